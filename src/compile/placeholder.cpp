@@ -1,0 +1,2 @@
+// Placeholder until the compile engine lands.
+namespace kalvo {}

@@ -1,0 +1,5 @@
+#include "app/screens.h"
+
+namespace kalvo {
+void DataEntryMenu(Console&, ProgramState&) {}
+}  // namespace kalvo

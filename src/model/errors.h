@@ -1,0 +1,48 @@
+// Run-time failures and the two ways the program leaves its normal flow.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace kalvo {
+
+// Error numbers of the classic run-time numbering.
+enum ErrorNumber : std::int16_t {
+  kErrIllegalFunctionCall = 5,
+  kErrOverflow = 6,
+  kErrOutOfMemory = 7,
+  kErrSubscriptOutOfRange = 9,
+  kErrDivisionByZero = 11,
+  kErrDeviceTimeout = 24,
+  kErrOutOfPaper = 27,
+  kErrBadFileNameOrNumber = 52,
+  kErrFileNotFound = 53,
+  kErrDeviceIO = 57,
+  kErrDiskFull = 61,
+  kErrInputPastEnd = 62,
+  kErrBadFileName = 64,
+  kErrPermissionDenied = 70,
+  kErrPathFileAccess = 75,
+  kErrPathNotFound = 76,
+};
+
+// A run-time failure: its error number and a stable number for the place that
+// raised it (only displayed). Places are numbered per raising site; see
+// places.h for the ranges each folder uses.
+struct RunTimeError : std::runtime_error {
+  RunTimeError(std::int16_t number, std::int32_t place, const std::string& what = "run-time error")
+      : std::runtime_error(what), number(number), place(place) {}
+  std::int16_t number;
+  std::int32_t place;
+};
+
+// Unwinds to the top; the program starts again from a fresh state.
+struct ProgramRestart {};
+
+// Unwinds to the top; the program ends with the terminal restored.
+struct ProgramExit {
+  int status = 0;
+};
+
+}  // namespace kalvo

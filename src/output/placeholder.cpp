@@ -1,0 +1,2 @@
+// Placeholder until the output engine lands.
+namespace kalvo {}

@@ -1,0 +1,2 @@
+// Placeholder until the solver engine lands.
+namespace kalvo {}

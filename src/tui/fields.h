@@ -1,0 +1,37 @@
+// Field editors: each edits one field at a fixed screen position and hands
+// back the key that ended the edit. Exit-key sets and exit keys use the
+// one-character form of keys.h (Enter '\r', Esc '\x1b', Up 'H', Down 'P',
+// Left 'K', Right 'M', Home 'G', End 'O', PgUp 'I', PgDn 'Q').
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/network.h"
+
+namespace kalvo {
+
+class Console;
+
+// Common exit-key sets.
+inline constexpr std::string_view kExitUpDownEnterEsc = "HP\r\x1b";
+inline constexpr std::string_view kExitEnterEsc = "\r\x1b";
+
+// Non-negative real shown with two decimals; width includes the point and the
+// two decimal cells.
+void EditRealField(Console& con, std::string_view exitKeys, int width, int col, int row,
+                   double& value, char& exitKey);
+// Left-aligned text; digitsOnly 1 accepts only digits.
+void EditTextField(Console& con, std::string_view exitKeys, int width, int col, int row,
+                   std::string& text, char& exitKey, int digitsOnly);
+// One character of validChars, or empty.
+void EditChoiceField(Console& con, std::string_view exitKeys, int col, int row, std::string& text,
+                     char& exitKey, std::string_view validChars);
+Int16 CharInSet(std::string_view c, std::string_view set);
+
+// The text a real field shows for value in width cells (step 1 of the real
+// field): width - 3 digit positions, point, two decimals; "%" + plain text
+// when the integer part does not fit.
+std::string RealFieldText(double value, int width);
+
+}  // namespace kalvo

@@ -1,0 +1,48 @@
+// Vertical pop-up menus: the four menu definitions, the one shared menu
+// state and the menu engine.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "model/network.h"
+
+namespace kalvo {
+
+class Console;
+
+struct MenuDef {
+  std::array<std::string, 9> items{};  // 1-based
+  Int16 count = 0;
+  std::string enabled;  // one '1' or '0' per item
+};
+
+struct MenuState {
+  Int16 current = 1;
+  Int16 lastPicked = 1;
+  std::uint8_t barAttr = 0;
+  std::uint8_t letterAttr = 0;
+  std::uint8_t disabledAttr = 0;
+  Int16 barStyle = 1;
+  bool letterHighlight = true;
+};
+
+struct Menus {
+  MenuDef MainMenuDef, DataEntryMenuDef, SolutionMenuDef, ResultsMenuDef;
+  MenuState state;
+};
+
+// Fills the four definitions and the shared state; videoMode 7 is monochrome.
+void InitMenus(Menus& menus, int videoMode);
+
+// The menu engine, in the open top window. current and lastPicked are in-out.
+void PopupMenu(Console& con, const std::array<std::string, 9>& items, const std::string& enabled,
+               Int16 count, Int16& current, Int16& lastPicked, std::uint8_t barAttr,
+               std::uint8_t letterAttr, std::uint8_t disabledAttr, Int16 barStyle,
+               bool letterHighlight);
+
+// PopupMenu with one definition and the shared state; returns state.current.
+Int16 PopupMenu(Console& con, const MenuDef& def, MenuState& state);
+
+}  // namespace kalvo

@@ -1,0 +1,83 @@
+// The window layer: a stack of at most 30 overlapping framed windows on the
+// virtual screen. Each window saves the cells it covers (shadow included) and
+// restores them exactly when it closes. Window-relative coordinates are added
+// to the top-left frame corner of the top window, so (1, 1) is its first
+// interior cell. Screen coordinates are 1-based.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tui/screen.h"
+
+namespace kalvo {
+
+class Terminal;
+
+constexpr int kMaxWindows = 30;
+
+struct WindowRecord {
+  int row = 1, col = 1, height = 0, width = 0;
+  std::uint8_t bodyAttr = 0, frameAttr = 0, shadowAttr = 0;
+  int frameStyle = 0, shadowType = 0;
+  int savedCursorRow = 1, savedCursorCol = 1;
+  std::uint8_t savedAttr = 0;
+  // Covered cells (window and shadow) as saved at open time, row by row over
+  // the saved rectangle savedRow..savedRow+savedHeight-1,
+  // savedCol..savedCol+savedWidth-1 (clipped to the screen).
+  int savedRow = 1, savedCol = 1, savedHeight = 0, savedWidth = 0;
+  std::vector<Cell> saved;
+};
+
+class WindowLayer {
+ public:
+  // terminal may be null; it is used only for the visible steps of the
+  // explode effect.
+  WindowLayer(Screen& screen, Terminal* terminal);
+
+  // Empties the stack and remembers the attribute under the cursor as the
+  // base colour.
+  void Init();
+
+  // Raises RunTimeError (out of memory) when 30 windows are already open.
+  void OpenWindow(int row, int col, int height, int width, std::uint8_t bodyAttr,
+                  std::uint8_t frameAttr, int frameStyle, std::uint8_t shadowAttr = 0,
+                  int shadowType = 0, int explode = 0);
+  void CloseWindow();
+  void CloseAllWindows();
+  void ClearWindow();
+  void PrintInWindow(int row, int col, std::string_view text);
+  void PrintCentered(int line, std::string_view text);
+  void FrameTitle(int position, std::uint8_t attr, std::string_view text);
+  // The number of open windows with a leading blank at frame position 6.
+  void WindowLevel(std::uint8_t attr);
+  void PutText(int row, int col, std::string_view text, std::uint8_t attr);
+  void FillArea(int row, int col, int rows, int cols, std::uint8_t charCode, std::uint8_t attr);
+  void LocateInWindow(int row, int col);
+  // Absolute cursor position.
+  void Locate(int row, int col);
+  // Recolours cells without changing their characters (menu highlight).
+  void Recolor(int row, int col, int count, std::uint8_t attr);
+  int VideoMode() const;  // 7 monochrome, 3 colour
+
+  int Depth() const { return depth_; }
+  const WindowRecord* Top() const { return depth_ > 0 ? &stack_[depth_ - 1] : nullptr; }
+  // Current print colour: the body colour of the top window, or as set.
+  std::uint8_t CurrentAttr() const { return currentAttr_; }
+  void SetCurrentAttr(std::uint8_t attr) { currentAttr_ = attr; }
+  std::uint8_t BaseAttr() const { return baseAttr_; }
+  Screen& screen() { return screen_; }
+
+ private:
+  Screen& screen_;
+  Terminal* terminal_;
+  std::array<WindowRecord, kMaxWindows> stack_{};
+  int depth_ = 0;
+  std::uint8_t currentAttr_ = 0x17;
+  std::uint8_t baseAttr_ = 0x17;
+};
+
+}  // namespace kalvo
