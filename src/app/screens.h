@@ -14,6 +14,8 @@ enum class Next {
   MainMenu,            // show the main menu again
   SolveNetwork,        // run the solver (a fresh run)
   SelectOutputDevice,  // the output device prompt
+  ShowResultsMenu,     // the results menu
+  PrintResults,        // the printed results listing
 };
 
 // app/
@@ -37,6 +39,8 @@ void CompileModel(Console& con, ProgramState& st);
 Next SolveNetwork(Console& con, ProgramState& st);
 // output/
 Next SelectOutputDevice(Console& con, ProgramState& st);
+Next ShowResultsMenu(Console& con, ProgramState& st);
+Next PrintResults(Console& con, ProgramState& st);
 void PrintDataListing(Console& con, ProgramState& st);
 
 }  // namespace kalvo

@@ -2,5 +2,5 @@
 
 namespace kalvo {
 Next SelectOutputDevice(Console&, ProgramState&) { return Next::MainMenu; }
-void PrintDataListing(Console&, ProgramState&) {}
+Next ShowResultsMenu(Console&, ProgramState&) { return Next::MainMenu; }
 }  // namespace kalvo
