@@ -62,7 +62,7 @@ TEST(MainMenu, BannerMenuHelpAndSoftKeys) {
   term.Push(' ');
   ASSERT_EQ(Run(term), -1);
   const Screen& s = term.screen();
-  EXPECT_EQ(s.Text(2, 16, 49), "KALVO:  Liquid Piping Network Analysis");
+  EXPECT_EQ(s.Text(2, 22, 38), "KALVO:  Liquid Piping Network Analysis");
   EXPECT_NE(Row(s, 3).find("by Orla Engineering"), std::string::npos);
   EXPECT_EQ(s.At(1, 1).ch, 213);  // style 3 banner frame
   EXPECT_TRUE(ShowsMainMenu(s));
@@ -118,7 +118,7 @@ TEST(GlobalKeys, HelpAndAboutLeaveTheScreenExactlyAsItWas) {
       EXPECT_EQ(during.At(6, 2).attr, ColorAttr(0, 3));
     } else {
       EXPECT_NE(Row(during, 5).find(" ORLA ENGINEERING "), std::string::npos);
-      EXPECT_NE(Row(during, 16).find("555"), std::string::npos);
+      EXPECT_NE(Row(during, 17).find("555"), std::string::npos);
     }
     EXPECT_EQ(term.screen(), term.snapshots()[0]) << key;
   }
