@@ -28,6 +28,7 @@ struct ProgramState {
   Int16 CurEquip = 0;  // equipment record on the detail screens
   EntryTexts entry;
   std::string ToleranceText;
+  std::string OutputDeviceText;  // last answer of the output device prompt
   double Tolerance = 0;
   OutputTitles titles;
 };
