@@ -1,0 +1,97 @@
+// Data entry screens: the data entry menu, the liquid screen, the node and
+// equipment listings with their data screens, and the per-type detail
+// screens. The record rules (search, add, delete, counters) are kept apart
+// from the screens so they can be checked without a terminal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/state.h"
+#include "model/places.h"
+#include "tui/screen.h"
+
+namespace kalvo {
+
+class Console;
+class WindowLayer;
+
+// Exit-key sets of the entry screens (one-character form).
+inline constexpr std::string_view kLiquidExitKeys = "HP\r\x1bG";       // Up Down Enter Esc Home
+inline constexpr std::string_view kListingExitKeys = "HP\r\x1bIQG";    // ... PgUp PgDn Home
+
+// Listing position limits: six rows shown, first row 1..95.
+constexpr Int16 kListRows = 6;
+constexpr Int16 kListTopMax = kMaxRecords - kListRows + 1;
+
+// Places raised from this folder.
+namespace entry_place {
+constexpr int kDetailRecord = place::kEntry + 1;  // detail screen on a record out of range
+}  // namespace entry_place
+
+// ---- Record rules (no terminal) ----
+
+// The number read from the longest leading part of text that is a decimal
+// number (after leading blanks): sign, digits, point, digits, exponent.
+// 0 when the text does not start with a number.
+double DecimalValue(std::string_view text);
+
+// First record 1..count whose name equals name exactly, or 0. An empty name
+// never matches: it is the user's way of leaving the listing.
+int FindNode(const Network& net, const std::string& name);
+int FindEquip(const Network& net, const std::string& name);
+
+// Removes record k: the later records move down one slot, the freed slot at
+// the end is cleared, the count drops by one.
+void RemoveNode(Network& net, int k);
+void RemoveEquip(Network& net, int k);
+
+// The counter of an equipment type (NumPipes for 1 ... NumInOut for 4), or
+// null for any other type.
+Int16* TypeCounter(Network& net, Int16 type);
+
+// ---- Shared screen pieces ----
+
+// Writes text on a listing row at an absolute position in the listing colour,
+// cut so that it never reaches the listing window's right frame (column 80).
+void ListText(WindowLayer& win, int row, int col, std::string_view text);
+
+// Blanks the six listing rows (screen rows 18..23, columns 2..79).
+void BlankListRows(WindowLayer& win);
+
+// A message window telling that a table has no free slot; waits for a key.
+void TableFullWindow(Console& con, std::string_view message);
+
+// ---- Screens ----
+
+void LiquidScreen(Console& con, ProgramState& st);
+
+struct NodeInput {
+  double elev = 0;
+  double netFlow = 0;
+  bool deleteRequest = false;
+};
+void NodeListing(Console& con, ProgramState& st);
+// Edits name (the caller's name text) and the kept elevation and net flow
+// texts; returns the converted numbers and the delete request.
+NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name);
+void NodeListDisplay(Console& con, ProgramState& st);
+
+struct EquipmentInput {
+  std::string name, type, upNode, dnNode;
+  bool deleteRequest = false;
+  bool dataWindowOpen = false;  // left with Esc: the data window stays for the detail screen
+};
+void EquipmentListing(Console& con, ProgramState& st);
+void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in);
+void EquipmentListDisplay(Console& con, ProgramState& st);
+
+// Detail screens for record st.CurEquip; each closes the equipment data
+// window beneath it together with its own two windows.
+void PipeDataScreen(Console& con, ProgramState& st);
+void ValveDataScreen(Console& con, ProgramState& st);
+void PumpDataScreen(Console& con, ProgramState& st);
+void InOutDataScreen(Console& con, ProgramState& st);
+
+}  // namespace kalvo
