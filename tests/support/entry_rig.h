@@ -1,0 +1,97 @@
+// A headless console with a fresh program state for driving the data entry
+// screens by scripted keys, and small builders for prepared networks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "app/screens.h"
+#include "app/state.h"
+#include "tui/console.h"
+#include "tui/headless_terminal.h"
+#include "tui/keys.h"
+#include "tui/menu.h"
+#include "tui/screen.h"
+
+namespace kalvo::testing {
+
+struct EntryRig {
+  HeadlessTerminal term;
+  Console con{term};
+  ProgramState st;
+
+  EntryRig() {
+    con.win().Init();
+    InitMenus(st.menus, con.win().VideoMode());
+  }
+
+  // Runs the data entry menu on the scripted keys. Returns true when the
+  // menu went back to the main menu, false when the script ran out first
+  // (term.screen() then shows the screen at that wait).
+  bool Menu() { return Run([&] { DataEntryMenu(con, st); }); }
+
+  template <typename F>
+  bool Run(F&& f) {
+    try {
+      f();
+      return true;
+    } catch (const ScriptEnded&) {
+      return false;
+    }
+  }
+
+  void Type(std::string_view text) { term.Type(text); }
+  void Key(int key) { term.Push(key); }
+  void Keys(std::initializer_list<int> keys) { term.Push(keys); }
+  // Text followed by a key: the usual way a field is filled and left.
+  void Field(std::string_view text, int key) {
+    term.Type(text);
+    term.Push(key);
+  }
+
+  const Screen& screen() const { return term.screen(); }
+  std::string Text(int row, int col, int len) const { return term.screen().Text(row, col, len); }
+  std::string RowText(int row) const { return term.screen().RowText(row); }
+  std::uint8_t Attr(int row, int col) const { return term.screen().At(row, col).attr; }
+  std::uint8_t Char(int row, int col) const { return term.screen().At(row, col).ch; }
+  bool RowHas(int row, std::string_view text) const {
+    return RowText(row).find(text) != std::string::npos;
+  }
+};
+
+// Node records named N1..Nn with elevation i and net flow -i.
+inline void FillNodes(Network& net, int n) {
+  for (int i = 1; i <= n; ++i) {
+    net.NodeName[i] = "N" + std::to_string(i);
+    net.NodeElev[i] = i;
+    net.NetFlow[i] = -i;
+  }
+  net.NumNodes = static_cast<Int16>(n);
+}
+
+// Equipment records named E1..En, all of one type, counted in their counter.
+inline void FillEquipment(Network& net, int n, Int16 type) {
+  for (int i = 1; i <= n; ++i) {
+    net.EName[i] = "E" + std::to_string(i);
+    net.EType[i] = type;
+    net.UpNode[i] = "U" + std::to_string(i);
+    net.DnNode[i] = "D" + std::to_string(i);
+    net.D1[i] = i;
+    net.D2[i] = 10 * i;
+    net.D3[i] = 100 * i;
+    net.D4[i] = 1000 * i;
+    net.D5[i] = 10000 * i;
+  }
+  net.NumEquip = static_cast<Int16>(n);
+  switch (type) {
+    case kPipe: net.NumPipes = static_cast<Int16>(n); break;
+    case kValve: net.NumValves = static_cast<Int16>(n); break;
+    case kPump: net.NumPumps = static_cast<Int16>(n); break;
+    case kInOut: net.NumInOut = static_cast<Int16>(n); break;
+    default: break;
+  }
+}
+
+}  // namespace kalvo::testing
