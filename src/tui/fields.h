@@ -29,6 +29,18 @@ void EditChoiceField(Console& con, std::string_view exitKeys, int col, int row, 
                      char& exitKey, std::string_view validChars);
 Int16 CharInSet(std::string_view c, std::string_view set);
 
+// The key filter shared by the editors.
+enum class FieldKind { Real, Digits, Text };
+struct FieldKey {
+  bool exit = false;  // the edit ends with exitKey
+  char exitKey = 0;
+  int key = 0;  // the accepted key when not exit
+};
+// Waits (through Console::WaitKey) until a key is accepted for kind or ends
+// the edit; every other key is ignored. pointAllowed admits "." in a real
+// field.
+FieldKey GetFieldKey(Console& con, FieldKind kind, std::string_view exitKeys, bool pointAllowed);
+
 // The text a real field shows for value in width cells (step 1 of the real
 // field): width - 3 digit positions, point, two decimals; "%" + plain text
 // when the integer part does not fit.
