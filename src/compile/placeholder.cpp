@@ -1,2 +1,0 @@
-// Placeholder until the compile engine lands.
-namespace kalvo {}
