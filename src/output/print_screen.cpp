@@ -1,6 +1,65 @@
-#include "app/screens.h"
+// Print Data and the printed results: titles, the printer-ready window, the
+// report on the printer, and back to the main menu.
+#include "output/print_screen.h"
+
+#include "model/errors.h"
+#include "output/printer.h"
+#include "output/report.h"
+#include "tui/console.h"
 
 namespace kalvo {
-Next PrintResults(Console&, ProgramState&) { return Next::MainMenu; }
-void PrintDataListing(Console&, ProgramState&) {}
+
+namespace {
+
+// Prints one report; a printer fault ends it with the program error window.
+// Either way the print window closes and the network is left as it was.
+template <typename Report>
+void PrintReport(Console& con, ProgramState& st, Printer& printer, Report report) {
+  EditOutputTitles(con, st.titles);
+  ShowPrintWindow(con);
+  con.Refresh();
+  try {
+    PrintOutput out(printer);
+    report(out, static_cast<const Network&>(st.net), static_cast<const OutputTitles&>(st.titles));
+    printer.Finish();
+  } catch (const RunTimeError& err) {
+    ErrorWindow(con, err);
+  }
+  con.win().CloseWindow();
+}
+
+}  // namespace
+
+void ShowPrintWindow(Console& con) {
+  WindowLayer& w = con.win();
+  w.OpenWindow(5, 1, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 4);
+  w.FrameTitle(2, ColorAttr(15, 1), " PRINT WINDOW ");
+  w.WindowLevel(ColorAttr(15, 2));
+  w.PrintCentered(2, "HIT ANY KEY WHEN PRINTER");
+  w.PrintCentered(3, "HAS BEEN SET TO TOP OF PAGE");
+  con.WaitKey();
+  w.ClearWindow();
+  w.PrintCentered(2, "PLEASE WAIT");
+  w.PrintCentered(4, "PRINTING...");
+}
+
+void PrintDataListing(Console& con, ProgramState& st, Printer& printer) {
+  PrintReport(con, st, printer, WriteDataListing);
+}
+
+Next PrintResults(Console& con, ProgramState& st, Printer& printer) {
+  PrintReport(con, st, printer, WriteResultsListing);
+  return Next::MainMenu;
+}
+
+void PrintDataListing(Console& con, ProgramState& st) {
+  FilePrinter printer;
+  PrintDataListing(con, st, printer);
+}
+
+Next PrintResults(Console& con, ProgramState& st) {
+  FilePrinter printer;
+  return PrintResults(con, st, printer);
+}
+
 }  // namespace kalvo
