@@ -1,0 +1,43 @@
+// Flow laws of pipes, valves and pumps: Q^2 = Conduct * dP, linearised per
+// iteration as Q = LinCoef * dP. Inlet/outlets have no law; they fix the
+// pressure of their node.
+#pragma once
+
+#include <string>
+
+#include "model/errors.h"
+#include "model/network.h"
+
+namespace kalvo {
+
+// An arithmetic failure caused by the user's data (a pipe of length 0, a
+// valve whose flow came out exactly 0, a flat pump curve, an overflow). The
+// three texts are what the solver window shows, each at most 38 characters:
+// the kind of failure, where it happened and what in the data caused it.
+struct ArithmeticFailure : RunTimeError {
+  ArithmeticFailure(Int16 number, int place, Int16 equip, std::string where, std::string cause);
+  Int16 equip;        // equipment record, 0 when no single item is to blame
+  std::string kind;   // "DIVISION BY ZERO", "OVERFLOW" or "INVALID OPERATION"
+  std::string where;  // "AT PIPE PA"
+  std::string cause;  // "LENGTH IS 0"
+};
+
+// Text of the kind of failure for its error number.
+std::string ArithmeticKindText(Int16 number);
+// "AT PIPE PA": the equipment by type and name, cut to the window width.
+std::string EquipmentWhereText(const Network& net, int j);
+
+// Once per run for record j (1..NumFlowItems): the initial flow and the
+// per-type coefficients; a pipe's D4 and D5 are overwritten.
+void InitFlowLaw(Network& net, int j);
+// Once per iteration from the current Flow(j): Conduct (pipes, pumps) and
+// LinCoef.
+void UpdateFlowLaw(Network& net, int j);
+// The flow of record j from NodePress at its two ends with this iteration's
+// Conduct(j).
+double FlowFromPressures(const Network& net, int j);
+
+// All three raise ArithmeticFailure instead of leaving an infinity or NaN in
+// the network; the record's fields are then as they were before the call.
+
+}  // namespace kalvo

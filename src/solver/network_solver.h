@@ -1,0 +1,63 @@
+// The hydraulic solution of a compiled network: the checks before a run, the
+// node matching, the datum and fixed pressures, the initial flows and the
+// iteration (coefficients, matrix, elimination, flows, flow errors). No
+// terminal: the solver window drives these steps and shows their progress.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "model/network.h"
+
+namespace kalvo {
+
+// Why a run cannot start, in the order checked.
+enum class Refusal {
+  kNone,
+  kNotCompiled,
+  kInsufficientNodeData,
+  kLiquidNotEntered,
+  kCompiledTablesOutOfRange,  // compiled tables that would index outside the tables
+};
+Refusal CheckSolvable(const Network& net);
+// The window text of a refusal ("MODEL NOT COMPILED", ...); empty for kNone.
+std::string RefusalText(Refusal refusal);
+
+// Sets PsiPerFt and rearranges the node records so that record n holds
+// compiled node n. Returns 0, or the first compiled node without a node
+// record; the exchanges made until then stay.
+int MatchNodes(Network& net);
+
+// DatumElev (the lowest compiled node) and NodePress of the fixed-pressure
+// nodes from their inlet/outlets. Raises ArithmeticFailure when a pressure
+// comes out infinite or NaN.
+void SetFixedPressures(Network& net);
+
+// InitFlowLaw for records 1..NumFlowItems.
+void InitFlowLaws(Network& net);
+
+// The steps of one iteration, in order. Iterate runs them all.
+void UpdateFlowLaws(Network& net);
+void AssembleEquations(Network& net);
+void ApplySolution(Network& net);  // pressures, flows, FlowErr, MaxErr
+
+enum class IterationStage { kCoefficients, kFillMatrix, kSolveMatrix, kMatrixSolved };
+enum class IterationResult { kDone, kSingular };
+
+// One iteration. onStage is told as each stage begins (and once the matrix is
+// solved). A singular system keeps the flows and pressures of the previous
+// iteration. An ArithmeticFailure leaves Flow, NodePress and FlowErr as they
+// were before the iteration.
+IterationResult Iterate(Network& net, const std::function<void(IterationStage)>& onStage = {});
+
+// Whether another iteration follows when no halt key was pressed: the error
+// is above the tolerance, or it is exactly zero before the ninth iteration.
+bool KeepIterating(const Network& net, double tolerance);
+
+// A whole run without a window, for measurements and tests: checks,
+// matching, fixed pressures, initial flows, then iterations until
+// KeepIterating says stop or maxIterations have run.
+enum class RunOutcome { kConverged, kSingular, kRefused, kMissingNode, kIterationLimit };
+RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations);
+
+}  // namespace kalvo

@@ -1,2 +1,0 @@
-// Placeholder until the solver engine lands.
-namespace kalvo {}
