@@ -6,6 +6,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/screens.h"
 #include "app/state.h"
@@ -13,6 +15,7 @@
 #include "tui/headless_terminal.h"
 #include "tui/keys.h"
 #include "tui/menu.h"
+#include "tui/numtext.h"
 #include "tui/screen.h"
 
 namespace kalvo::testing {
@@ -60,6 +63,18 @@ struct EntryRig {
     return RowText(row).find(text) != std::string::npos;
   }
 };
+
+// A stretch of a screen row, columns first..first+len-1, as it looks when
+// the given texts are written left to right at their columns over blanks.
+inline std::string Compose(int first, int len, std::initializer_list<std::pair<int, std::string>> items) {
+  std::string row(static_cast<std::size_t>(len), ' ');
+  for (const auto& [col, text] : items)
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const int at = col - first + static_cast<int>(i);
+      if (at >= 0 && at < len) row[static_cast<std::size_t>(at)] = text[i];
+    }
+  return row;
+}
 
 // Node records named N1..Nn with elevation i and net flow -i.
 inline void FillNodes(Network& net, int n) {
