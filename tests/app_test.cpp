@@ -16,7 +16,7 @@ constexpr std::uint8_t kBlock = 219;
 
 // Runs the program until its script ends (or it exits); returns the exit
 // status, or -1 when the script ran out.
-int Run(HeadlessTerminal& term) {
+int RunScript(HeadlessTerminal& term) {
   try {
     return RunProgram(term);
   } catch (const ScriptEnded&) {
@@ -27,14 +27,14 @@ int Run(HeadlessTerminal& term) {
 std::string Row(const Screen& s, int row) { return s.RowText(row); }
 
 bool ShowsTitleScreen(const Screen& s) {
-  return s.Text(11, 26, 30) == "Liquid Piping Network Analysis" && s.At(4, 10).ch == kBlock;
+  return s.Text(12, 26, 30) == "Liquid Piping Network Analysis" && s.At(4, 10).ch == kBlock;
 }
 
 bool ShowsMainMenu(const Screen& s) { return Row(s, 5).find(" MAIN MENU ") != std::string::npos; }
 
 TEST(TitleScreen, LogoFrameAndPrompt) {
   HeadlessTerminal term;
-  ASSERT_EQ(Run(term), -1);
+  ASSERT_EQ(RunScript(term), -1);
   const Screen& s = term.screen();
   EXPECT_TRUE(ShowsTitleScreen(s));
   // Double frame in white on red over rows 1..24.
@@ -46,8 +46,8 @@ TEST(TitleScreen, LogoFrameAndPrompt) {
   EXPECT_EQ(s.At(7, 72).ch, kBlock);
   EXPECT_EQ(s.At(4, 9).ch, ' ');
   EXPECT_EQ(s.At(7, 73).ch, ' ');
-  EXPECT_EQ(s.Text(12, 40, 2), "by");
-  EXPECT_EQ(s.Text(14, 33, 16), "Orla Engineering");
+  EXPECT_EQ(s.Text(13, 40, 2), "by");
+  EXPECT_EQ(s.Text(15, 33, 16), "Orla Engineering");
   // Blinking prompt centred in the bottom frame line, no window level.
   const std::string prompt = " Hit Any Key to Continue ";
   const int col = 1 + 80 / 2 - static_cast<int>(prompt.size()) / 2;
@@ -60,7 +60,7 @@ TEST(TitleScreen, LogoFrameAndPrompt) {
 TEST(MainMenu, BannerMenuHelpAndSoftKeys) {
   HeadlessTerminal term;
   term.Push(' ');
-  ASSERT_EQ(Run(term), -1);
+  ASSERT_EQ(RunScript(term), -1);
   const Screen& s = term.screen();
   EXPECT_EQ(s.Text(2, 22, 38), "KALVO:  Liquid Piping Network Analysis");
   EXPECT_NE(Row(s, 3).find("by Orla Engineering"), std::string::npos);
@@ -90,27 +90,28 @@ TEST(MainMenu, BannerMenuHelpAndSoftKeys) {
 TEST(MainMenu, ExitEndsAtOnce) {
   HeadlessTerminal term;
   term.Push({' ', 'e'});
-  EXPECT_EQ(Run(term), 0);
+  EXPECT_EQ(RunScript(term), 0);
   HeadlessTerminal viaArrows;
   viaArrows.Push({' ', kUp, kEnter});
-  EXPECT_EQ(Run(viaArrows), 0);
+  EXPECT_EQ(RunScript(viaArrows), 0);
 }
 
 TEST(MainMenu, EscRedrawsWithTheHighlightWhereItWas) {
   HeadlessTerminal term;
   term.Push({' ', kDown, kDown, kEsc});
-  ASSERT_EQ(Run(term), -1);
+  ASSERT_EQ(RunScript(term), -1);
   const Screen& s = term.screen();
   EXPECT_TRUE(ShowsMainMenu(s));
   // Esc restores the item remembered on entry to the menu call.
-  EXPECT_EQ(s.At(8, 2).attr, ColorAttr(1, 7));
+  EXPECT_EQ(s.At(6, 2).attr, ColorAttr(1, 7));
+  EXPECT_EQ(s.At(8, 2).attr, ColorAttr(15, 1));
 }
 
 TEST(GlobalKeys, HelpAndAboutLeaveTheScreenExactlyAsItWas) {
   for (int key : {kF1, kF4}) {
     HeadlessTerminal term;
     term.Push({' ', kDown, HeadlessTerminal::kSnapshot, key, HeadlessTerminal::kSnapshot, 'z'});
-    ASSERT_EQ(Run(term), -1);
+    ASSERT_EQ(RunScript(term), -1);
     ASSERT_EQ(term.snapshots().size(), 2u);
     const Screen& during = term.snapshots()[1];
     if (key == kF1) {
@@ -135,7 +136,7 @@ TEST(GlobalKeys, QuitPromptAnswers) {
     term.Push({' ', kF10, HeadlessTerminal::kSnapshot});
     term.Type(c.typed);
     term.Push(kEnter);
-    const int status = Run(term);
+    const int status = RunScript(term);
     ASSERT_EQ(term.snapshots().size(), 1u);
     const Screen& prompt = term.snapshots()[0];
     EXPECT_EQ(prompt.Text(19, 25, 30), "Enter 'X' to EXIT program, or ");
@@ -153,7 +154,7 @@ TEST(GlobalKeys, QuitPromptAnswers) {
 TEST(GlobalKeys, HotKeysAreOffOnTheTitleScreen) {
   HeadlessTerminal term;
   term.Push(kF1);  // dismisses the title screen like any key
-  ASSERT_EQ(Run(term), -1);
+  ASSERT_EQ(RunScript(term), -1);
   EXPECT_TRUE(ShowsMainMenu(term.screen()));
 }
 

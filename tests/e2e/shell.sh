@@ -5,7 +5,7 @@ work=$(mktemp -d); trap 'cleanup; rm -rf "$work"' EXIT
 kalvo_start "$work"
 wait_for "Hit Any Key to Continue"
 expect_row 4 "███     ███"
-expect_row 11 "Liquid Piping Network Analysis"
+expect_row 12 "Liquid Piping Network Analysis"
 send Space
 wait_for "MAIN MENU"
 expect_row 2 "KALVO:  Liquid Piping Network Analysis"
