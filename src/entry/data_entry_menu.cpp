@@ -13,13 +13,10 @@ namespace kalvo {
 namespace {
 constexpr std::uint8_t kListAttr = ColorAttr(7, 1);
 constexpr int kListFirstRow = 18;
-constexpr int kListLastCol = 79;  // column 80 is the listing window's frame
 }  // namespace
 
 void ListText(WindowLayer& win, int row, int col, std::string_view text) {
-  const int room = kListLastCol - col + 1;
-  if (room <= 0) return;
-  win.PutText(row, col, text.substr(0, static_cast<std::size_t>(room)), kListAttr);
+  win.PutText(row, col, text, kListAttr);
 }
 
 void BlankListRows(WindowLayer& win) {

@@ -53,8 +53,8 @@ Int16* TypeCounter(Network& net, Int16 type);
 
 // ---- Shared screen pieces ----
 
-// Writes text on a listing row at an absolute position in the listing colour,
-// cut so that it never reaches the listing window's right frame (column 80).
+// Writes text on a listing row at an absolute position in the listing colour
+// (white on blue); the window layer cuts it at the screen's edge.
 void ListText(WindowLayer& win, int row, int col, std::string_view text);
 
 // Blanks the six listing rows (screen rows 18..23, columns 2..79).
