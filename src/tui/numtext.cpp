@@ -52,15 +52,23 @@ std::string NumText(double x) {
   std::string out(1, std::signbit(x) && x != 0 ? '-' : ' ');
   if (x == 0) return out + "0";
 
-  // Round to 16 significant digits: "d.ddddddddddddddde+XX".
+  // The shortest digits that read back as the same value ("87.6", not the
+  // 16-digit "87.59999999999999"); a value that needs 17 digits is rounded to
+  // 16 significant digits. Either way "d.ddd...e+XX".
   char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
-                                 kSignificant - 1);
-  const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  const std::size_t mantissaLength = sci.find('e');
+  const int shortestDigits = static_cast<int>(mantissaLength > 1 ? mantissaLength - 1 : 1);
+  if (shortestDigits > kSignificant) {
+    res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
+                        kSignificant - 1);
+    sci = std::string_view(buf, static_cast<std::size_t>(res.ptr - buf));
+  }
   const std::size_t ePos = sci.find('e');
   std::string digits;
-  digits += sci[0];
-  digits.append(sci.substr(2, ePos - 2));
+  for (char c : sci.substr(0, ePos))
+    if (IsDigit(c)) digits += c;
   int exp10 = 0;
   std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
                   exp10);
