@@ -1,8 +1,7 @@
 #include "output/report.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -63,8 +62,10 @@ void NumberAt(PrintOutput& out, int col, double value) {
 // x rounded to the given number of significant digits.
 double RoundSignificant(double x, int digits) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, x);
-  return std::strtod(buf, nullptr);
+  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, digits - 1);
+  double rounded = x;
+  std::from_chars(buf, res.ptr, rounded);
+  return rounded;
 }
 
 // Counts and indices read from the network, kept inside the tables.
