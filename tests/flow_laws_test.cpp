@@ -1,0 +1,248 @@
+#include "solver/flow_laws.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kalvo {
+namespace {
+
+// One item as record 1 between compiled nodes 1 (up) and 2 (down).
+std::unique_ptr<Network> OneItem(Int16 type, double d1, double d2 = 0, double d3 = 0,
+                                 double d4 = 0, double d5 = 0) {
+  auto net = std::make_unique<Network>();
+  net->Density = 62.37;
+  net->Viscosity = 1.12;
+  net->NumEquip = 1;
+  net->NumFlowItems = 1;
+  net->EName[1] = "X1";
+  net->EType[1] = type;
+  net->D1[1] = d1;
+  net->D2[1] = d2;
+  net->D3[1] = d3;
+  net->D4[1] = d4;
+  net->D5[1] = d5;
+  net->UpNodeNo[1] = 1;
+  net->DnNodeNo[1] = 2;
+  return net;
+}
+
+TEST(PipeLaw, WorkedExampleInitialValues) {
+  auto net = OneItem(kPipe, 4, 100, 0.0000375);
+  InitFlowLaw(*net, 1);
+  EXPECT_NEAR(net->Flow[1], 390.4, 1e-9);
+  EXPECT_NEAR(net->D5[1], 7.097, 0.0005);
+  EXPECT_NEAR(net->D4[1], 574.06, 0.005);
+  // The relative roughness is 12 x D3 (D3 is ft of roughness per inch).
+  EXPECT_DOUBLE_EQ(net->CoefA[1], 12 * 0.0000375 / 3.7);
+  EXPECT_DOUBLE_EQ(net->CoefB[1], 5.74 / std::pow(62.37 * 50.6 / (1.12 * 4), 0.9000001));
+}
+
+// Darcy-Weisbach with the Swamee-Jain friction factor, written independently:
+// dP (psi) for Q gpm through d in, L ft, relative roughness eps (ft/ft).
+double DarcyDrop(double q, double d, double len, double eps, double rho, double mu) {
+  const double re = 50.6 * q * rho / (d * mu);
+  const double f = 0.25 / std::pow(std::log10(eps / 3.7 + 5.74 / std::pow(re, 0.9)), 2);
+  return 0.00021577 * f * len * rho * q * q / std::pow(d, 5);
+}
+
+TEST(PipeLaw, ConductGivesDarcyWeisbachWithTrueRoughness) {
+  struct Case {
+    double d, len, roughnessFt, flow;
+  } cases[] = {
+      {4, 100, 0.00015, 390.4},   // new steel
+      {4, 100, 0.00015, -200},    // reverse flow
+      {12, 2500, 0.003, 1500},    // concrete
+      {1.5, 40, 0.000005, 30},    // drawn tubing
+  };
+  for (const Case& c : cases) {
+    auto net = OneItem(kPipe, c.d, c.len, c.roughnessFt / c.d);
+    InitFlowLaw(*net, 1);
+    net->Flow[1] = c.flow;
+    UpdateFlowLaw(*net, 1);
+    const double q = std::fabs(c.flow);
+    const double expected = DarcyDrop(q, c.d, c.len, c.roughnessFt / (c.d / 12), 62.37, 1.12);
+    EXPECT_NEAR(q * q / net->Conduct[1], expected, 1e-4 * expected) << c.d << " " << c.flow;
+    EXPECT_DOUBLE_EQ(net->LinCoef[1], net->Conduct[1] / q);
+  }
+}
+
+TEST(PipeLaw, FlowBelowD5IsEvaluatedAtD5) {
+  auto net = OneItem(kPipe, 4, 100, 0.0000375);
+  InitFlowLaw(*net, 1);
+  const double d5 = net->D5[1];
+  net->Flow[1] = d5;
+  UpdateFlowLaw(*net, 1);
+  const double conductAtD5 = net->Conduct[1];
+  for (double flow : {1.0, -1.0, 0.0, d5 / 2}) {
+    net->Flow[1] = flow;
+    UpdateFlowLaw(*net, 1);
+    EXPECT_EQ(net->Conduct[1], conductAtD5) << flow;
+    EXPECT_EQ(net->LinCoef[1], conductAtD5 / d5) << flow;
+  }
+}
+
+TEST(ValveLaw, ConductFixedAndLinCoefByFlow) {
+  auto net = OneItem(kValve, 50);
+  InitFlowLaw(*net, 1);
+  EXPECT_EQ(net->Flow[1], 50);
+  const double k = 62.4 * 50 * 50 / 62.37;
+  EXPECT_DOUBLE_EQ(net->Conduct[1], k);
+  for (double flow : {50.0, -25.0, 1e-9}) {
+    net->Flow[1] = flow;
+    UpdateFlowLaw(*net, 1);
+    EXPECT_DOUBLE_EQ(net->Conduct[1], k);
+    EXPECT_DOUBLE_EQ(net->LinCoef[1], k / std::fabs(flow)) << flow;
+  }
+}
+
+TEST(PumpLaw, WorkedExample) {
+  auto net = OneItem(kPump, 100, 95, 80, 55, 200);
+  InitFlowLaw(*net, 1);
+  EXPECT_EQ(net->Flow[1], 200);
+  EXPECT_NEAR(net->CoefA[1], 3.15e-6, 1e-12);
+  EXPECT_NEAR(net->CoefB[1], -0.0005, 1e-15);
+  EXPECT_NEAR(net->CoefC[1], 1.875e-11, 1e-17);
+  net->Flow[1] = 150;
+  UpdateFlowLaw(*net, 1);
+  const double h = 100 - 150 * 150 / net->Conduct[1];
+  EXPECT_NEAR(h, 88.7505, 0.00005);
+  EXPECT_NEAR(net->Conduct[1], 2000.1, 0.05);
+  EXPECT_NEAR(net->LinCoef[1], 13.334, 0.0005);
+  // Running backwards the curve is evaluated at the same magnitude.
+  const double forward = net->Conduct[1];
+  net->Flow[1] = -150;
+  UpdateFlowLaw(*net, 1);
+  EXPECT_EQ(net->Conduct[1], forward);
+}
+
+TEST(PumpLaw, FlowBelowTenthOfRatedIsEvaluatedThere) {
+  auto net = OneItem(kPump, 100, 95, 80, 55, 200);
+  InitFlowLaw(*net, 1);
+  net->Flow[1] = 20;
+  UpdateFlowLaw(*net, 1);
+  const double at20 = net->Conduct[1];
+  for (double flow : {5.0, 0.0, -3.0}) {
+    net->Flow[1] = flow;
+    UpdateFlowLaw(*net, 1);
+    EXPECT_EQ(net->Conduct[1], at20) << flow;
+    EXPECT_EQ(net->LinCoef[1], at20 / 20) << flow;
+  }
+}
+
+TEST(FlowFromPressures, SignAndPumpRise) {
+  struct Case {
+    Int16 type;
+    double p0, pu, pv, conduct, expected;
+  } cases[] = {
+      {kPipe, 0, 50, 40, 100, std::sqrt(1000.0)},
+      {kPipe, 0, 40, 50, 100, -std::sqrt(1000.0)},
+      {kValve, 0, 30, 30, 100, 0},
+      {kPump, 60, 10, 50, 100, std::sqrt(2000.0)},   // rise 40 of the 60 available
+      {kPump, 60, 10, 80, 100, -std::sqrt(1000.0)},  // driven backwards
+  };
+  for (const Case& c : cases) {
+    auto net = OneItem(c.type, c.p0);
+    net->NodePress[1] = c.pu;
+    net->NodePress[2] = c.pv;
+    net->Conduct[1] = c.conduct;
+    const double q = FlowFromPressures(*net, 1);
+    EXPECT_DOUBLE_EQ(q, c.expected) << c.type << " " << c.pu << " " << c.pv;
+    EXPECT_FALSE(std::signbit(q) && c.expected == 0);
+  }
+}
+
+TEST(FlowLaws, RecordWithoutLawCarriesNoFlow) {
+  auto net = OneItem(kNoType, 7);
+  net->Flow[1] = 3;
+  net->LinCoef[1] = 9;
+  InitFlowLaw(*net, 1);
+  UpdateFlowLaw(*net, 1);
+  EXPECT_EQ(net->Flow[1], 0);
+  EXPECT_EQ(net->LinCoef[1], 0);
+  EXPECT_EQ(FlowFromPressures(*net, 1), 0);
+}
+
+// Arithmetic failures from the user's data: reported with what caused them,
+// and the record left as it was.
+TEST(FlowLawFailures, ReportedAndRecordUnchanged) {
+  enum Step { kInit, kUpdate, kFlow };
+  struct Case {
+    const char* label;
+    Int16 type;
+    double d1, d2, d3, d4, d5;
+    std::function<void(Network&)> tweak;  // before the failing step
+    Step step;
+    Int16 number;
+    const char* where;
+    const char* cause;
+  } cases[] = {
+      {"pipe length 0", kPipe, 4, 0, 0.00001, 0, 0, nullptr, kInit, kErrDivisionByZero, "AT PIPE X1",
+       "LENGTH IS 0"},
+      {"pipe diameter 0", kPipe, 0, 100, 0, 0, 0, nullptr, kInit, kErrDivisionByZero, "AT PIPE X1",
+       "DIAMETER IS 0"},
+      {"density 0", kPipe, 4, 100, 0, 0, 0, [](Network& n) { n.Density = 0; }, kInit,
+       kErrDivisionByZero, "AT PIPE X1", "DENSITY IS 0"},
+      {"viscosity 0", kPipe, 4, 100, 0, 0, 0, [](Network& n) { n.Viscosity = 0; }, kInit,
+       kErrDivisionByZero, "AT PIPE X1", "VISCOSITY IS 0"},
+      {"pipe overflow", kPipe, 1e70, 100, 0, 0, 0, nullptr, kInit, kErrOverflow, "AT PIPE X1",
+       "CHECK THE PIPE DATA"},
+      {"valve density 0", kValve, 50, 0, 0, 0, 0, [](Network& n) { n.Density = 0; }, kInit,
+       kErrDivisionByZero, "AT VALVE X1", "DENSITY IS 0"},
+      {"valve Cv 0", kValve, 0, 0, 0, 0, 0, nullptr, kUpdate, kErrDivisionByZero, "AT VALVE X1",
+       "CV IS 0"},
+      {"valve flow 0", kValve, 50, 0, 0, 0, 0, [](Network& n) { n.Flow[1] = 0; }, kUpdate,
+       kErrDivisionByZero, "AT VALVE X1", "FLOW IS 0 (EQUAL END PRESSURES)"},
+      {"pump rated 0", kPump, 100, 95, 80, 55, 0, nullptr, kInit, kErrDivisionByZero, "AT PUMP X1",
+       "RATED FLOW IS 0"},
+      {"pump flat", kPump, 0, 0, 0, 0, 200, nullptr, kUpdate, kErrDivisionByZero,
+       "AT PUMP X1", "PUMP CURVE IS FLAT"},
+      {"pipe length negative", kPipe, 4, -100, 0.00001, 0, 0,
+       [](Network& n) {
+         n.NodePress[1] = 50;
+         n.NodePress[2] = 40;
+       },
+       kFlow, kErrIllegalFunctionCall, "AT PIPE X1", "LENGTH IS NEGATIVE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto net = OneItem(c.type, c.d1, c.d2, c.d3, c.d4, c.d5);
+    if (c.step != kInit) {
+      InitFlowLaw(*net, 1);
+      if (c.step == kFlow) UpdateFlowLaw(*net, 1);
+    }
+    if (c.tweak) c.tweak(*net);
+    const Network before = *net;
+    try {
+      if (c.step == kInit) InitFlowLaw(*net, 1);
+      if (c.step == kUpdate) UpdateFlowLaw(*net, 1);
+      if (c.step == kFlow) FlowFromPressures(*net, 1);
+      ADD_FAILURE() << "no failure";
+    } catch (const ArithmeticFailure& e) {
+      EXPECT_EQ(e.number, c.number);
+      EXPECT_EQ(e.equip, 1);
+      EXPECT_EQ(e.kind, ArithmeticKindText(c.number));
+      EXPECT_EQ(e.where, c.where);
+      EXPECT_EQ(e.cause, c.cause);
+      EXPECT_LE(e.cause.size(), 38u);
+    }
+    for (auto table : {&Network::Flow, &Network::D4, &Network::D5, &Network::CoefA,
+                              &Network::CoefB, &Network::CoefC, &Network::Conduct,
+                              &Network::LinCoef}) {
+      EXPECT_EQ(((*net).*table)[1], (before.*table)[1]);
+      EXPECT_TRUE(std::isfinite(((*net).*table)[1]));
+    }
+  }
+}
+
+TEST(FlowLawFailures, LongNameIsCutToTheWindow) {
+  auto net = OneItem(kPipe, 4, 0);
+  net->EName[1] = std::string(60, 'N');
+  EXPECT_EQ(EquipmentWhereText(*net, 1), "AT PIPE " + std::string(30, 'N'));
+}
+
+}  // namespace
+}  // namespace kalvo
