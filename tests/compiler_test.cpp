@@ -1,0 +1,385 @@
+#include "compile/compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/compile_rig.h"
+
+namespace kalvo {
+namespace {
+
+using testing::MakeNetwork;
+using testing::Names;
+using testing::Rec;
+using testing::RecordingReporter;
+using Strings = std::vector<std::string>;
+using Ints = std::vector<Int16>;
+
+// Compiled node numbers that the compiler must leave alone (an inlet/outlet's
+// upstream end) are preset to this.
+constexpr Int16 kKept = -7;
+
+struct GoodCase {
+  const char* what;
+  std::vector<Rec> recs;
+  Strings messages;
+  Strings order;  // equipment names after grouping and sorting
+  Strings nodeTab;
+  Ints itemCount, upNo, dnNo, nodeItems;
+};
+
+template <typename T, std::size_t N>
+std::vector<T> Slots(const std::array<T, N>& table, int count) {
+  return std::vector<T>(table.begin() + 1, table.begin() + 1 + count);
+}
+
+TEST(CompileModelTest, CompilesSmallNetworks) {
+  const std::vector<GoodCase> cases = {
+      {.what = "two pipes between two inlet/outlets",
+       .recs = {{"B", kPipe, "N2", "OUT"}, {"I2", kInOut, "", "OUT"},
+                {"A", kPipe, "N1", "N2"}, {"I1", kInOut, "", "N1"}},
+       .messages = {"MODEL COMPILED"},
+       .order = {"A", "B", "I1", "I2"},
+       .nodeTab = {"N2", "N1", "OUT"},
+       .itemCount = {2, 2, 2},
+       .upNo = {2, 1, kKept, kKept},
+       .dnNo = {1, 3, 2, 3},
+       .nodeItems = {2, 1, 4, 3, 2, 4}},
+      {.what = "nodes 1 and 11, 1 reached first",
+       .recs = {{"I1", kInOut, "", "X"}, {"P1", kPipe, "X", "1"}, {"P2", kPipe, "1", "11"},
+                {"P3", kPipe, "11", "Y"}, {"I2", kInOut, "", "Y"}},
+       .messages = {"MODEL COMPILED"},
+       .order = {"P1", "P2", "P3", "I1", "I2"},
+       .nodeTab = {"1", "11", "X", "Y"},
+       .itemCount = {2, 2, 2, 2},
+       .upNo = {3, 1, 2, kKept, kKept},
+       .dnNo = {1, 2, 4, 3, 4},
+       .nodeItems = {3, 1, 4, 2, 2, 1, 1, 2, 1, 4, 3, 4}},
+      {.what = "nodes 1 and 11, 11 reached first",
+       .recs = {{"I1", kInOut, "", "X"}, {"P1", kPipe, "X", "11"}, {"P2", kPipe, "11", "1"},
+                {"P3", kPipe, "1", "Y"}, {"I2", kInOut, "", "Y"}},
+       .messages = {"MODEL COMPILED"},
+       .order = {"P1", "P2", "P3", "I1", "I2"},
+       .nodeTab = {"11", "1", "X", "Y"},
+       .itemCount = {2, 2, 2, 2},
+       .upNo = {3, 1, 2, kKept, kKept},
+       .dnNo = {1, 2, 4, 3, 4},
+       .nodeItems = {3, 1, 4, 2, 2, 1, 1, 2, 1, 4, 3, 4}},
+      {.what = "pump nodes come first, suction kind 2, discharge kind 3",
+       .recs = {{"P2", kPipe, "D", "B"}, {"I1", kInOut, "", "A"}, {"PU", kPump, "S", "D"},
+                {"P1", kPipe, "A", "S"}, {"I2", kInOut, "", "B"}},
+       .messages = {"MODEL COMPILED"},
+       .order = {"PU", "P1", "P2", "I1", "I2"},
+       .nodeTab = {"S", "D", "A", "B"},
+       .itemCount = {2, 2, 2, 2},
+       .upNo = {1, 3, 2, kKept, kKept},
+       .dnNo = {2, 1, 4, 3, 4},
+       .nodeItems = {2, 1, 2, 3, 2, 4, 1, 1, 3, 4, 3, 4}},
+      {.what = "pumps against fixed-pressure nodes, kinds 6 and 5",
+       .recs = {{"I1", kInOut, "", "A"}, {"PU2", kPump, "M", "B"}, {"PU1", kPump, "A", "M"},
+                {"I2", kInOut, "", "B"}},
+       .messages = {"MODEL COMPILED"},
+       .order = {"PU1", "PU2", "I1", "I2"},
+       .nodeTab = {"M", "A", "B"},
+       .itemCount = {2, 2, 2},
+       .upNo = {2, 1, kKept, kKept},
+       .dnNo = {1, 3, 2, 3},
+       .nodeItems = {2, 1, 6, 3, 2, 5}},
+      {.what = "a valve and a record without a type, which sorts with the inlet/outlets",
+       .recs = {{"X", kNoType, "B", "C"}, {"V1", kValve, "C", "D"}, {"P1", kPipe, "A", "B"},
+                {"I1", kInOut, "", "A"}, {"I2", kInOut, "", "D"}},
+       .messages = {"MODEL COMPILED"},
+       .order = {"P1", "V1", "I1", "I2", "X"},
+       .nodeTab = {"B", "C", "A", "D"},
+       .itemCount = {2, 2, 2, 2},
+       .upNo = {3, 2, kKept, kKept, 1},
+       .dnNo = {1, 4, 3, 4, 2},
+       .nodeItems = {3, 1, 4, 2, 5, 1, 4, 2, 4, 1, 5, 1}},
+      {.what = "a dead end is only a warning",
+       .recs = {{"I1", kInOut, "", "A"}, {"P1", kPipe, "A", "N"}, {"P2", kPipe, "N", "B"},
+                {"P3", kPipe, "N", "END"}, {"I2", kInOut, "", "B"}},
+       .messages = {"NODE END HAS ONLY ONE ITEM", "MODEL COMPILED"},
+       .order = {"P1", "P2", "P3", "I1", "I2"},
+       .nodeTab = {"N", "END", "A", "B"},
+       .itemCount = {3, 1, 2, 2},
+       .upNo = {3, 1, 1, kKept, kKept},
+       .dnNo = {1, 4, 2, 3, 4},
+       .nodeItems = {3, 1, 4, 4, 2, 4, 2, 3, 1, 1, 3, 1}},
+      {.what = "an empty node name is a name like any other",
+       .recs = {{"I1", kInOut, "OUT", "A"}, {"P1", kPipe, "A", ""}, {"P2", kPipe, "", "B"},
+                {"I2", kInOut, "OUT", "B"}},
+       .messages = {"MODEL COMPILED"},
+       .order = {"P1", "P2", "I1", "I2"},
+       .nodeTab = {"", "A", "B"},
+       .itemCount = {2, 2, 2},
+       .upNo = {2, 1, kKept, kKept},
+       .dnNo = {1, 3, 2, 3},
+       .nodeItems = {2, 1, 4, 3, 2, 4}},
+  };
+  for (const GoodCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Network net = MakeNetwork(c.recs);
+    net.UpNodeNo.fill(kKept);
+    net.DnNodeNo.fill(kKept);
+    RecordingReporter rep;
+    EXPECT_EQ(CompileModel(net, rep), CompileOutcome::Compiled);
+    EXPECT_EQ(rep.messages, c.messages);
+    EXPECT_EQ(net.NotCompiled, 0);
+    EXPECT_EQ(Names(net), c.order);
+    const int nodes = static_cast<int>(c.nodeTab.size());
+    EXPECT_EQ(net.NumCompNodes, nodes);
+    EXPECT_EQ(net.NumUnknown, nodes - net.NumInOut);
+    EXPECT_EQ(net.NumFlowItems, net.NumPumps + net.NumPipes + net.NumValves);
+    EXPECT_EQ(Slots(net.NodeTab, nodes), c.nodeTab);
+    EXPECT_EQ(Slots(net.ItemCount, nodes), c.itemCount);
+    EXPECT_EQ(Slots(net.UpNodeNo, net.NumEquip), c.upNo);
+    EXPECT_EQ(Slots(net.DnNodeNo, net.NumEquip), c.dnNo);
+    EXPECT_EQ(Slots(net.NodeItems, static_cast<int>(c.nodeItems.size())), c.nodeItems);
+  }
+}
+
+struct BadCase {
+  const char* what;
+  std::vector<Rec> recs;
+  Strings messages;
+  Strings order;  // the grouping already made stays
+};
+
+TEST(CompileModelTest, RefusesBadNetworksAndKeepsNotCompiled) {
+  const std::vector<BadCase> cases = {
+      {"no inlet/outlet", {{"P2", kPipe, "A", "B"}, {"P1", kPipe, "B", "C"}},
+       {"NO IN/OUTLETS"}, {"P1", "P2"}},
+      {"only inlet/outlet nodes",
+       {{"I2", kInOut, "", "B"}, {"P1", kPipe, "A", "B"}, {"I1", kInOut, "", "A"}},
+       {"INVALID NETWORK"}, {"P1", "I1", "I2"}},
+      {"two inlet/outlets on one node",
+       {{"I1", kInOut, "", "A"}, {"I2", kInOut, "", "A"}, {"P1", kPipe, "A", "B"},
+        {"I3", kInOut, "", "C"}, {"P2", kPipe, "B", "C"}, {"P3", kPipe, "B", "D"},
+        {"P4", kPipe, "D", "C"}},
+       {"IN/OUTLETS TIED AT NODE A"}, {"P1", "P2", "P3", "P4", "I1", "I2", "I3"}},
+      {"more inlet/outlets than their nodes",
+       {{"I1", kInOut, "", "N"}, {"I2", kInOut, "", "N"}, {"I3", kInOut, "", "N"},
+        {"I4", kInOut, "", "X"}, {"P1", kPipe, "X", "N"}},
+       {"IN/OUTLETS TIED AT NODE N"}, {"P1", "I1", "I2", "I3", "I4"}},
+      {"a valve with both ends on one node",
+       {{"I1", kInOut, "", "A"}, {"P1", kPipe, "A", "N"}, {"V1", kValve, "N", "N"},
+        {"P2", kPipe, "N", "B"}, {"I2", kInOut, "", "B"}},
+       {"NODE DATA ERROR AT NODE N"}, {"P1", "P2", "V1", "I1", "I2"}},
+      {"an inlet/outlet whose upstream node is a network node",
+       {{"I1", kInOut, "B", "A"}, {"P1", kPipe, "A", "B"}, {"P2", kPipe, "B", "C"},
+        {"I2", kInOut, "", "C"}},
+       {"IN/OUTLET I1 / UPSTREAM NODE IS A NETWORK NODE"}, {"P1", "P2", "I1", "I2"}},
+      {"an inlet/outlet with both ends on its own node",
+       {{"I1", kInOut, "", "A"}, {"P1", kPipe, "A", "B"}, {"P2", kPipe, "B", "C"},
+        {"I2", kInOut, "C", "C"}},
+       {"IN/OUTLET I2 / UPSTREAM NODE IS A NETWORK NODE"}, {"P1", "P2", "I1", "I2"}},
+      {"an empty upstream name when a node is named empty",
+       {{"I1", kInOut, "", "A"}, {"P1", kPipe, "A", ""}, {"P2", kPipe, "", "B"},
+        {"I2", kInOut, "OUT", "B"}},
+       {"IN/OUTLET I1 / UPSTREAM NODE IS A NETWORK NODE"}, {"P1", "P2", "I1", "I2"}},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (Int16 before : {Int16{1}, Int16{0}}) {
+      Network net = MakeNetwork(c.recs);
+      net.NotCompiled = before;
+      RecordingReporter rep;
+      EXPECT_EQ(CompileModel(net, rep), CompileOutcome::Refused);
+      EXPECT_EQ(rep.messages, c.messages);
+      EXPECT_EQ(net.NotCompiled, before);
+      EXPECT_EQ(Names(net), c.order);
+      EXPECT_EQ(net.NodeTab[0], "");  // never written, whatever the counts
+    }
+  }
+}
+
+TEST(CompileModelTest, EmptyNetworkChangesNothing) {
+  Network net;
+  net.NumPipes = 3;  // counters are not looked at without records
+  RecordingReporter rep;
+  EXPECT_EQ(CompileModel(net, rep), CompileOutcome::NoData);
+  EXPECT_EQ(rep.events, (Strings{"clear", "2 NO DATA", "3 Enter equipment and node",
+                                 "4 data and try to Compile.", "wait"}));
+  EXPECT_EQ(net.NotCompiled, 1);
+  EXPECT_EQ(net.NumFlowItems, 0);
+}
+
+TEST(CompileModelTest, ShowsEachStepInItsRow) {
+  Network net = MakeNetwork({{"P1", kPipe, "A", "S"}, {"PU", kPump, "S", "D"},
+                             {"P2", kPipe, "D", "B"}, {"I1", kInOut, "", "A"},
+                             {"I2", kInOut, "", "B"}});
+  RecordingReporter rep;
+  CompileModel(net, rep);
+  EXPECT_EQ(rep.events, (Strings{"1 SORTING DATA", "1 SORTING DATA", "1 SORTING DATA", "clear",
+                                 "2 COUNTING NODES", "3 ASSIGNING IN/OUTLET NODES", "clear",
+                                 "2 ASSIGNING PUMP NODES", "4 ASSIGNING REMAINDER OF NODES",
+                                 "5 FORMING NODE ITEM ARRAY", "clear", "2 MODEL COMPILED",
+                                 "wait"}));
+  // Without pumps the pump step shows nothing and the window is not cleared.
+  Network noPumps = MakeNetwork({{"P1", kPipe, "A", "N"}, {"V1", kValve, "N", "B"},
+                                 {"I1", kInOut, "", "A"}, {"I2", kInOut, "", "B"}});
+  RecordingReporter rep2;
+  CompileModel(noPumps, rep2);
+  EXPECT_EQ(rep2.events, (Strings{"1 SORTING DATA", "1 SORTING DATA", "1 SORTING DATA", "clear",
+                                  "2 COUNTING NODES", "3 ASSIGNING IN/OUTLET NODES",
+                                  "4 ASSIGNING REMAINDER OF NODES", "5 FORMING NODE ITEM ARRAY",
+                                  "clear", "2 MODEL COMPILED", "wait"}));
+}
+
+// The two-record rule makes a group of exactly P9 and P10 change places at
+// every compilation; the compiled model follows the order each time.
+TEST(CompileModelTest, TwoPipesP9AndP10AlternateBetweenCompilations) {
+  Network net = MakeNetwork({{"P9", kPipe, "A", "M"}, {"P10", kPipe, "M", "B"},
+                             {"I1", kInOut, "", "A"}, {"I2", kInOut, "", "B"}});
+  const Strings expected[] = {{"P10", "P9", "I1", "I2"}, {"P9", "P10", "I1", "I2"},
+                              {"P10", "P9", "I1", "I2"}};
+  for (const Strings& order : expected) {
+    RecordingReporter rep;
+    ASSERT_EQ(CompileModel(net, rep), CompileOutcome::Compiled);
+    EXPECT_EQ(Names(net), order);
+    EXPECT_EQ(net.NodeTab[1], "M");
+    const int p10 = order[0] == "P10" ? 1 : 2;
+    EXPECT_EQ(net.DnNodeNo[p10], 3);  // P10 ends at B
+    EXPECT_EQ(net.UpNodeNo[3 - p10], 2);  // P9 starts at A
+  }
+}
+
+// Counters that disagree with the records, unknown type codes and counts
+// outside the table are refused before anything moves.
+TEST(CompileModelTest, RefusesInconsistentRecordsBeforeGrouping) {
+  struct Damage {
+    const char* what;
+    std::function<void(Network&)> apply;
+    std::string message;
+  };
+  const std::vector<Damage> cases = {
+      {"one pipe too many", [](Network& n) { ++n.NumPipes; }, "TYPE COUNTS DO NOT MATCH DATA"},
+      {"one pipe too few", [](Network& n) { --n.NumPipes; }, "TYPE COUNTS DO NOT MATCH DATA"},
+      {"valves that are not there", [](Network& n) { n.NumValves = 1; },
+       "TYPE COUNTS DO NOT MATCH DATA"},
+      {"negative pump count", [](Network& n) { n.NumPumps = -1; },
+       "TYPE COUNTS DO NOT MATCH DATA"},
+      {"inlet/outlets beyond the table", [](Network& n) { n.NumInOut = 101; },
+       "TYPE COUNTS DO NOT MATCH DATA"},
+      {"last record outside the count", [](Network& n) { --n.NumEquip; },
+       "TYPE COUNTS DO NOT MATCH DATA"},
+      {"type code 5", [](Network& n) { n.EType[2] = 5; }, "UNKNOWN TYPE FOR I2"},
+      {"negative type code", [](Network& n) { n.EType[1] = -1; }, "UNKNOWN TYPE FOR P2"},
+      {"more than 100 records", [](Network& n) { n.NumEquip = 101; },
+       "EQUIPMENT COUNT OUT OF RANGE"},
+      {"negative record count", [](Network& n) { n.NumEquip = -3; },
+       "EQUIPMENT COUNT OUT OF RANGE"},
+  };
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.what);
+    Network net = MakeNetwork({{"P2", kPipe, "N", "B"}, {"I2", kInOut, "", "B"},
+                               {"P1", kPipe, "A", "N"}, {"I1", kInOut, "", "A"}});
+    net.NumFlowItems = 77;
+    net.NumCompNodes = 66;
+    net.NodeTab[1] = "OLD";
+    c.apply(net);
+    RecordingReporter rep;
+    EXPECT_EQ(CompileModel(net, rep), CompileOutcome::Refused);
+    EXPECT_EQ(rep.events, (Strings{"clear", "2 " + c.message, "wait"}));
+    for (int j = 1; j <= 4; ++j) EXPECT_EQ(net.EName[j], (Strings{"P2", "I2", "P1", "I1"}[j - 1]));
+    EXPECT_EQ(net.NumFlowItems, 77);
+    EXPECT_EQ(net.NumCompNodes, 66);
+    EXPECT_EQ(net.NodeTab[1], "OLD");
+    EXPECT_EQ(net.NotCompiled, 1);
+  }
+}
+
+// A chain of pipes N0 -> N1 -> ... with an inlet/outlet at N0.
+Network Chain(int pipes, const std::string& inletNode) {
+  std::vector<Rec> recs;
+  for (int k = 1; k <= pipes; ++k) {
+    recs.push_back({"P" + std::to_string(k), kPipe, "N" + std::to_string(k - 1),
+                    "N" + std::to_string(k)});
+  }
+  recs.push_back({"IN", kInOut, "", inletNode});
+  return MakeNetwork(recs);
+}
+
+TEST(CompileModelTest, HundredNodesFitAndTheHundredAndFirstIsRefused) {
+  {
+    Network net = Chain(99, "N0");  // 100 records, 100 nodes
+    RecordingReporter rep;
+    ASSERT_EQ(CompileModel(net, rep), CompileOutcome::Compiled);
+    EXPECT_EQ(rep.messages, (Strings{"NODE N99 HAS ONLY ONE ITEM", "MODEL COMPILED"}));
+    EXPECT_EQ(net.NumCompNodes, 100);
+    EXPECT_EQ(net.NumUnknown, 99);
+    EXPECT_EQ(net.NodeTab[1], "N1");
+    EXPECT_EQ(net.NodeTab[99], "N99");
+    EXPECT_EQ(net.NodeTab[100], "N0");
+    // 197 triples: one at N1 for P1, two at every node N1..N98, one at N99.
+    int triples = 0;
+    for (int n = 1; n <= net.NumUnknown; ++n) triples += net.ItemCount[n];
+    EXPECT_EQ(triples, 197);
+    EXPECT_EQ((Ints{net.NodeItems[589], net.NodeItems[590], net.NodeItems[591]}),
+              (Ints{98, 99, 1}));  // N99: P99 from node 98
+  }
+  {
+    Network net = Chain(99, "Z");  // the inlet/outlet adds a 101st name
+    net.NumCompNodes = 5;
+    RecordingReporter rep;
+    EXPECT_EQ(CompileModel(net, rep), CompileOutcome::Refused);
+    EXPECT_EQ(rep.messages, Strings{"MORE THAN 100 NODES"});
+    EXPECT_EQ(net.NumCompNodes, 5);
+    EXPECT_EQ(net.NotCompiled, 1);
+  }
+}
+
+TEST(CompileModelTest, LongNamesStayInsideTheWindow) {
+  const std::string longNode(255, 'N');
+  const std::string shown = std::string(35, 'N') + "...";
+  struct LongCase {
+    const char* what;
+    std::vector<Rec> recs;
+    Strings messages;
+  };
+  const std::vector<LongCase> cases = {
+      {"dead end",
+       {{"I1", kInOut, "", "A"}, {"P1", kPipe, "A", "M"}, {"P2", kPipe, "M", "B"},
+        {"P3", kPipe, "M", longNode}, {"I2", kInOut, "", "B"}},
+       {"NODE / " + shown + " / HAS ONLY ONE ITEM", "MODEL COMPILED"}},
+      {"both ends on one node",
+       {{"I1", kInOut, "", "A"}, {"P1", kPipe, "A", longNode}, {"V1", kValve, longNode, longNode},
+        {"P2", kPipe, longNode, "B"}, {"I2", kInOut, "", "B"}},
+       {"NODE DATA ERROR AT NODE / " + shown}},
+      {"tied inlet/outlets",
+       {{"I1", kInOut, "", longNode}, {"I2", kInOut, "", longNode}, {"P1", kPipe, longNode, "M"},
+        {"P2", kPipe, "M", "B"}, {"I3", kInOut, "", "B"}, {"P3", kPipe, "M", "Q"},
+        {"P4", kPipe, "Q", "B"}},
+       {"IN/OUTLETS TIED AT NODE / " + shown}},
+      {"inlet/outlet name",
+       {{std::string(40, 'I'), kInOut, "M", "A"}, {"P1", kPipe, "A", "M"},
+        {"P2", kPipe, "M", "B"}, {"I2", kInOut, "", "B"}},
+       {"IN/OUTLET / " + std::string(35, 'I') + "... / UPSTREAM NODE IS A NETWORK NODE"}},
+      // Names that just fit keep the one-row form.
+      {"fifteen-character dead end",
+       {{"I1", kInOut, "", "A"}, {"P1", kPipe, "A", "M"}, {"P2", kPipe, "M", "B"},
+        {"P3", kPipe, "M", "DEADENDDEADEND1"}, {"I2", kInOut, "", "B"}},
+       {"NODE DEADENDDEADEND1 HAS ONLY ONE ITEM", "MODEL COMPILED"}},
+  };
+  for (const LongCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Network net = MakeNetwork(c.recs);
+    RecordingReporter rep;  // fails the test on any row wider than the window
+    CompileModel(net, rep);
+    EXPECT_EQ(rep.messages, c.messages);
+  }
+}
+
+TEST(MessageRowsTest, SplitsOnlyWhatDoesNotFit) {
+  EXPECT_EQ(MessageRows("NODE ", "A", " HAS ONLY ONE ITEM"), Strings{"NODE A HAS ONLY ONE ITEM"});
+  EXPECT_EQ(MessageRows("AT ", std::string(35, 'x'), ""), Strings{"AT " + std::string(35, 'x')});
+  EXPECT_EQ(MessageRows("AT ", std::string(36, 'x'), ""), (Strings{"AT", std::string(36, 'x')}));
+  EXPECT_EQ(MessageRows("AT ", std::string(39, 'x'), ""),
+            (Strings{"AT", std::string(35, 'x') + "..."}));
+}
+
+}  // namespace
+}  // namespace kalvo
