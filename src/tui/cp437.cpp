@@ -1,0 +1,88 @@
+#include "tui/cp437.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kalvo {
+
+const std::array<char32_t, 256> kCp437ToUnicode = {
+    // 0x00
+    U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
+    // 0x10
+    U'►', U'◄', U'↕', U'‼', U'¶', U'§', U'▬', U'↨', U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼',
+    // 0x20..0x7E: ASCII
+    U' ', U'!', U'"', U'#', U'$', U'%', U'&', U'\'', U'(', U')', U'*', U'+', U',', U'-', U'.', U'/',
+    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9', U':', U';', U'<', U'=', U'>', U'?',
+    U'@', U'A', U'B', U'C', U'D', U'E', U'F', U'G', U'H', U'I', U'J', U'K', U'L', U'M', U'N', U'O',
+    U'P', U'Q', U'R', U'S', U'T', U'U', U'V', U'W', U'X', U'Y', U'Z', U'[', U'\\', U']', U'^', U'_',
+    U'`', U'a', U'b', U'c', U'd', U'e', U'f', U'g', U'h', U'i', U'j', U'k', U'l', U'm', U'n', U'o',
+    U'p', U'q', U'r', U's', U't', U'u', U'v', U'w', U'x', U'y', U'z', U'{', U'|', U'}', U'~', U'⌂',
+    // 0x80
+    U'Ç', U'ü', U'é', U'â', U'ä', U'à', U'å', U'ç', U'ê', U'ë', U'è', U'ï', U'î', U'ì', U'Ä', U'Å',
+    // 0x90
+    U'É', U'æ', U'Æ', U'ô', U'ö', U'ò', U'û', U'ù', U'ÿ', U'Ö', U'Ü', U'¢', U'£', U'¥', U'₧', U'ƒ',
+    // 0xA0
+    U'á', U'í', U'ó', U'ú', U'ñ', U'Ñ', U'ª', U'º', U'¿', U'⌐', U'¬', U'½', U'¼', U'¡', U'«', U'»',
+    // 0xB0
+    U'░', U'▒', U'▓', U'│', U'┤', U'╡', U'╢', U'╖', U'╕', U'╣', U'║', U'╗', U'╝', U'╜', U'╛', U'┐',
+    // 0xC0
+    U'└', U'┴', U'┬', U'├', U'─', U'┼', U'╞', U'╟', U'╚', U'╔', U'╩', U'╦', U'╠', U'═', U'╬', U'╧',
+    // 0xD0
+    U'╨', U'╤', U'╥', U'╙', U'╘', U'╒', U'╓', U'╫', U'╪', U'┘', U'┌', U'█', U'▄', U'▌', U'▐', U'▀',
+    // 0xE0
+    U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
+    // 0xF0
+    U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
+};
+
+namespace {
+
+// The table sorted by code point for the reverse look-up (code 0 left out:
+// its blank belongs to 32).
+struct ReverseEntry {
+  char32_t cp;
+  std::uint8_t code;
+};
+
+std::array<ReverseEntry, 255> MakeReverse() {
+  std::array<ReverseEntry, 255> r{};
+  for (int c = 1; c < 256; ++c) r[c - 1] = {kCp437ToUnicode[c], static_cast<std::uint8_t>(c)};
+  std::sort(r.begin(), r.end(), [](const ReverseEntry& a, const ReverseEntry& b) { return a.cp < b.cp; });
+  return r;
+}
+
+}  // namespace
+
+int UnicodeToCp437(char32_t cp) {
+  static const std::array<ReverseEntry, 255> reverse = MakeReverse();
+  const auto it = std::lower_bound(reverse.begin(), reverse.end(), cp,
+                                   [](const ReverseEntry& e, char32_t v) { return e.cp < v; });
+  if (it != reverse.end() && it->cp == cp) return it->code;
+  // Characters keyboards produce for three of the Greek letters.
+  switch (cp) {
+    case U'\u03B2': return 0xE1;  // Greek small beta for the sharp s
+    case U'\u03BC': return 0xE6;  // Greek small mu for the micro sign
+    case U'\u2126': return 0xEA;  // ohm sign for Greek capital omega
+    default: return -1;
+  }
+}
+
+char Cp437ToAscii(std::uint8_t code) {
+  if (code >= 32 && code <= 126) return static_cast<char>(code);
+  switch (code) {
+    case 0:
+    case 255: return ' ';
+    case 196: return '-';  // single horizontal
+    case 205: return '=';  // double horizontal
+    case 179:
+    case 186: return '|';  // verticals
+    case 176: case 177: case 178: case 219: case 220: case 221: case 222: case 223: case 254:
+      return '#';  // shades and blocks
+    default: break;
+  }
+  // The other box-drawing codes are corners and junctions.
+  if (code >= 179 && code <= 218) return '+';
+  return '?';
+}
+
+}  // namespace kalvo

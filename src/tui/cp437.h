@@ -1,0 +1,26 @@
+// Code page 437, the character set of the virtual screen, and Unicode: the
+// glyph each of the 256 codes is drawn as, the code a typed character stands
+// for, and plain ASCII look-alikes for displays without Unicode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kalvo {
+
+// The glyphs of codes 0..255; code 0 is drawn as a blank, codes 1..31 and
+// 127 as their symbols (smiling face, heart, arrows, house...).
+extern const std::array<char32_t, 256> kCp437ToUnicode;
+
+inline char32_t Cp437ToUnicode(std::uint8_t code) { return kCp437ToUnicode[code]; }
+
+// The code whose glyph is cp, or -1 when code page 437 has none. U+0020 is
+// 32 (not 0); the symbols of the control codes 1..31 and 127 map back to
+// their codes.
+int UnicodeToCp437(char32_t cp);
+
+// An ASCII character that looks like the glyph: itself for 32..126, + - | =
+// for box drawing, # for blocks, a blank for 0 and 255, '?' otherwise.
+char Cp437ToAscii(std::uint8_t code);
+
+}  // namespace kalvo
