@@ -1,6 +1,7 @@
 // The data entry menu and the liquid data screen, driven by scripted keys.
 #include <gtest/gtest.h>
 
+#include "app/program.h"
 #include "support/entry_rig.h"
 
 namespace kalvo {
@@ -11,6 +12,7 @@ using testing::EntryRig;
 constexpr std::uint8_t kEditing = ColorAttr(1, 7);
 constexpr std::uint8_t kNormal = ColorAttr(7, 1);
 constexpr std::uint8_t kBar = ColorAttr(1, 7);
+constexpr int kSnap = HeadlessTerminal::kSnapshot;
 
 // Menu items are centred in the 40-column menu window: column 1 + 20 - 17 \ 2.
 constexpr int kItemCol = 13;
@@ -73,6 +75,40 @@ TEST(DataEntryMenu, LeavingSetsTheCurrentItem) {
     EXPECT_TRUE(rig.Menu()) << c.name;
     EXPECT_EQ(rig.st.menus.state.current, c.current) << c.name;
     EXPECT_EQ(rig.con.win().Depth(), 0) << c.name;  // both menu windows closed
+  }
+}
+
+// Through the whole program: the main menu reaches the data entry menu and
+// gets back the item number it leaves.
+TEST(DataEntryMenu, FromAndBackToTheMainMenu) {
+  struct Case {
+    const char* name;
+    std::initializer_list<int> keys;  // after the title screen
+    int mainRow;                      // highlighted main menu row
+  } const cases[] = {
+      {"opens on equipment data", {'D', kSnap}, 0},
+      {"liquid then esc: compile model", {'D', 'L', kEsc, kEsc}, 8},
+      {"go to main menu: solve system", {'D', 'G'}, 9},
+  };
+  for (const Case& c : cases) {
+    HeadlessTerminal term;
+    term.Push(' ');
+    term.Push(c.keys);
+    try {
+      RunProgram(term);
+      FAIL() << c.name << ": the program ended";
+    } catch (const ScriptEnded&) {
+    }
+    if (c.mainRow == 0) {
+      const Screen& s = term.snapshots().at(0);
+      EXPECT_NE(s.RowText(5).find(" DATA ENTRY / EDIT MENU "), std::string::npos) << c.name;
+      EXPECT_EQ(s.At(6, 2).attr, kBar) << c.name;
+      EXPECT_EQ(s.Text(6, kItemCol, 14), "Equipment Data") << c.name;
+      continue;
+    }
+    const Screen& s = term.screen();
+    EXPECT_NE(s.RowText(5).find(" MAIN MENU "), std::string::npos) << c.name;
+    EXPECT_EQ(s.At(c.mainRow, 2).attr, kBar) << c.name;
   }
 }
 
