@@ -38,11 +38,7 @@ class Compiler {
 
   CompileOutcome Run() {
     if (net_.NumEquip == 0) {
-      out_.Clear();
-      out_.Line(2, "NO DATA");
-      out_.Line(3, "Enter equipment and node");
-      out_.Line(4, "data and try to Compile.");
-      out_.Pause();
+      Report({"NO DATA", "Enter equipment and node", "data and try to Compile."});
       return CompileOutcome::NoData;
     }
     if (!CheckRecords()) return CompileOutcome::Refused;
