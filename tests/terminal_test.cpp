@@ -12,12 +12,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
 #include <set>
 #include <string>
 
+#include "app/program.h"
 #include "model/errors.h"
 #include "tui/cp437.h"
 #include "tui/keys.h"
@@ -313,6 +315,7 @@ TEST_F(AdapterTest, ReadsKeysThroughTerminfo) {
       {cap("khome"), kHome},   {cap("kend"), kEnd},     {cap("kpp"), kPgUp},    {cap("knp"), kPgDn},
       {cap("kich1"), kIns},    {cap("kdch1"), kDel},    {cap("kf1"), kF1},      {cap("kf4"), kF4},
       {cap("kf10"), kF10},     {"\033[1~", kHome},      {"\033[4~", kEnd},      {"\r", kEnter},
+      {"\033[B", kDown},       {"\033[D", kLeft},       {"\033[11~", kF1},     {"\033[5~", kPgUp},
       {"\n", kEnter},          {"\x7f", kBackspace},    {"\b", kBackspace},     {"q", 'q'},
       {"\xc3\xa9", 0x82},      {"\xe2\x95\x94", 201},   {"\x01x", 'x'},         {"\033", kEsc},
   };
@@ -426,6 +429,60 @@ TEST_F(AdapterTest, FatalSignalResetsTheTerminalAndStillKills) {
   termios restored{};
   tcgetattr(pty.master, &restored);
   EXPECT_NE(restored.c_lflag & ECHO, 0u);
+}
+
+// The whole program on the adapter in a child process: how soon the title
+// screen is up, and what one highlight move and one typed character cost.
+TEST_F(AdapterTest, TheProgramOverAPty) {
+  Pty pty(25, 80);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int tty = open(pty.slaveName.c_str(), O_RDWR);
+    dup2(tty, 0);
+    dup2(tty, 1);
+    dup2(tty, 2);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    int status = 99;
+    try {
+      NcursesTerminal term;
+      status = RunProgram(term);
+    } catch (...) {
+    }
+    _exit(status);
+  }
+  std::string seen;
+  ASSERT_TRUE(WaitForText(pty, "Hit Any Key to Continue", seen));
+  const double titleMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  pty.Send(" ");
+  seen.clear();
+  ASSERT_TRUE(WaitForText(pty, "MAIN MENU", seen));
+  pty.Drain(100);
+
+  pty.Send("\033OB");  // Down, as xterm sends it in keypad mode
+  const std::string move = pty.Drain(100);
+  EXPECT_GT(move.size(), 0u);
+  EXPECT_LT(move.size(), 400u) << testing::PrintToString(move);
+
+  pty.Send("\033[21~");  // F10: the quit prompt and its line input
+  seen.clear();
+  ASSERT_TRUE(WaitForText(pty, "anything else to continue.", seen));
+  pty.Drain(100);
+  pty.Send("a");
+  const std::string typed = pty.Drain(100);
+  EXPECT_NE(typed.find('a'), std::string::npos);
+  EXPECT_LT(typed.size(), 60u) << testing::PrintToString(typed);
+  pty.Send("\bx\r");
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::printf("title screen after %.1f ms; bytes sent: highlight move %zu, typed character %zu\n", titleMs,
+              move.size(), typed.size());
+  RecordProperty("title_ms", static_cast<int>(titleMs));
 }
 
 }  // namespace

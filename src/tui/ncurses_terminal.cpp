@@ -14,6 +14,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <stdexcept>
@@ -142,7 +143,9 @@ struct NcursesTerminal::Impl {
     scr = newterm(termType, out, in);
     if (scr == nullptr) {
       const char* name = termType ? termType : std::getenv("TERM");
-      throw std::runtime_error(std::string("KALVO cannot use the terminal type \"") + (name ? name : "") +
+      if (name == nullptr || *name == '\0')
+        throw std::runtime_error("KALVO cannot tell the type of this terminal: TERM is not set");
+      throw std::runtime_error(std::string("KALVO cannot use the terminal type \"") + name +
                                "\"; set TERM to the type of this terminal");
     }
     set_term(scr);
@@ -164,10 +167,19 @@ struct NcursesTerminal::Impl {
       int code;
     };
     static constexpr Seq kSeqs[] = {
-        {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END},  {"\033[7~", KEY_HOME}, {"\033[8~", KEY_END},
-        {"\033[H", KEY_HOME},  {"\033[F", KEY_END},   {"\033OH", KEY_HOME},  {"\033OF", KEY_END},
-        {"\033OP", KEY_F(1)},  {"\033OQ", KEY_F(2)},  {"\033OR", KEY_F(3)},  {"\033OS", KEY_F(4)},
+        // Home and End as tmux, rxvt and others send them.
+        {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[7~", KEY_HOME}, {"\033[8~", KEY_END},
+        {"\033[H", KEY_HOME}, {"\033[F", KEY_END}, {"\033OH", KEY_HOME}, {"\033OF", KEY_END},
+        // Cursor keys in both cursor modes, for a terminal that ignores the
+        // keypad mode switch.
+        {"\033[A", KEY_UP}, {"\033[B", KEY_DOWN}, {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
+        {"\033OA", KEY_UP}, {"\033OB", KEY_DOWN}, {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},
+        {"\033[2~", KEY_IC}, {"\033[3~", KEY_DC}, {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+        // Function keys in the VT100 and VT220 forms.
+        {"\033OP", KEY_F(1)}, {"\033OQ", KEY_F(2)}, {"\033OR", KEY_F(3)}, {"\033OS", KEY_F(4)},
         {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)},
+        {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)}, {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)},
+        {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)},
     };
     for (const Seq& s : kSeqs)
       if (key_defined(s.text) == 0) define_key(s.text, s.code);
