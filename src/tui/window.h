@@ -49,6 +49,8 @@ class WindowLayer {
   void CloseWindow();
   void CloseAllWindows();
   void ClearWindow();
+  // Text writes (PrintInWindow, PrintCentered, FrameTitle, PutText) leave the
+  // cursor where it is; only OpenWindow, CloseWindow and the Locates move it.
   void PrintInWindow(int row, int col, std::string_view text);
   void PrintCentered(int line, std::string_view text);
   void FrameTitle(int position, std::uint8_t attr, std::string_view text);
