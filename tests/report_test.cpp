@@ -414,6 +414,25 @@ TEST(ResultsListing, PageBreaks) {
   EXPECT_EQ(page1.back(), At({{15, "IO"}, {30, " 0 "}, {45, "B ="}, {54, " 0 "}}));
 }
 
+// Counts and node numbers out of range (a damaged model) are read inside the
+// tables: no crash, at most 100 rows per table.
+TEST(ResultsListing, OutOfRangeCountsStayInsideTheTables) {
+  Network net = testnet::SmallNetwork();
+  net.UpNodeNo[2] = 999;
+  net.DnNodeNo[2] = -7;
+  net.NumCompNodes = 300;
+  net.NumNodes = 300;
+  const std::string results = ResultsListing(net);
+  const std::string data = DataListing(net);
+  EXPECT_NE(results.find(kReportFooter), std::string::npos);
+  EXPECT_NE(data.find(kReportFooter), std::string::npos);
+  net.NumEquip = -5;
+  net.NumCompNodes = -1;
+  net.NumNodes = -1;
+  EXPECT_EQ(SectionTitles(ResultsListing(net)).size(), 5u);  // headings only
+  EXPECT_EQ(DataListing(net).find("NODE DATA"), std::string::npos);
+}
+
 // ---- Number texts of the listings -------------------------------------
 
 TEST(ReportNumbers, ShownDifferenceIsExactInTenths) {
