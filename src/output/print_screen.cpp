@@ -13,14 +13,15 @@ namespace {
 
 // Prints one report; a printer fault ends it with the program error window.
 // Either way the print window closes and the network is left as it was.
-template <typename Report>
+using Report = void (*)(PrintOutput&, const Network&, const OutputTitles&);
+
 void PrintReport(Console& con, ProgramState& st, Printer& printer, Report report) {
   EditOutputTitles(con, st.titles);
   ShowPrintWindow(con);
   con.Refresh();
   try {
     PrintOutput out(printer);
-    report(out, static_cast<const Network&>(st.net), static_cast<const OutputTitles&>(st.titles));
+    report(out, st.net, st.titles);
     printer.Finish();
   } catch (const RunTimeError& err) {
     ErrorWindow(con, err);
