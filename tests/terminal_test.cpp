@@ -331,27 +331,33 @@ TEST_F(AdapterTest, ReadsKeysThroughTerminfo) {
 }
 
 TEST_F(AdapterTest, TooSmallTerminalShowsAMessageAndStillReadsKeys) {
-  Pty pty(20, 60);
-  NcursesTerminal term(pty.out, pty.in, "xterm-256color");
-  Screen s = MenuScreen(1);
-  term.Present(s);
-  const std::string small = pty.Drain();
-  EXPECT_NE(small.find("KALVO needs a terminal of at least 80x25; this one is 60x20"), std::string::npos)
-      << testing::PrintToString(small);
-  EXPECT_EQ(small.find("MAIN MENU"), std::string::npos);
-  pty.Send("x");
-  EXPECT_EQ(term.ReadKey(), 'x');
+  // With 256 colours, and with 8 colours and 64 pairs (where pair 0 is taken
+  // for black on black, so the message needs its own colours).
+  for (const char* type : {"xterm-256color", "xterm"}) {
+    SCOPED_TRACE(type);
+    Pty pty(20, 60);
+    NcursesTerminal term(pty.out, pty.in, type);
+    Screen s = MenuScreen(1);
+    term.Present(s);
+    const std::string small = pty.Drain();
+    const auto at = small.find("KALVO needs a terminal of at least 80x25; this one is 60x20");
+    ASSERT_NE(at, std::string::npos) << testing::PrintToString(small);
+    EXPECT_NE(small.rfind("\033[37m", at), std::string::npos) << testing::PrintToString(small);
+    EXPECT_EQ(small.find("MAIN MENU"), std::string::npos);
+    pty.Send("x");
+    EXPECT_EQ(term.ReadKey(), 'x');
 
-  // Grown to 100x30: the whole screen is drawn at the top left.
-  pty.Resize(30, 100);
-  raise(SIGWINCH);
-  EXPECT_EQ(term.PollKey(), kNoKey);
-  const std::string grown = pty.Drain();
-  EXPECT_NE(grown.find("MAIN MENU"), std::string::npos) << testing::PrintToString(grown);
-  EXPECT_NE(grown.find("Data Entry/Edit"), std::string::npos);
-  // And a later present sends only changes again.
-  term.Present(s);
-  EXPECT_LT(pty.Drain().size(), 16u);
+    // Grown to 100x30: the whole screen is drawn at the top left.
+    pty.Resize(30, 100);
+    raise(SIGWINCH);
+    EXPECT_EQ(term.PollKey(), kNoKey);
+    const std::string grown = pty.Drain();
+    EXPECT_NE(grown.find("MAIN MENU"), std::string::npos) << testing::PrintToString(grown);
+    EXPECT_NE(grown.find("Data Entry/Edit"), std::string::npos);
+    // And a later present sends only changes again.
+    term.Present(s);
+    EXPECT_LT(pty.Drain().size(), 16u);
+  }
 }
 
 // --- Signals, in a child process on its own controlling terminal ----------

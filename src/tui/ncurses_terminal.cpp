@@ -236,8 +236,8 @@ struct NcursesTerminal::Impl {
   }
 
   void PutCell(int row, int col, const Cell& cell) {
-    attr_t attrs;
-    short pair;
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
     AttrFor(cell.attr, attrs, pair);
     const wchar_t glyph = static_cast<wchar_t>(Cp437ToUnicode(cell.ch));
     if (unicode && wcwidth(glyph) == 1) {
@@ -270,9 +270,15 @@ struct NcursesTerminal::Impl {
     if (!tooSmall || rows != smallRows || cols != smallCols) {
       const std::string msg = "KALVO needs a terminal of at least 80x25; this one is " + std::to_string(cols) +
                               "x" + std::to_string(rows);
+      // White on black in every colour mode (pair 0 may be black on black).
+      attr_t attrs = A_NORMAL;
+      short pair = 0;
+      AttrFor(ColorAttr(7, 0), attrs, pair);
       wattrset(stdscr, A_NORMAL);
       werase(stdscr);
+      wattr_set(stdscr, attrs, pair, nullptr);
       mvwaddnstr(stdscr, 0, 0, msg.c_str(), cols);
+      wattrset(stdscr, A_NORMAL);
       SetCursor(0);
       wnoutrefresh(stdscr);
       doupdate();
