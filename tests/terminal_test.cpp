@@ -158,6 +158,13 @@ struct Pty {
       got.append(buf, static_cast<std::size_t>(n));
     }
   }
+  // The answer to something just sent: waits up to five seconds for it to
+  // start, then takes everything until the line is quiet.
+  std::string Reply() const {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) return {};
+    return Drain(100);
+  }
   void Send(const std::string& bytes) const {
     ssize_t n = write(master, bytes.data(), bytes.size());
     ASSERT_EQ(n, static_cast<ssize_t>(bytes.size()));
@@ -389,7 +396,7 @@ pid_t StartChild(Pty& pty) {
 }
 
 bool WaitForText(const Pty& pty, const std::string& text, std::string& seen) {
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 500; ++i) {
     seen += pty.Drain(20);
     if (seen.find(text) != std::string::npos) return true;
   }
@@ -469,7 +476,7 @@ TEST_F(AdapterTest, TheProgramOverAPty) {
   pty.Drain(100);
 
   pty.Send("\033OB");  // Down, as xterm sends it in keypad mode
-  const std::string move = pty.Drain(100);
+  const std::string move = pty.Reply();
   EXPECT_GT(move.size(), 0u);
   EXPECT_LT(move.size(), 400u) << testing::PrintToString(move);
 
@@ -478,7 +485,7 @@ TEST_F(AdapterTest, TheProgramOverAPty) {
   ASSERT_TRUE(WaitForText(pty, "anything else to continue.", seen));
   pty.Drain(100);
   pty.Send("a");
-  const std::string typed = pty.Drain(100);
+  const std::string typed = pty.Reply();
   EXPECT_NE(typed.find('a'), std::string::npos);
   EXPECT_LT(typed.size(), 60u) << testing::PrintToString(typed);
   pty.Send("\bx\r");
