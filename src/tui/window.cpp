@@ -119,7 +119,7 @@ void WindowLayer::OpenWindow(int row, int col, int height, int width, std::uint8
   ++depth_;
 
   const int wBottom = row + height - 1, wRight = col + width - 1;
-  if (explode == 1 && terminal_ != nullptr && height > 0 && width > 0) {
+  if (explode == 1 && terminal_ != nullptr && w.savedHeight > 0) {
     // Grow from the centre: each step moves the edges out by up to one row
     // and three columns until the box is the whole window.
     int t = row + (height - 1) / 2, b = std::min(t + 1, wBottom);
