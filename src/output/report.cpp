@@ -309,14 +309,6 @@ void ReportWriter::PageBreak() {
   PrintPageHeader();
 }
 
-double ShownDifference(double up, double down) {
-  // Both values are whole tenths; below 2^50 tenths the tenths are exact.
-  constexpr double kExact = 1125899906842624.0;  // 2^50
-  const double u = std::round(up * 10), d = std::round(down * 10);
-  if (std::fabs(u) < kExact && std::fabs(d) < kExact) return (u - d) / 10;
-  return up - down;
-}
-
 std::string ClippedNumText(double x, std::size_t k) {
   const std::string text = NumText(x);
   if (text.size() <= k) return text;

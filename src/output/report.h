@@ -10,6 +10,7 @@
 #include "app/state.h"
 #include "model/network.h"
 #include "output/printer.h"
+#include "tui/numtext.h"
 
 namespace kalvo {
 
@@ -47,11 +48,6 @@ void WriteDataListing(PrintOutput& out, const Network& net, const OutputTitles& 
 
 // The whole results listing, first page header included.
 void WriteResultsListing(PrintOutput& out, const Network& net, const OutputTitles& titles);
-
-// up - down for two values already rounded down to tenths, exact in tenths
-// (so 12.3 - 4.1 is 8.2 and not 8.200000000000001): the difference of the
-// values as they are printed.
-double ShownDifference(double up, double down);
 
 // NumText(x) for a column of k characters: its first k characters whenever
 // they still read as the value (all digits before the point kept, no exponent

@@ -34,28 +34,8 @@ double GaugeAt(const Network& net, int n) {
   return NodeGaugePressure(net, n);
 }
 
-// A value rounded down to one decimal (FloorTenth), held as a whole number of
-// tenths so that differences of shown values stay exact.
-double Tenths(double x) { return std::floor(10 * x); }
-
-// The NumText form of a whole number of tenths, written from its decimal
-// digits. NumText of the binary quotient would keep 16 digits and turn 87.6
-// into 87.59999999999999, wider than its column and no longer one decimal.
-std::string TenthsText(double tenths) {
-  if (!(std::fabs(tenths) < 1e15)) return NumText(tenths / 10);  // beyond exact tenths
-  const long long t = static_cast<long long>(tenths);
-  if (t == 0) return " 0";
-  const unsigned long long a = static_cast<unsigned long long>(t < 0 ? -t : t);
-  std::string text = t < 0 ? "-" : " ";
-  if (a >= 10) text += std::to_string(a / 10);
-  if (a % 10 != 0) {
-    text += '.';
-    text += static_cast<char>('0' + a % 10);
-  }
-  return text;
-}
-
-std::string RoundedText(double x) { return TenthsText(Tenths(x)); }
+// A value as the listings show it: rounded down to one decimal.
+std::string RoundedText(double x) { return NumText(FloorTenth(x)); }
 
 int Clamped(Int16 count) { return std::clamp<int>(count, 0, kMaxRecords); }
 
@@ -136,15 +116,15 @@ void ShowEquipmentResults(Console& con, const Network& net, int type) {
     list.NextRow();
     // The difference is taken between the pressures as shown, one decimal
     // rounded down, so the row reads consistently.
-    const double up = Tenths(GaugeAt(net, net.UpNodeNo[i]));
-    const double down = Tenths(GaugeAt(net, net.DnNodeNo[i]));
+    const double up = FloorTenth(GaugeAt(net, net.UpNodeNo[i]));
+    const double down = FloorTenth(GaugeAt(net, net.DnNodeNo[i]));
     list.Put(5, net.EName[i]);
     list.Put(15, RoundedText(net.Flow[i]));
     list.Put(27, net.UpNode[i]);
-    list.Put(35, TenthsText(up));
+    list.Put(35, NumText(up));
     list.Put(47, net.DnNode[i]);
-    list.Put(55, TenthsText(down));
-    list.Put(66, TenthsText(type == kPump ? down - up : up - down));
+    list.Put(55, NumText(down));
+    list.Put(66, NumText(type == kPump ? ShownDifference(down, up) : ShownDifference(up, down)));
   }
   list.Finish();
 }

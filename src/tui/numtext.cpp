@@ -194,4 +194,12 @@ double FloorTenth(double x) {
   return std::floor(tenfold) / 10;
 }
 
+double ShownDifference(double a, double b) {
+  // Below 2^50 tenths every whole number of tenths is exact.
+  constexpr double kExact = 1125899906842624.0;  // 2^50
+  const double ta = std::round(a * 10), tb = std::round(b * 10);
+  if (std::fabs(ta) < kExact && std::fabs(tb) < kExact) return (ta - tb) / 10;
+  return a - b;
+}
+
 }  // namespace kalvo

@@ -21,4 +21,9 @@ double TextNumber(std::string_view text);
 // floor(10 x) / 10.
 double FloorTenth(double x);
 
+// a - b for two values already rounded to tenths, taken in whole tenths so
+// that it is exactly the difference of the two values as shown (12.3 - 4.6
+// gives 7.7, not 7.700000000000001).
+double ShownDifference(double a, double b);
+
 }  // namespace kalvo
