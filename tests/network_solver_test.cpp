@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
+#include "model/datafile.h"
 #include "solver/flow_laws.h"
 #include "support/solver_networks.h"
 
@@ -582,6 +585,36 @@ TEST(NetworkSolver, NonFiniteFixedPressureIsReported) {
     EXPECT_EQ(e.where, "AT IN/OUTLET IN");
   }
   ExpectFiniteSolution(*net);
+}
+
+std::string ReadExample(const std::string& name) {
+  std::ifstream in(std::string(KALVO_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ExampleNetworks, LargeNetworksConvergeAndObeyTheLaws) {
+  struct Case {
+    const char* file;
+    Int16 equipment, solvedNodes;
+  } cases[] = {{"LARGE.NET", 100, 90}, {"GRID.NET", 99, 54}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string bytes = ReadExample(c.file);
+    auto net = std::make_unique<Network>();
+    ApplyDataFile(ParseDataFile(bytes), *net);
+    // Shipped in the canonical form the program writes.
+    EXPECT_EQ(FormatDataFile(*net), bytes);
+    testing::SilentReporter out;
+    ASSERT_EQ(CompileModel(*net, out), CompileOutcome::Compiled);
+    EXPECT_EQ(out.last, "MODEL COMPILED");  // no dead-end warnings
+    EXPECT_EQ(net->NumEquip, c.equipment);
+    EXPECT_EQ(net->NumUnknown, c.solvedNodes);
+    ASSERT_EQ(Solve(*net, 0.1), RunOutcome::kConverged);
+    EXPECT_LT(net->IterCount, 30);
+    ExpectFiniteSolution(*net);
+    ExpectPhysics(*net, 0.1);
+  }
 }
 
 }  // namespace
