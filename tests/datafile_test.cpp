@@ -151,15 +151,20 @@ TEST(DataFileWriter, FindsValuesNoFileCanCarry) {
     UnwritableValue::Record record;
     int index;
     const char* field;
+    UnwritableValue::Reason reason = UnwritableValue::kQuote;
   } cases[] = {
       {"leading quote", [](Network& n) { n.EName[3] = "\"X"; }, UnwritableValue::kEquipment, 3, "EName"},
       {"quote and comma", [](Network& n) { n.UpNode[2] = "A\",B"; }, UnwritableValue::kEquipment, 2, "UpNode"},
       {"quote and blank end", [](Network& n) { n.NodeName[2] = "B\" "; }, UnwritableValue::kNode, 2, "NodeName"},
       {"quote and line end", [](Network& n) { n.LiquidName = "W\"\nX"; }, UnwritableValue::kLiquid, 0, "LiquidName"},
-      {"too long", [](Network& n) { n.DnNode[1] = std::string(256, 'x'); }, UnwritableValue::kEquipment, 1, "DnNode"},
-      {"infinite", [](Network& n) { n.D4[2] = HUGE_VAL; }, UnwritableValue::kEquipment, 2, "D4"},
-      {"not a number", [](Network& n) { n.NetFlow[1] = std::nan(""); }, UnwritableValue::kNode, 1, "NetFlow"},
-      {"density", [](Network& n) { n.Density = -HUGE_VAL; }, UnwritableValue::kLiquid, 0, "Density"},
+      {"too long", [](Network& n) { n.DnNode[1] = std::string(256, 'x'); }, UnwritableValue::kEquipment, 1, "DnNode",
+       UnwritableValue::kTooLong},
+      {"infinite", [](Network& n) { n.D4[2] = HUGE_VAL; }, UnwritableValue::kEquipment, 2, "D4",
+       UnwritableValue::kNotFinite},
+      {"not a number", [](Network& n) { n.NetFlow[1] = std::nan(""); }, UnwritableValue::kNode, 1, "NetFlow",
+       UnwritableValue::kNotFinite},
+      {"density", [](Network& n) { n.Density = -HUGE_VAL; }, UnwritableValue::kLiquid, 0, "Density",
+       UnwritableValue::kNotFinite},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,6 +175,7 @@ TEST(DataFileWriter, FindsValuesNoFileCanCarry) {
     EXPECT_EQ(bad->record, c.record);
     EXPECT_EQ(bad->index, c.index);
     EXPECT_EQ(bad->field, c.field);
+    EXPECT_EQ(bad->reason, c.reason);
   }
   // Quoted strings may hold commas and line ends; slots above the counts are
   // not written and not checked.

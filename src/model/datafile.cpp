@@ -1,5 +1,6 @@
 #include "model/datafile.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -149,21 +150,34 @@ class ItemReader {
       if (i == digitsStart || i != t.size())
         throw RunTimeError(kErrIllegalFunctionCall, kPlaceBadNumber, "not a number");
       if (expNegative) exponent = -exponent;
-      text += 'e';
-      text += std::to_string(exponent);
     }
     if (!seenNonZero) return negative ? -0.0 : 0.0;
     double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const std::errc ec = Convert(text, exponent, value);
     if (ec == std::errc::result_out_of_range) {
-      // Too small rounds to zero; too large is an overflow.
-      if (magnitude + exponent > 0) throw RunTimeError(kErrOverflow, kPlaceNumberRange, "overflow");
-      return negative ? -0.0 : 0.0;
+      // Too small rounds to zero; too large is an overflow, except for the
+      // largest double, whose 16-digit text lies just above it.
+      if (magnitude + exponent <= 0) return negative ? -0.0 : 0.0;
+      double scaled = 0;
+      if (Convert(text, exponent - 10, scaled) == std::errc() && std::fabs(scaled) <= kLargestTextScaled)
+        return negative ? -DBL_MAX : DBL_MAX;
+      throw RunTimeError(kErrOverflow, kPlaceNumberRange, "overflow");
     }
-    if (ec != std::errc() || end != text.data() + text.size())
-      throw RunTimeError(kErrIllegalFunctionCall, kPlaceBadNumber, "not a number");
+    if (ec != std::errc()) throw RunTimeError(kErrIllegalFunctionCall, kPlaceBadNumber, "not a number");
     if (!std::isfinite(value)) throw RunTimeError(kErrOverflow, kPlaceNumberRange, "overflow");
     return value;
+  }
+
+  // The largest double as the number text writes it, divided by 1e10.
+  static constexpr double kLargestTextScaled = 1.797693134862316e298;
+
+  // mantissa (sign, digits, point) times ten to the exponent, without the
+  // locale.
+  static std::errc Convert(const std::string& mantissa, long exponent, double& value) {
+    const std::string text = mantissa + "e" + std::to_string(exponent);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end != text.data() + text.size()) return std::errc::invalid_argument;
+    return ec;
   }
 
   std::string_view in_;
@@ -273,11 +287,11 @@ std::optional<UnwritableValue> FindUnwritableValue(const Network& net) {
   using U = UnwritableValue;
   auto str = [](U::Record rec, int i, const char* field, const std::string& s) -> std::optional<U> {
     if (StringWritable(s)) return std::nullopt;
-    return U{rec, i, field, false};
+    return U{rec, i, field, s.size() > kMaxItemChars ? U::kTooLong : U::kQuote};
   };
   auto num = [](U::Record rec, int i, const char* field, double x) -> std::optional<U> {
     if (std::isfinite(x)) return std::nullopt;
-    return U{rec, i, field, true};
+    return U{rec, i, field, U::kNotFinite};
   };
   std::optional<U> bad;
   if ((bad = num(U::kLiquid, 0, "Density", net.Density))) return bad;

@@ -66,8 +66,8 @@ void ApplyDataFile(const DataFileContents& file, Network& net);
 struct UnwritableValue {
   enum Record { kLiquid, kEquipment, kNode } record = kLiquid;
   int index = 0;         // record number for equipment and nodes
-  std::string field;     // "LiquidName", "EName", "D3", ...
-  bool isNumber = false;  // a non-finite number rather than a string
+  std::string field;  // "LiquidName", "EName", "D3", ...
+  enum Reason { kQuote, kTooLong, kNotFinite } reason = kQuote;
 };
 
 // The first value of the network (in file order) that cannot be written, if
