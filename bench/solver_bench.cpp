@@ -1,0 +1,149 @@
+// Speed of the hydraulic solution on the shipped large networks: one
+// iteration, fifty iterations, a whole run to 0.1 gpm, and the elimination
+// alone (sparse, and the plain form for comparison).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "compile/compiler.h"
+#include "model/datafile.h"
+#include "solver/linear.h"
+#include "solver/network_solver.h"
+
+namespace kalvo {
+namespace {
+
+class Quiet : public CompileReporter {
+ public:
+  void Clear() override {}
+  void Line(int, std::string_view) override {}
+  void Pause() override {}
+};
+
+// The example compiled, as a run finds it before its checks.
+std::unique_ptr<Network> Compiled(const char* file) {
+  std::ifstream in(std::string(KALVO_SOURCE_DIR) + "/examples/" + file, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto net = std::make_unique<Network>();
+  ApplyDataFile(ParseDataFile(bytes), *net);
+  Quiet quiet;
+  if (CompileModel(*net, quiet) != CompileOutcome::Compiled) throw std::runtime_error(file);
+  return net;
+}
+
+// Ready for its first iteration: nodes matched, fixed pressures, initial flows.
+std::unique_ptr<Network> Started(const char* file) {
+  auto net = Compiled(file);
+  MatchNodes(*net);
+  SetFixedPressures(*net);
+  InitFlowLaws(*net);
+  net->IterCount = 0;
+  return net;
+}
+
+void OneIteration(benchmark::State& state, const char* file) {
+  auto net = Started(file);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Iterate(*net));
+  }
+  state.counters["unknowns"] = net->NumUnknown;
+}
+
+void FiftyIterations(benchmark::State& state, const char* file) {
+  const auto start = Started(file);
+  auto net = std::make_unique<Network>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    *net = *start;
+    state.ResumeTiming();
+    for (int i = 0; i < 50; ++i) benchmark::DoNotOptimize(Iterate(*net));
+  }
+  state.counters["maxErr"] = net->MaxErr;
+}
+
+void WholeSolve(benchmark::State& state, const char* file) {
+  const auto compiled = Compiled(file);
+  auto net = std::make_unique<Network>();
+  RunOutcome outcome{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    *net = *compiled;
+    state.ResumeTiming();
+    outcome = SolveToTolerance(*net, 0.1, 1000);
+    benchmark::DoNotOptimize(outcome);
+  }
+  if (outcome != RunOutcome::kConverged) state.SkipWithError("did not converge");
+  state.counters["iterations"] = net->IterCount;
+  state.counters["maxErr"] = net->MaxErr;
+}
+
+// The plain elimination that visits every column of every row with a
+// nonzero factor: what the sparse one is measured against.
+Int16 PlainSolve(Matrix& mat, Table<double>& rhs, int n) {
+  for (int k = 1; k <= n; ++k) {
+    float big = std::fabs(mat[k][k]);
+    int p = k;
+    for (int r = k + 1; r <= n; ++r) {
+      if (std::fabs(mat[k][r]) > big) {
+        big = std::fabs(mat[k][r]);
+        p = r;
+      }
+    }
+    if (big <= 0) return 1;
+    const double inv = 1.0 / static_cast<double>(mat[k][p]);
+    if (p != k) {
+      for (int c = k; c <= n; ++c) std::swap(mat[c][k], mat[c][p]);
+      std::swap(rhs[k], rhs[p]);
+    }
+    for (int c = k; c <= n; ++c) mat[c][k] = static_cast<float>(inv * mat[c][k]);
+    rhs[k] = inv * rhs[k];
+    for (int r = 1; r <= n; ++r) {
+      const double f = mat[k][r];
+      if (r == k || f == 0) continue;
+      for (int c = k; c <= n; ++c) {
+        mat[c][r] = static_cast<float>(static_cast<double>(mat[c][r]) - mat[c][k] * f);
+      }
+      rhs[r] = rhs[r] - rhs[k] * f;
+    }
+  }
+  return 0;
+}
+
+void Elimination(benchmark::State& state, const char* file, bool sparse) {
+  auto net = Started(file);
+  UpdateFlowLaws(*net);
+  AssembleEquations(*net);
+  const auto mat = std::make_unique<Matrix>(net->Mat);
+  const Table<double> rhs = net->Rhs;
+  // The copy back is timed with the elimination: pausing the timer costs more
+  // than copying the 40 KB matrix.
+  for (auto _ : state) {
+    net->Mat = *mat;
+    net->Rhs = rhs;
+    if (sparse) {
+      benchmark::DoNotOptimize(SolveLinear(net->Mat, net->Rhs, net->NumUnknown));
+    } else {
+      benchmark::DoNotOptimize(PlainSolve(net->Mat, net->Rhs, net->NumUnknown));
+    }
+  }
+}
+
+BENCHMARK_CAPTURE(OneIteration, LARGE, "LARGE.NET");
+BENCHMARK_CAPTURE(OneIteration, GRID, "GRID.NET");
+BENCHMARK_CAPTURE(FiftyIterations, LARGE, "LARGE.NET");
+BENCHMARK_CAPTURE(FiftyIterations, GRID, "GRID.NET");
+BENCHMARK_CAPTURE(WholeSolve, LARGE, "LARGE.NET");
+BENCHMARK_CAPTURE(WholeSolve, GRID, "GRID.NET");
+BENCHMARK_CAPTURE(Elimination, LARGE_sparse, "LARGE.NET", true);
+BENCHMARK_CAPTURE(Elimination, LARGE_plain, "LARGE.NET", false);
+BENCHMARK_CAPTURE(Elimination, GRID_sparse, "GRID.NET", true);
+BENCHMARK_CAPTURE(Elimination, GRID_plain, "GRID.NET", false);
+
+}  // namespace
+}  // namespace kalvo
