@@ -505,12 +505,12 @@ TEST(NetworkSolver, ArithmeticFailuresLeaveTheNetworkAsItWas) {
       {"pipe of length 0 at the start",
        NetBuilder()
            .InOut("IN", "A", 60)
-           .Pipe("PA", "A", "N", 4, 0)
-           .Pipe("PB", "N", "B", 4, 100)
+           .Pipe("PA", "A", "N", 4, 100)
+           .Pipe("PB", "N", "B", 4, 0)
            .InOut("OUT", "B", 0)
            .Node("A").Node("N").Node("B")
            .Compiled(),
-       "AT PIPE PA", "LENGTH IS 0"},
+       "AT PIPE PB", "LENGTH IS 0"},
       {"valve of Cv 0 in the first iteration",
        NetBuilder()
            .InOut("IN", "A", 60)
@@ -543,9 +543,11 @@ TEST(NetworkSolver, ArithmeticFailuresLeaveTheNetworkAsItWas) {
     ASSERT_EQ(MatchNodes(net), 0);
     SetFixedPressures(net);
     Table<double> flow = net.Flow, press = net.NodePress, err = net.FlowErr;
-    const Table<double> d4 = net.D4, d5 = net.D5;
+    Table<double> d4 = net.D4, d5 = net.D5;
     try {
       InitFlowLaws(net);
+      d4 = net.D4;
+      d5 = net.D5;
       flow = net.Flow;
       press = net.NodePress;
       err = net.FlowErr;
@@ -559,11 +561,10 @@ TEST(NetworkSolver, ArithmeticFailuresLeaveTheNetworkAsItWas) {
     EXPECT_EQ(net.Flow, flow);
     EXPECT_EQ(net.NodePress, press);
     EXPECT_EQ(net.FlowErr, err);
-    const int failing = Equip(net, std::string(c.where).substr(std::string(c.where).rfind(' ') + 1));
-    if (std::string(c.cause) == "LENGTH IS 0") {
-      EXPECT_EQ(net.D4[failing], d4[failing]);
-      EXPECT_EQ(net.D5[failing], d5[failing]);
-    }
+    // A failure of the initial flow laws leaves every pipe's D4 and D5, also
+    // those of the pipes before the failing one.
+    EXPECT_EQ(net.D4, d4);
+    EXPECT_EQ(net.D5, d5);
     ExpectFiniteSolution(net);
   }
 }

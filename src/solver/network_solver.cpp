@@ -99,7 +99,23 @@ void SetFixedPressures(Network& net) {
 }
 
 void InitFlowLaws(Network& net) {
-  for (int j = 1; j <= net.NumFlowItems; ++j) InitFlowLaw(net, j);
+  // A failure part-way leaves every record as the run found it, not only the
+  // one that failed.
+  const Table<double> flow = net.Flow, d4 = net.D4, d5 = net.D5, a = net.CoefA, b = net.CoefB,
+                      c = net.CoefC, conduct = net.Conduct, linCoef = net.LinCoef;
+  try {
+    for (int j = 1; j <= net.NumFlowItems; ++j) InitFlowLaw(net, j);
+  } catch (const ArithmeticFailure&) {
+    net.Flow = flow;
+    net.D4 = d4;
+    net.D5 = d5;
+    net.CoefA = a;
+    net.CoefB = b;
+    net.CoefC = c;
+    net.Conduct = conduct;
+    net.LinCoef = linCoef;
+    throw;
+  }
 }
 
 void UpdateFlowLaws(Network& net) {

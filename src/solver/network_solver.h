@@ -33,7 +33,8 @@ int MatchNodes(Network& net);
 // comes out infinite or NaN.
 void SetFixedPressures(Network& net);
 
-// InitFlowLaw for records 1..NumFlowItems.
+// InitFlowLaw for records 1..NumFlowItems. On an ArithmeticFailure every
+// record keeps the values it had before the call.
 void InitFlowLaws(Network& net);
 
 // The steps of one iteration, in order. Iterate runs them all.
