@@ -444,6 +444,55 @@ TEST_F(AdapterTest, FatalSignalResetsTheTerminalAndStillKills) {
   EXPECT_NE(restored.c_lflag & ECHO, 0u);
 }
 
+// Waits up to five seconds for a child to end; a child still running then is
+// killed and reported as -1.
+int WaitChild(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 256;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// A closed input ends the key wait as a hang-up would, instead of leaving it
+// spinning: a terminal hung up with no signal to say so (the program is not
+// in its session), and a pipe at its end.
+TEST_F(AdapterTest, ClosedInputEndsTheKeyWait) {
+  for (const bool hangUp : {true, false}) {
+    SCOPED_TRACE(hangUp ? "terminal hung up" : "pipe at its end");
+    Pty pty(25, 80);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(pty.master);  // only the parent's copy keeps the terminal up
+      close(fds[1]);
+      std::FILE* in = hangUp ? pty.in : fdopen(fds[0], "r");
+      int status = 99;
+      try {
+        NcursesTerminal term(pty.out, in, "xterm-256color");
+        term.Present(MenuScreen(1));
+        for (;;) term.ReadKey();
+      } catch (const ProgramExit& e) {
+        status = e.status;
+      }
+      _exit(status);
+    }
+    close(fds[0]);
+    close(fds[1]);
+    std::string seen;
+    ASSERT_TRUE(WaitForText(pty, "MAIN MENU", seen));
+    if (hangUp) {
+      close(pty.master);
+      pty.master = -1;
+    }
+    EXPECT_EQ(WaitChild(pid), 128 + SIGHUP);
+  }
+}
+
 // The whole program on the adapter in a child process: how soon the title
 // screen is up, and what one highlight move and one typed character cost.
 TEST_F(AdapterTest, TheProgramOverAPty) {

@@ -9,6 +9,7 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -120,10 +121,16 @@ constexpr int kMinRows = kScreenRows, kMinCols = kScreenCols;
 // A blocking read wakes up this often to look for a caught signal.
 constexpr int kReadTimeoutMs = 100;
 
+// How many timed reads in a row may come back empty while poll calls the
+// input readable before the input counts as ended.
+constexpr int kEmptyReadsAtEnd = 3;
+
 }  // namespace
 
 struct NcursesTerminal::Impl {
   SCREEN* scr = nullptr;
+  int inFd = -1;
+  int emptyReads = 0;  // see InputEnded
   bool ownsSignals = false;
   bool unicode = false;
   ColorMode colorMode = ColorMode::kMono;
@@ -140,6 +147,7 @@ struct NcursesTerminal::Impl {
   void Setup(std::FILE* out, std::FILE* in, const char* termType) {
     const char* codeset = nl_langinfo(CODESET);
     unicode = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    inFd = fileno(in);
     scr = newterm(termType, out, in);
     if (scr == nullptr) {
       const char* name = termType ? termType : std::getenv("TERM");
@@ -313,6 +321,21 @@ struct NcursesTerminal::Impl {
     doupdate();
   }
 
+  // After a timed read that gave nothing: whether the input has ended (the
+  // terminal was closed or hung up, or the input is a file or pipe at its
+  // end). Such a read returns at once although poll calls the input
+  // readable; an ordinary time-out finds nothing to read. Without this a
+  // closed input would make the key wait spin.
+  bool InputEnded() {
+    pollfd p{inFd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) {
+      emptyReads = 0;
+      return false;
+    }
+    if (p.revents & POLLNVAL) return true;
+    return ++emptyReads >= kEmptyReadsAtEnd;
+  }
+
   // One key from curses, or kNoKey; a resize repaints the whole screen.
   int Take(int rc, wint_t wc) {
     if (rc == ERR) return kNoKey;
@@ -347,6 +370,11 @@ struct NcursesTerminal::Impl {
 
 NcursesTerminal::NcursesTerminal() : impl_(std::make_unique<Impl>()) {
   std::setlocale(LC_ALL, "");
+  // Keys come from the terminal and the screen goes to it; with either
+  // redirected the user could not see or drive the program.
+  if (!isatty(fileno(stdin)))
+    throw std::runtime_error("KALVO reads its keys from a terminal; its input is not one");
+  if (!isatty(fileno(stdout))) throw std::runtime_error("KALVO draws on a terminal; its output is not one");
   if (tcgetattr(fileno(stdin), &gSavedTermios) == 0) gHaveTermios = true;
   impl_->Setup(stdout, stdin, nullptr);
   // After curses has set up, so these handlers replace its own.
@@ -389,6 +417,12 @@ int NcursesTerminal::ReadKey() {
     wint_t wc = 0;
     const int rc = wget_wch(stdscr, &wc);
     ThrowIfSignalled();
+    if (rc == ERR) {
+      // The same end as a hang-up signal.
+      if (impl_->InputEnded()) throw ProgramExit{128 + SIGHUP};
+      continue;
+    }
+    impl_->emptyReads = 0;
     if (const int key = impl_->Take(rc, wc); key != kNoKey) return key;
   }
 }

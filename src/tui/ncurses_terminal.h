@@ -19,8 +19,10 @@ class NcursesTerminal : public Terminal {
   // The controlling terminal on stdin and stdout. Sets the locale from the
   // environment, and catches SIGTERM, SIGHUP and SIGINT (the next key read
   // throws ProgramExit{128 + signal}) and the fatal signals (the terminal is
-  // reset before the signal takes its course). Throws std::runtime_error
-  // when the terminal cannot be used.
+  // reset before the signal takes its course). Input that has ended (a
+  // terminal closed without the signal) ends a key read like SIGHUP. Throws
+  // std::runtime_error when stdin or stdout is no terminal or the terminal
+  // cannot be used.
   NcursesTerminal();
   // A terminal of type termType on the given streams, without signal
   // handling (tests over a pseudo-terminal).

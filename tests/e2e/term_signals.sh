@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Signals and a closed terminal in a real terminal: SIGTERM and SIGHUP end
+# the program with the terminal restored and the shell usable; closing the
+# pane ends it too, also when it is not in the terminal's session (no
+# hang-up signal reaches it); a save screen cut short leaves the old data
+# file as it was; input or output that is not a terminal is refused.
+source "$(dirname "$0")/lib.sh"
+work=$(mktemp -d)
+pids=()
+finish() {
+  cleanup
+  # A program that failed to end is stopped here, by its own pid.
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap finish EXIT
+
+cp "$KALVO_SRC/examples/LOOP.NET" "$KALVO_SRC/examples/EXAMPLE.NET" "$work/"
+loop_sum=$(cksum <"$work/LOOP.NET")
+
+# An interactive shell in the pane, with core dumps on so a crash would leave
+# a core file in the work directory.
+shell_start() {
+  T -f /dev/null new-session -d -s k -x 80 -y 25 -c "$work" \
+    "env -i PATH='$PATH' HOME='$work' TERM=tmux-256color PS1='sh\$ ' bash --norc --noprofile -i"
+  T set-option -t k status off >/dev/null
+  T resize-window -t k -x 80 -y 25 >/dev/null 2>&1 || true
+  wait_for 'sh$'
+  type_text 'ulimit -c unlimited; clear'; send Enter
+  sleep 0.2
+}
+
+# Starts KALVO from the shell with the given prefix command (may be empty).
+run_kalvo() {
+  type_text "$1 env LANG=C.UTF-8 LC_ALL=C.UTF-8 '$KALVO_BIN'; echo KALVO-ENDED \$?"; send Enter
+  wait_for "Hit Any Key to Continue"
+}
+
+descendants() {
+  local p
+  for p in $(pgrep -P "$1"); do echo "$p"; descendants "$p"; done
+}
+
+# Sets pid to the KALVO started from the pane's shell.
+find_kalvo() {
+  local shell p i=0
+  shell=$(T display -p -t k '#{pane_pid}')
+  for ((i = 0; i < 100; i++)); do
+    for p in $(descendants "$shell"); do
+      if [ "$(ps -o comm= -p "$p")" = kalvo ]; then
+        pid=$p
+        pids+=("$p")
+        return
+      fi
+    done
+    sleep 0.05
+  done
+  fail "no KALVO process found"
+}
+
+# Waits up to five seconds for a process to end (gone, or a zombie waiting
+# to be reaped).
+wait_ended() {
+  local i=0 st
+  while st=$(ps -o stat= -p "$1" 2>/dev/null) && [ -n "$st" ] && [ "${st#Z}" = "$st" ]; do
+    i=$((i + 1))
+    if [ $i -gt 100 ]; then
+      fail "process $1 still running ($st, cpu $(ps -o time= -p "$1")) after: $2"
+    fi
+    sleep 0.05
+  done
+}
+
+# After KALVO has ended: the main screen is back, the modes it set are
+# undone, the line discipline is cooked with echo, tput sees the terminal,
+# and the shell answers in plain colours.
+expect_terminal_sane() {
+  local flags line
+  flags=$(T display -p -t k '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag} #{insert_flag} #{origin_flag} #{wrap_flag} #{scroll_region_upper}-#{scroll_region_lower}')
+  [ "$flags" = "0 1 0 0 0 0 1 0-24" ] || fail "terminal modes left set (alternate cursor keypad-cursor keypad insert origin wrap region): $flags"
+  screen | grep -qE 'Terminated|Hangup|core dumped|Segmentation|Aborted' && fail "the shell reports a signal death"
+  # The shell's line editor runs each command in the modes it found at its
+  # prompt, so stty shows the modes KALVO left: any of these off is a fault.
+  type_text 'echo "ok-$((6*7)) $(tput cols)x$(tput lines) $(ls core* 2>/dev/null | wc -l) cores'
+  type_text " off[\$(stty -a | grep -owE -- '-(icanon|echo|isig|icrnl|onlcr|opost)' | tr '\n' ' ')]\""
+  send Enter
+  wait_for "ok-42 80x25 0 cores off[]"
+  # Text the shell writes after KALVO carries no colour of KALVO's.
+  type_text 'echo plain-text'; send Enter
+  wait_for "plain-text"
+  line=$(T capture-pane -e -p -t k | grep -F 'plain-text' | grep -v echo | head -1)
+  case $line in *$'\e['[34]?m*|*$'\e[1m'*|*$'\e[5m'*|*$'\e[7m'*) fail "colours left on: $(printf %q "$line")" ;; esac
+}
+
+new_pane() {
+  T kill-server 2>/dev/null || true
+  sleep 0.1
+  shell_start
+}
+
+# --- SIGTERM on the save screen over an existing file --------------------
+new_pane
+run_kalvo ""
+send Space; wait_for "MAIN MENU"
+send L; wait_for "File Name to be Loaded"
+type_text EXAMPLE; send Enter
+wait_for "MAIN MENU"
+send F; wait_for "File Name to be Saved"
+type_text LOOP
+wait_for "Saved...LOOP"
+find_kalvo
+kill -TERM "$pid"
+wait_for "KALVO-ENDED 143"
+wait_ended "$pid" SIGTERM
+[ "$(cksum <"$work/LOOP.NET")" = "$loop_sum" ] || fail "LOOP.NET changed by a save cut short"
+ls -A "$work" | grep -q '^\.kalvo-save' && fail "a temporary save file was left behind"
+expect_terminal_sane
+
+# --- SIGHUP sent while a data field is being typed -----------------------
+type_text 'clear'; send Enter
+run_kalvo ""
+send Space; wait_for "MAIN MENU"
+send D; wait_for "DATA ENTRY / EDIT MENU"
+send L; wait_for "Liquid"
+type_text "Brine"
+find_kalvo
+kill -HUP "$pid"
+wait_for "KALVO-ENDED 129"
+wait_ended "$pid" SIGHUP
+expect_terminal_sane
+
+# --- The pane closed under the program -----------------------------------
+# Its shell and KALVO both get the hang-up; KALVO ends, and nothing it was
+# asked to save is touched.
+type_text 'clear'; send Enter
+run_kalvo ""
+send Space; wait_for "MAIN MENU"
+send F; wait_for "File Name to be Saved"
+type_text LOOP
+find_kalvo
+T kill-pane -t k
+wait_ended "$pid" "the pane was closed"
+[ "$(cksum <"$work/LOOP.NET")" = "$loop_sum" ] || fail "LOOP.NET changed when the pane closed"
+
+# The same in a session of its own, where no hang-up signal reaches it: the
+# end of its input ends it instead of leaving it spinning on a dead terminal.
+new_pane
+run_kalvo "setsid -w"
+send Space; wait_for "MAIN MENU"
+find_kalvo
+T kill-pane -t k
+wait_ended "$pid" "the pane was closed under a program in its own session"
+[ "$(cksum <"$work/LOOP.NET")" = "$loop_sum" ] || fail "LOOP.NET changed"
+ls -A "$work" | grep -qE '^(core|\.kalvo-save)' && fail "a core or temporary file was left behind"
+
+# --- Input or output that is not a terminal ------------------------------
+new_pane
+type_text "'$KALVO_BIN' </dev/null; echo IN-ENDED \$?"; send Enter
+wait_for "IN-ENDED 1"
+screen | grep -qF "kalvo: KALVO reads its keys from a terminal; its input is not one" || fail "no message for input"
+type_text "'$KALVO_BIN' >/dev/null; echo OUT-ENDED \$?"; send Enter
+wait_for "OUT-ENDED 1"
+screen | grep -qF "kalvo: KALVO draws on a terminal; its output is not one" || fail "no message for output"
+expect_terminal_sane
+pass
