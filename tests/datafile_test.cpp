@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/decimal_comma_locale.h"
+
 #include <cfloat>
 #include <clocale>
 #include <cmath>
@@ -413,13 +415,7 @@ TEST(DataFileLoad, FailedParseChangesNothing) {
 
 TEST(DataFileLocale, NumbersIgnoreTheUserLocale) {
   // A locale with a decimal comma, where one exists on this machine.
-  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"};
-  const char* found = nullptr;
-  for (const char* name : names)
-    if (std::setlocale(LC_ALL, name)) {
-      found = name;
-      break;
-    }
+  const bool found = testing::SetDecimalCommaLocale();
   if (!found) GTEST_SKIP() << "no locale with a decimal comma installed";
   const std::string bytes = FormatDataFile(ExampleNetwork());
   const Network back = Load(bytes);

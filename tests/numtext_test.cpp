@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/decimal_comma_locale.h"
+
 #include <cfloat>
 #include <clocale>
 #include <cmath>
@@ -155,14 +157,7 @@ struct LocaleGuard {
 
 TEST(NumberText, DecimalCommaLocaleChangesNothing) {
   LocaleGuard guard;
-  const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR", "nl_NL.UTF-8"};
-  bool set = false;
-  for (const char* name : candidates) {
-    if (std::setlocale(LC_ALL, name) != nullptr) {
-      set = true;
-      break;
-    }
-  }
+  const bool set = testing::SetDecimalCommaLocale();
   if (!set) GTEST_SKIP() << "no decimal-comma locale installed";
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ(NumText(2.5), " 2.5");
