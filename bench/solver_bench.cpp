@@ -11,10 +11,16 @@
 #include <string>
 #include <utility>
 
+#include "app/screens.h"
+#include "app/state.h"
 #include "compile/compiler.h"
 #include "model/datafile.h"
 #include "solver/linear.h"
 #include "solver/network_solver.h"
+#include "tui/console.h"
+#include "tui/headless_terminal.h"
+#include "tui/keys.h"
+#include "tui/menu.h"
 
 namespace kalvo {
 namespace {
@@ -134,12 +140,37 @@ void Elimination(benchmark::State& state, const char* file, bool sparse) {
   }
 }
 
+// Fifty iterations in the solver window, with its status lines drawn on the
+// virtual screen every iteration: tolerance 0, then H at the fiftieth poll,
+// then Exit in the solution menu.
+void FiftyIterationsInTheWindow(benchmark::State& state, const char* file) {
+  const auto compiled = Compiled(file);
+  auto st = std::make_unique<ProgramState>();
+  HeadlessTerminal term;
+  Console con(term);
+  con.win().Init();
+  InitMenus(st->menus, con.win().VideoMode());
+  for (auto _ : state) {
+    state.PauseTiming();
+    st->net = *compiled;
+    st->menus.state.current = 1;
+    term.Type("0\r");
+    for (int i = 0; i < 49; ++i) term.Push(kNoKey);
+    term.Push('H');
+    term.Push('E');
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(SolveNetwork(con, *st));
+  }
+  if (st->net.IterCount != 50) state.SkipWithError("not fifty iterations");
+}
+
 BENCHMARK_CAPTURE(OneIteration, LARGE, "LARGE.NET");
 BENCHMARK_CAPTURE(OneIteration, GRID, "GRID.NET");
 BENCHMARK_CAPTURE(FiftyIterations, LARGE, "LARGE.NET");
 BENCHMARK_CAPTURE(FiftyIterations, GRID, "GRID.NET");
 BENCHMARK_CAPTURE(WholeSolve, LARGE, "LARGE.NET");
 BENCHMARK_CAPTURE(WholeSolve, GRID, "GRID.NET");
+BENCHMARK_CAPTURE(FiftyIterationsInTheWindow, LARGE, "LARGE.NET");
 BENCHMARK_CAPTURE(Elimination, LARGE_sparse, "LARGE.NET", true);
 BENCHMARK_CAPTURE(Elimination, LARGE_plain, "LARGE.NET", false);
 BENCHMARK_CAPTURE(Elimination, GRID_sparse, "GRID.NET", true);

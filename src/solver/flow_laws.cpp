@@ -2,7 +2,9 @@
 
 #include <cfenv>
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "model/places.h"
 
