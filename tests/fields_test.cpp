@@ -485,5 +485,19 @@ TEST_F(FieldTest, HotKeysAreServedWhileAFieldWaits) {
   EXPECT_EQ(text, "a");
 }
 
+TEST(MoveField, UpDownEnterWrapOtherKeysStay) {
+  struct Case {
+    int field;
+    char key;
+    int count, next;
+  };
+  const Case cases[] = {
+      {1, 'H', 3, 3}, {2, 'H', 3, 1}, {3, 'P', 3, 1}, {1, 'P', 3, 2}, {3, '\r', 3, 1},
+      {2, 'I', 3, 2}, {2, 'Q', 3, 2}, {2, '\x1b', 3, 2}, {1, 'H', 1, 1}, {1, 'P', 1, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MoveField(c.field, c.key, c.count), c.next) << c.field << " " << c.key;
+}
+
 }  // namespace
 }  // namespace kalvo

@@ -5,6 +5,7 @@
 #include "app/screens.h"
 #include "entry/entry.h"
 #include "tui/console.h"
+#include "tui/keys.h"
 #include "tui/menu.h"
 #include "tui/window.h"
 
@@ -23,6 +24,17 @@ void BlankListRows(WindowLayer& win) {
   const std::string blanks(78, ' ');
   for (int row = kListFirstRow; row < kListFirstRow + kListRows; ++row)
     win.PutText(row, 2, blanks, kListAttr);
+}
+
+bool ScrollListTop(ProgramState& st, char exitKey) {
+  if (exitKey == ExitKeyChar(kPgUp)) {
+    st.ListTop = static_cast<Int16>(std::max(st.ListTop - kListRows, 1));
+  } else if (exitKey == ExitKeyChar(kPgDn)) {
+    st.ListTop = static_cast<Int16>(std::min(st.ListTop + kListRows, int{kListTopMax}));
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void TableFullWindow(Console& con, std::string_view message) {

@@ -48,13 +48,6 @@ void CloseDetailWindows(WindowLayer& w) {
   w.CloseWindow();
 }
 
-int PrevField(int field, int count) { return field == 1 ? count : field - 1; }
-int NextField(int field, int count) { return field == count ? 1 : field + 1; }
-
-void MoveField(char key, int& field, int count) {
-  if (key == 'H') field = PrevField(field, count);
-  else if (key == 'P' || key == '\r') field = NextField(field, count);
-}
 }  // namespace
 
 void PipeDataScreen(Console& con, ProgramState& st) {
@@ -93,7 +86,7 @@ void PipeDataScreen(Console& con, ProgramState& st) {
         EditTextField(con, kExitUpDownEnterEsc, 10, 28, 14, roughness, key, 0);
         break;
     }
-    MoveField(key, field, 3);
+    field = MoveField(field, key, 3);
   } while (key != '\x1b');
 
   Network& net = st.net;
@@ -134,7 +127,7 @@ void PumpDataScreen(Console& con, ProgramState& st) {
   char key = 0;
   do {
     EditRealField(con, kExitUpDownEnterEsc, 10, 28, 10 + field, values[field - 1], key);
-    MoveField(key, field, 5);
+    field = MoveField(field, key, 5);
   } while (key != '\x1b');
 
   st.entry.PumpValues = values;

@@ -59,6 +59,9 @@ void ListText(WindowLayer& win, int row, int col, std::string_view text);
 
 // Blanks the six listing rows (screen rows 18..23, columns 2..79).
 void BlankListRows(WindowLayer& win);
+// PgUp ('I') and PgDn ('Q') move ListTop by one page of rows between 1 and
+// kListTopMax; true when the key was one of them.
+bool ScrollListTop(ProgramState& st, char exitKey);
 
 // A message window telling that a table has no free slot; waits for a key.
 void TableFullWindow(Console& con, std::string_view message);

@@ -91,23 +91,12 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
       case 3: EditTextField(con, kListingExitKeys, 10, 28, 8, in.upNode, key, 0); break;
       default: EditTextField(con, kListingExitKeys, 10, 28, 9, in.dnNode, key, 0); break;
     }
-    switch (key) {
-      case 'H': field = field == 1 ? 4 : field - 1; break;
-      case 'P':
-      case '\r': field = field == 4 ? 1 : field + 1; break;
-      case 'I':
-        st.ListTop = static_cast<Int16>(std::max(st.ListTop - kListRows, 1));
-        EquipmentListDisplay(con, st);
-        break;
-      case 'Q':
-        st.ListTop = static_cast<Int16>(std::min(st.ListTop + kListRows, int{kListTopMax}));
-        EquipmentListDisplay(con, st);
-        break;
-      case 'G':
-        in.deleteRequest = true;
-        w.CloseWindow();  // the help window
-        break;
-      default: break;
+    field = MoveField(field, key, 4);
+    if (ScrollListTop(st, key)) {
+      EquipmentListDisplay(con, st);
+    } else if (key == 'G') {
+      in.deleteRequest = true;
+      w.CloseWindow();  // the help window
     }
   } while (key != '\x1b' && key != 'G');
 

@@ -64,8 +64,7 @@ void LiquidScreen(Console& con, ProgramState& st) {
       case 2: EditTextField(con, kLiquidExitKeys, 10, 28, 8, texts.DensityText, key, 0); break;
       default: EditTextField(con, kLiquidExitKeys, 10, 28, 9, texts.ViscosityText, key, 0); break;
     }
-    if (key == 'H') field = field == 1 ? 3 : field - 1;
-    else if (key == 'P' || key == '\r') field = field == 3 ? 1 : field + 1;
+    field = MoveField(field, key, 3);
   } while (key != '\x1b' && key != 'G');
 
   net.Density = DecimalValue(texts.DensityText);

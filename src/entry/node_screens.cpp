@@ -74,21 +74,9 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
         EditTextField(con, kListingExitKeys, 10, 28, 9, texts.NetFlowText, key, 0);
         break;
     }
-    switch (key) {
-      case 'H': field = field == 1 ? 3 : field - 1; break;
-      case 'P':
-      case '\r': field = field == 3 ? 1 : field + 1; break;
-      case 'I':
-        st.ListTop = static_cast<Int16>(std::max(st.ListTop - kListRows, 1));
-        NodeListDisplay(con, st);
-        break;
-      case 'Q':
-        st.ListTop = static_cast<Int16>(std::min(st.ListTop + kListRows, int{kListTopMax}));
-        NodeListDisplay(con, st);
-        break;
-      case 'G': in.deleteRequest = true; break;
-      default: break;
-    }
+    field = MoveField(field, key, 3);
+    if (ScrollListTop(st, key)) NodeListDisplay(con, st);
+    else if (key == 'G') in.deleteRequest = true;
   } while (key != '\x1b' && key != 'G');
 
   w.CloseWindow();

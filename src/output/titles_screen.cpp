@@ -28,12 +28,7 @@ void EditOutputTitles(Console& con, OutputTitles& titles) {
   char key = 0;
   while (key != '\x1b') {
     EditTextField(con, kExitKeys, 20, 20, 6 + n, *fields[n - 1], key, 0);
-    if (key == ExitKeyChar(kUp)) {
-      n = n == 1 ? 4 : n - 1;
-    } else if (key == ExitKeyChar(kDown) || key == '\r') {
-      n = n == 4 ? 1 : n + 1;
-    }
-    // PgUp and PgDn edit the same field again.
+    n = MoveField(n, key, 4);  // PgUp and PgDn edit the same field again
   }
   w.CloseWindow();
 }

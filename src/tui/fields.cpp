@@ -268,4 +268,10 @@ void EditChoiceField(Console& con, std::string_view exitKeys, int col, int row, 
   }
 }
 
+int MoveField(int field, char exitKey, int count) {
+  if (exitKey == ExitKeyChar(kUp)) return field <= 1 ? count : field - 1;
+  if (exitKey == ExitKeyChar(kDown) || exitKey == ExitKeyChar(kEnter)) return field >= count ? 1 : field + 1;
+  return field;
+}
+
 }  // namespace kalvo

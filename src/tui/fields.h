@@ -29,6 +29,11 @@ void EditChoiceField(Console& con, std::string_view exitKeys, int col, int row, 
                      char& exitKey, std::string_view validChars);
 Int16 CharInSet(std::string_view c, std::string_view set);
 
+// The field a multi-field screen edits next after an edit of field (1..count)
+// ended with exitKey: Up the previous one, Down and Enter the next one, both
+// wrapping around; any other key keeps the field.
+int MoveField(int field, char exitKey, int count);
+
 // The key filter shared by the editors.
 enum class FieldKind { Real, Digits, Text };
 struct FieldKey {
