@@ -303,6 +303,26 @@ TEST_F(AdapterTest, AsciiLookAlikesWithoutAUtf8Locale) {
   EXPECT_NE(out.find("|"), std::string::npos);
 }
 
+// In the C locale a byte beyond ASCII (a UTF-8 terminal's letter, a Latin-1
+// terminal's) is no character: it is dropped alone, and the keys after it
+// still arrive.
+TEST_F(AdapterTest, BytesBeyondAsciiInTheCLocaleAreDroppedAlone) {
+  std::setlocale(LC_ALL, "C");
+  Pty pty(25, 80);
+  NcursesTerminal term(pty.out, pty.in, "xterm-256color");
+  term.Present(Screen{});
+  pty.Drain();
+  const std::string cases[] = {"a\xc3\xa9" "bc", "a\xe2\x82\xac" "bc", "a\xe9" "bc", "a\xff\xfe" "bc"};
+  for (const std::string& bytes : cases) {
+    pty.Send(bytes + "\033[B");
+    EXPECT_EQ(term.ReadKey(), 'a') << testing::PrintToString(bytes);
+    EXPECT_EQ(term.ReadKey(), 'b') << testing::PrintToString(bytes);
+    EXPECT_EQ(term.ReadKey(), 'c') << testing::PrintToString(bytes);
+    EXPECT_EQ(term.ReadKey(), kDown) << testing::PrintToString(bytes);
+  }
+  EXPECT_EQ(term.PollKey(), kNoKey);
+}
+
 TEST_F(AdapterTest, ReadsKeysThroughTerminfo) {
   Pty pty(25, 80);
   NcursesTerminal term(pty.out, pty.in, "xterm-256color");

@@ -336,6 +336,24 @@ struct NcursesTerminal::Impl {
     return ++emptyReads >= kEmptyReadsAtEnd;
   }
 
+  // One key or character from curses, reported as wget_wch reports it. In a
+  // locale that is not UTF-8 the bytes are read one by one and converted
+  // with the locale's own single-byte table: wget_wch there takes a byte
+  // that is no character as the start of a longer one and swallows the keys
+  // typed after it. A byte with no character comes back as 0 (no key).
+  int Read(wint_t& wc) {
+    if (unicode) return wget_wch(stdscr, &wc);
+    const int c = wgetch(stdscr);
+    if (c == ERR) return ERR;
+    if (c >= KEY_MIN) {
+      wc = static_cast<wint_t>(c);
+      return KEY_CODE_YES;
+    }
+    const wint_t w = c < 0x80 ? static_cast<wint_t>(c) : btowc(c);
+    wc = w == WEOF ? 0 : w;
+    return OK;
+  }
+
   // One key from curses, or kNoKey; a resize repaints the whole screen.
   int Take(int rc, wint_t wc) {
     if (rc == ERR) return kNoKey;
@@ -400,7 +418,7 @@ int NcursesTerminal::PollKey() {
   wtimeout(stdscr, 0);
   for (;;) {
     wint_t wc = 0;
-    const int rc = wget_wch(stdscr, &wc);
+    const int rc = impl_->Read(wc);
     ThrowIfSignalled();
     if (rc == ERR) return kNoKey;
     if (const int key = impl_->Take(rc, wc); key != kNoKey) return key;
@@ -415,7 +433,7 @@ int NcursesTerminal::ReadKey() {
   for (;;) {
     ThrowIfSignalled();
     wint_t wc = 0;
-    const int rc = wget_wch(stdscr, &wc);
+    const int rc = impl_->Read(wc);
     ThrowIfSignalled();
     if (rc == ERR) {
       // The same end as a hang-up signal.
