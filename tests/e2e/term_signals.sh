@@ -3,7 +3,8 @@
 # the program with the terminal restored and the shell usable; closing the
 # pane ends it too, also when it is not in the terminal's session (no
 # hang-up signal reaches it); a save screen cut short leaves the old data
-# file as it was; input or output that is not a terminal is refused.
+# file as it was; Ctrl-Z and fg bring the screen back; input or output that
+# is not a terminal is refused.
 source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
 pids=()
@@ -152,6 +153,37 @@ T kill-pane -t k
 wait_ended "$pid" "the pane was closed under a program in its own session"
 [ "$(cksum <"$work/LOOP.NET")" = "$loop_sum" ] || fail "LOOP.NET changed"
 ls -A "$work" | grep -qE '^(core|\.kalvo-save)' && fail "a core or temporary file was left behind"
+
+# --- Suspended with Ctrl-Z ----------------------------------------------
+# Brought back with fg, the screen is as it was and keys work; closed while
+# stopped, the hang-up ends it.
+new_pane
+run_kalvo ""
+send Space; wait_for "MAIN MENU"
+send Down
+sleep 0.3
+menu=$(T capture-pane -e -p -t k)
+find_kalvo
+send C-z
+wait_for "Stopped"
+[ "$(T display -p -t k '#{alternate_on}')" = 0 ] || fail "the shell was left on KALVO's screen"
+type_text fg; send Enter
+wait_for "MAIN MENU"
+i=0
+until [ "$(T capture-pane -e -p -t k)" = "$menu" ]; do
+  i=$((i + 1)); [ $i -gt 100 ] && fail "the screen did not come back after fg"
+  sleep 0.05
+done
+send Down
+i=0
+while [ "$(T capture-pane -e -p -t k)" = "$menu" ]; do
+  i=$((i + 1)); [ $i -gt 100 ] && fail "keys do not work after fg"
+  sleep 0.05
+done
+send C-z
+wait_for "Stopped"
+T kill-pane -t k
+wait_ended "$pid" "the pane was closed while the program was stopped"
 
 # --- Input or output that is not a terminal ------------------------------
 new_pane
