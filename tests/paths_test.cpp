@@ -81,13 +81,13 @@ TEST(SplitPath, PartsOfPathTexts) {
 TEST(DriveNumber, OnlyExistingDriveLetters) {
   const FakeHost host("WORK");
   const struct {
-    const char* spec;
+    const char* drive;
     int number;
   } cases[] = {
       {"", 3},   {"c:", 3},  {"C:", 3},  {" b: ", 2}, {"A:", 1},  {"c", -1},
       {"D:", -1}, {"Z:", -1}, {"CC:", -1}, {"@:", -1}, {"c:\\", -1}, {":", -1},
   };
-  for (const auto& c : cases) EXPECT_EQ(DriveNumber(c.spec, host), c.number) << c.spec;
+  for (const auto& c : cases) EXPECT_EQ(DriveNumber(c.drive, host), c.number) << c.drive;
 }
 
 TEST(CurrentDirectory, DriveLetterAndDirectoryWithClosingBackslash) {

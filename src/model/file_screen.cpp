@@ -32,7 +32,7 @@ bool IsFileNameError(const RunTimeError& e) {
   return e.number == kErrFileNotFound || e.number == kErrBadFileName;
 }
 
-// Part 2.3's messages go at the cursor, outside any window, with a line
+// The listing's messages go at the cursor, outside any window, with a line
 // break after them.
 void PrintAtCursor(Console& con, const std::string& text) {
   WindowLayer& w = con.win();

@@ -228,8 +228,8 @@ PathParts SplitPath(std::string_view path) {
   return parts;
 }
 
-Int16 DriveNumber(std::string_view spec, const DosHost& host) {
-  const std::string s = UpperText(TrimBlanks(spec));
+Int16 DriveNumber(std::string_view drive, const DosHost& host) {
+  const std::string s = UpperText(TrimBlanks(drive));
   if (s.empty()) return static_cast<Int16>(host.CurrentDrive());
   if (s.size() != 2 || s[1] != ':') return -1;
   const int n = static_cast<unsigned char>(s[0]) - 64;

@@ -90,8 +90,8 @@ struct PathParts {
 // between (at most 8). "." and ".." are directories.
 PathParts SplitPath(std::string_view path);
 
-// 1 for A, 2 for B, ...; the current drive for an empty spec; -1 otherwise.
-Int16 DriveNumber(std::string_view spec, const DosHost& host);
+// 1 for A, 2 for B, ...; the current drive for an empty text; -1 otherwise.
+Int16 DriveNumber(std::string_view drive, const DosHost& host);
 
 // "C:\" + the drive's current directory + "\" (only "C:\" at the root);
 // drive 0 is the current drive; "" when the drive cannot be read.
