@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Fuzzes the data file reader and writer round trip, then merges what grew
+# into the corpus kept in the repository.
+#   tests/fuzz/run.sh [seconds per job] [jobs]     (defaults 1900 and 2)
+# Needs clang++. Builds build/fuzz; seeds are every file in examples/, the
+# data file texts the tests hold, and the files the tests make from networks
+# built in code. Crashes land in build/fuzz/artifacts/.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+seconds=${1:-1900}
+jobs=${2:-2}
+build=$top/build/fuzz
+corpus=$top/tests/fuzz/corpus
+
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKALVO_FUZZ=ON -DKALVO_BENCH=OFF >/dev/null
+cmake --build "$build" --target datafile_fuzz datafile_seed_writer -j "$(nproc)"
+
+seeds=$build/seeds
+rm -rf "$seeds" && mkdir -p "$seeds"
+for f in "$top"/examples/*; do cp "$f" "$seeds/example_$(basename "$f")"; done
+python3 "$top/tests/fuzz/test_literals.py" "$top/tests" "$seeds"
+"$build/tests/fuzz/datafile_seed_writer" "$top" "$seeds"
+
+work=$build/work
+mkdir -p "$work" "$build/artifacts" "$corpus"
+cp -n "$corpus"/* "$work"/ 2>/dev/null || true
+
+cd "$build"
+"$build/tests/fuzz/datafile_fuzz" "$work" "$seeds" \
+  -dict="$top/tests/fuzz/datafile.dict" -timeout=2 -max_len=16384 -rss_limit_mb=2048 \
+  -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" \
+  -artifact_prefix="$build/artifacts/" -print_final_stats=1
+
+# Only the inputs that add coverage go back into the repository.
+merged=$build/merged
+rm -rf "$merged" && mkdir -p "$merged"
+"$build/tests/fuzz/datafile_fuzz" -merge=1 -max_len=16384 "$merged" "$corpus" "$work" "$seeds"
+rm -f "$corpus"/*
+cp "$merged"/* "$corpus"/
+echo "corpus: $(ls "$corpus" | wc -l) files, $(du -sk "$corpus" | cut -f1) KiB"
