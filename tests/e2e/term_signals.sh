@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Signals and a closed terminal in a real terminal: SIGTERM and SIGHUP end
-# the program with the terminal restored and the shell usable; closing the
-# pane ends it too, also when it is not in the terminal's session (no
-# hang-up signal reaches it); a save screen cut short leaves the old data
-# file as it was; Ctrl-Z and fg bring the screen back; input or output that
-# is not a terminal is refused.
+# the program with the terminal restored and the shell usable, also in the
+# middle of the solver's iterations; closing the pane ends it too, also when
+# it is not in the terminal's session (no hang-up signal reaches it); a save
+# screen cut short leaves the old data file as it was; Ctrl-Z and fg bring
+# the screen back; input or output that is not a terminal is refused.
 source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
 pids=()
@@ -16,7 +16,7 @@ finish() {
 }
 trap finish EXIT
 
-cp "$KALVO_SRC/examples/LOOP.NET" "$KALVO_SRC/examples/EXAMPLE.NET" "$work/"
+cp "$KALVO_SRC/examples/LOOP.NET" "$KALVO_SRC/examples/EXAMPLE.NET" "$KALVO_SRC/examples/LARGE.NET" "$work/"
 loop_sum=$(cksum <"$work/LOOP.NET")
 
 # An interactive shell in the pane, with core dumps on so a crash would leave
@@ -128,6 +128,26 @@ find_kalvo
 kill -HUP "$pid"
 wait_for "KALVO-ENDED 129"
 wait_ended "$pid" SIGHUP
+expect_terminal_sane
+
+# --- SIGTERM in the middle of a solve that never ends --------------------
+# A tolerance of 0 is never met: only a key or a signal stops the iterations.
+type_text 'clear'; send Enter
+run_kalvo ""
+send Space; wait_for "MAIN MENU"
+send L; wait_for "File Name to be Loaded"
+type_text LARGE; send Enter
+wait_for "MAIN MENU"
+send C; wait_for "MODEL COMPILED"
+send Space
+send S; wait_for "Tolerance"
+type_text 0; send Enter
+wait_for "HOLD DOWN <H> TO HALT"
+find_kalvo
+sleep 0.3
+kill -TERM "$pid"
+wait_for "KALVO-ENDED 143" 3
+wait_ended "$pid" "SIGTERM while solving"
 expect_terminal_sane
 
 # --- The pane closed under the program -----------------------------------
