@@ -323,6 +323,22 @@ TEST_F(AdapterTest, BytesBeyondAsciiInTheCLocaleAreDroppedAlone) {
   EXPECT_EQ(term.PollKey(), kNoKey);
 }
 
+// A terminal type without cursor addressing cannot show the screen: refused
+// with a message that names it.
+TEST_F(AdapterTest, TerminalThatCannotMoveTheCursorIsRefused) {
+  Pty pty(25, 80);
+  try {
+    NcursesTerminal term(pty.out, pty.in, "dumb");
+    FAIL() << "a dumb terminal was taken";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("\"dumb\": it cannot move the cursor"), std::string::npos) << e.what();
+  }
+  // The next terminal after the refusal works.
+  NcursesTerminal term(pty.out, pty.in, "xterm-256color");
+  term.Present(MenuScreen(1));
+  EXPECT_NE(pty.Drain().find("MAIN MENU"), std::string::npos);
+}
+
 TEST_F(AdapterTest, ReadsKeysThroughTerminfo) {
   Pty pty(25, 80);
   NcursesTerminal term(pty.out, pty.in, "xterm-256color");

@@ -157,6 +157,17 @@ struct NcursesTerminal::Impl {
                                "\"; set TERM to the type of this terminal");
     }
     set_term(scr);
+    // A terminal that cannot place the cursor (such as "dumb") would show
+    // the screen as one jumbled line.
+    const char* cup = tigetstr("cup");
+    if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+      endwin();
+      delscreen(scr);
+      scr = nullptr;
+      const char* name = termType ? termType : std::getenv("TERM");
+      throw std::runtime_error(std::string("KALVO cannot use the terminal type \"") + (name ? name : "") +
+                               "\": it cannot move the cursor; set TERM to the type of this terminal");
+    }
     cbreak();
     noecho();
     nonl();

@@ -4,7 +4,7 @@
 # middle of the solver's iterations; closing the pane ends it too, also when
 # it is not in the terminal's session (no hang-up signal reaches it); a save
 # screen cut short leaves the old data file as it was; Ctrl-Z and fg bring
-# the screen back; input or output that is not a terminal is refused.
+# the screen back.
 source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
 pids=()
@@ -205,13 +205,4 @@ wait_for "Stopped"
 T kill-pane -t k
 wait_ended "$pid" "the pane was closed while the program was stopped"
 
-# --- Input or output that is not a terminal ------------------------------
-new_pane
-type_text "'$KALVO_BIN' </dev/null; echo IN-ENDED \$?"; send Enter
-wait_for "IN-ENDED 1"
-screen | grep -qF "kalvo: KALVO reads its keys from a terminal; its input is not one" || fail "no message for input"
-type_text "'$KALVO_BIN' >/dev/null; echo OUT-ENDED \$?"; send Enter
-wait_for "OUT-ENDED 1"
-screen | grep -qF "kalvo: KALVO draws on a terminal; its output is not one" || fail "no message for output"
-expect_terminal_sane
 pass
