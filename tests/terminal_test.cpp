@@ -440,7 +440,7 @@ bool WaitForText(const Pty& pty, const std::string& text, std::string& seen) {
 }
 
 TEST_F(AdapterTest, TerminationSignalsUnwindAndRestoreTheTerminal) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     Pty pty(25, 80);
     const pid_t pid = StartChild(pty);
     std::string seen;

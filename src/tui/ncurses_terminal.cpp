@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -86,8 +87,13 @@ bool gHaveTermios = false;
 // Leave the alternate screen, reset colours, show the cursor, normal keypad.
 constexpr char kResetBytes[] = "\033[0m\033[?25h\033[?1l\033>\033[?1049l\r\n";
 
-constexpr int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// The signals that end the program cleanly. SIGQUIT (Ctrl-\) is one of them:
+// left to its default it would dump core and leave the terminal showing the
+// program's screen.
+constexpr int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kNumExit = static_cast<int>(std::size(kExitSignals));
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+constexpr int kNumFatal = static_cast<int>(std::size(kFatalSignals));
 
 extern "C" void OnExitSignal(int sig) {
   gPendingSignal = sig;
@@ -134,7 +140,7 @@ struct NcursesTerminal::Impl {
   bool ownsSignals = false;
   bool unicode = false;
   ColorMode colorMode = ColorMode::kMono;
-  struct sigaction oldExit[3]{}, oldFatal[4]{};
+  struct sigaction oldExit[kNumExit]{}, oldFatal[kNumFatal]{};
 
   Screen latest;            // last screen given to Present
   bool haveLatest = false;
@@ -383,15 +389,15 @@ struct NcursesTerminal::Impl {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: a blocked read returns at once
     sa.sa_handler = OnExitSignal;
-    for (int i = 0; i < 3; ++i) sigaction(kExitSignals[i], &sa, &oldExit[i]);
+    for (int i = 0; i < kNumExit; ++i) sigaction(kExitSignals[i], &sa, &oldExit[i]);
     sa.sa_handler = OnFatalSignal;
-    for (int i = 0; i < 4; ++i) sigaction(kFatalSignals[i], &sa, &oldFatal[i]);
+    for (int i = 0; i < kNumFatal; ++i) sigaction(kFatalSignals[i], &sa, &oldFatal[i]);
   }
 
   void RestoreSignals() {
     if (!ownsSignals) return;
-    for (int i = 0; i < 3; ++i) sigaction(kExitSignals[i], &oldExit[i], nullptr);
-    for (int i = 0; i < 4; ++i) sigaction(kFatalSignals[i], &oldFatal[i], nullptr);
+    for (int i = 0; i < kNumExit; ++i) sigaction(kExitSignals[i], &oldExit[i], nullptr);
+    for (int i = 0; i < kNumFatal; ++i) sigaction(kFatalSignals[i], &oldFatal[i], nullptr);
     gTtyFd = -1;
     gHaveTermios = false;
   }

@@ -17,9 +17,9 @@ int DecodeCursesKey(bool isKeyCode, long value);
 class NcursesTerminal : public Terminal {
  public:
   // The controlling terminal on stdin and stdout. Sets the locale from the
-  // environment, and catches SIGTERM, SIGHUP and SIGINT (the next key read
-  // throws ProgramExit{128 + signal}) and the fatal signals (the terminal is
-  // reset before the signal takes its course). Input that has ended (a
+  // environment, and catches SIGTERM, SIGHUP, SIGINT and SIGQUIT (the next
+  // key read throws ProgramExit{128 + signal}) and the fatal signals (the
+  // terminal is reset before the signal takes its course). Input that has ended (a
   // terminal closed without the signal) ends a key read like SIGHUP. Throws
   // std::runtime_error when stdin or stdout is no terminal or the terminal
   // cannot be used.

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Signals and a closed terminal in a real terminal: SIGTERM and SIGHUP end
 # the program with the terminal restored and the shell usable, also in the
-# middle of the solver's iterations; closing the pane ends it too, also when
-# it is not in the terminal's session (no hang-up signal reaches it); a save
-# screen cut short leaves the old data file as it was; Ctrl-Z and fg bring
-# the screen back.
+# middle of the solver's iterations, and so do Ctrl-C and Ctrl-\ (no core
+# dump); closing the pane ends it too, also when it is not in the terminal's
+# session (no hang-up signal reaches it); a save screen cut short leaves the
+# old data file as it was; Ctrl-Z and fg bring the screen back.
 source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
 pids=()
@@ -129,6 +129,20 @@ kill -HUP "$pid"
 wait_for "KALVO-ENDED 129"
 wait_ended "$pid" SIGHUP
 expect_terminal_sane
+
+# --- Ctrl-\ and Ctrl-C typed at the keyboard ----------------------------
+# The terminal's quit and interrupt characters end the program as SIGQUIT
+# and SIGINT do when sent: cleanly, without a core dump.
+for k in 'C-\' C-c; do
+  type_text 'clear'; send Enter
+  run_kalvo ""
+  send Space; wait_for "MAIN MENU"
+  find_kalvo
+  send "$k"
+  if [ "$k" = C-c ]; then wait_for "KALVO-ENDED 130"; else wait_for "KALVO-ENDED 131"; fi
+  wait_ended "$pid" "$k"
+  expect_terminal_sane
+done
 
 # --- SIGTERM in the middle of a solve that never ends --------------------
 # A tolerance of 0 is never met: only a key or a signal stops the iterations.
