@@ -463,21 +463,24 @@ TEST_F(AdapterTest, TerminationSignalsUnwindAndRestoreTheTerminal) {
 }
 
 TEST_F(AdapterTest, FatalSignalResetsTheTerminalAndStillKills) {
-  Pty pty(25, 80);
-  const pid_t pid = StartChild(pty);
-  std::string seen;
-  ASSERT_TRUE(WaitForText(pty, "MAIN MENU", seen));
-  kill(pid, SIGABRT);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGABRT);
-  const std::string rest = pty.Drain();
-  EXPECT_NE(rest.find("\033[0m\033[?25h"), std::string::npos) << testing::PrintToString(rest);
-  EXPECT_NE(rest.find("\033[?1049l"), std::string::npos);
-  termios restored{};
-  tcgetattr(pty.master, &restored);
-  EXPECT_NE(restored.c_lflag & ECHO, 0u);
+  for (int sig : {SIGABRT, SIGILL}) {
+    SCOPED_TRACE(sig);
+    Pty pty(25, 80);
+    const pid_t pid = StartChild(pty);
+    std::string seen;
+    ASSERT_TRUE(WaitForText(pty, "MAIN MENU", seen));
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), sig);
+    const std::string rest = pty.Drain();
+    EXPECT_NE(rest.find("\033[0m\033[?25h"), std::string::npos) << testing::PrintToString(rest);
+    EXPECT_NE(rest.find("\033[?1049l"), std::string::npos);
+    termios restored{};
+    tcgetattr(pty.master, &restored);
+    EXPECT_NE(restored.c_lflag & ECHO, 0u);
+  }
 }
 
 // Waits up to five seconds for a child to end; a child still running then is

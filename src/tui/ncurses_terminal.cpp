@@ -92,7 +92,7 @@ constexpr char kResetBytes[] = "\033[0m\033[?25h\033[?1l\033>\033[?1049l\r\n";
 // program's screen.
 constexpr int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kNumExit = static_cast<int>(std::size(kExitSignals));
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kNumFatal = static_cast<int>(std::size(kFatalSignals));
 
 extern "C" void OnExitSignal(int sig) {
