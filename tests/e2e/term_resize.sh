@@ -51,7 +51,11 @@ expect_full() {
   done
 }
 
-kalvo_start "$work"
+# Started on a terminal that is too small: the message first, the title
+# screen once it is large enough.
+kalvo_start "$work" 70 20
+expect_small 70 20
+resize 80 25
 wait_for "Hit Any Key to Continue"
 title=$(settled)
 
