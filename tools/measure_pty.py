@@ -8,7 +8,8 @@ Prints, as medians over the runs (and the range):
   - the time and the bytes sent to the terminal for one highlight move in the
     main menu (Down and Up in turn) and for one character typed into a text
     field (a letter and Backspace in turn), counted from the key written to
-    the terminal until the program has been quiet for a while.
+    the terminal until the program has been quiet for a while,
+  - the bytes sent for the help screen opened over the main menu and closed.
 """
 
 import argparse
@@ -126,6 +127,7 @@ def main():
     args = ap.parse_args()
 
     title, move_bytes, move_time, type_bytes, type_time = [], [], [], [], []
+    help_open, help_close = [], []
     with tempfile.TemporaryDirectory() as cwd:
         for _ in range(args.runs):
             k = Kalvo(os.path.abspath(args.binary), args.locale, args.term, cwd)
@@ -136,6 +138,9 @@ def main():
                 got, secs = k.answer(DOWN if i % 2 == 0 else UP)
                 move_bytes.append(len(got))
                 move_time.append(secs)
+            for i in range(args.keys):
+                got, secs = k.answer(b"\x1bOP" if i % 2 == 0 else b" ")  # F1, then any key
+                (help_open if i % 2 == 0 else help_close).append(len(got))
             k.send(b"D")
             k.wait_for(b"DATA ENTRY / EDIT MENU")
             k.send(b"L")
@@ -158,6 +163,8 @@ def main():
     print("highlight move, key to last byte:", summary(move_time, "ms", 1000))
     print("typed character, bytes sent:", summary(type_bytes, "bytes"))
     print("typed character, key to last byte:", summary(type_time, "ms", 1000))
+    print("help screen opened (F1), bytes sent:", summary(help_open, "bytes"))
+    print("help screen closed, bytes sent:", summary(help_close, "bytes"))
 
 
 if __name__ == "__main__":
