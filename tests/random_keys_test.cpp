@@ -12,6 +12,7 @@
 #include <string>
 
 #include "model/datafile.h"
+#include "model/errors.h"
 #include "support/random_keys.h"
 #include "tui/keys.h"
 
@@ -125,6 +126,26 @@ TEST(RandomKeys, NetworkDifferenceNamesTheField) {
   EXPECT_EQ(NetworkDifference(rounded, fine), "");
 }
 
+// The fixture files are what they claim: the odd ones read, the damaged ones
+// do not.
+TEST(RandomKeys, FixtureFilesReadOrFailAsMeant) {
+  ExampleDir dir;
+  auto bytes = [&](const std::string& name) {
+    std::ifstream in(dir.path() / (name + ".NET"), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  for (const std::string& name : ExampleDir::OddNames()) {
+    EXPECT_NO_THROW(ParseDataFile(bytes(name))) << name;
+  }
+  for (const std::string& name : ExampleDir::DamagedNames()) {
+    EXPECT_THROW(ParseDataFile(bytes(name)), RunTimeError) << name;
+  }
+  EXPECT_EQ(ParseDataFile(bytes("FULL")).NumEquip, kMaxRecords);
+  EXPECT_EQ(ParseDataFile(bytes("NAMES")).LiquidName.size(), kMaxItemChars);
+}
+
 TEST(RandomKeys, ScriptTextReadsBack) {
   const std::vector<int> script = {'L', 'a', ' ', '\'', '\\', 200, 3, kEnter, kEsc, kNoKey,
                                    kUp, kPgDn, kF1, kF4, kF10, FKey(7), kBackspace, ','};
@@ -132,7 +153,9 @@ TEST(RandomKeys, ScriptTextReadsBack) {
 }
 
 // The long run: KALVO_LONG_RANDOM=1, with KALVO_LONG_RANDOM_SEEDS seeds
-// (default 40) of KALVO_LONG_RANDOM_KEYS keys each (default 6000).
+// (default 40, from KALVO_LONG_RANDOM_FIRST, default 1000) of
+// KALVO_LONG_RANDOM_KEYS keys each (default 6000), program runs cut off
+// after KALVO_LONG_RANDOM_PER_RUN keys (default 3000).
 TEST(RandomKeysLong, ManySeeds) {
   if (EnvNumber("KALVO_LONG_RANDOM", 0) != 1) GTEST_SKIP() << "set KALVO_LONG_RANDOM=1 for the long run";
   const long seeds = EnvNumber("KALVO_LONG_RANDOM_SEEDS", 40);
@@ -146,6 +169,8 @@ TEST(RandomKeysLong, ManySeeds) {
     opt.seed = static_cast<std::uint64_t>(s);
     opt.keys = EnvNumber("KALVO_LONG_RANDOM_KEYS", 6000);
     opt.keysPerRun = static_cast<int>(EnvNumber("KALVO_LONG_RANDOM_PER_RUN", 3000));
+    // Every other seed keeps the program up for the whole of its runs.
+    opt.leave = s % 2 != 0;
     opt.failureDir = FailureDir();
     const Report r = RunRandomKeys(opt, dir);
     keys += r.keys;

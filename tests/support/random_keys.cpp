@@ -99,7 +99,7 @@ std::vector<Weighted> BuildKeyMix() {
   mix.push_back({kTab, 3});
   mix.push_back({kF1, 10});
   mix.push_back({kF4, 6});
-  mix.push_back({kF10, 2});
+  mix.push_back({kF10, 1});
   for (int n : {2, 3, 5, 6, 7, 8, 9}) mix.push_back({FKey(n), 1});
   // Placeholders drawn from wider sets: a code page 437 byte above 127, a
   // control character other than the ones above, an extended key of any
@@ -210,8 +210,8 @@ enum class Where { kOther, kMainMenu, kFileName };
 
 class CheckingTerminal : public HeadlessTerminal {
  public:
-  CheckingTerminal(Report& report, const ExampleDir& dir, std::uint64_t seed, bool random)
-      : report_(report), dir_(dir), rng_(seed), random_(random), mix_(BuildKeyMix()) {
+  CheckingTerminal(Report& report, const ExampleDir& dir, std::uint64_t seed, bool random, bool leave = true)
+      : report_(report), dir_(dir), rng_(seed), random_(random), leave_(leave), mix_(BuildKeyMix()) {
     for (const Weighted& w : mix_) totalWeight_ += w.weight;
     Touch();
   }
@@ -242,6 +242,7 @@ class CheckingTerminal : public HeadlessTerminal {
     st_ = &st;
     errorsSeen_.clear();
     solverOpen_ = resultsOpen_ = false;
+    mainMenuScreen_.reset();
   }
   void Detach() {
     con_ = nullptr;
@@ -253,10 +254,13 @@ class CheckingTerminal : public HeadlessTerminal {
     polledInARow_ = 0;
     emptyPolls_ = 0;
     const Where where = CheckAtWait();
-    if (random_ && ScriptEmpty() && runKeys_ < budget_) Generate(where);
-    const int key = HeadlessTerminal::ReadKey();  // ScriptEnded when nothing is left
-    Took(key);
-    return key;
+    for (;;) {
+      if (random_ && ScriptEmpty() && runKeys_ < budget_) Generate(where);
+      const int key = HeadlessTerminal::ReadKey();  // ScriptEnded when nothing is left
+      if (random_ && !leave_ && WouldLeave(key, where)) continue;
+      Took(key);
+      return key;
+    }
   }
 
   int PollKey() override {
@@ -278,7 +282,7 @@ class CheckingTerminal : public HeadlessTerminal {
       throw ScriptEnded{};
     }
     const int key = HeadlessTerminal::PollKey();
-    if (key == kNoKey) return EmptyPoll();
+    if (key == kNoKey || (random_ && !leave_ && WouldLeave(key, Where::kOther))) return EmptyPoll();
     if (++polledInARow_ > 4000)
       Fail("a polling loop took " + std::to_string(polledInARow_) + " keys without waiting for one");
     Took(key);
@@ -368,19 +372,30 @@ class CheckingTerminal : public HeadlessTerminal {
       }
       // Exit straight from the main menu would end most runs early; keep
       // some of them.
-      if (atMainMenu && (key == 'E' || key == 'e') && Roll(4) != 0) continue;
+      if (atMainMenu && (key == 'E' || key == 'e') && Roll(10) != 0) continue;
       return key;
     }
   }
 
+  // Whether the key would end the program: F10 anywhere (its prompt may
+  // exit), Exit chosen in the main menu.
+  bool WouldLeave(int key, Where where) {
+    if (key == kF10) return true;
+    if (where != Where::kMainMenu) return false;
+    if (key == 'E' || key == 'e') return true;
+    return key == kEnter && con_ && con_->screen().At(13, 2).attr == ColorAttr(1, 7);  // bar on "Exit"
+  }
+
   std::string Pick(const std::vector<std::string>& from) { return from[Roll(from.size())]; }
 
-  // Names to load: the examples, now and then the damaged files, the files
-  // saved in this run, and one that is not there.
+  // Names to load: the examples, now and then the damaged and the odd
+  // files, the files saved in this run, and one that is not there.
   std::vector<std::string> Names() {
     std::vector<std::string> names = ExampleDir::ExampleNames();
     if (Roll(4) == 0)
       for (const std::string& damaged : ExampleDir::DamagedNames()) names.push_back(damaged);
+    if (Roll(2) == 0)
+      for (const std::string& odd : ExampleDir::OddNames()) names.push_back(odd);
     for (const std::string& saved : savedNames_) names.push_back(saved.substr(0, saved.size() - 4));
     names.push_back("NOSUCH");
     return names;
@@ -395,6 +410,19 @@ class CheckingTerminal : public HeadlessTerminal {
       for (int i = 0; i < 12; ++i) Push(kBackspace);
       if (Roll(3) != 0) Type(Pick(Names()).substr(0, 12));
       Push(Roll(2) ? kEnter : kEsc);
+      return;
+    }
+    if (Roll(200) == 0) {
+      // A key held down.
+      const int key = RandomKey(where == Where::kMainMenu);
+      for (int n = 10 + static_cast<int>(Roll(50)); n > 0; --n) Push(key);
+      return;
+    }
+    if (Roll(100) == 0) {
+      // A number text at the edges of what the readers take, wherever the
+      // key wait is.
+      Type(Pick({"1E999", "-1E999", "1E-999", "&HFFFF", "&H7FFFFFFF", "&B101", "&O777", "&777", "1D308",
+                 "9999999", "-0", ".", "-", "E5", "4.9E-324", "1.7976931348623157E308", "0000000.001"}));
       return;
     }
     const bool atMainMenu = where == Where::kMainMenu;
@@ -432,10 +460,44 @@ class CheckingTerminal : public HeadlessTerminal {
       const int i = 1 + static_cast<int>(Roll(static_cast<std::uint64_t>(count)));
       Push('D');
       Push(equip ? 'E' : 'N');
-      Type((equip ? n.EName[i] : n.NodeName[i]).substr(0, 20));
-      Push(kEnter);
+      if (equip) {
+        // Through the four fields with the record's own type (mostly) and
+        // nodes, then Esc to its detail screen.
+        Type(n.EName[i].substr(0, 10));
+        Push(kEnter);
+        const int type = Roll(10) < 7 ? n.EType[i] : 1 + static_cast<int>(Roll(4));
+        if (type >= 1 && type <= 4) Push('0' + type);
+        Push(kEnter);
+        Type(n.UpNode[i].substr(0, 10));
+        Push(kEnter);
+        Type(n.DnNode[i].substr(0, 10));
+        Push(kEsc);
+      } else {
+        Type(n.NodeName[i].substr(0, 10));
+        Push(kEnter);
+      }
     } else {
       Push('P');
+    }
+  }
+
+  // Whenever the main menu waits, the screen is what it was the first time
+  // in this program start, but for the highlight bar: whatever ran in
+  // between left nothing behind.
+  void CheckMainMenuScreen(const Screen& now) {
+    if (!mainMenuScreen_) {
+      mainMenuScreen_ = now;
+      return;
+    }
+    for (int r = 1; r <= kScreenRows; ++r) {
+      for (int c = 1; c <= kScreenCols; ++c) {
+        const Cell& was = mainMenuScreen_->At(r, c);
+        const Cell& is = now.At(r, c);
+        const bool inMenu = r >= 6 && r <= 13 && c >= 2 && c <= 39;
+        if (was.ch == is.ch && (inMenu || was.attr == is.attr)) continue;
+        Fail("the main menu screen has changed at row " + std::to_string(r) + ", column " + std::to_string(c) +
+             ": now \"" + now.RowText(r) + "\", first \"" + mainMenuScreen_->RowText(r) + "\"");
+      }
     }
   }
 
@@ -445,6 +507,19 @@ class CheckingTerminal : public HeadlessTerminal {
     Console& con = *con_;
     WindowLayer& w = con.win();
     report_.maxDepth = std::max(report_.maxDepth, w.Depth());
+    // The longest run of key waits with the same top window, per title: a
+    // screen that random keys cannot leave shows up here.
+    {
+      const std::string title = TopTitle(con);
+      if (title == streakTitle_) {
+        ++streak_;
+      } else {
+        streakTitle_ = title;
+        streak_ = 1;
+      }
+      long& longest = report_.longestStay[title];
+      longest = std::max(longest, streak_);
+    }
     if (std::getenv("KALVO_RANDOM_WHERE")) {
       // The top window's title, and the one on row 5 beneath it.
       std::string row5 = con.screen().Text(5, 1, 40);
@@ -460,6 +535,7 @@ class CheckingTerminal : public HeadlessTerminal {
       if (w.Depth() != 3)
         Fail("the main menu waits with " + std::to_string(w.Depth()) +
              " windows open; banner, help and menu make 3");
+      CheckMainMenuScreen(con.screen());
       if (st_->net.NumEquip > 0) ++report_.loadedWaits;
       if (st_->net.NotCompiled == 0) ++report_.compiledWaits;
       CheckFiles(&st_->net);
@@ -493,6 +569,7 @@ class CheckingTerminal : public HeadlessTerminal {
   const ExampleDir& dir_;
   std::mt19937_64 rng_;
   bool random_;
+  bool leave_;  // keys may end the program (Exit, F10)
   std::vector<Weighted> mix_;
   int totalWeight_ = 0;
 
@@ -504,6 +581,9 @@ class CheckingTerminal : public HeadlessTerminal {
   long polledInARow_ = 0;
   long emptyPolls_ = 0;
   std::set<std::pair<int, int>> errorsSeen_;
+  std::optional<Screen> mainMenuScreen_;
+  std::string streakTitle_;
+  long streak_ = 0;
   bool solverOpen_ = false, resultsOpen_ = false, solutionMenuOpen_ = false;
 
   std::map<std::string, FileSignature> known_;
@@ -639,6 +719,79 @@ ExampleDir::~ExampleDir() {
 
 std::vector<std::string> ExampleDir::DamagedNames() { return {"SHORT", "BADNUM"}; }
 
+std::vector<std::string> ExampleDir::OddNames() { return {"FULL", "COUNTS", "TYPES", "EXTREME", "NAMES"}; }
+
+namespace {
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// Data files that read but hold what the screens never type: the tables at
+// capacity, type counters that disagree with the records, type codes outside
+// 1..4, numbers at the ends of the double range, long and repeated names.
+std::string OddFile(const std::string& name) {
+  std::ostringstream f;
+  const char* eol = "\r\n";
+  if (name == "FULL") {
+    // 100 items on 100 nodes: a chain of pipes and valves between an inlet
+    // and an outlet, one pump.
+    f << "100,100,2,80,1,17,1,62.37,1.12,\"Water\"" << eol;
+    f << "\"IN\",\"\",\"N1\",50,0,0,0,0,4" << eol;
+    f << "\"PU\",\"N1\",\"N2\",100,95,80,55,200,3" << eol;
+    for (int i = 2; i <= 98; ++i) {
+      const bool valve = i % 6 == 0;
+      f << Quoted("E" + std::to_string(i)) << "," << Quoted("N" + std::to_string(i)) << ","
+        << Quoted("N" + std::to_string(i + 1)) << ","
+        << (valve ? "40,0,0,0,0,2" : "6,100,.00015,0,0,1") << eol;
+    }
+    f << "\"OUT\",\"\",\"N99\",20,0,0,0,0,4" << eol;
+    for (int i = 1; i <= 100; ++i) f << Quoted("N" + std::to_string(i)) << "," << i % 17 << ",0" << eol;
+  } else if (name == "COUNTS" || name == "TYPES") {
+    // The loop example with counters far from the records, or with type
+    // codes no screen writes.
+    const bool counts = name == "COUNTS";
+    f << (counts ? "10,7,-3,32767,99,-32768,1,62.37,1.12,\"Water\"" : "10,7,3,5,1,1,7,62.37,1.12,\"Water\"") << eol;
+    const char* types[] = {"4", "3", "1", "0", "1", "-1", "99", "5", "32767", "4"};
+    const char* lines[] = {
+        "\"SUPPLY\",\"\",\"SUCT\",20,0,0,0,0,", "\"PUMP1\",\"SUCT\",\"DISCH\",100,95,80,55,200,",
+        "\"P1\",\"DISCH\",\"J1\",6,500,.000025,0,0,",  "\"P2\",\"J1\",\"J2\",3,1200,.00005,0,0,",
+        "\"P3\",\"J1\",\"J3\",6,400,.000025,0,0,",     "\"P4\",\"J3\",\"J2\",4,300,.0000375,0,0,",
+        "\"P5\",\"J2\",\"J5\",2,300,.000075,0,0,",      "\"V1\",\"J3\",\"J4\",25,0,0,0,0,",
+        "\"OUT1\",\"\",\"J4\",45,0,0,0,0,",            "\"OUT2\",\"\",\"J5\",50,0,0,0,0,",
+    };
+    const char* right[] = {"4", "3", "1", "1", "1", "1", "1", "2", "4", "4"};
+    for (int i = 0; i < 10; ++i) f << lines[i] << (counts ? right[i] : types[i]) << eol;
+    for (const char* node : {"\"SUCT\",0,0", "\"DISCH\",0,0", "\"J1\",10,0", "\"J2\",15,60", "\"J3\",12,0",
+                             "\"J4\",5,0", "\"J5\",20,0"})
+      f << node << eol;
+  } else if (name == "EXTREME") {
+    f << "5,4,2,2,0,1,1,1E-300,1E+300,\"Dense\"" << eol;
+    f << "\"IN\",\"\",\"A\",1E+300,0,0,0,0,4" << eol;
+    f << "\"P1\",\"A\",\"B\",1E-300,1E+300,1E+300,-1E+300,1E-300,1" << eol;
+    f << "\"V1\",\"B\",\"C\",1.7976931348623157E+308,0,0,0,0,2" << eol;
+    f << "\"P2\",\"C\",\"D\",4.9E-324,-4.9E-324,0,0,0,1" << eol;
+    f << "\"OUT\",\"\",\"D\",-1E+300,0,0,0,0,4" << eol;
+    f << "\"A\",1E+300,-1E+300" << eol << "\"B\",-1E+300,1E+300" << eol;
+    f << "\"C\",1E-300,0" << eol << "\"D\",0,-1.7976931348623157E+308" << eol;
+  } else if (name == "NAMES") {
+    // Names of 255 characters, empty names, repeated names, names with
+    // blanks, commas and code page 437 letters.
+    const std::string longName(255, 'L');
+    const std::string wide = "\x8e\x99\x9a,\xe1 x";
+    f << "6,5,2,3,0,1,1,62.37,1.12," << Quoted(longName) << eol;
+    f << Quoted(longName) << ",\"\"," << Quoted(longName) << ",30,0,0,0,0,4" << eol;
+    f << "\"P\"," << Quoted(longName) << ",\"\",4,100,.00015,0,0,1" << eol;
+    f << "\"P\",\"\"," << Quoted(wide) << ",4,100,.00015,0,0,1" << eol;
+    f << "\"\"," << Quoted(wide) << ",\"  \",4,100,.00015,0,0,1" << eol;
+    f << Quoted(wide) << ",\"  \",\"Z\",10,0,0,0,0,2" << eol;
+    f << "\"OUT\",\"\",\"Z\",20,0,0,0,0,4" << eol;
+    f << Quoted(longName) << ",1,0" << eol << "\"\",2,0" << eol << Quoted(wide) << ",3,5" << eol;
+    f << "\"  \",4,0" << eol << "\"Z\",0,0" << eol;
+  }
+  return f.str();
+}
+
+}  // namespace
+
 void ExampleDir::Reset() const {
   for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
   for (const std::string& name : ExampleNames())
@@ -649,6 +802,7 @@ void ExampleDir::Reset() const {
                                                          "\"IN\",\"\",\"A\",50,0,0,0,0,4\r\n";
   std::ofstream(dir_ / "BADNUM.NET", std::ios::binary) << "1,0,1,0,0,0,1,62.37,1.1x,\"Water\"\r\n"
                                                           "\"IN\",\"\",\"A\",50,0,0,0,0,4\r\n";
+  for (const std::string& name : OddNames()) std::ofstream(dir_ / (name + ".NET"), std::ios::binary) << OddFile(name);
 }
 
 // ---- Runs -------------------------------------------------------------------
@@ -657,7 +811,7 @@ Report RunRandomKeys(const Options& options, const ExampleDir& dir) {
   Report report;
   report.seed = options.seed;
   const auto start = Clock::now();
-  CheckingTerminal term(report, dir, options.seed, true);
+  CheckingTerminal term(report, dir, options.seed, true, options.leave);
   {
     Watchdog dog(term, options.hangSeconds, options.seed);
     while (report.keys < options.keys) {
@@ -701,6 +855,8 @@ std::string Report::Summary() const {
   }
   if (!failure.empty()) out << "\nFAILED: " << failure;
   if (std::getenv("KALVO_RANDOM_WHERE")) {
+    out << "\nlongest stays:";
+    for (const auto& [title, count] : longestStay) out << "\n  " << count << "  \"" << title << "\"";
     out << "\nkey waits by window:";
     for (const auto& [title, count] : waitsByWindow) out << "\n  " << count << "  \"" << title << "\"";
   }

@@ -18,9 +18,9 @@
 
 namespace kalvo::random_keys {
 
-// A fresh temporary directory holding copies of the example networks and two
-// damaged data files; the process works in it while the object lives and
-// goes back afterwards.
+// A fresh temporary directory holding copies of the example networks and a
+// few damaged and odd data files; the process works in it while the object
+// lives and goes back afterwards.
 class ExampleDir {
  public:
   ExampleDir();
@@ -36,6 +36,10 @@ class ExampleDir {
   static std::vector<std::string> ExampleNames();
   // Data files written beside the examples that do not load (without ".NET").
   static std::vector<std::string> DamagedNames();
+  // Data files that load but hold what no screen types: full tables, wrong
+  // type counters, unknown type codes, extreme numbers, long and repeated
+  // names (without ".NET").
+  static std::vector<std::string> OddNames();
 
  private:
   std::filesystem::path home_, dir_;
@@ -46,6 +50,9 @@ struct Options {
   long keys = 5000;       // keys handed to the program in all
   int keysPerRun = 3000;  // a program run is cut off after this many keys
   int hangSeconds = 60;   // no key taken for this long is a hang (abort)
+  // False: no key chosen to end the program (Exit, F10), so that one
+  // program start lives through a whole run and its state piles up.
+  bool leave = true;
   // Where the script of a failing run is written ("" for nowhere).
   std::string failureDir;
 };
@@ -68,8 +75,11 @@ struct Report {
   int resultsMenus = 0;      // results menus seen
   int maxDepth = 0;          // most windows open at a key wait
   double seconds = 0;
-  // Key waits by the title in the top window's frame ("" without one).
+  // Key waits by the title in the top window's frame ("" without one), with
+  // KALVO_RANDOM_WHERE set.
   std::map<std::string, long> waitsByWindow;
+  // The most key waits in a row with the same top window, by its title.
+  std::map<std::string, long> longestStay;
   // Program error windows seen: (error number, place) -> count.
   std::map<std::pair<int, int>, int> errorWindows;
   // Empty when every check held; else what failed, with seed and run.
