@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# A terminal whose locale is not UTF-8 (C, POSIX, or no locale at all): every
-# glyph is drawn with its ASCII look-alike, not one byte beyond ASCII is sent,
-# a letter beyond ASCII typed into a field is dropped without taking the keys
-# after it, and the terminal is usable when the program has ended.
+# A terminal whose locale is not UTF-8 (C, POSIX, none at all, or one that is
+# not installed): every glyph is drawn with its ASCII look-alike, not one byte
+# beyond ASCII is sent, a letter beyond ASCII typed into a field is dropped
+# without taking the keys after it, and the terminal is usable when the
+# program has ended.
 source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d); trap 'cleanup; rm -rf "$work"' EXIT
 cp "$KALVO_SRC/examples/LOOP.NET" "$work/"
@@ -29,7 +30,9 @@ expect_ascii() {
   return 0
 }
 
-for locale in "LANG=C LC_ALL=C" "LC_ALL=POSIX" "" "LANG=C.UTF-8 LC_ALL=C"; do
+# The last is a UTF-8 locale that is not installed: the program runs in the
+# C locale then, so it cannot rely on UTF-8 either.
+for locale in "LANG=C LC_ALL=C" "LC_ALL=POSIX" "" "LANG=C.UTF-8 LC_ALL=C" "LANG=xx_NO.UTF-8"; do
   start_in_locale "$locale"
   wait_for "Hit Any Key to Continue"
   # Double frame, logo of full blocks, title in the frame.
