@@ -32,6 +32,8 @@ TEST(RandomKeys, ShortRunsFromFixedSeeds) {
   for (std::uint64_t seed : {1, 2, 3, 4}) {
     Options opt;
     opt.seed = seed;
+    opt.colors = seed != 4;  // one on a monochrome display
+    opt.leave = seed != 3;   // one that keeps the program up
     opt.keys = 2500;
     opt.keysPerRun = 1200;
     opt.failureDir = FailureDir();
@@ -171,6 +173,8 @@ TEST(RandomKeysLong, ManySeeds) {
     opt.keysPerRun = static_cast<int>(EnvNumber("KALVO_LONG_RANDOM_PER_RUN", 3000));
     // Every other seed keeps the program up for the whole of its runs.
     opt.leave = s % 2 != 0;
+    // Every fourth on a monochrome display.
+    opt.colors = s % 4 < 3;
     opt.failureDir = FailureDir();
     const Report r = RunRandomKeys(opt, dir);
     keys += r.keys;

@@ -213,6 +213,7 @@ class CheckingTerminal : public HeadlessTerminal {
   CheckingTerminal(Report& report, const ExampleDir& dir, std::uint64_t seed, bool random, bool leave = true)
       : report_(report), dir_(dir), rng_(seed), random_(random), leave_(leave), mix_(BuildKeyMix()) {
     for (const Weighted& w : mix_) totalWeight_ += w.weight;
+    countWhere_ = std::getenv("KALVO_RANDOM_WHERE") != nullptr;
     Touch();
   }
 
@@ -226,6 +227,7 @@ class CheckingTerminal : public HeadlessTerminal {
       std::lock_guard lock(logMutex_);
       log_.clear();
     }
+    savedNames_.clear();
     budget_ = budget;
     ++run_;
     runKeys_ = 0;
@@ -383,7 +385,10 @@ class CheckingTerminal : public HeadlessTerminal {
     if (key == kF10) return true;
     if (where != Where::kMainMenu) return false;
     if (key == 'E' || key == 'e') return true;
-    return key == kEnter && con_ && con_->screen().At(13, 2).attr == ColorAttr(1, 7);  // bar on "Exit"
+    if (key != kEnter || !con_) return false;
+    // The bar is on "Exit" (row 13) when that row alone has another colour.
+    const Screen& s = con_->screen();
+    return s.At(13, 2).attr != s.At(12, 2).attr && s.At(12, 2).attr == s.At(11, 2).attr;
   }
 
   std::string Pick(const std::vector<std::string>& from) { return from[Roll(from.size())]; }
@@ -520,7 +525,7 @@ class CheckingTerminal : public HeadlessTerminal {
       long& longest = report_.longestStay[title];
       longest = std::max(longest, streak_);
     }
-    if (std::getenv("KALVO_RANDOM_WHERE")) {
+    if (countWhere_) {
       // The top window's title, and the one on row 5 beneath it.
       std::string row5 = con.screen().Text(5, 1, 40);
       for (char& c : row5)
@@ -570,6 +575,7 @@ class CheckingTerminal : public HeadlessTerminal {
   std::mt19937_64 rng_;
   bool random_;
   bool leave_;  // keys may end the program (Exit, F10)
+  bool countWhere_ = false;
   std::vector<Weighted> mix_;
   int totalWeight_ = 0;
 
@@ -651,6 +657,15 @@ bool RunOnce(CheckingTerminal& term, Report& report) {
       continue;
     } catch (const ProgramExit&) {
       ++report.exits;
+      // The program leaves a cleared screen behind.
+      const Screen& last = term.screen();
+      for (int r = 1; r <= kScreenRows && report.failure.empty(); ++r)
+        for (int c = 1; c <= kScreenCols; ++c)
+          if (last.At(r, c) != Cell{' ', ColorAttr(7, 1)}) {
+            report.failure = "the program ended without clearing the screen: row " + std::to_string(r) + " \"" +
+                             last.RowText(r) + "\"";
+            break;
+          }
     } catch (const ScriptEnded&) {
       ++report.cutOff;
     } catch (const CheckFailed& f) {
@@ -812,6 +827,7 @@ Report RunRandomKeys(const Options& options, const ExampleDir& dir) {
   report.seed = options.seed;
   const auto start = Clock::now();
   CheckingTerminal term(report, dir, options.seed, true, options.leave);
+  term.SetColors(options.colors);
   {
     Watchdog dog(term, options.hangSeconds, options.seed);
     while (report.keys < options.keys) {

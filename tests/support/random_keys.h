@@ -53,6 +53,7 @@ struct Options {
   // False: no key chosen to end the program (Exit, F10), so that one
   // program start lives through a whole run and its state piles up.
   bool leave = true;
+  bool colors = true;  // false: a monochrome display
   // Where the script of a failing run is written ("" for nowhere).
   std::string failureDir;
 };
