@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,8 @@
 #include "app/program.h"
 #include "app/screens.h"
 #include "app/state.h"
+#include "compile/compiler.h"
+#include "model/datafile.h"
 #include "solver/network_solver.h"
 #include "support/solver_networks.h"
 #include "tui/console.h"
@@ -286,6 +290,35 @@ TEST(SolveScreen, StatusLinesDuringTheIterations) {
   at(12, "at Node N1");
   // The tolerance prompt lines were blanked.
   EXPECT_EQ(s.Text(7, 2, 38), std::string(38, ' '));
+}
+
+TEST(SolveScreen, ErrorNodeLineIsRedrawnWhole) {
+  // On the large example with tolerance 0 the worst node goes from L2_1 in
+  // iteration 20 to T8 in iteration 21; the shorter name must not leave the
+  // ends of the longer line behind.
+  std::ifstream file(std::string(KALVO_SOURCE_DIR) + "/examples/LARGE.NET", std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  auto net = std::make_unique<Network>();
+  ApplyDataFile(ParseDataFile(bytes.str()), *net);
+  struct Quiet : CompileReporter {
+    void Clear() override {}
+    void Line(int, std::string_view) override {}
+    void Pause() override {}
+  } quiet;
+  ASSERT_EQ(CompileModel(*net, quiet), CompileOutcome::Compiled);
+
+  SolveRig rig(std::move(net));
+  rig.Type("0\r");
+  rig.Idle(21);
+  rig.Key(kF1);  // the poll of iteration 22 records iteration 21's lines
+  rig.Key('H');
+  EXPECT_EQ(rig.Run(), std::nullopt);
+  ASSERT_TRUE(rig.atF1.has_value());
+  const std::string line = "at Node T8";
+  std::string expected(38, ' ');
+  expected.replace(static_cast<std::size_t>(Centered(line) - 2), line.size(), line);
+  EXPECT_EQ(rig.atF1->Text(12, 2, 38), expected);
 }
 
 TEST(SolveScreen, SingularSystemWaitsWithoutPrompt) {

@@ -123,6 +123,9 @@ class SolverWindow {
       if (st_.Tolerance < net_.MaxErr) {
         win_.PrintInWindow(6, 9, "Flowrate Error = ");
         win_.PrintInWindow(6, 27, ErrorText());
+        // Blank the line first: a shorter name centred over a longer one
+        // would leave the ends of the old text ("atat Node J1").
+        win_.PrintInWindow(7, 1, std::string(38, ' '));
         win_.PrintCentered(7, Fit("at Node " + MaxErrNodeName()));
         continue;
       }
