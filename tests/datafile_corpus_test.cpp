@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -72,7 +73,8 @@ TEST(DataFileCorpus, CheckTellsLostValuesFromTheFilesRounding) {
       {"same value", 62.37, 62.37, true},
       {"zero's sign", -0.0, 0.0, true},
       {"17 digits rounded to 16", 0.30000000000000004, 0.3, true},
-      {"largest double from its 16-digit text", DBL_MAX, DBL_MAX, true},
+      {"below the largest double, read back as the largest", std::nextafter(DBL_MAX, 0.0), DBL_MAX, true},
+      {"largest double taken down", DBL_MAX, 1.797693134862315e308, false},
       {"16-digit value changed by an ulp", 0.3, 0.30000000000000004, false},
       {"short value changed", 250, 250.00000000000003, false},
       {"17 digits off by more than the rounding", 0.30000000000000004, 0.2999999999999999, false},
