@@ -17,6 +17,7 @@
 #include "model/datafile.h"
 #include "solver/linear.h"
 #include "solver/network_solver.h"
+#include "support/plain_elimination.h"
 #include "tui/console.h"
 #include "tui/headless_terminal.h"
 #include "tui/keys.h"
@@ -89,38 +90,6 @@ void WholeSolve(benchmark::State& state, const char* file) {
   state.counters["maxErr"] = net->MaxErr;
 }
 
-// The plain elimination that visits every column of every row with a
-// nonzero factor: what the sparse one is measured against.
-Int16 PlainSolve(Matrix& mat, Table<double>& rhs, int n) {
-  for (int k = 1; k <= n; ++k) {
-    float big = std::fabs(mat[k][k]);
-    int p = k;
-    for (int r = k + 1; r <= n; ++r) {
-      if (std::fabs(mat[k][r]) > big) {
-        big = std::fabs(mat[k][r]);
-        p = r;
-      }
-    }
-    if (big <= 0) return 1;
-    const double inv = 1.0 / static_cast<double>(mat[k][p]);
-    if (p != k) {
-      for (int c = k; c <= n; ++c) std::swap(mat[c][k], mat[c][p]);
-      std::swap(rhs[k], rhs[p]);
-    }
-    for (int c = k; c <= n; ++c) mat[c][k] = static_cast<float>(inv * mat[c][k]);
-    rhs[k] = inv * rhs[k];
-    for (int r = 1; r <= n; ++r) {
-      const double f = mat[k][r];
-      if (r == k || f == 0) continue;
-      for (int c = k; c <= n; ++c) {
-        mat[c][r] = static_cast<float>(static_cast<double>(mat[c][r]) - mat[c][k] * f);
-      }
-      rhs[r] = rhs[r] - rhs[k] * f;
-    }
-  }
-  return 0;
-}
-
 void Elimination(benchmark::State& state, const char* file, bool sparse) {
   auto net = Started(file);
   UpdateFlowLaws(*net);
@@ -135,7 +104,7 @@ void Elimination(benchmark::State& state, const char* file, bool sparse) {
     if (sparse) {
       benchmark::DoNotOptimize(SolveLinear(net->Mat, net->Rhs, net->NumUnknown));
     } else {
-      benchmark::DoNotOptimize(PlainSolve(net->Mat, net->Rhs, net->NumUnknown));
+      benchmark::DoNotOptimize(testing::PlainSolveLinear(net->Mat, net->Rhs, net->NumUnknown));
     }
   }
 }
