@@ -4,24 +4,6 @@
 source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d); trap 'cleanup; rm -rf "$work"' EXIT
 
-wait_row() {
-  local r=$1 text=$2 i=0
-  while ! row "$r" | grep -qF -- "$text"; do
-    i=$((i + 1))
-    [ $i -gt 200 ] && fail "timed out waiting for row $r to show: $text"
-    sleep 0.05
-  done
-}
-
-# name type upnode dnnode detail-title
-equipment() {
-  type_text "$1"; send Enter
-  type_text "$2"; send Enter
-  [ -n "$3" ] && type_text "$3"
-  send Enter
-  type_text "$4"; send Escape
-  wait_for "$5"
-}
 pipe() {
   equipment "$1" 1 "$2" "$3" "Pipe Data"
   type_text 4; send Enter

@@ -4,6 +4,8 @@
 #   wait_for "MAIN MENU"    waits (up to 10 s) until the pane shows the text
 #   row 5                   prints screen row 5 (1-based)
 #   expect_row 5 "text"     fails unless row 5 contains the text
+#   wait_row 5 "text"       waits until row 5 contains the text
+#   equipment N T UP DN TITLE  types one equipment record
 #   pass / fail "why"
 set -u
 KALVO_BIN=$1
@@ -52,3 +54,25 @@ wait_gone() {
 }
 
 expect_row() { row "$1" | grep -qF -- "$2" || fail "row $1 lacks: $2 (is: $(row "$1"))"; }
+
+# Waits until screen row $1 contains the text $2.
+wait_row() {
+  local r=$1 text=$2 i=0
+  while ! row "$r" | grep -qF -- "$text"; do
+    i=$((i + 1))
+    [ $i -gt 200 ] && fail "timed out waiting for row $r to show: $text"
+    sleep 0.05
+  done
+}
+
+# One record on the equipment data screen: name, type, upstream and
+# downstream node; Esc on the downstream node leads to the detail screen whose
+# title is $5.
+equipment() {
+  type_text "$1"; send Enter
+  type_text "$2"; send Enter
+  [ -n "$3" ] && type_text "$3"
+  send Enter
+  type_text "$4"; send Escape
+  wait_for "$5"
+}

@@ -5,27 +5,6 @@
 source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d); trap 'cleanup; rm -rf "$work"' EXIT
 
-# Waits until screen row $1 contains the text $2.
-wait_row() {
-  local r=$1 text=$2 i=0
-  while ! row "$r" | grep -qF -- "$text"; do
-    i=$((i + 1))
-    [ $i -gt 200 ] && fail "timed out waiting for row $r to show: $text"
-    sleep 0.05
-  done
-}
-
-# One equipment record: name, type, upstream and downstream node; Esc on the
-# downstream node leads to the detail screen with the given title.
-equipment() {
-  type_text "$1"; send Enter
-  type_text "$2"; send Enter
-  [ -n "$3" ] && type_text "$3"
-  send Enter
-  type_text "$4"; send Escape
-  wait_for "$5"
-}
-
 kalvo_start "$work"
 wait_for "Hit Any Key to Continue"
 send Space
