@@ -203,10 +203,11 @@ void MainProgram(Console& con, ProgramState& st) {
   }
 }
 
-int RunProgram(Terminal& terminal) {
+int RunProgram(Terminal& terminal, const StartObserver& onStart) {
   for (;;) {
     auto st = std::make_unique<ProgramState>();
     Console con(terminal);
+    if (onStart) onStart(con, *st);
     try {
       MainProgram(con, *st);
     } catch (const ProgramRestart&) {

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/program.h"
 #include "app/screens.h"
 #include "model/errors.h"
 #include "tui/console.h"
@@ -640,45 +641,38 @@ class Watchdog {
   std::thread thread_;
 };
 
-// One program run: RunProgram's loop (a fresh state and console after every
-// restart) with the terminal attached to the console, until the program
-// exits or its keys run out. False when a check failed.
+// One program run, with the terminal attached to the console and state of
+// every start, until the program exits or its keys run out. False when a
+// check failed.
 bool RunOnce(CheckingTerminal& term, Report& report) {
   ++report.runs;
-  for (;;) {
-    auto st = std::make_unique<ProgramState>();
-    Console con(term);
-    term.Attach(con, *st);
-    try {
-      MainProgram(con, *st);
-      report.failure = "the main program returned";
-    } catch (const ProgramRestart&) {
-      ++report.restarts;
-      continue;
-    } catch (const ProgramExit&) {
-      ++report.exits;
-      // The program leaves a cleared screen behind.
-      const Screen& last = term.screen();
-      for (int r = 1; r <= kScreenRows && report.failure.empty(); ++r)
-        for (int c = 1; c <= kScreenCols; ++c)
-          if (last.At(r, c) != Cell{' ', ColorAttr(7, 1)}) {
-            report.failure = "the program ended without clearing the screen: row " + std::to_string(r) + " \"" +
-                             last.RowText(r) + "\"";
-            break;
-          }
-    } catch (const ScriptEnded&) {
-      ++report.cutOff;
-    } catch (const CheckFailed& f) {
-      report.failure = f.what;
-    } catch (const RunTimeError& e) {
-      report.failure = "run-time error " + std::to_string(e.number) + " at " + std::to_string(e.place) +
-                       " escaped the top-level handler";
-    } catch (const std::exception& e) {
-      report.failure = std::string("exception escaped the program: ") + e.what();
-    }
-    term.Detach();
-    break;
+  int starts = 0;
+  try {
+    RunProgram(term, [&](Console& con, ProgramState& st) {
+      if (starts++ > 0) ++report.restarts;
+      term.Attach(con, st);
+    });
+    ++report.exits;
+    // The program leaves a cleared screen behind.
+    const Screen& last = term.screen();
+    for (int r = 1; r <= kScreenRows && report.failure.empty(); ++r)
+      for (int c = 1; c <= kScreenCols; ++c)
+        if (last.At(r, c) != Cell{' ', ColorAttr(7, 1)}) {
+          report.failure = "the program ended without clearing the screen: row " + std::to_string(r) + " \"" +
+                           last.RowText(r) + "\"";
+          break;
+        }
+  } catch (const ScriptEnded&) {
+    ++report.cutOff;
+  } catch (const CheckFailed& f) {
+    report.failure = f.what;
+  } catch (const RunTimeError& e) {
+    report.failure = "run-time error " + std::to_string(e.number) + " at " + std::to_string(e.place) +
+                     " escaped the top-level handler";
+  } catch (const std::exception& e) {
+    report.failure = std::string("exception escaped the program: ") + e.what();
   }
+  term.Detach();
   if (report.failure.empty()) {
     try {
       term.CheckFiles(nullptr);
