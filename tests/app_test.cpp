@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "app/state.h"
 #include "tui/headless_terminal.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
@@ -149,6 +150,37 @@ TEST(GlobalKeys, QuitPromptAnswers) {
       EXPECT_TRUE(ShowsTitleScreen(term.screen())) << c.typed;
     }
   }
+}
+
+// A restart from the quit prompt drops the network and the menu position:
+// the first start gets a network with records and the highlight moves to
+// item 3; after F10 and Enter the menu opens on item 1 and compiling finds
+// no data.
+TEST(GlobalKeys, RestartReturnsNetworkAndMenuToStartUp) {
+  HeadlessTerminal term;
+  int starts = 0;
+  term.Push({' ', kDown, kDown, HeadlessTerminal::kSnapshot, kF10, kEnter, ' ',
+             HeadlessTerminal::kSnapshot, 'c', HeadlessTerminal::kSnapshot});
+  try {
+    RunProgram(term, [&](Console&, ProgramState& st) {
+      if (++starts > 1) return;
+      st.net.NumEquip = 1;
+      st.net.EName[1] = "P1";
+      st.net.NumPipes = 1;
+      st.net.NumNodes = 2;
+      st.net.NodeName[1] = "A";
+      st.net.NodeName[2] = "B";
+    });
+  } catch (const ScriptEnded&) {
+  }
+  EXPECT_EQ(starts, 2);
+  ASSERT_EQ(term.snapshots().size(), 3u);
+  EXPECT_EQ(term.snapshots()[0].At(8, 2).attr, ColorAttr(1, 7));  // item 3 before
+  const Screen& after = term.snapshots()[1];
+  EXPECT_TRUE(ShowsMainMenu(after));
+  EXPECT_EQ(after.At(6, 2).attr, ColorAttr(1, 7));
+  EXPECT_EQ(after.At(8, 2).attr, ColorAttr(15, 1));
+  EXPECT_NE(Row(term.snapshots()[2], 7).find("NO DATA"), std::string::npos);
 }
 
 TEST(GlobalKeys, HotKeysAreOffOnTheTitleScreen) {
