@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,11 +104,13 @@ TEST(PipeScreen, StoresDiameterLengthAndRoughnessRatio) {
     double d1, d2, d3;
   };
   const double rough = TextNumber("0.00015");
+  const double kHuge = std::numeric_limits<double>::max();
   const Case cases[] = {
       {"typed", {{"4", kEnter}, {"100", kEnter}, {"0.00015", kEsc}}, 4, 100, rough / 4},
       {"esc keeps the field it ended", {{"4", kEsc}}, 4, 0, 0},  // empty roughness text
       {"up wraps to the roughness", {{"2", kUp}, {"0.001", kUp}, {"50", kEsc}}, 2, 50, TextNumber("0.001") / 2},
       {"no diameter gives no ratio", {{"", kDown}, {"10", kDown}, {"0.5", kEsc}}, 0, 10, 0},
+      {"huge ratio stays finite", {{".5", kEnter}, {"", kEnter}, {"1E308", kEsc}}, .5, 0, kHuge},
   };
   for (const Case& c : cases) {
     EntryRig rig;

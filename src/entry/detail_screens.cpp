@@ -2,7 +2,9 @@
 // one screen per type. Values are held by the screen and written to the
 // record when it is left.
 #include <array>
+#include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 #include "entry/entry.h"
@@ -92,8 +94,11 @@ void PipeDataScreen(Console& con, ProgramState& st) {
   Network& net = st.net;
   net.D1[k] = diameter;
   net.D2[k] = length;
-  // Absolute roughness in ft over the diameter in inches, as the flow law expects.
-  net.D3[k] = diameter == 0 ? 0 : TextNumber(roughness) / diameter;
+  // Absolute roughness in ft over the diameter in inches, as the flow law
+  // expects. A huge roughness over a small diameter keeps the largest finite
+  // value, so the record never holds an infinity the data file cannot carry.
+  const double ratio = diameter == 0 ? 0 : TextNumber(roughness) / diameter;
+  net.D3[k] = std::isinf(ratio) ? std::copysign(std::numeric_limits<double>::max(), ratio) : ratio;
   CloseDetailWindows(w);
 }
 
