@@ -267,7 +267,7 @@ TEST(WindowLayer, PrintCenteredUsesIntegerHalves) {
   }
 }
 
-TEST(WindowLayer, PrintInWindowIsRelativeToTheFrameCornerAndUsesTheCurrentColour) {
+TEST(WindowLayer, PrintInWindowIsRelativeToTheFrameCornerAndUsesTheBodyColour) {
   Screen s;
   WindowLayer w(s, nullptr);
   w.OpenWindow(5, 41, 10, 40, 0x47, 0x4F, 2);
@@ -278,9 +278,13 @@ TEST(WindowLayer, PrintInWindowIsRelativeToTheFrameCornerAndUsesTheCurrentColour
   // edge and stops there.
   w.PrintInWindow(2, 30, std::string(20, 'y'));
   EXPECT_EQ(s.Text(7, 71, 10), std::string(10, 'y'));
+  // A field editor leaves its own colours current; window text stays in the
+  // body colour of the window.
   w.SetCurrentAttr(0x1E);
   w.PrintInWindow(3, 1, "c");
-  EXPECT_EQ(s.At(8, 42).attr, 0x1E);
+  EXPECT_EQ(s.At(8, 42).attr, 0x47);
+  w.PrintCentered(4, "d");
+  EXPECT_EQ(s.At(9, 61).attr, 0x47);
   w.LocateInWindow(2, 39);
   EXPECT_EQ(s.cursorRow, 7);
   EXPECT_EQ(s.cursorCol, 80);

@@ -173,7 +173,7 @@ void WindowLayer::ClearWindow() {
 void WindowLayer::PrintInWindow(int row, int col, std::string_view text) {
   const WindowRecord* w = Top();
   const int r0 = w ? w->row : 0, c0 = w ? w->col : 0;
-  PutText(Sum(r0, row), Sum(c0, col), text, currentAttr_);
+  PutText(Sum(r0, row), Sum(c0, col), text, w ? w->bodyAttr : currentAttr_);
 }
 
 void WindowLayer::PrintCentered(int line, std::string_view text) {
@@ -181,7 +181,7 @@ void WindowLayer::PrintCentered(int line, std::string_view text) {
   const int r0 = w ? w->row : 0, c0 = w ? w->col : 0;
   const int width = w ? w->width : kScreenCols + 2;
   const int len = static_cast<int>(std::min<std::size_t>(text.size(), 1000));
-  PutText(Sum(r0, line), c0 + width / 2 - len / 2, text, currentAttr_);
+  PutText(Sum(r0, line), c0 + width / 2 - len / 2, text, w ? w->bodyAttr : currentAttr_);
 }
 
 void WindowLayer::FrameTitle(int position, std::uint8_t attr, std::string_view text) {

@@ -51,6 +51,8 @@ class WindowLayer {
   void ClearWindow();
   // Text writes (PrintInWindow, PrintCentered, FrameTitle, PutText) leave the
   // cursor where it is; only OpenWindow, CloseWindow and the Locates move it.
+  // PrintInWindow and PrintCentered write in the top window's body colour
+  // (the current print colour when no window is open).
   void PrintInWindow(int row, int col, std::string_view text);
   void PrintCentered(int line, std::string_view text);
   void FrameTitle(int position, std::uint8_t attr, std::string_view text);
@@ -67,7 +69,9 @@ class WindowLayer {
 
   int Depth() const { return depth_; }
   const WindowRecord* Top() const { return depth_ > 0 ? &stack_[depth_ - 1] : nullptr; }
-  // Current print colour: the body colour of the top window, or as set.
+  // Current print colour: the body colour of the top window, or as set (the
+  // field editors leave theirs); used by the line input and by text written
+  // outside any window.
   std::uint8_t CurrentAttr() const { return currentAttr_; }
   void SetCurrentAttr(std::uint8_t attr) { currentAttr_ = attr; }
   std::uint8_t BaseAttr() const { return baseAttr_; }
