@@ -435,6 +435,48 @@ TEST(NetworkSolver, ParallelItemsAddTheirCoefficients) {
   EXPECT_NEAR(net->Mat[n1][n1], -diag, 1e-6 * diag);
 }
 
+// A record without a type has no flow law; it sorts behind the flow items,
+// where no flow law is updated, yet it is an item at its nodes. Whatever
+// coefficient its slot held from an earlier run (a pipe sat there before the
+// records were regrouped) must not open a path through it, and its D1 is no
+// fixed pressure even when it sorts ahead of the inlet/outlet at its node.
+TEST(NetworkSolver, RecordWithoutATypeCarriesNoFlow) {
+  auto build = [] {
+    auto net = NetBuilder()
+                   .InOut("IN", "A", 60)
+                   .Pipe("P1", "A", "N1", 4, 300)
+                   .Pipe("P2", "N1", "B", 3, 200)
+                   .InOut("OUT", "B", 10)
+                   .Node("A").Node("N1").Node("B")
+                   .Uncompiled();
+    const int j = ++net->NumEquip;
+    net->EName[j] = "AX";
+    net->EType[j] = kNoType;
+    net->D1[j] = 99;
+    net->UpNode[j] = "N1";
+    net->DnNode[j] = "B";
+    testing::SilentReporter out;
+    EXPECT_EQ(CompileModel(*net, out), CompileOutcome::Compiled) << out.last;
+    return net;
+  };
+  auto clean = build();
+  ASSERT_EQ(Solve(*clean, 0.001), RunOutcome::kConverged);
+  EXPECT_NEAR(FlowOf(*clean, "P1"), FlowOf(*clean, "P2"), 0.001);
+  EXPECT_LT(Equip(*clean, "AX"), Equip(*clean, "OUT"));
+  EXPECT_DOUBLE_EQ(GaugeOf(*clean, "B"), 10);
+
+  for (const double stale : {1.0, 500.0}) {
+    SCOPED_TRACE(stale);
+    auto net = build();
+    const int x = Equip(*net, "AX");
+    net->LinCoef[x] = stale;
+    net->Conduct[x] = stale * 100;
+    ASSERT_EQ(Solve(*net, 0.001), RunOutcome::kConverged);
+    EXPECT_EQ(net->Flow[Equip(*net, "P1")], clean->Flow[Equip(*clean, "P1")]);
+    EXPECT_EQ(net->NodePress, clean->NodePress);
+  }
+}
+
 TEST(NetworkSolver, EveryRunStartsFromTheInitialGuesses) {
   auto net = NetBuilder()
                  .InOut("IN", "A", 60)

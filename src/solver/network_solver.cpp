@@ -86,7 +86,7 @@ void SetFixedPressures(Network& net) {
   net.DatumElev = datum;
   for (int n = net.NumUnknown + 1; n <= net.NumCompNodes; ++n) {
     for (int j = net.NumFlowItems + 1; j <= net.NumEquip; ++j) {
-      if (net.DnNode[j] != net.NodeTab[n]) continue;
+      if (net.EType[j] != kInOut || net.DnNode[j] != net.NodeTab[n]) continue;
       const double p = net.D1[j] + net.PsiPerFt * (net.NodeElev[n] - net.DatumElev);
       if (!std::isfinite(p)) {
         throw ArithmeticFailure(kErrOverflow, kPlaceFixedPressure, static_cast<Int16>(j),
@@ -105,6 +105,12 @@ void InitFlowLaws(Network& net) {
                       c = net.CoefC, conduct = net.Conduct, linCoef = net.LinCoef;
   try {
     for (int j = 1; j <= net.NumFlowItems; ++j) InitFlowLaw(net, j);
+    // A record without a type sorts among the inlet/outlets but is an item
+    // at its nodes; clear what an earlier run left in its slot, so that it
+    // adds nothing to the node equations.
+    for (int j = net.NumFlowItems + 1; j <= net.NumEquip; ++j) {
+      if (net.EType[j] != kInOut) InitFlowLaw(net, j);
+    }
   } catch (const ArithmeticFailure&) {
     net.Flow = flow;
     net.D4 = d4;
