@@ -105,12 +105,6 @@ void InitFlowLaws(Network& net) {
                       c = net.CoefC, conduct = net.Conduct, linCoef = net.LinCoef;
   try {
     for (int j = 1; j <= net.NumFlowItems; ++j) InitFlowLaw(net, j);
-    // A record without a type sorts among the inlet/outlets but is an item
-    // at its nodes; clear what an earlier run left in its slot, so that it
-    // adds nothing to the node equations.
-    for (int j = net.NumFlowItems + 1; j <= net.NumEquip; ++j) {
-      if (net.EType[j] != kInOut) InitFlowLaw(net, j);
-    }
   } catch (const ArithmeticFailure&) {
     net.Flow = flow;
     net.D4 = d4;
@@ -121,6 +115,15 @@ void InitFlowLaws(Network& net) {
     net.Conduct = conduct;
     net.LinCoef = linCoef;
     throw;
+  }
+  // A record without a type sorts behind the flow items, where no flow law
+  // runs, but it is an item at its nodes: clear what an earlier run left in
+  // its slot, so that it adds nothing to the node equations.
+  for (int j = net.NumFlowItems + 1; j <= net.NumEquip; ++j) {
+    if (net.EType[j] == kInOut) continue;
+    net.Flow[j] = 0;
+    net.Conduct[j] = 0;
+    net.LinCoef[j] = 0;
   }
 }
 
