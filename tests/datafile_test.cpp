@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/decimal_comma_locale.h"
+#include "support/examples.h"
 
 #include <cfloat>
 #include <clocale>
@@ -477,14 +478,6 @@ TEST(DataFileReader, RandomAndMutatedBytesNeverMisbehave) {
 
 // ---------------------------------------------------------------- shipped files
 
-std::string ReadExample(const char* name) {
-  std::ifstream in(std::string(KALVO_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // Records the compiler's messages.
 struct MessageLog : CompileReporter {
   void Clear() override {}
@@ -498,20 +491,20 @@ const char* const kExamples[] = {"EXAMPLE.NET", "LOOP.NET", "BIG.NET"};
 TEST(DataFileExamples, ShippedNetworksLoadAndWriteBackUnchanged) {
   for (const char* name : kExamples) {
     SCOPED_TRACE(name);
-    const std::string bytes = ReadExample(name);
+    const std::string bytes = testing::ReadExample(name);
     const Network n = Load(bytes);
     EXPECT_EQ(FormatDataFile(n), bytes);
     EXPECT_GT(n.NumEquip, 0);
     EXPECT_EQ(n.NumPipes + n.NumValves + n.NumPumps + n.NumInOut, n.NumEquip);
   }
-  EXPECT_EQ(ReadExample("EXAMPLE.NET"), kExampleBytes);
+  EXPECT_EQ(testing::ReadExample("EXAMPLE.NET"), kExampleBytes);
 }
 
 TEST(DataFileExamples, ShippedNetworksCompileWithoutWarningsAndSolve) {
   // The format example has only inlet/outlet nodes, so nothing is left to
   // solve for; the compiler refuses it.
   {
-    Network n = Load(ReadExample("EXAMPLE.NET"));
+    Network n = Load(testing::ReadExample("EXAMPLE.NET"));
     MessageLog log;
     EXPECT_EQ(CompileModel(n, log), CompileOutcome::Refused);
     EXPECT_EQ(log.lines.back(), "INVALID NETWORK");
@@ -524,7 +517,7 @@ TEST(DataFileExamples, ShippedNetworksCompileWithoutWarningsAndSolve) {
   } solvable[] = {{"LOOP.NET", 0.01}, {"BIG.NET", 0.1}};
   for (const auto& [name, tolerance] : solvable) {
     SCOPED_TRACE(name);
-    auto n = std::make_unique<Network>(Load(ReadExample(name)));
+    auto n = std::make_unique<Network>(Load(testing::ReadExample(name)));
     MessageLog log;
     const CompileOutcome outcome = CompileModel(*n, log);
     std::string all;

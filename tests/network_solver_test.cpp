@@ -10,6 +10,7 @@
 
 #include "model/datafile.h"
 #include "solver/flow_laws.h"
+#include "support/examples.h"
 #include "support/solver_networks.h"
 
 namespace kalvo {
@@ -630,12 +631,6 @@ TEST(NetworkSolver, NonFiniteFixedPressureIsReported) {
   ExpectFiniteSolution(*net);
 }
 
-std::string ReadExample(const std::string& name) {
-  std::ifstream in(std::string(KALVO_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(ExampleNetworks, LargeNetworksConvergeAndObeyTheLaws) {
   struct Case {
     const char* file;
@@ -643,7 +638,7 @@ TEST(ExampleNetworks, LargeNetworksConvergeAndObeyTheLaws) {
   } cases[] = {{"LARGE.NET", 100, 90}, {"GRID.NET", 99, 54}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::string bytes = ReadExample(c.file);
+    const std::string bytes = testing::ReadExample(c.file);
     auto net = std::make_unique<Network>();
     ApplyDataFile(ParseDataFile(bytes), *net);
     // Shipped in the canonical form the program writes.

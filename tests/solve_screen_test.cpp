@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,8 +12,8 @@
 #include "app/screens.h"
 #include "app/state.h"
 #include "compile/compiler.h"
-#include "model/datafile.h"
 #include "solver/network_solver.h"
+#include "support/examples.h"
 #include "support/solver_networks.h"
 #include "tui/console.h"
 #include "tui/headless_terminal.h"
@@ -296,16 +294,8 @@ TEST(SolveScreen, ErrorNodeLineIsRedrawnWhole) {
   // On the large example with tolerance 0 the worst node goes from L2_1 in
   // iteration 20 to T8 in iteration 21; the shorter name must not leave the
   // ends of the longer line behind.
-  std::ifstream file(std::string(KALVO_SOURCE_DIR) + "/examples/LARGE.NET", std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  auto net = std::make_unique<Network>();
-  ApplyDataFile(ParseDataFile(bytes.str()), *net);
-  struct Quiet : CompileReporter {
-    void Clear() override {}
-    void Line(int, std::string_view) override {}
-    void Pause() override {}
-  } quiet;
+  auto net = testing::LoadExample("LARGE.NET");
+  testing::SilentReporter quiet;
   ASSERT_EQ(CompileModel(*net, quiet), CompileOutcome::Compiled);
 
   SolveRig rig(std::move(net));
