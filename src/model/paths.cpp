@@ -341,12 +341,12 @@ const FindResult& DirectorySearch::FindFile(std::string_view path, int attribute
 std::string ListFiles(std::string_view mask, FileList& list, const DosHost& host,
                       const std::function<int()>& pollKey) {
   const ResolvedPath resolved = ResolvePath(mask, "*", ".*", host);
-  if (resolved.status == kPathInvalidDrive) return "Invalid drive specification";
-  if (resolved.status == kPathInvalidPath) return "Invalid path specification";
+  if (resolved.status == kPathInvalidDrive) return kInvalidDriveText;
+  if (resolved.status == kPathInvalidPath) return kInvalidPathText;
   DirectorySearch search(host);
   const FindResult* r = &search.FindFile(resolved.fullPath, 0);
   list.names[1] = r->name;
-  if (r->code == kOsFileNotFound) return "Invalid path specification";
+  if (r->code == kOsFileNotFound) return kInvalidPathText;
   list.shown = 0;
   // The key is polled only while the collection would go on, so a key is
   // taken only when it is what stops it.

@@ -151,11 +151,15 @@ struct FileList {
 };
 constexpr int kMaxShownFiles = 23;
 
+// The two messages of the listing, exactly as the screen shows them.
+inline constexpr const char* kInvalidDriveText = "Invalid drive specification";
+inline constexpr const char* kInvalidPathText = "Invalid path specification";
+
 // Fills the list with the names matching mask in the order the search
 // returns them. pollKey returns a waiting key (taking it) or kNoKey; a key
 // stops the collection. Returns "" or the message to print at the cursor
-// ("Invalid drive specification", "Invalid path specification"); the shown
-// count is then left as it was.
+// (kInvalidDriveText or kInvalidPathText); the shown count is then left as it
+// was.
 std::string ListFiles(std::string_view mask, FileList& list, const DosHost& host,
                       const std::function<int()>& pollKey);
 
