@@ -20,6 +20,7 @@ using testing::CompNode;
 using testing::Equip;
 using testing::FlowOf;
 using testing::GaugeOf;
+using testing::IslandNetwork;
 using testing::NetBuilder;
 
 // --- Independent physics, from the records' own node names -----------------
@@ -516,14 +517,7 @@ TEST(NetworkSolver, IterationCountStopsAtItsLargestValue) {
 }
 
 TEST(NetworkSolver, SingularSystemKeepsFlowsAndPressures) {
-  // N1 and N2 form an island: their two equations are one.
-  auto net = NetBuilder()
-                 .InOut("IN", "A", 60)
-                 .Pipe("P1", "A", "B", 4, 300)
-                 .InOut("OUT", "B", 10)
-                 .Pipe("ISLAND", "N1", "N2", 4, 100)
-                 .Node("A").Node("B").Node("N1").Node("N2")
-                 .Compiled();
+  auto net = IslandNetwork();  // N1 and N2 form an island
   ASSERT_EQ(MatchNodes(*net), 0);
   SetFixedPressures(*net);
   InitFlowLaws(*net);

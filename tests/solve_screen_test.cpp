@@ -27,6 +27,7 @@ namespace {
 
 using testing::CompNode;
 using testing::Equip;
+using testing::IslandNetwork;
 using testing::NetBuilder;
 
 constexpr const char* kPrompt = " Press Any Key to Continue ";
@@ -312,13 +313,7 @@ TEST(SolveScreen, ErrorNodeLineIsRedrawnWhole) {
 }
 
 TEST(SolveScreen, SingularSystemWaitsWithoutPrompt) {
-  auto net = NetBuilder()
-                 .InOut("IN", "A", 60)
-                 .Pipe("P1", "A", "B", 4, 300)
-                 .InOut("OUT", "B", 10)
-                 .Pipe("ISLAND", "N1", "N2", 4, 100)
-                 .Node("A").Node("B").Node("N1").Node("N2")
-                 .Compiled();
+  auto net = IslandNetwork();
   SolveRig rig(std::move(net));
   rig.Type("0.1\r");
   EXPECT_EQ(rig.Run(), std::nullopt);

@@ -123,4 +123,17 @@ inline double GaugeOf(const Network& net, std::string_view name) {
   return NodeGaugePressure(net, CompNode(net, name));
 }
 
+// Two fixed-pressure nodes joined by one pipe through B, and a pipe between
+// N1 and N2 that reaches nothing else: their two equations are one, so the
+// system is singular.
+inline std::unique_ptr<Network> IslandNetwork() {
+  return NetBuilder()
+      .InOut("IN", "A", 60)
+      .Pipe("P1", "A", "B", 4, 300)
+      .InOut("OUT", "B", 10)
+      .Pipe("ISLAND", "N1", "N2", 4, 100)
+      .Node("A").Node("B").Node("N1").Node("N2")
+      .Compiled();
+}
+
 }  // namespace kalvo::testing
