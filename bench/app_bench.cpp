@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program.h"
+#include "screens/program.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
 #include "tui/terminal.h"

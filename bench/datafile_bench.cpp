@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "model/datafile.h"
-#include "model/network.h"
-#include "model/safe_write.h"
+#include "core/datafile.h"
+#include "core/network.h"
+#include "host/safe_write.h"
 
 namespace kalvo {
 namespace {

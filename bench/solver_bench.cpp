@@ -11,15 +11,15 @@
 #include <string>
 #include <utility>
 
-#include "app/screens.h"
-#include "app/state.h"
+#include "screens/screens.h"
+#include "screens/state.h"
 #include "compile/compiler.h"
-#include "model/datafile.h"
+#include "core/datafile.h"
 #include "solver/linear.h"
 #include "solver/network_solver.h"
 #include "support/plain_elimination.h"
 #include "tui/console.h"
-#include "tui/headless_terminal.h"
+#include "term/headless_terminal.h"
 #include "tui/keys.h"
 #include "tui/menu.h"
 

@@ -3,8 +3,8 @@
 #include <exception>
 #include <memory>
 
-#include "app/program.h"
-#include "tui/ncurses_terminal.h"
+#include "screens/program.h"
+#include "term/ncurses_terminal.h"
 
 int main() {
   int status = 0;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/network.h"
+#include "core/network.h"
 
 namespace kalvo {
 

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "compile/compiler.h"
-#include "model/errors.h"
-#include "model/places.h"
-#include "tui/numtext.h"
+#include "core/errors.h"
+#include "core/places.h"
+#include "core/numtext.h"
 
 namespace kalvo {
 

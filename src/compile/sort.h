@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "model/network.h"
+#include "core/network.h"
 
 namespace kalvo {
 

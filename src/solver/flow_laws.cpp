@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "model/places.h"
+#include "core/places.h"
 
 namespace kalvo {
 

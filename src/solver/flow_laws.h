@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "model/errors.h"
-#include "model/network.h"
+#include "core/errors.h"
+#include "core/network.h"
 
 namespace kalvo {
 

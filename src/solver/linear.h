@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "model/network.h"
+#include "core/network.h"
 
 namespace kalvo {
 

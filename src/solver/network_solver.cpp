@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "model/places.h"
+#include "core/places.h"
 #include "solver/flow_laws.h"
 #include "solver/linear.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "model/network.h"
+#include "core/network.h"
 
 namespace kalvo {
 

@@ -7,7 +7,7 @@
 
 #include "tui/console.h"
 #include "tui/keys.h"
-#include "tui/numtext.h"
+#include "core/numtext.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 

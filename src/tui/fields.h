@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/network.h"
+#include "core/types.h"
 
 namespace kalvo {
 

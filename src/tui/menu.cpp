@@ -11,14 +11,6 @@ namespace kalvo {
 
 namespace {
 
-void SetMenu(MenuDef& def, std::initializer_list<const char*> items) {
-  def.items = {};
-  Int16 i = 0;
-  for (const char* item : items) def.items[static_cast<std::size_t>(++i)] = item;
-  def.count = i;
-  def.enabled.assign(static_cast<std::size_t>(i), '1');
-}
-
 constexpr std::uint8_t kMarker = 205;  // "═" in code page 437
 
 char Upper(int c) {
@@ -134,28 +126,6 @@ class MenuDrawing {
 };
 
 }  // namespace
-
-void InitMenus(Menus& menus, int videoMode) {
-  SetMenu(menus.MainMenuDef,
-          {"Data Entry/Edit  ", "Print Data       ", "Compile Model    ", "Solve System     ",
-           "Results Print    ", "File Data        ", "Load Data        ", "Exit             "});
-  SetMenu(menus.DataEntryMenuDef,
-          {"Equipment Data   ", "Node Data        ", "Liquid Data      ", "Go to Main Menu  "});
-  SetMenu(menus.SolutionMenuDef, {"Display Solution      ", "Continue Calcs        ",
-                                  "Revise Error Tolerance", "Exit                  "});
-  SetMenu(menus.ResultsMenuDef,
-          {"List Pipe         ", "Valve Listing     ", "Pump Listing      ", "Inlet/Outlet      ",
-           "Node Net Flowrate ", "Continue Solution ", "Results Print     ", "Go to Main Menu   "});
-
-  MenuState& s = menus.state;
-  s.current = 1;
-  s.lastPicked = 1;
-  s.barAttr = ColorAttr(1, 7);
-  s.letterAttr = ColorAttr(4, 7);
-  s.disabledAttr = videoMode == 7 ? ColorAttr(0, 0) : ColorAttr(8, 1);
-  s.barStyle = 1;
-  s.letterHighlight = true;
-}
 
 void PopupMenu(Console& con, const std::array<std::string, 9>& items, const std::string& enabled,
                Int16 count, Int16& current, Int16& lastPicked, std::uint8_t barAttr,

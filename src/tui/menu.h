@@ -1,12 +1,12 @@
-// Vertical pop-up menus: the four menu definitions, the one shared menu
-// state and the menu engine.
+// Vertical pop-up menus: a menu definition, the menu state shared between
+// calls, and the menu engine.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "model/network.h"
+#include "core/types.h"
 
 namespace kalvo {
 
@@ -27,14 +27,6 @@ struct MenuState {
   Int16 barStyle = 1;
   bool letterHighlight = true;
 };
-
-struct Menus {
-  MenuDef MainMenuDef, DataEntryMenuDef, SolutionMenuDef, ResultsMenuDef;
-  MenuState state;
-};
-
-// Fills the four definitions and the shared state; videoMode 7 is monochrome.
-void InitMenus(Menus& menus, int videoMode);
 
 // The menu engine, in the open top window. current and lastPicked are in-out.
 void PopupMenu(Console& con, const std::array<std::string, 9>& items, const std::string& enabled,

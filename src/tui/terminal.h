@@ -6,6 +6,14 @@
 
 namespace kalvo {
 
+// Thrown by a terminal whose session has ended: a termination signal, or its
+// input gone for good. The program unwinds, which restores the terminal, and
+// ends with the status a shell gives a process killed by that signal.
+struct TerminalEnded {
+  int signal = 0;
+  int ExitStatus() const { return 128 + signal; }
+};
+
 class Terminal {
  public:
   virtual ~Terminal() = default;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "model/errors.h"
-#include "model/places.h"
+#include "core/errors.h"
+#include "core/places.h"
 #include "tui/terminal.h"
 
 namespace kalvo {

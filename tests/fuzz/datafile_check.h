@@ -17,10 +17,10 @@
 #include <string>
 #include <string_view>
 
-#include "model/datafile.h"
-#include "model/errors.h"
-#include "model/network.h"
-#include "model/places.h"
+#include "core/datafile.h"
+#include "core/errors.h"
+#include "core/network.h"
+#include "core/places.h"
 
 namespace kalvo::fuzzcheck {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "compile/compiler.h"
-#include "model/datafile.h"
-#include "model/errors.h"
+#include "core/datafile.h"
+#include "core/errors.h"
 #include "solver/network_solver.h"
 #include "support/report_networks.h"
 

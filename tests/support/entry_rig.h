@@ -9,13 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/screens.h"
-#include "app/state.h"
+#include "screens/screens.h"
+#include "support/fill_records.h"
+#include "screens/state.h"
 #include "tui/console.h"
-#include "tui/headless_terminal.h"
+#include "term/headless_terminal.h"
 #include "tui/keys.h"
 #include "tui/menu.h"
-#include "tui/numtext.h"
+#include "core/numtext.h"
 #include "tui/screen.h"
 
 namespace kalvo::testing {
@@ -74,39 +75,6 @@ inline std::string Compose(int first, int len, std::initializer_list<std::pair<i
       if (at >= 0 && at < len) row[static_cast<std::size_t>(at)] = text[i];
     }
   return row;
-}
-
-// Node records named N1..Nn with elevation i and net flow -i.
-inline void FillNodes(Network& net, int n) {
-  for (int i = 1; i <= n; ++i) {
-    net.NodeName[i] = "N" + std::to_string(i);
-    net.NodeElev[i] = i;
-    net.NetFlow[i] = -i;
-  }
-  net.NumNodes = static_cast<Int16>(n);
-}
-
-// Equipment records named E1..En, all of one type, counted in their counter.
-inline void FillEquipment(Network& net, int n, Int16 type) {
-  for (int i = 1; i <= n; ++i) {
-    net.EName[i] = "E" + std::to_string(i);
-    net.EType[i] = type;
-    net.UpNode[i] = "U" + std::to_string(i);
-    net.DnNode[i] = "D" + std::to_string(i);
-    net.D1[i] = i;
-    net.D2[i] = 10 * i;
-    net.D3[i] = 100 * i;
-    net.D4[i] = 1000 * i;
-    net.D5[i] = 10000 * i;
-  }
-  net.NumEquip = static_cast<Int16>(n);
-  switch (type) {
-    case kPipe: net.NumPipes = static_cast<Int16>(n); break;
-    case kValve: net.NumValves = static_cast<Int16>(n); break;
-    case kPump: net.NumPumps = static_cast<Int16>(n); break;
-    case kInOut: net.NumInOut = static_cast<Int16>(n); break;
-    default: break;
-  }
 }
 
 }  // namespace kalvo::testing

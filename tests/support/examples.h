@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "model/datafile.h"
-#include "model/network.h"
+#include "core/datafile.h"
+#include "core/network.h"
 
 namespace kalvo::testing {
 

@@ -18,11 +18,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/program.h"
-#include "app/screens.h"
-#include "model/errors.h"
+#include "screens/program.h"
+#include "screens/screens.h"
+#include "core/errors.h"
 #include "tui/console.h"
-#include "tui/headless_terminal.h"
+#include "term/headless_terminal.h"
 #include "tui/keys.h"
 #include "tui/window.h"
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/datafile.h"
-#include "model/network.h"
+#include "core/datafile.h"
+#include "core/network.h"
 #include "tui/screen.h"
 
 namespace kalvo::random_keys {

@@ -1,8 +1,8 @@
 // Solved example networks for the printed report tests, filled by hand.
 #pragma once
 
-#include "app/state.h"
-#include "model/network.h"
+#include "report/titles.h"
+#include "core/network.h"
 
 namespace kalvo::testnet {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "compile/compiler.h"
-#include "model/network.h"
+#include "core/network.h"
 
 namespace kalvo::testing {
 

@@ -1,0 +1,363 @@
+#include "core/datafile.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "core/errors.h"
+#include "core/places.h"
+#include "core/numtext.h"
+
+namespace kalvo {
+
+namespace {
+
+// Raising sites of the reader.
+constexpr int kPlaceEndInItem = place::kModel + 101;       // input ended before an item
+constexpr int kPlaceEndInQuote = place::kModel + 102;      // input ended inside a quoted item
+constexpr int kPlaceLongQuoted = place::kModel + 103;      // quoted item over 255 characters
+constexpr int kPlaceLongUnquoted = place::kModel + 104;    // unquoted item over 255 characters
+constexpr int kPlaceLongNumber = place::kModel + 105;      // numeric item over 255 characters
+constexpr int kPlaceAfterQuote = place::kModel + 106;      // text after a closing quote
+constexpr int kPlaceBadNumber = place::kModel + 107;       // numeric item that is no number
+constexpr int kPlaceNumberRange = place::kModel + 108;     // number beyond the double range
+constexpr int kPlaceIntegerRange = place::kModel + 109;    // 16-bit field out of range
+constexpr int kPlaceEquipCount = place::kModel + 110;      // NumEquip outside 0..100
+constexpr int kPlaceNodeCount = place::kModel + 111;       // NumNodes outside 0..100
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Reads items in order from the bytes. Every loop advances the position or
+// stops, and every access is checked against the end, so any input ends in
+// an item or a RunTimeError.
+class ItemReader {
+ public:
+  explicit ItemReader(std::string_view in) : in_(in) {}
+
+  std::string ReadString() {
+    SkipBeforeItem();
+    if (in_[pos_] == '"') return ReadQuoted();
+    // Unquoted: up to the next comma or line end; trailing blanks are not
+    // part of it, so blanks around commas read the same as none.
+    const std::size_t start = pos_;
+    while (pos_ < in_.size() && in_[pos_] != ',' && !IsLineEnd(in_[pos_])) ++pos_;
+    std::size_t end = pos_;
+    while (end > start && IsBlank(in_[end - 1])) --end;
+    if (end - start > kMaxItemChars) throw RunTimeError(kErrIllegalFunctionCall, kPlaceLongUnquoted, "item too long");
+    if (pos_ < in_.size() && in_[pos_] == ',') ++pos_;
+    return std::string(in_.substr(start, end - start));
+  }
+
+  double ReadDouble() {
+    SkipBeforeItem();
+    const std::size_t start = pos_;
+    while (pos_ < in_.size() && in_[pos_] != ',' && !IsBlank(in_[pos_]) && !IsLineEnd(in_[pos_])) ++pos_;
+    const std::string_view token = in_.substr(start, pos_ - start);
+    if (token.size() > kMaxItemChars) throw RunTimeError(kErrIllegalFunctionCall, kPlaceLongNumber, "item too long");
+    // A number may end at a blank; a comma after the blanks belongs to it.
+    std::size_t after = pos_;
+    while (after < in_.size() && IsBlank(in_[after])) ++after;
+    if (after < in_.size() && in_[after] == ',') pos_ = after + 1;
+    return ParseNumber(token);
+  }
+
+  Int16 ReadInt16() {
+    const double x = ReadDouble();
+    // Nearest whole number, ties to even; x - floor(x) is exact.
+    double r = std::floor(x);
+    const double frac = x - r;
+    if (frac > 0.5 || (frac == 0.5 && std::fmod(r, 2.0) != 0)) r += 1;
+    if (r < -32768.0 || r > 32767.0) throw RunTimeError(kErrOverflow, kPlaceIntegerRange, "integer overflow");
+    return static_cast<Int16>(r);
+  }
+
+ private:
+  // Blanks and line ends before an item are skipped; the input must not end
+  // here, since an item is expected.
+  void SkipBeforeItem() {
+    while (pos_ < in_.size() && (IsBlank(in_[pos_]) || IsLineEnd(in_[pos_]))) ++pos_;
+    if (pos_ >= in_.size()) throw RunTimeError(kErrInputPastEnd, kPlaceEndInItem, "input past end");
+  }
+
+  std::string ReadQuoted() {
+    const std::size_t start = pos_ + 1;
+    const std::size_t close = in_.find('"', start);
+    if (close == std::string_view::npos) {
+      if (in_.size() - start > kMaxItemChars)
+        throw RunTimeError(kErrIllegalFunctionCall, kPlaceLongQuoted, "item too long");
+      throw RunTimeError(kErrInputPastEnd, kPlaceEndInQuote, "input past end");
+    }
+    if (close - start > kMaxItemChars) throw RunTimeError(kErrIllegalFunctionCall, kPlaceLongQuoted, "item too long");
+    pos_ = close + 1;
+    while (pos_ < in_.size() && IsBlank(in_[pos_])) ++pos_;
+    if (pos_ < in_.size()) {
+      if (in_[pos_] == ',') ++pos_;
+      else if (!IsLineEnd(in_[pos_])) throw RunTimeError(kErrIllegalFunctionCall, kPlaceAfterQuote, "text after quote");
+    }
+    return std::string(in_.substr(start, close - start));
+  }
+
+  // A decimal number: optional sign, digits with an optional point (at least
+  // one digit), an optional exponent of E or D, an optional sign and digits.
+  // An empty item is 0. Parsed without the locale.
+  static double ParseNumber(std::string_view t) {
+    if (t.empty()) return 0;
+    std::size_t i = 0;
+    bool negative = false;
+    if (t[i] == '+' || t[i] == '-') negative = t[i++] == '-';
+    std::string text = negative ? "-" : "";
+    int mantissaDigits = 0;
+    int magnitude = 0;  // decimal exponent of the first non-zero digit, before the exponent part
+    bool seenNonZero = false, seenPoint = false;
+    int intDigitsAfterLead = 0, fracPosition = 0;
+    for (; i < t.size(); ++i) {
+      const char c = t[i];
+      if (c >= '0' && c <= '9') {
+        ++mantissaDigits;
+        if (seenPoint) {
+          ++fracPosition;
+          if (c != '0' && !seenNonZero) {
+            seenNonZero = true;
+            magnitude = -fracPosition;
+          }
+        } else if (c != '0' || seenNonZero) {
+          if (!seenNonZero) seenNonZero = true;
+          ++intDigitsAfterLead;
+        }
+        text += c;
+      } else if (c == '.' && !seenPoint) {
+        seenPoint = true;
+        text += c;
+      } else {
+        break;
+      }
+    }
+    if (mantissaDigits == 0) throw RunTimeError(kErrIllegalFunctionCall, kPlaceBadNumber, "not a number");
+    if (seenNonZero && intDigitsAfterLead > 0) magnitude = intDigitsAfterLead - 1;
+    long exponent = 0;
+    if (i < t.size()) {
+      const char c = t[i];
+      if (c != 'e' && c != 'E' && c != 'd' && c != 'D')
+        throw RunTimeError(kErrIllegalFunctionCall, kPlaceBadNumber, "not a number");
+      ++i;
+      bool expNegative = false;
+      if (i < t.size() && (t[i] == '+' || t[i] == '-')) expNegative = t[i++] == '-';
+      const std::size_t digitsStart = i;
+      for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+        if (exponent < 1000000) exponent = exponent * 10 + (t[i] - '0');
+      if (i == digitsStart || i != t.size())
+        throw RunTimeError(kErrIllegalFunctionCall, kPlaceBadNumber, "not a number");
+      if (expNegative) exponent = -exponent;
+    }
+    if (!seenNonZero) return negative ? -0.0 : 0.0;
+    double value = 0;
+    const std::errc ec = Convert(text, exponent, value);
+    if (ec == std::errc::result_out_of_range) {
+      // Too small rounds to zero; too large is an overflow, except for the
+      // largest double, whose 16-digit text lies just above it.
+      if (magnitude + exponent <= 0) return negative ? -0.0 : 0.0;
+      double scaled = 0;
+      if (Convert(text, exponent - 10, scaled) == std::errc() && std::fabs(scaled) <= kLargestTextScaled)
+        return negative ? -DBL_MAX : DBL_MAX;
+      throw RunTimeError(kErrOverflow, kPlaceNumberRange, "overflow");
+    }
+    if (ec != std::errc()) throw RunTimeError(kErrIllegalFunctionCall, kPlaceBadNumber, "not a number");
+    if (!std::isfinite(value)) throw RunTimeError(kErrOverflow, kPlaceNumberRange, "overflow");
+    return value;
+  }
+
+  // The largest double as the number text writes it, divided by 1e10.
+  static constexpr double kLargestTextScaled = 1.797693134862316e298;
+
+  // mantissa (sign, digits, point) times ten to the exponent, without the
+  // locale.
+  static std::errc Convert(const std::string& mantissa, long exponent, double& value) {
+    const std::string text = mantissa + "e" + std::to_string(exponent);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end != text.data() + text.size()) return std::errc::invalid_argument;
+    return ec;
+  }
+
+  std::string_view in_;
+  std::size_t pos_ = 0;
+};
+
+void AppendString(std::string& out, const std::string& s) {
+  if (s.find('"') == std::string::npos) {
+    out += '"';
+    out += s;
+    out += '"';
+  } else {
+    out += s;
+  }
+}
+
+void AppendNumber(std::string& out, double x) { out += FileNumberText(x); }
+
+// A string the reader takes back unchanged: quoted when it has no quote,
+// otherwise unquoted, which needs no comma or line end anywhere, no blank at
+// either end and no quote first.
+bool StringWritable(const std::string& s) {
+  if (s.size() > kMaxItemChars) return false;
+  if (s.find('"') == std::string::npos) return true;
+  if (s.front() == '"' || IsBlank(s.front()) || IsBlank(s.back())) return false;
+  return s.find_first_of(",\r\n") == std::string::npos;
+}
+
+}  // namespace
+
+std::string FileNumberText(double x) {
+  std::string s = NumText(x);
+  if (!s.empty() && s.front() == ' ') s.erase(0, 1);
+  return s;
+}
+
+DataFileContents ParseDataFile(std::string_view bytes) {
+  DataFileContents f;
+  ItemReader r(bytes);
+  f.NumEquip = r.ReadInt16();
+  f.NumNodes = r.ReadInt16();
+  f.NumInOut = r.ReadInt16();
+  f.NumPipes = r.ReadInt16();
+  f.NumPumps = r.ReadInt16();
+  f.NumValves = r.ReadInt16();
+  f.LiquidEntered = r.ReadInt16();
+  f.Density = r.ReadDouble();
+  f.Viscosity = r.ReadDouble();
+  f.LiquidName = r.ReadString();
+  if (f.NumEquip < 0 || f.NumEquip > kMaxRecords)
+    throw RunTimeError(kErrSubscriptOutOfRange, kPlaceEquipCount, "equipment count out of range");
+  if (f.NumNodes < 0 || f.NumNodes > kMaxRecords)
+    throw RunTimeError(kErrSubscriptOutOfRange, kPlaceNodeCount, "node count out of range");
+  for (int i = 1; i <= f.NumEquip; ++i) {
+    EquipLine& e = f.equip[i];
+    e.EName = r.ReadString();
+    e.UpNode = r.ReadString();
+    e.DnNode = r.ReadString();
+    e.D1 = r.ReadDouble();
+    e.D2 = r.ReadDouble();
+    e.D3 = r.ReadDouble();
+    e.D4 = r.ReadDouble();
+    e.D5 = r.ReadDouble();
+    e.EType = r.ReadInt16();
+  }
+  for (int i = 1; i <= f.NumNodes; ++i) {
+    NodeLine& n = f.nodes[i];
+    n.NodeName = r.ReadString();
+    n.NodeElev = r.ReadDouble();
+    n.NetFlow = r.ReadDouble();
+  }
+  return f;
+}
+
+void ApplyDataFile(const DataFileContents& f, Network& net) {
+  net.NotCompiled = 1;
+  net.NumEquip = f.NumEquip;
+  net.NumNodes = f.NumNodes;
+  net.NumInOut = f.NumInOut;
+  net.NumPipes = f.NumPipes;
+  net.NumPumps = f.NumPumps;
+  net.NumValves = f.NumValves;
+  net.LiquidEntered = f.LiquidEntered;
+  net.Density = f.Density;
+  net.Viscosity = f.Viscosity;
+  net.LiquidName = f.LiquidName;
+  for (int i = 1; i <= f.NumEquip; ++i) {
+    const EquipLine& e = f.equip[i];
+    net.EName[i] = e.EName;
+    net.UpNode[i] = e.UpNode;
+    net.DnNode[i] = e.DnNode;
+    net.D1[i] = e.D1;
+    net.D2[i] = e.D2;
+    net.D3[i] = e.D3;
+    net.D4[i] = e.D4;
+    net.D5[i] = e.D5;
+    net.EType[i] = e.EType;
+  }
+  for (int i = 1; i <= f.NumNodes; ++i) {
+    net.NodeName[i] = f.nodes[i].NodeName;
+    net.NodeElev[i] = f.nodes[i].NodeElev;
+    net.NetFlow[i] = f.nodes[i].NetFlow;
+  }
+}
+
+std::optional<UnwritableValue> FindUnwritableValue(const Network& net) {
+  using U = UnwritableValue;
+  auto str = [](U::Record rec, int i, const char* field, const std::string& s) -> std::optional<U> {
+    if (StringWritable(s)) return std::nullopt;
+    return U{rec, i, field, s.size() > kMaxItemChars ? U::kTooLong : U::kQuote};
+  };
+  auto num = [](U::Record rec, int i, const char* field, double x) -> std::optional<U> {
+    if (std::isfinite(x)) return std::nullopt;
+    return U{rec, i, field, U::kNotFinite};
+  };
+  std::optional<U> bad;
+  if ((bad = num(U::kLiquid, 0, "Density", net.Density))) return bad;
+  if ((bad = num(U::kLiquid, 0, "Viscosity", net.Viscosity))) return bad;
+  if ((bad = str(U::kLiquid, 0, "LiquidName", net.LiquidName))) return bad;
+  const int numEquip = net.NumEquip < 0 ? 0 : net.NumEquip > kMaxRecords ? kMaxRecords : net.NumEquip;
+  for (int i = 1; i <= numEquip; ++i) {
+    if ((bad = str(U::kEquipment, i, "EName", net.EName[i]))) return bad;
+    if ((bad = str(U::kEquipment, i, "UpNode", net.UpNode[i]))) return bad;
+    if ((bad = str(U::kEquipment, i, "DnNode", net.DnNode[i]))) return bad;
+    if ((bad = num(U::kEquipment, i, "D1", net.D1[i]))) return bad;
+    if ((bad = num(U::kEquipment, i, "D2", net.D2[i]))) return bad;
+    if ((bad = num(U::kEquipment, i, "D3", net.D3[i]))) return bad;
+    if ((bad = num(U::kEquipment, i, "D4", net.D4[i]))) return bad;
+    if ((bad = num(U::kEquipment, i, "D5", net.D5[i]))) return bad;
+  }
+  const int numNodes = net.NumNodes < 0 ? 0 : net.NumNodes > kMaxRecords ? kMaxRecords : net.NumNodes;
+  for (int i = 1; i <= numNodes; ++i) {
+    if ((bad = str(U::kNode, i, "NodeName", net.NodeName[i]))) return bad;
+    if ((bad = num(U::kNode, i, "NodeElev", net.NodeElev[i]))) return bad;
+    if ((bad = num(U::kNode, i, "NetFlow", net.NetFlow[i]))) return bad;
+  }
+  return std::nullopt;
+}
+
+std::string FormatDataFile(const Network& net) {
+  std::string out;
+  const Int16 header[] = {net.NumEquip, net.NumNodes,  net.NumInOut,     net.NumPipes,
+                          net.NumPumps, net.NumValves, net.LiquidEntered};
+  for (Int16 v : header) {
+    AppendNumber(out, v);
+    out += ',';
+  }
+  AppendNumber(out, net.Density);
+  out += ',';
+  AppendNumber(out, net.Viscosity);
+  out += ',';
+  AppendString(out, net.LiquidName);
+  out += "\r\n";
+  // Counts outside the tables cannot come from the screens or a load; they
+  // are clamped so the writer never reads outside a table.
+  const int numEquip = net.NumEquip < 0 ? 0 : net.NumEquip > kMaxRecords ? kMaxRecords : net.NumEquip;
+  for (int i = 1; i <= numEquip; ++i) {
+    AppendString(out, net.EName[i]);
+    out += ',';
+    AppendString(out, net.UpNode[i]);
+    out += ',';
+    AppendString(out, net.DnNode[i]);
+    for (double d : {net.D1[i], net.D2[i], net.D3[i], net.D4[i], net.D5[i]}) {
+      out += ',';
+      AppendNumber(out, d);
+    }
+    out += ',';
+    AppendNumber(out, net.EType[i]);
+    out += "\r\n";
+  }
+  const int numNodes = net.NumNodes < 0 ? 0 : net.NumNodes > kMaxRecords ? kMaxRecords : net.NumNodes;
+  for (int i = 1; i <= numNodes; ++i) {
+    AppendString(out, net.NodeName[i]);
+    out += ',';
+    AppendNumber(out, net.NodeElev[i]);
+    out += ',';
+    AppendNumber(out, net.NetFlow[i]);
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace kalvo

@@ -1,0 +1,87 @@
+// The network data file (.NET): a text of comma-separated items. The writer
+// produces the canonical form (CR LF line ends, quoted strings, numbers in
+// the general number text without its leading blank); the reader accepts the
+// looser comma-separated form. Both are pure: bytes in, bytes or a network
+// out, no file system and no terminal.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/network.h"
+
+namespace kalvo {
+
+// Longest item the reader accepts; a longer one is damage.
+constexpr std::size_t kMaxItemChars = 255;
+
+// One equipment line as stored in the file.
+struct EquipLine {
+  std::string EName, UpNode, DnNode;
+  double D1 = 0, D2 = 0, D3 = 0, D4 = 0, D5 = 0;
+  Int16 EType = 0;
+};
+
+// One node line as stored in the file.
+struct NodeLine {
+  std::string NodeName;
+  double NodeElev = 0, NetFlow = 0;
+};
+
+// The whole contents of a data file, parsed. Records sit in slots 1..count
+// like the network tables, so nothing here is allocated beyond its strings.
+struct DataFileContents {
+  Int16 NumEquip = 0, NumNodes = 0, NumInOut = 0, NumPipes = 0, NumPumps = 0, NumValves = 0;
+  Int16 LiquidEntered = 0;
+  double Density = 0, Viscosity = 0;
+  std::string LiquidName;
+  Table<EquipLine> equip{};
+  Table<NodeLine> nodes{};
+};
+
+// Reads a data file from its bytes. Throws RunTimeError when the bytes do not
+// hold a network:
+//   62  the input ends before the last expected item
+//    9  NumEquip or NumNodes is below 0 or above 100
+//    6  a number does not fit its field (a 16-bit field outside -32768..32767
+//       after rounding, or a magnitude beyond the double range)
+//    5  any other damage: a numeric item that is not a number, an item longer
+//       than 255 characters, text after a closing quote
+// Never reads past the input and always ends; anything after the last
+// expected item is ignored.
+DataFileContents ParseDataFile(std::string_view bytes);
+
+// Puts parsed contents into the network: the liquid record, both counts, the
+// four type counters and records 1..count of both tables; NotCompiled = 1.
+// Slots above the new counts and the compiled and solution tables are left as
+// they were. Cannot fail.
+void ApplyDataFile(const DataFileContents& file, Network& net);
+
+// Where a network holds a value that no data file can carry so that it reads
+// back the same: a string with a double quote that cannot go unquoted
+// either, a string longer than 255 characters, or a number that is not
+// finite.
+struct UnwritableValue {
+  enum Record { kLiquid, kEquipment, kNode } record = kLiquid;
+  int index = 0;         // record number for equipment and nodes
+  std::string field;  // "LiquidName", "EName", "D3", ...
+  enum Reason { kQuote, kTooLong, kNotFinite } reason = kQuote;
+};
+
+// The first value of the network (in file order) that cannot be written, if
+// any.
+std::optional<UnwritableValue> FindUnwritableValue(const Network& net);
+
+// The canonical text of the network. A string is written in double quotes;
+// one that holds a double quote is written unquoted, which the reader takes
+// back unchanged as long as FindUnwritableValue finds nothing. Call that
+// first: this function writes whatever it is given.
+std::string FormatDataFile(const Network& net);
+
+// The item text of a number in the file: the general number text without
+// its leading blank.
+std::string FileNumberText(double x);
+
+}  // namespace kalvo

@@ -1,0 +1,116 @@
+// Record rules of the network tables: decimal conversion of typed texts, name
+// search, deletion and the type counters.
+#include <charconv>
+#include <limits>
+
+#include "core/records.h"
+
+namespace kalvo {
+
+namespace {
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+double DecimalValue(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const std::size_t start = i;
+  std::size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  // An exponent counts only when at least one digit follows it.
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < text.size() && IsDigit(text[j])) {
+      while (j < text.size() && IsDigit(text[j])) ++j;
+      i = j;
+    }
+  }
+  const std::string_view number = text.substr(start, i - start);
+  double value = 0;
+  const auto res = std::from_chars(number.data(), number.data() + number.size(), value,
+                                   std::chars_format::general);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Too large keeps the largest finite value, too small becomes 0, so a
+    // typed text never puts an infinity into the model.
+    const bool tooLarge = [&] {
+      const std::size_t e = number.find_first_of("eE");
+      if (e == std::string_view::npos) return true;
+      return number.size() > e + 1 && number[e + 1] != '-';
+    }();
+    value = tooLarge ? std::numeric_limits<double>::max() : 0.0;
+  }
+  return negative ? -value : value;
+}
+
+int FindNode(const Network& net, const std::string& name) {
+  if (name.empty()) return 0;
+  for (int k = 1; k <= net.NumNodes && k <= kMaxRecords; ++k)
+    if (net.NodeName[k] == name) return k;
+  return 0;
+}
+
+int FindEquip(const Network& net, const std::string& name) {
+  if (name.empty()) return 0;
+  for (int k = 1; k <= net.NumEquip && k <= kMaxRecords; ++k)
+    if (net.EName[k] == name) return k;
+  return 0;
+}
+
+void RemoveNode(Network& net, int k) {
+  const int n = net.NumNodes;
+  if (k < 1 || k > n || n > kMaxRecords) return;
+  for (int i = k; i < n; ++i) {
+    net.NodeName[i] = net.NodeName[i + 1];
+    net.NodeElev[i] = net.NodeElev[i + 1];
+    net.NetFlow[i] = net.NetFlow[i + 1];
+  }
+  net.NodeName[n].clear();
+  net.NodeElev[n] = 0;
+  net.NetFlow[n] = 0;
+  --net.NumNodes;
+}
+
+void RemoveEquip(Network& net, int k) {
+  const int n = net.NumEquip;
+  if (k < 1 || k > n || n > kMaxRecords) return;
+  for (int i = k; i < n; ++i) {
+    net.EName[i] = net.EName[i + 1];
+    net.EType[i] = net.EType[i + 1];
+    net.UpNode[i] = net.UpNode[i + 1];
+    net.DnNode[i] = net.DnNode[i + 1];
+    net.D1[i] = net.D1[i + 1];
+    net.D2[i] = net.D2[i + 1];
+    net.D3[i] = net.D3[i + 1];
+    net.D4[i] = net.D4[i + 1];
+    net.D5[i] = net.D5[i + 1];
+  }
+  net.EName[n].clear();
+  net.EType[n] = kNoType;
+  net.UpNode[n].clear();
+  net.DnNode[n].clear();
+  net.D1[n] = net.D2[n] = net.D3[n] = net.D4[n] = net.D5[n] = 0;
+  --net.NumEquip;
+}
+
+Int16* TypeCounter(Network& net, Int16 type) {
+  switch (type) {
+    case kPipe: return &net.NumPipes;
+    case kValve: return &net.NumValves;
+    case kPump: return &net.NumPumps;
+    case kInOut: return &net.NumInOut;
+    default: return nullptr;
+  }
+}
+
+}  // namespace kalvo

@@ -1,0 +1,31 @@
+// Record rules of the network tables: decimal conversion of typed texts,
+// name search, deletion and the type counters. No terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/network.h"
+
+namespace kalvo {
+
+// The number read from the longest leading part of text that is a decimal
+// number (after leading blanks): sign, digits, point, digits, exponent.
+// 0 when the text does not start with a number.
+double DecimalValue(std::string_view text);
+
+// First record 1..count whose name equals name exactly, or 0. An empty name
+// never matches: it is the user's way of leaving the listing.
+int FindNode(const Network& net, const std::string& name);
+int FindEquip(const Network& net, const std::string& name);
+
+// Removes record k: the later records move down one slot, the freed slot at
+// the end is cleared, the count drops by one.
+void RemoveNode(Network& net, int k);
+void RemoveEquip(Network& net, int k);
+
+// The counter of an equipment type (NumPipes for 1 ... NumInOut for 4), or
+// null for any other type.
+Int16* TypeCounter(Network& net, Int16 type);
+
+}  // namespace kalvo

@@ -1,0 +1,34 @@
+// The printer of this host: a file that the printed reports are appended to.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "report/printer.h"
+
+namespace kalvo {
+
+// Appends to a file (KALVO.PRN in the current
+// directory unless told otherwise). The file is opened at the first byte and
+// closed by Finish or the destructor. A failed open, write or close is a
+// device fault (57); a full disk or exhausted quota is out of paper (27).
+class FilePrinter : public Printer {
+ public:
+  static constexpr const char* kDefaultPath = "KALVO.PRN";
+
+  explicit FilePrinter(std::string path = kDefaultPath);
+  ~FilePrinter() override;
+  FilePrinter(const FilePrinter&) = delete;
+  FilePrinter& operator=(const FilePrinter&) = delete;
+
+  void Write(std::string_view bytes) override;
+  void Finish() override;
+  const std::string& path() const { return path_; }
+
+ private:
+  void Open();
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace kalvo

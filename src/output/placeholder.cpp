@@ -1,2 +1,0 @@
-// Placeholder until the output engine lands.
-namespace kalvo {}

@@ -1,0 +1,421 @@
+#include "report/report.h"
+
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "core/numtext.h"
+
+namespace kalvo {
+
+namespace {
+
+struct TabText {
+  int col;
+  std::string_view text;
+};
+
+// The five-line heading of a section: title, underline, empty line, column
+// headings, rule.
+struct Heading {
+  TabText title;
+  int underlineCol;
+  std::string_view underline;
+  TabText columns[8];
+  int ruleCol;
+  int ruleLength;
+};
+
+void PrintHeading(ReportWriter& w, const Heading& h) {
+  PrintOutput& out = w.out();
+  out.Tab(h.title.col);
+  out.Text(h.title.text);
+  out.LineEnd();
+  out.Tab(h.underlineCol);
+  out.Text(h.underline);
+  out.LineEnd();
+  out.LineEnd();
+  for (const TabText& c : h.columns) {
+    if (c.text.empty()) break;
+    out.Tab(c.col);
+    out.Text(c.text);
+  }
+  out.LineEnd();
+  out.Tab(h.ruleCol);
+  out.Text(std::string(static_cast<std::size_t>(h.ruleLength), '-'));
+  out.LineEnd();
+  w.Lines(5);
+}
+
+void TextAt(PrintOutput& out, int col, std::string_view text) {
+  out.Tab(col);
+  out.Text(text);
+}
+
+void NumberAt(PrintOutput& out, int col, double value) {
+  out.Tab(col);
+  out.Number(value);
+}
+
+// x rounded to the given number of significant digits.
+double RoundSignificant(double x, int digits) {
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, digits - 1);
+  double rounded = x;
+  std::from_chars(buf, res.ptr, rounded);
+  return rounded;
+}
+
+// Counts and indices read from the network, kept inside the tables.
+int Count(Int16 n) { return n < 0 ? 0 : n > kMaxRecords ? kMaxRecords : n; }
+int Slot(Int16 n) { return n < 0 || n > kMaxRecords ? 0 : n; }
+
+double ShownGauge(const Network& net, Int16 node) {
+  return FloorTenth(NodeGaugePressure(net, Slot(node)));
+}
+
+Int16 TypeCount(const Network& net, Int16 type) {
+  switch (type) {
+    case kPipe: return net.NumPipes;
+    case kValve: return net.NumValves;
+    case kPump: return net.NumPumps;
+    default: return net.NumInOut;
+  }
+}
+
+// ---- Data listing -------------------------------------------------------
+
+const Heading kLiquidHeading{{34, "LIQUID DATA"},
+                             34,
+                             "-----------",
+                             {{10, "LIQUID"}, {30, "DENSITY [LB/FT3]"}, {56, "VISCOSITY [CP]"}},
+                             10,
+                             64};
+
+const Heading kPipeDataHeading{{35, "PIPE DATA"},
+                               35,
+                               "---------",
+                               {{10, "NAME"},
+                                {20, "UpNode"},
+                                {30, "DnNode"},
+                                {38, "DIAM [in]"},
+                                {48, "LENGTH [ft]"},
+                                {62, "REL. ROUGH."}},
+                               10,
+                               64};
+
+const Heading kValveDataHeading{{35, "VALVE DATA"},
+                                35,
+                                "----------",
+                                {{10, "NAME"}, {20, "UpNode"}, {30, "DnNode"}, {40, "VALVE Cv"}},
+                                10,
+                                64};
+
+const Heading kPumpDataHeading{{35, "PUMP DATA"},
+                               35,
+                               "---------",
+                               {{10, "NAME"},
+                                {18, "UpNode"},
+                                {26, "DnNode"},
+                                {34, "P(0%)"},
+                                {42, "P(50%)"},
+                                {50, "P(100%)"},
+                                {58, " P(150%)"},
+                                {68, "Rated Flow"}},
+                               10,
+                               69};
+
+// The underline ends in character 30, the printer's up-arrow glyph.
+const Heading kInOutDataHeading{{33, "IN/OUTLET DATA"},
+                                32,
+                                "--------------\x1e",
+                                {{25, "NAME"}, {33, "DnNode"}, {45, "PRESSURE"}},
+                                25,
+                                28};
+
+const Heading kNodeDataHeading{{35, "NODE DATA"},
+                               35,
+                               "---------",
+                               {{20, "NODE NAME"}, {35, "ELEVATION"}, {50, "FLOWRATE"}},
+                               20,
+                               40};
+
+const Heading& DataHeading(Int16 type) {
+  switch (type) {
+    case kPipe: return kPipeDataHeading;
+    case kValve: return kValveDataHeading;
+    case kPump: return kPumpDataHeading;
+    default: return kInOutDataHeading;
+  }
+}
+
+void PrintDataRow(PrintOutput& out, const Network& net, int i) {
+  switch (net.EType[i]) {
+    case kPipe:
+      TextAt(out, 10, net.EName[i]);
+      TextAt(out, 20, net.UpNode[i]);
+      TextAt(out, 30, net.DnNode[i]);
+      NumberAt(out, 40, net.D1[i]);
+      NumberAt(out, 50, net.D2[i]);
+      TextAt(out, 62, ClippedNumText(net.D3[i], 9));
+      break;
+    case kValve:
+      TextAt(out, 10, net.EName[i]);
+      TextAt(out, 20, net.UpNode[i]);
+      TextAt(out, 30, net.DnNode[i]);
+      TextAt(out, 40, ClippedNumText(net.D1[i], 8));
+      break;
+    case kPump:
+      TextAt(out, 10, net.EName[i]);
+      TextAt(out, 18, net.UpNode[i]);
+      TextAt(out, 26, net.DnNode[i]);
+      NumberAt(out, 34, net.D1[i]);
+      NumberAt(out, 42, net.D2[i]);
+      NumberAt(out, 50, net.D3[i]);
+      NumberAt(out, 59, net.D4[i]);
+      NumberAt(out, 70, net.D5[i]);
+      break;
+    default:
+      TextAt(out, 25, net.EName[i]);
+      TextAt(out, 34, net.DnNode[i]);
+      TextAt(out, 46, ClippedNumText(net.D1[i], 8));
+      break;
+  }
+  out.LineEnd();
+}
+
+void PrintClosing(PrintOutput& out) {
+  out.LineEnd();
+  out.Tab(10);
+  out.Text(kReportFooter);
+  out.LineEnd();
+  out.FormFeedLine();
+}
+
+// ---- Results listing ----------------------------------------------------
+
+const Heading kPumpResultsHeading{{33, "PUMP FLOWRATES"},
+                                  33,
+                                  "--------------",
+                                  {{5, "PUMP"},
+                                   {15, "FLOWRATE"},
+                                   {30, "UpNode PRESSURE"},
+                                   {50, "DnNode PRESSURE"},
+                                   {70, "DELTA-P"}},
+                                  5,
+                                  69};
+
+const Heading kInOutResultsHeading{{29, "INLET/OUTLET FLOWRATES"},
+                                   29,
+                                   "----------------------",
+                                   {{15, "IN/OUTLET"}, {30, "FLOWRATE"}, {45, "DnNode PRESSURE"}},
+                                   15,
+                                   50};
+
+const Heading kPipeResultsHeading{{33, "PIPE FLOWRATES"},
+                                  33,
+                                  "--------------",
+                                  {{5, "PIPE"},
+                                   {15, "FLOWRATE"},
+                                   {30, "UpNode PRESSURE"},
+                                   {50, "DnNode PRESSURE"},
+                                   {70, "DELTA-P"}},
+                                  5,
+                                  72};
+
+const Heading kValveResultsHeading{{32, "VALVE FLOWRATES"},
+                                   32,
+                                   "---------------",
+                                   {{5, "VALVE"},
+                                    {15, "FLOWRATE"},
+                                    {30, "UpNode PRESSURE"},
+                                    {50, "DnNode PRESSURE"},
+                                    {70, "DELTA-P"}},
+                                   5,
+                                   69};
+
+const Heading kNodeResultsHeading{
+    {32, "NODE FLOWRATE ERROR"},
+    32,
+    "-------------------",
+    {{20, "NODE"}, {30, "PRESSURE"}, {45, "NODE FLOWRATE ERROR"}},
+    20,
+    50};
+
+const Heading& ResultsHeading(Int16 type) {
+  switch (type) {
+    case kPump: return kPumpResultsHeading;
+    case kInOut: return kInOutResultsHeading;
+    case kPipe: return kPipeResultsHeading;
+    default: return kValveResultsHeading;
+  }
+}
+
+void PrintResultsRow(PrintOutput& out, const Network& net, int i) {
+  const double down = ShownGauge(net, net.DnNodeNo[i]);
+  if (net.EType[i] == kInOut) {
+    TextAt(out, 15, net.EName[i]);
+    NumberAt(out, 30, FloorTenth(net.Flow[i]));
+    TextAt(out, 45, net.DnNode[i] + " =");
+    NumberAt(out, 54, down);
+  } else {
+    const double up = ShownGauge(net, net.UpNodeNo[i]);
+    // Pipes and valves show the pressure drop, pumps the pressure rise.
+    const double diff = net.EType[i] == kPump ? ShownDifference(down, up) : ShownDifference(up, down);
+    TextAt(out, 5, net.EName[i]);
+    NumberAt(out, 15, FloorTenth(net.Flow[i]));
+    TextAt(out, 30, net.UpNode[i] + " =");
+    NumberAt(out, 40, up);
+    TextAt(out, 50, net.DnNode[i] + " =");
+    NumberAt(out, 60, down);
+    NumberAt(out, 70, diff);
+  }
+  out.LineEnd();
+}
+
+}  // namespace
+
+void ReportWriter::PrintPageHeader() {
+  out_.Tab(20);
+  out_.Text("KALVO, LIQUID PIPING NETWORK ANALYSIS");
+  out_.LineEnd();
+  out_.LineEnd();
+  Lines(2);
+  const std::pair<const char*, const std::string*> lines[] = {
+      {"ENGINEER:", &titles_.TitleEngineer},
+      {"PROJECT TITLE:", &titles_.TitleProject},
+      {"NETWORK TITLE:", &titles_.TitleNetwork},
+      {"OTHER TITLE:", &titles_.TitleOther},
+  };
+  for (const auto& [label, text] : lines) {
+    if (text->empty()) continue;
+    out_.Tab(20);
+    out_.Text(label);
+    out_.Tab(40);
+    out_.Text(*text);
+    out_.LineEnd();
+    Lines(1);
+  }
+  out_.LineEnd();
+  out_.LineEnd();
+  Lines(2);
+}
+
+void ReportWriter::PageBreak() {
+  out_.FormFeedLine();
+  linesLeft_ = kPageLines;
+  PrintPageHeader();
+}
+
+std::string ClippedNumText(double x, std::size_t k) {
+  const std::string text = NumText(x);
+  if (text.size() <= k) return text;
+  const std::string cut = text.substr(0, k);
+  const std::size_t point = text.find('.');
+  const bool exponent = text.find_first_of("Ee") != std::string::npos;
+  const bool integerKept = (point == std::string::npos ? text.size() : point) <= k;
+  const bool readsAsZero = cut.find_first_of("123456789") == std::string::npos;
+  if (!exponent && integerKept && !(readsAsZero && x != 0)) return cut;
+  if (std::isfinite(x)) {
+    for (int digits = 15; digits >= 1; --digits) {
+      const std::string shorter = NumText(RoundSignificant(x, digits));
+      if (shorter.size() <= k) return shorter;
+    }
+  }
+  return text;
+}
+
+void WriteDataListing(PrintOutput& out, const Network& net, const OutputTitles& titles) {
+  ReportWriter w(out, titles);
+  w.StartReport();
+  w.PrintPageHeader();
+
+  PrintHeading(w, kLiquidHeading);
+  TextAt(out, 10, net.LiquidName);
+  NumberAt(out, 33, net.Density);
+  TextAt(out, 56, ClippedNumText(net.Viscosity, 6));
+  out.LineEnd();
+  w.Lines(1);
+  out.TwoLineFeeds();
+  w.Lines(3);
+
+  const int numEquip = Count(net.NumEquip);
+  for (Int16 type : {kPipe, kValve, kPump, kInOut}) {
+    if (TypeCount(net, type) <= 0) continue;
+    if (w.LinesLeft() <= 6) w.PageBreak();
+    PrintHeading(w, DataHeading(type));
+    for (int i = 1; i <= numEquip; ++i) {
+      if (net.EType[i] != type) continue;
+      PrintDataRow(out, net, i);
+      w.Lines(1);
+      if (w.LinesLeft() == 0) {
+        w.PageBreak();
+        PrintHeading(w, DataHeading(type));
+      }
+    }
+    out.TwoLineFeeds();
+    w.Lines(3);
+  }
+
+  const int numNodes = Count(net.NumNodes);
+  if (numNodes == 0) return;
+
+  if (w.LinesLeft() <= 6) w.PageBreak();
+  PrintHeading(w, kNodeDataHeading);
+  for (int n = 1; n <= numNodes; ++n) {
+    TextAt(out, 20, net.NodeName[n]);
+    NumberAt(out, 38, net.NodeElev[n]);
+    NumberAt(out, 52, net.NetFlow[n]);
+    out.LineEnd();
+    w.Lines(1);
+    if (w.LinesLeft() <= 0) {
+      w.PageBreak();
+      PrintHeading(w, kNodeDataHeading);
+    }
+  }
+  PrintClosing(out);
+}
+
+void WriteResultsListing(PrintOutput& out, const Network& net, const OutputTitles& titles) {
+  ReportWriter w(out, titles);
+  w.StartReport();
+  w.PrintPageHeader();
+
+  const int numEquip = Count(net.NumEquip);
+  for (Int16 type : {kPump, kInOut, kPipe, kValve}) {
+    if (TypeCount(net, type) <= 0) continue;
+    if (w.LinesLeft() < 6) w.PageBreak();
+    PrintHeading(w, ResultsHeading(type));
+    for (int i = 1; i <= numEquip; ++i) {
+      if (net.EType[i] != type) continue;
+      PrintResultsRow(out, net, i);
+      w.Lines(1);
+      if (w.LinesLeft() <= 0) {
+        w.PageBreak();
+        PrintHeading(w, ResultsHeading(type));
+      }
+    }
+    out.TwoLineFeeds();
+    w.Lines(3);
+  }
+
+  if (w.LinesLeft() <= 6) w.PageBreak();
+  PrintHeading(w, kNodeResultsHeading);
+  const int numCompNodes = Count(net.NumCompNodes);
+  for (int n = 1; n <= numCompNodes; ++n) {
+    if (w.LinesLeft() <= 0) {
+      w.PageBreak();
+      PrintHeading(w, kNodeResultsHeading);
+    }
+    TextAt(out, 20, net.NodeTab[n]);
+    NumberAt(out, 30, FloorTenth(NodeGaugePressure(net, n)));
+    NumberAt(out, 45, n <= net.NumUnknown ? net.FlowErr[n] : 0.0);
+    out.LineEnd();
+    w.Lines(1);
+  }
+  PrintClosing(out);
+}
+
+}  // namespace kalvo

@@ -1,0 +1,60 @@
+// The two printed reports laid out onto the printer output model: the data
+// listing (liquid, equipment and node records) and the results listing
+// (flows, node pressures and flow errors), 60-line pages each headed by the
+// product line and the non-empty output titles.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "core/network.h"
+#include "report/printer.h"
+#include "core/numtext.h"
+#include "report/titles.h"
+
+namespace kalvo {
+
+// The footer line that closes every complete report.
+inline constexpr const char* kReportFooter =
+    "KALVO - Liquid Piping Network Analysis by Orla Engineering";
+
+constexpr int kPageLines = 60;
+
+// Page bookkeeping of one report.
+class ReportWriter {
+ public:
+  ReportWriter(PrintOutput& out, const OutputTitles& titles) : out_(out), titles_(titles) {}
+
+  int LinesLeft() const { return linesLeft_; }
+  PrintOutput& out() { return out_; }
+
+  // The product line, an empty line, one line per non-empty title and two
+  // empty lines.
+  void PrintPageHeader();
+  // A form feed line, a fresh page and its header.
+  void PageBreak();
+  void Lines(int used) { linesLeft_ -= used; }
+  void StartReport() { linesLeft_ = kPageLines; }
+
+ private:
+  PrintOutput& out_;
+  const OutputTitles& titles_;
+  int linesLeft_ = kPageLines;
+};
+
+// The whole data listing, first page header included. A network without node
+// records ends after its equipment sections, with no footer and no form feed.
+void WriteDataListing(PrintOutput& out, const Network& net, const OutputTitles& titles);
+
+// The whole results listing, first page header included.
+void WriteResultsListing(PrintOutput& out, const Network& net, const OutputTitles& titles);
+
+// NumText(x) for a column of k characters: its first k characters whenever
+// they still read as the value (all digits before the point kept, no exponent
+// cut off, a non-zero value not cut down to zeros). Otherwise, as with most
+// roughness ratios whose NumText is an exponent form, the value rounded to
+// the most significant digits whose NumText fits in k; the whole NumText when
+// not even one digit fits.
+std::string ClippedNumText(double x, std::size_t k);
+
+}  // namespace kalvo

@@ -1,0 +1,163 @@
+// Detail screens: the numeric data D1..D5 of the equipment record CurEquip,
+// one screen per type. Values are held by the screen and written to the
+// record when it is left.
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <string>
+
+#include "screens/entry.h"
+#include "core/errors.h"
+#include "tui/console.h"
+#include "tui/fields.h"
+#include "core/numtext.h"
+#include "tui/window.h"
+
+namespace kalvo {
+
+namespace {
+constexpr std::uint8_t kBody = ColorAttr(15, 1);
+constexpr std::uint8_t kRed = ColorAttr(15, 4);
+
+// The record the detail screens write; a slot outside the records is a
+// program fault, reported as such rather than written.
+int DetailRecord(const ProgramState& st) {
+  const int k = st.CurEquip;
+  if (k < 1 || k > st.net.NumEquip || k > kMaxRecords)
+    throw RunTimeError(kErrSubscriptOutOfRange, entry_place::kDetailRecord,
+                       "detail screen record out of range");
+  return k;
+}
+
+// The data window with its title and labels, then the empty help window.
+void OpenDetailWindows(WindowLayer& w, int row, int height, const char* title, bool escTitle,
+                       std::initializer_list<const char*> labels) {
+  w.OpenWindow(row, 1, height, 40, kBody, kRed, 4);
+  w.FrameTitle(2, kRed, title);
+  if (escTitle) w.FrameTitle(5, kRed, " Press [ESC] to Continue ");
+  w.WindowLevel(kRed);
+  int r = 1;
+  for (const char* label : labels) w.PrintInWindow(r++, 2, label);
+  w.OpenWindow(5, 41, 11, 40, kBody, kRed, 2);
+  w.WindowLevel(kRed);
+}
+
+// Help, data and the equipment data window beneath them.
+void CloseDetailWindows(WindowLayer& w) {
+  w.CloseWindow();
+  w.CloseWindow();
+  w.CloseWindow();
+}
+
+}  // namespace
+
+void PipeDataScreen(Console& con, ProgramState& st) {
+  WindowLayer& w = con.win();
+  const int k = DetailRecord(st);
+  OpenDetailWindows(w, 11, 5, " Pipe Data ", true,
+                    {"Inside Diameter [in]", "Length [equiv. lin. ft.]", "Absolute Roughness [ft]"});
+
+  double diameter = 0, length = 0;
+  std::string& roughness = st.entry.RoughnessText;
+  int field = 1;
+  char key = 0;
+  do {
+    w.ClearWindow();
+    switch (field) {
+      case 1:
+        w.PrintInWindow(5, 2, "Enter the inside diameter");
+        w.PrintInWindow(6, 2, "of the pipe segment in inches.");
+        EditRealField(con, kExitUpDownEnterEsc, 10, 28, 12, diameter, key);
+        break;
+      case 2:
+        w.PrintInWindow(3, 2, "Enter length of straight pipe");
+        w.PrintInWindow(4, 2, "plus equivalent linear fee for");
+        w.PrintInWindow(5, 2, "valves and fittings.  Use MORVA");
+        w.PrintInWindow(6, 2, "to estimate ELF.");
+        EditRealField(con, kExitUpDownEnterEsc, 10, 28, 13, length, key);
+        break;
+      default:
+        w.FrameTitle(2, ColorAttr(14, 1), "Absolute Roughness");
+        w.PrintInWindow(2, 2, "Drawn Tubing              = 0.000005");
+        w.PrintInWindow(3, 2, "New Steel & Wrought Iron  = 0.00015");
+        w.PrintInWindow(4, 2, "Cast Iron, asphalt dipped = 0.0004");
+        w.PrintInWindow(5, 2, "Galvanized Iron           = 0.0005");
+        w.PrintInWindow(6, 2, "Cast Iron, uncoated       = 0.00085");
+        w.PrintInWindow(7, 2, "Concrete                  = 0.001");
+        EditTextField(con, kExitUpDownEnterEsc, 10, 28, 14, roughness, key, 0);
+        break;
+    }
+    field = MoveField(field, key, 3);
+  } while (key != '\x1b');
+
+  Network& net = st.net;
+  net.D1[k] = diameter;
+  net.D2[k] = length;
+  // Absolute roughness in ft over the diameter in inches, as the flow law
+  // expects. A huge roughness over a small diameter keeps the largest finite
+  // value, so the record never holds an infinity the data file cannot carry.
+  const double ratio = diameter == 0 ? 0 : TextNumber(roughness) / diameter;
+  net.D3[k] = std::isinf(ratio) ? std::copysign(std::numeric_limits<double>::max(), ratio) : ratio;
+  CloseDetailWindows(w);
+}
+
+void ValveDataScreen(Console& con, ProgramState& st) {
+  WindowLayer& w = con.win();
+  const int k = DetailRecord(st);
+  OpenDetailWindows(w, 10, 3, " Valve Data ", false, {"Valve Cv"});
+
+  double cv = 0;
+  char key = 0;
+  do {
+    w.PrintInWindow(2, 2, "Enter the flow coefficient, Cv,");
+    w.PrintInWindow(3, 2, "for the valve.");
+    EditRealField(con, kExitEnterEsc, 10, 28, 11, cv, key);
+  } while (key != '\r' && key != '\x1b');
+
+  st.net.D1[k] = cv;
+  CloseDetailWindows(w);
+}
+
+void PumpDataScreen(Console& con, ProgramState& st) {
+  WindowLayer& w = con.win();
+  const int k = DetailRecord(st);
+  OpenDetailWindows(w, 10, 7, " Pump Data ", true,
+                    {"Block Pressure [psia]", "Press. at 50% rated flow", "Press. at 100% rated flow",
+                     "Press. at 150% rated flow", "Rated Flow [gpm]"});
+
+  // Starts from the values of the previous pump screen.
+  std::array<double, 5> values = st.entry.PumpValues;
+  int field = 1;
+  char key = 0;
+  do {
+    EditRealField(con, kExitUpDownEnterEsc, 10, 28, 10 + field, values[field - 1], key);
+    field = MoveField(field, key, 5);
+  } while (key != '\x1b');
+
+  st.entry.PumpValues = values;
+  Network& net = st.net;
+  net.D1[k] = values[0];
+  net.D2[k] = values[1];
+  net.D3[k] = values[2];
+  net.D4[k] = values[3];
+  net.D5[k] = values[4];
+  CloseDetailWindows(w);
+}
+
+void InOutDataScreen(Console& con, ProgramState& st) {
+  WindowLayer& w = con.win();
+  const int k = DetailRecord(st);
+  OpenDetailWindows(w, 10, 3, " Inlet/Outlet Data ", false, {"Pressure [psig]"});
+
+  double pressure = 0;
+  char key = 0;
+  do {
+    EditRealField(con, kExitEnterEsc, 10, 30, 11, pressure, key);
+  } while (key != '\r' && key != '\x1b');
+
+  st.net.D1[k] = pressure;
+  CloseDetailWindows(w);
+}
+
+}  // namespace kalvo

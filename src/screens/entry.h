@@ -1,0 +1,79 @@
+// Data entry screens: the data entry menu, the liquid screen, the node and
+// equipment listings with their data screens, and the per-type detail
+// screens. The record rules they use live in core/records.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/records.h"
+#include "screens/state.h"
+#include "core/places.h"
+#include "tui/screen.h"
+
+namespace kalvo {
+
+class Console;
+class WindowLayer;
+
+// Exit-key sets of the entry screens (one-character form).
+inline constexpr std::string_view kLiquidExitKeys = "HP\r\x1bG";       // Up Down Enter Esc Home
+inline constexpr std::string_view kListingExitKeys = "HP\r\x1bIQG";    // ... PgUp PgDn Home
+
+// Listing position limits: six rows shown, first row 1..95.
+constexpr Int16 kListRows = 6;
+constexpr Int16 kListTopMax = kMaxRecords - kListRows + 1;
+
+// Places raised from this folder.
+namespace entry_place {
+constexpr int kDetailRecord = place::kEntry + 1;  // detail screen on a record out of range
+}  // namespace entry_place
+
+// ---- Shared screen pieces ----
+
+// Writes text on a listing row at an absolute position in the listing colour
+// (white on blue); the window layer cuts it at the screen's edge.
+void ListText(WindowLayer& win, int row, int col, std::string_view text);
+
+// Blanks the six listing rows (screen rows 18..23, columns 2..79).
+void BlankListRows(WindowLayer& win);
+// PgUp ('I') and PgDn ('Q') move ListTop by one page of rows between 1 and
+// kListTopMax; true when the key was one of them.
+bool ScrollListTop(ProgramState& st, char exitKey);
+
+// A message window telling that a table has no free slot; waits for a key.
+void TableFullWindow(Console& con, std::string_view message);
+
+// ---- Screens ----
+
+void LiquidScreen(Console& con, ProgramState& st);
+
+struct NodeInput {
+  double elev = 0;
+  double netFlow = 0;
+  bool deleteRequest = false;
+};
+void NodeListing(Console& con, ProgramState& st);
+// Edits name (the caller's name text) and the kept elevation and net flow
+// texts; returns the converted numbers and the delete request.
+NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name);
+void NodeListDisplay(Console& con, ProgramState& st);
+
+struct EquipmentInput {
+  std::string name, type, upNode, dnNode;
+  bool deleteRequest = false;
+  bool dataWindowOpen = false;  // left with Esc: the data window stays for the detail screen
+};
+void EquipmentListing(Console& con, ProgramState& st);
+void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in);
+void EquipmentListDisplay(Console& con, ProgramState& st);
+
+// Detail screens for record st.CurEquip; each closes the equipment data
+// window beneath it together with its own two windows.
+void PipeDataScreen(Console& con, ProgramState& st);
+void ValveDataScreen(Console& con, ProgramState& st);
+void PumpDataScreen(Console& con, ProgramState& st);
+void InOutDataScreen(Console& con, ProgramState& st);
+
+}  // namespace kalvo

@@ -1,0 +1,178 @@
+// Equipment listing and equipment data screen: add, edit and delete
+// equipment records, keep the type counters in step and hand each stored
+// record to the detail screen of its type.
+#include <algorithm>
+#include <string>
+
+#include "screens/entry.h"
+#include "tui/console.h"
+#include "tui/fields.h"
+#include "core/numtext.h"
+#include "tui/window.h"
+
+namespace kalvo {
+
+namespace {
+// The first n characters of the number text, nothing for 0.
+std::string CutNumber(double value, std::size_t n) {
+  return value == 0 ? std::string() : NumText(value).substr(0, n);
+}
+}  // namespace
+
+void EquipmentListDisplay(Console& con, ProgramState& st) {
+  WindowLayer& w = con.win();
+  const Network& net = st.net;
+  st.ListTop = std::clamp<Int16>(st.ListTop, 1, kListTopMax);
+  BlankListRows(w);
+  for (int i = st.ListTop; i < st.ListTop + kListRows; ++i) {
+    const int row = 18 + (i - st.ListTop);
+    const Int16 type = net.EType[i];
+    ListText(w, row, 2, NumText(i));
+    ListText(w, row, 7, net.EName[i]);
+    if (type != 0) ListText(w, row, 16, NumText(type));
+    ListText(w, row, 21, net.UpNode[i]);
+    ListText(w, row, 29, net.DnNode[i]);
+    ListText(w, row, 38, CutNumber(net.D1[i], 8));
+    // A valve or inlet/outlet uses D1 only, a pipe D1..D3 (D4 and D5 belong
+    // to the solver); a pump, or a record without a type, shows all five.
+    if (type != kValve && type != kInOut) {
+      ListText(w, row, 47, CutNumber(net.D2[i], 8));
+      ListText(w, row, 56, CutNumber(net.D3[i], 8));
+    }
+    if (type != kPipe && type != kValve && type != kInOut) {
+      ListText(w, row, 65, CutNumber(net.D4[i], 8));
+      ListText(w, row, 74, CutNumber(net.D5[i], 7));
+    }
+  }
+}
+
+void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
+  WindowLayer& w = con.win();
+
+  w.OpenWindow(5, 1, 11, 40, ColorAttr(15, 1), ColorAttr(15, 2), 2);
+  w.FrameTitle(2, ColorAttr(14, 1), " Equipment Data ");
+  w.FrameTitle(5, ColorAttr(14, 1), " Press [ESC] to Continue ");
+  w.WindowLevel(ColorAttr(15, 2));
+  w.PrintInWindow(1, 2, "Equipment Name");
+  w.PrintInWindow(2, 2, "Equipment Type");
+  w.PrintInWindow(3, 2, "Upstream Node");
+  w.PrintInWindow(4, 2, "Downstream Node");
+
+  w.OpenWindow(5, 41, 11, 40, ColorAttr(15, 1), ColorAttr(15, 2), 2);
+  w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
+  w.WindowLevel(ColorAttr(15, 2));
+
+  in.deleteRequest = false;
+  int field = 1;
+  char key = 0;
+  do {
+    w.ClearWindow();
+    switch (field) {
+      case 1:
+        w.PrintInWindow(1, 2, "* Every piece of equipment must");
+        w.PrintInWindow(2, 2, "  have an unique name.  To edit an ");
+        w.PrintInWindow(3, 2, "  existing entry, enter the name");
+        w.PrintInWindow(4, 2, "  of that equipment and enter the");
+        w.PrintInWindow(5, 2, "  revised data.");
+        w.PrintInWindow(6, 2, "* Use the [PGUP] and [PGDN] keys");
+        w.PrintInWindow(7, 2, "  to scroll the equipment display.");
+        w.PrintInWindow(8, 2, "* Hit the [HOME] after entering");
+        w.PrintInWindow(9, 2, "  equip name to delete.");
+        EditTextField(con, kListingExitKeys, 10, 28, 6, in.name, key, 0);
+        break;
+      case 2:
+        w.PrintInWindow(1, 2, "Types of Equipment");
+        w.PrintInWindow(2, 4, "1 - Pipe");
+        w.PrintInWindow(3, 4, "2 - Valve");
+        w.PrintInWindow(4, 4, "3 - Pump");
+        w.PrintInWindow(5, 4, "4 - Inlet/Outlet");
+        EditChoiceField(con, kListingExitKeys, 28, 7, in.type, key, "1234");
+        break;
+      case 3: EditTextField(con, kListingExitKeys, 10, 28, 8, in.upNode, key, 0); break;
+      default: EditTextField(con, kListingExitKeys, 10, 28, 9, in.dnNode, key, 0); break;
+    }
+    field = MoveField(field, key, 4);
+    if (ScrollListTop(st, key)) {
+      EquipmentListDisplay(con, st);
+    } else if (key == 'G') {
+      in.deleteRequest = true;
+      w.CloseWindow();  // the help window
+    }
+  } while (key != '\x1b' && key != 'G');
+
+  if (key == 'G') {
+    w.CloseWindow();  // the data window
+    in.dataWindowOpen = false;
+  } else {
+    w.CloseWindow();  // the help window; the data window stays for the detail screen
+    in.dataWindowOpen = true;
+  }
+}
+
+void EquipmentListing(Console& con, ProgramState& st) {
+  WindowLayer& w = con.win();
+  Network& net = st.net;
+
+  w.OpenWindow(16, 1, 9, 80, ColorAttr(15, 1), ColorAttr(15, 2), 1);
+  w.FrameTitle(2, ColorAttr(14, 1), " Equipment Listing ");
+  w.WindowLevel(ColorAttr(15, 2));
+  ListText(w, 17, 3, "J   EName  EType  UpNode  DnNode    D1       D2       D3       D4       D5");
+
+  for (;;) {
+    // The offered slot; with a full table it is 101 and is never written.
+    st.CurEquip = static_cast<Int16>(net.NumEquip + 1);
+    st.ListTop = static_cast<Int16>(st.CurEquip - kListRows);
+    EquipmentListDisplay(con, st);
+
+    EquipmentInput in;
+    EquipmentDataScreen(con, st, in);
+    if (in.name.empty()) {
+      if (in.dataWindowOpen) w.CloseWindow();
+      break;
+    }
+
+    bool stored = false;
+    const int k = FindEquip(net, in.name);
+    if (k > 0) {
+      st.CurEquip = static_cast<Int16>(k);
+      // The record leaves its old type; the new type is counted once stored.
+      if (Int16* counter = TypeCounter(net, net.EType[k])) --*counter;
+      if (in.deleteRequest) {
+        RemoveEquip(net, k);
+      } else {
+        stored = true;
+      }
+    } else if (!in.deleteRequest) {
+      if (net.NumEquip >= kMaxRecords) {
+        TableFullWindow(con, "EQUIPMENT TABLE FULL");
+      } else {
+        const int slot = st.CurEquip;
+        net.D1[slot] = net.D2[slot] = net.D3[slot] = net.D4[slot] = net.D5[slot] = 0;
+        ++net.NumEquip;
+        stored = true;
+      }
+    }
+
+    bool detailRan = false;
+    if (stored) {
+      const int slot = st.CurEquip;
+      net.EName[slot] = in.name;
+      net.EType[slot] = static_cast<Int16>(in.type.empty() ? 0 : in.type[0] - '0');
+      net.UpNode[slot] = in.upNode;
+      net.DnNode[slot] = in.dnNode;
+      if (Int16* counter = TypeCounter(net, net.EType[slot])) ++*counter;
+      // Each detail screen closes the data window (left open by Esc) with its own.
+      switch (net.EType[slot]) {
+        case kPipe: PipeDataScreen(con, st); detailRan = true; break;
+        case kValve: ValveDataScreen(con, st); detailRan = true; break;
+        case kPump: PumpDataScreen(con, st); detailRan = true; break;
+        case kInOut: InOutDataScreen(con, st); detailRan = true; break;
+        default: break;
+      }
+    }
+    if (!detailRan && in.dataWindowOpen) w.CloseWindow();
+  }
+  w.CloseWindow();
+}
+
+}  // namespace kalvo

@@ -1,0 +1,33 @@
+// The two warning windows of the top-level error handler.
+#include "screens/screens.h"
+#include "tui/console.h"
+#include "core/numtext.h"
+
+namespace kalvo {
+
+void FileNameErrorWindow(Console& con) {
+  WindowLayer& w = con.win();
+  w.OpenWindow(5, 41, 10, 40, ColorAttr(7, 4), ColorAttr(15, 4), 2);
+  w.FrameTitle(2, ColorAttr(7, 4), "File Name Error");
+  w.FrameTitle(5, ColorAttr(15, 4), " Press Any Key to Continue ");
+  w.PrintCentered(2, "FILE NOT FOUND");
+  w.PrintCentered(3, "Please reenter file name.");
+  con.WaitKey();
+  w.CloseWindow();
+}
+
+void ErrorWindow(Console& con, const RunTimeError& err) {
+  WindowLayer& w = con.win();
+  w.OpenWindow(5, 41, 10, 40, ColorAttr(7, 4), ColorAttr(15, 4), 2, ColorAttr(8, 0));
+  w.FrameTitle(2, ColorAttr(7, 4), "Program Error Window");
+  w.FrameTitle(5, ColorAttr(15, 4), " Press Any Key to Continue ");
+  w.PrintInWindow(1, 2, "An Error of Type " + NumText(err.number));
+  w.PrintInWindow(2, 2, "has occurred at address " + NumText(err.place));
+  w.PrintCentered(4, "Please contact Orla Engineering");
+  w.PrintCentered(5, "to report this error.");
+  w.PrintCentered(6, "(Press [F4] for address/phone).");
+  con.WaitKey();
+  w.CloseWindow();
+}
+
+}  // namespace kalvo

@@ -1,0 +1,220 @@
+// "File Data" and "Load Data": the file name screen with its help window and
+// the list of data files present, then the write or read of the network.
+#include "screens/file_screen.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "screens/screens.h"
+#include "core/datafile.h"
+#include "core/errors.h"
+#include "host/paths.h"
+#include "core/places.h"
+#include "tui/console.h"
+#include "tui/fields.h"
+
+namespace kalvo {
+
+namespace {
+
+constexpr int kPlaceSaveName = place::kModel + 201;  // a typed name that is no host file name
+constexpr int kPlaceLoadName = place::kModel + 202;
+
+enum class FileOp { kSave, kLoad };
+
+const char* const kDataMask = "*.NET";
+const char* const kDataExt = ".NET";
+const char* const kDefaultName = "PipeNetw";
+
+bool IsFileNameError(const RunTimeError& e) {
+  return e.number == kErrFileNotFound || e.number == kErrBadFileName;
+}
+
+// The listing's messages go at the cursor, outside any window, with a line
+// break after them.
+void PrintAtCursor(Console& con, const std::string& text) {
+  WindowLayer& w = con.win();
+  const Screen& s = con.screen();
+  w.PutText(s.cursorRow, s.cursorCol, text, w.CurrentAttr());
+  w.Locate(s.cursorRow + 1, 1);
+}
+
+FileList CollectFiles(Console& con) {
+  const HostDos host;
+  FileList list;
+  const std::string message = ListFiles(kDataMask, list, host, [&con] { return con.InKey() != kNoKey; });
+  if (!message.empty()) PrintAtCursor(con, message);
+  return list;
+}
+
+void OpenFileWindow(Console& con, FileOp op) {
+  WindowLayer& w = con.win();
+  const bool save = op == FileOp::kSave;
+  w.OpenWindow(5, 1, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 4);
+  w.FrameTitle(2, ColorAttr(15, 4), save ? " Save Data to File " : " Load Data from File ");
+  w.FrameTitle(5, ColorAttr(15, 1), save ? " Press [ESC] to Continue" : " Press [ESC] to Continue ");
+  w.WindowLevel(ColorAttr(15, 2));
+  if (save) w.PrintInWindow(2, 3, "File Name to be Saved...");
+  else w.PrintInWindow(2, 2, "File Name to be Loaded");
+}
+
+void OpenHelpWindow(Console& con, FileOp op) {
+  WindowLayer& w = con.win();
+  w.OpenWindow(5, 41, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 4);
+  w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
+  w.WindowLevel(ColorAttr(15, 2));
+  if (op == FileOp::kSave) {
+    w.PrintInWindow(2, 2, "Enter the Data File Name.");
+    w.PrintInWindow(4, 2, "Enter any valid DOS filename");
+    w.PrintInWindow(5, 2, "of up to 8 characters without");
+    w.PrintInWindow(6, 2, "an extension.  The file will");
+    w.PrintInWindow(7, 2, "be given the extension '*.NET'");
+  } else {
+    w.PrintInWindow(2, 2, "Enter name of data file from which");
+    w.PrintInWindow(3, 2, "to load network information.");
+  }
+}
+
+// Four names to a row from screen row 16. A name longer than its column is
+// cut there, so it never runs into the next name or the frame.
+void OpenListWindow(Console& con, const FileList& list) {
+  WindowLayer& w = con.win();
+  w.OpenWindow(15, 1, 10, 80, ColorAttr(15, 1), ColorAttr(15, 2), 2);
+  w.FrameTitle(2, ColorAttr(14, 1), " Available Data Files ");
+  w.WindowLevel(ColorAttr(15, 2));
+  const int n = std::min<int>(list.shown, 32);
+  for (int i = 0; i < n; ++i) {
+    const int col = 4 + 20 * (i % 4);
+    const std::size_t room = col == 64 ? 16 : 19;
+    w.PutText(16 + i / 4, col, std::string_view(list.names[i + 1]).substr(0, room), ColorAttr(7, 1));
+  }
+}
+
+// Edits the name until Enter or Esc; Up and Down redraw the help and the
+// list and edit again. The name keeps its text.
+void AskFileName(Console& con, FileOp op, const FileList& list, std::string& name) {
+  char key = 0;
+  do {
+    OpenHelpWindow(con, op);
+    OpenListWindow(con, list);
+    EditTextField(con, kExitUpDownEnterEsc, 12, 28, 7, name, key, 0);
+    con.win().CloseWindow();
+    con.win().CloseWindow();
+  } while (key != '\r' && key != '\x1b');
+}
+
+std::string RecordText(const UnwritableValue& bad) {
+  static const struct {
+    const char* field;
+    const char* label;
+  } kLabels[] = {
+      {"LiquidName", "name"},         {"Density", "density"},        {"Viscosity", "viscosity"},
+      {"EName", "name"},              {"UpNode", "upstream node"},   {"DnNode", "downstream node"},
+      {"NodeName", "name"},           {"NodeElev", "elevation"},     {"NetFlow", "net flow"},
+  };
+  std::string label = bad.field;
+  for (const auto& l : kLabels)
+    if (bad.field == l.field) label = l.label;
+  switch (bad.record) {
+    case UnwritableValue::kEquipment: return "Equipment record " + std::to_string(bad.index) + " (" + label + ")";
+    case UnwritableValue::kNode: return "Node record " + std::to_string(bad.index) + " (" + label + ")";
+    case UnwritableValue::kLiquid: break;
+  }
+  return "The liquid " + label;
+}
+
+// Tells which value keeps the network from being saved.
+void UnwritableWindow(Console& con, const UnwritableValue& bad) {
+  WindowLayer& w = con.win();
+  w.OpenWindow(5, 41, 10, 40, ColorAttr(7, 4), ColorAttr(15, 4), 2);
+  w.FrameTitle(2, ColorAttr(7, 4), "File Save Error");
+  w.FrameTitle(5, ColorAttr(15, 4), " Press Any Key to Continue ");
+  w.PrintCentered(1, "DATA NOT SAVED");
+  w.PrintCentered(3, RecordText(bad));
+  w.PrintCentered(4, "cannot be written to a data file:");
+  switch (bad.reason) {
+    case UnwritableValue::kQuote: w.PrintCentered(5, "it holds a double quote."); break;
+    case UnwritableValue::kTooLong: w.PrintCentered(5, "it is over 255 characters long."); break;
+    case UnwritableValue::kNotFinite: w.PrintCentered(5, "it is not a finite number."); break;
+  }
+  w.PrintCentered(7, "Please change it and save again.");
+  con.WaitKey();
+  w.CloseWindow();
+}
+
+std::string HostFileFor(const std::string& name, int where) {
+  const std::optional<std::string> host = HostPathFor(name + kDataExt);
+  if (!host) throw RunTimeError(kErrBadFileName, where, "bad file name");
+  return *host;
+}
+
+}  // namespace
+
+void SaveNetwork(Console& con, ProgramState& st, const WriteFaultHook& fault) {
+  WindowLayer& w = con.win();
+  const FileList list = CollectFiles(con);
+  std::string name;
+  for (;;) {
+    OpenFileWindow(con, FileOp::kSave);
+    AskFileName(con, FileOp::kSave, list, name);
+    if (name.empty()) name = kDefaultName;
+    // A value the file cannot carry would come back different: nothing is
+    // written, and the network stays as it is.
+    if (const std::optional<UnwritableValue> bad = FindUnwritableValue(st.net)) {
+      UnwritableWindow(con, *bad);
+      w.CloseWindow();
+      return;
+    }
+    try {
+      SafeWriteFile(HostFileFor(name, kPlaceSaveName), FormatDataFile(st.net), fault);
+    } catch (const RunTimeError& e) {
+      if (IsFileNameError(e)) {
+        FileNameErrorWindow(con);
+        w.CloseWindow();
+        continue;
+      }
+      // A full or write-protected disk: the old file is intact and the
+      // network is kept, so the user can save elsewhere.
+      ErrorWindow(con, e);
+      w.CloseWindow();
+      return;
+    }
+    w.CloseWindow();
+    return;
+  }
+}
+
+void SaveNetwork(Console& con, ProgramState& st) { SaveNetwork(con, st, nullptr); }
+
+void LoadNetwork(Console& con, ProgramState& st) {
+  WindowLayer& w = con.win();
+  const FileList list = CollectFiles(con);
+  std::string name;
+  for (;;) {
+    OpenFileWindow(con, FileOp::kLoad);
+    AskFileName(con, FileOp::kLoad, list, name);
+    if (name.empty()) {
+      w.CloseWindow();
+      return;
+    }
+    std::string bytes;
+    try {
+      bytes = ReadWholeFile(HostFileFor(name, kPlaceLoadName));
+    } catch (const RunTimeError& e) {
+      if (!IsFileNameError(e)) throw;
+      FileNameErrorWindow(con);
+      w.CloseWindow();
+      continue;
+    }
+    // A damaged file goes to the top-level handler: the program error window
+    // and a restart. The network changes only once the whole file has read.
+    const auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes));
+    ApplyDataFile(*contents, st.net);
+    w.CloseWindow();
+    return;
+  }
+}
+
+}  // namespace kalvo

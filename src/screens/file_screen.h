@@ -1,0 +1,15 @@
+// The save and load screens behind "File Data" and "Load Data" (declared in
+// app/screens.h), with the write's fault hook open to tests.
+#pragma once
+
+#include "screens/state.h"
+#include "host/safe_write.h"
+
+namespace kalvo {
+
+class Console;
+
+// SaveNetwork, with fault handed to the file write.
+void SaveNetwork(Console& con, ProgramState& st, const WriteFaultHook& fault);
+
+}  // namespace kalvo

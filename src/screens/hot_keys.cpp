@@ -1,0 +1,82 @@
+// The global keys: F1 help, F4 the maker's address, F10 quit or restart.
+#include <string>
+
+#include "screens/screens.h"
+#include "tui/console.h"
+
+namespace kalvo {
+
+void HelpScreen(Console& con) {
+  WindowLayer& w = con.win();
+  w.OpenWindow(5, 1, 20, 80, ColorAttr(0, 3), ColorAttr(0, 3), 2);
+  w.FrameTitle(2, ColorAttr(0, 3), " HELP SCREEN ");
+  w.FrameTitle(5, ColorAttr(16, 3), " Hit Any Key to Continue ");
+  w.WindowLevel(ColorAttr(7, 1));
+  w.ClearWindow();
+  struct Line {
+    int row, col;
+    const char* text;
+  };
+  static constexpr Line kLines[] = {
+      {1, 2, "Use the [UP-ARROW], [DOWN-ARROW] and the [CR] keys to move between"},
+      {2, 2, "entry fields.  After all entries are complete and correct, press"},
+      {3, 2, "[ESC] to continue to next Input Screen or on to the Results Screens."},
+      {4, 2, "Most entry fields have default values."},
+      {9, 4, "'*' denotes Default value or entry."},
+      {10, 4, "Press [F1] for help."},
+      {11, 4, "Press [F4] for information about Orla Engineering."},
+      {13, 4, "Press [F10] to exit program."},
+  };
+  for (const Line& l : kLines) w.PrintInWindow(l.row, l.col, l.text);
+  con.WaitKey();
+  w.CloseWindow();
+}
+
+void AboutScreen(Console& con) {
+  WindowLayer& w = con.win();
+  w.OpenWindow(5, 10, 17, 60, ColorAttr(7, 4), ColorAttr(15, 4), 2, ColorAttr(8, 0), 1, 1);
+  w.FrameTitle(2, ColorAttr(0, 3), " ORLA ENGINEERING ");
+  w.FrameTitle(5, ColorAttr(0, 3), " Press Any Key to Continue ");
+  struct Line {
+    int row;
+    const char* text;
+  };
+  static constexpr Line kLines[] = {
+      {1, "KALVO, Liquid Piping Network Analysis,"},
+      {2, "is a product of Orla Engineering, written"},
+      {3, "by its own engineering staff."},
+      {5, "Please address your comments, suggestions"},
+      {6, "and all other correspondence"},
+      {7, "to Orla Engineering at:"},
+      {9, "Orla Engineering"},
+      {10, "100 Imaginary Way, Suite 5"},
+      {11, "Notown, ZZ 99999"},
+      {12, "Telephone (555) 555-0142"},
+      {14, "The same number answers as our bulletin board"},
+      {15, "from 6 PM to 8 AM daily at 2400 baud."},
+  };
+  for (const Line& l : kLines) w.PrintCentered(l.row, l.text);
+  con.WaitKey();
+  w.CloseWindow();
+}
+
+void QuitPrompt(Console& con) {
+  WindowLayer& w = con.win();
+  w.OpenWindow(18, 15, 4, 50, ColorAttr(15, 1), ColorAttr(7, 4), 3);
+  w.PrintCentered(1, "Enter 'X' to EXIT program, or ");
+  w.PrintCentered(2, "anything else to continue.");
+  w.LocateInWindow(2, 40);
+  std::string answer = con.LineInput();
+  answer = answer.substr(0, answer.find(','));
+  if (answer == "x" || answer == "X") {
+    w.CloseAllWindows();
+    w.FillArea(1, 1, kScreenRows, kScreenCols, ' ', ColorAttr(7, 1));
+    w.Locate(1, 1);
+    con.Refresh();
+    throw ProgramExit{0};
+  }
+  w.CloseAllWindows();
+  throw ProgramRestart{};
+}
+
+}  // namespace kalvo

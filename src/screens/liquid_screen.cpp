@@ -1,0 +1,83 @@
+// The liquid data screen: name, density and kinematic viscosity over a table
+// of typical liquids. The viscosity is stored as dynamic viscosity.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "screens/entry.h"
+#include "tui/console.h"
+#include "tui/fields.h"
+#include "core/numtext.h"
+#include "tui/window.h"
+
+namespace kalvo {
+
+namespace {
+constexpr double kWaterDensity = 62.37;  // lb/ft^3; Density / 62.37 is the specific gravity
+
+struct FluidLine {
+  int row, col;
+  const char* text;
+};
+constexpr FluidLine kTypicalFluids[] = {
+    {1, 2, "Liquid           Density [60F]  Density [130F]  Visc [cs 60F]  Visc [cs 130F]"},
+    {2, 3, "Water               62.37           61.56           1.12            0.51"},
+    {3, 3, "35 API Crude        52.83           51.39          17.8             4.9"},
+    {4, 3, "#2 Diesel           51.14             --            2 - 6           1 - 4"},
+    {5, 3, "Gasoline            46.15             --            0.88            0.68"},
+};
+}  // namespace
+
+void LiquidScreen(Console& con, ProgramState& st) {
+  WindowLayer& w = con.win();
+  Network& net = st.net;
+  EntryTexts& texts = st.entry;
+
+  w.OpenWindow(15, 1, 10, 80, ColorAttr(15, 1), ColorAttr(15, 2), 1);
+  w.FrameTitle(2, ColorAttr(14, 1), " Typical Fluid Information ");
+  w.WindowLevel(ColorAttr(15, 2));
+  for (const FluidLine& line : kTypicalFluids) w.PrintInWindow(line.row, line.col, line.text);
+
+  w.OpenWindow(5, 1, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 4);
+  w.FrameTitle(2, ColorAttr(15, 4), " Liquid Data ");
+  w.FrameTitle(5, ColorAttr(15, 1), " Press [ESC] to Continue ");
+  w.WindowLevel(ColorAttr(15, 2));
+  w.PrintInWindow(2, 2, "Liquid Name");
+  w.PrintInWindow(3, 2, "Density [lb/ft^3]");
+  w.PrintInWindow(4, 2, "Viscosity [cs]");
+
+  // Show the stored values again, the viscosity back in centistokes and cut
+  // to five characters.
+  if (net.Density != 0) texts.DensityText = NumText(net.Density);
+  if (net.Viscosity != 0 && net.Density != 0)
+    texts.ViscosityText = NumText(net.Viscosity * kWaterDensity / net.Density).substr(0, 5);
+
+  w.OpenWindow(5, 41, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 2);
+  w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
+  w.WindowLevel(ColorAttr(15, 2));
+
+  int field = 1;
+  char key = 0;
+  do {
+    switch (field) {
+      case 1: EditTextField(con, kLiquidExitKeys, 10, 28, 7, net.LiquidName, key, 0); break;
+      case 2: EditTextField(con, kLiquidExitKeys, 10, 28, 8, texts.DensityText, key, 0); break;
+      default: EditTextField(con, kLiquidExitKeys, 10, 28, 9, texts.ViscosityText, key, 0); break;
+    }
+    field = MoveField(field, key, 3);
+  } while (key != '\x1b' && key != 'G');
+
+  net.Density = DecimalValue(texts.DensityText);
+  const double kinematic = DecimalValue(texts.ViscosityText);
+  net.Viscosity = net.Density * kinematic / kWaterDensity;
+  // Two huge typed values must not leave an infinity in the model.
+  if (std::isinf(net.Viscosity))
+    net.Viscosity = std::copysign(std::numeric_limits<double>::max(), net.Viscosity);
+  net.LiquidEntered = 1;
+
+  w.CloseWindow();
+  w.CloseWindow();
+  w.CloseWindow();
+}
+
+}  // namespace kalvo

@@ -1,0 +1,223 @@
+// Start-up, the main loop, the main menu and the dispatcher that carries the
+// user between the solver, the results and the main menu.
+#include <memory>
+#include <new>
+
+#include "screens/program.h"
+#include "screens/screens.h"
+#include "core/places.h"
+#include "tui/console.h"
+#include "core/numtext.h"
+
+namespace kalvo {
+
+namespace {
+
+constexpr const char* kProductName = "KALVO";
+constexpr const char* kProductTitle = "Liquid Piping Network Analysis";
+
+const std::uint8_t kScreenAttr = ColorAttr(7, 1);
+
+[[noreturn]] void ExitProgram(Console& con) {
+  con.win().CloseAllWindows();
+  con.win().FillArea(1, 1, kScreenRows, kScreenCols, ' ', kScreenAttr);
+  con.win().Locate(1, 1);
+  con.Refresh();
+  throw ProgramExit{0};
+}
+
+// Carries out one "go to" of the solver and results screens.
+Next Dispatch(Next next, Console& con, ProgramState& st) {
+  switch (next) {
+    case Next::SolveNetwork: return SolveNetwork(con, st);
+    case Next::SelectOutputDevice: return SelectOutputDevice(con, st);
+    case Next::ShowResultsMenu: return ShowResultsMenu(con, st);
+    case Next::PrintResults: return PrintResults(con, st);
+    case Next::MainMenu: break;
+  }
+  return Next::MainMenu;
+}
+
+void RunUntilMainMenu(Next next, Console& con, ProgramState& st) {
+  while (next != Next::MainMenu) next = Dispatch(next, con, st);
+}
+
+void OpenMenuWindows(Console& con) {
+  WindowLayer& w = con.win();
+  w.OpenWindow(5, 41, 10, 40, ColorAttr(0, 2), ColorAttr(0, 2), 2);
+  w.FrameTitle(2, ColorAttr(0, 2), " Menu Help Screen ");
+  w.WindowLevel(ColorAttr(0, 2));
+  static constexpr const char* kHelp[] = {
+      "Enter the first letter of the menu", "item or use the [Up-Arrow] or",
+      "[Down-Arrow] keys to position the",  "highlight bar over the desired item",
+      "and hit [Enter] to execute the",     "desired function.",
+  };
+  for (int i = 0; i < 6; ++i) w.PrintInWindow(i + 1, 2, kHelp[i]);
+  w.OpenWindow(5, 1, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 2);
+  w.FrameTitle(2, ColorAttr(14, 1), " MAIN MENU ");
+  w.WindowLevel(ColorAttr(15, 2));
+}
+
+void CloseMenuWindows(Console& con) {
+  con.win().CloseWindow();
+  con.win().CloseWindow();
+}
+
+// Shows the main menu and carries out the chosen items; returns when the
+// user leaves it with Esc or after "File Data".
+void MainMenu(Console& con, ProgramState& st) {
+  MenuState& ms = st.menus.state;
+  for (;;) {
+    OpenMenuWindows(con);
+    bool reopen = false;
+    while (!reopen) {
+      const Int16 remembered = ms.current;
+      switch (PopupMenu(con, st.menus.MainMenuDef, ms)) {
+        case 1:
+          CloseMenuWindows(con);
+          DataEntryMenu(con, st);
+          reopen = true;
+          break;
+        case 2:
+          CloseMenuWindows(con);
+          PrintDataListing(con, st);
+          reopen = true;
+          break;
+        case 3:
+          CompileModel(con, st);
+          break;
+        case 4:
+          CloseMenuWindows(con);
+          RunUntilMainMenu(Next::SolveNetwork, con, st);
+          reopen = true;
+          break;
+        case 5:
+          CloseMenuWindows(con);
+          RunUntilMainMenu(Next::SelectOutputDevice, con, st);
+          reopen = true;
+          break;
+        case 6:
+          CloseMenuWindows(con);
+          SaveNetwork(con, st);
+          return;
+        case 7:
+          CloseMenuWindows(con);
+          LoadNetwork(con, st);
+          reopen = true;
+          break;
+        case 8:
+          CloseMenuWindows(con);
+          ExitProgram(con);
+        default:  // Esc
+          ms.current = remembered;
+          CloseMenuWindows(con);
+          return;
+      }
+    }
+  }
+}
+
+// Row 25: each function key gets eight columns, its number and the first six
+// characters of its label in reverse colours.
+void ShowSoftKeys(Console& con) {
+  WindowLayer& w = con.win();
+  w.FillArea(kScreenRows, 1, 1, kScreenCols, ' ', kScreenAttr);
+  for (int k = 1; k <= 10; ++k) {
+    const char* label = k == 1 ? "HELP" : k == 4 ? "ORLA" : k == 10 ? "QUIT" : "";
+    const int col = (k - 1) * 8 + 1;
+    w.PutText(kScreenRows, col, k == 10 ? "0" : std::to_string(k), kScreenAttr);
+    std::string text = label;
+    text.resize(6, ' ');
+    w.PutText(kScreenRows, col + 1, text, ColorAttr(0, 7));
+  }
+}
+
+void HandleHotKey(Console& con, int key) {
+  if (key == kF1) HelpScreen(con);
+  else if (key == kF4) AboutScreen(con);
+  else if (key == kF10) QuitPrompt(con);
+}
+
+// Turns a failure of the library into the run-time error it stands for.
+RunTimeError AsRunTimeError(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return RunTimeError(kErrOutOfMemory, place::kApp + 1);
+  if (dynamic_cast<const std::out_of_range*>(&e))
+    return RunTimeError(kErrSubscriptOutOfRange, place::kApp + 2);
+  return RunTimeError(kErrIllegalFunctionCall, place::kApp + 3);
+}
+
+void TopLevelError(Console& con, const RunTimeError& err) {
+  if (err.number == kErrFileNotFound || err.number == kErrBadFileName) {
+    // The file screens handle these themselves; one that gets here only
+    // needs its message.
+    FileNameErrorWindow(con);
+    return;
+  }
+  ErrorWindow(con, err);
+  con.win().CloseAllWindows();
+  throw ProgramRestart{};
+}
+
+}  // namespace
+
+void ShowBanner(Console& con) {
+  WindowLayer& w = con.win();
+  w.OpenWindow(1, 1, 4, 80, ColorAttr(15, 1), ColorAttr(7, 4), 3);
+  w.PrintCentered(1, std::string(kProductName) + ":  " + kProductTitle);
+  w.PrintCentered(2, "by Orla Engineering");
+}
+
+void MainProgram(Console& con, ProgramState& st) {
+  WindowLayer& w = con.win();
+  // Screen colours white on blue, cursor home; the window layer starts empty.
+  w.SetCurrentAttr(kScreenAttr);
+  w.Locate(1, 1);
+  w.Init();
+  st.net.NotCompiled = 1;
+  st.ListTop = 1;
+  InitMenus(st.menus, w.VideoMode());
+  con.SetHotKeyHandler([&con](int key) { HandleHotKey(con, key); });
+  w.FillArea(1, 1, kScreenRows, kScreenCols, ' ', kScreenAttr);
+  bool started = false;
+  for (;;) {
+    try {
+      if (!started) {
+        TitleScreen(con);
+        w.SetCurrentAttr(kScreenAttr);
+        con.EnableHotKeys(true);
+        ShowSoftKeys(con);
+        started = true;
+      }
+      for (;;) {
+        ShowBanner(con);
+        MainMenu(con, st);
+        w.CloseWindow();
+      }
+    } catch (const RunTimeError& err) {
+      TopLevelError(con, err);
+    } catch (const std::exception& e) {
+      TopLevelError(con, AsRunTimeError(e));
+    }
+    // Only a file name error returns here: back to the main menu.
+    w.CloseAllWindows();
+  }
+}
+
+int RunProgram(Terminal& terminal, const StartObserver& onStart) {
+  for (;;) {
+    auto st = std::make_unique<ProgramState>();
+    Console con(terminal);
+    if (onStart) onStart(con, *st);
+    try {
+      MainProgram(con, *st);
+    } catch (const ProgramRestart&) {
+      continue;
+    } catch (const ProgramExit& e) {
+      return e.status;
+    } catch (const TerminalEnded& e) {
+      return e.ExitStatus();
+    }
+  }
+}
+
+}  // namespace kalvo

@@ -1,0 +1,130 @@
+// Node listing and node data screen: add, edit and delete node records while
+// six of them are listed at the bottom of the screen.
+#include <algorithm>
+#include <string>
+
+#include "screens/entry.h"
+#include "tui/console.h"
+#include "tui/fields.h"
+#include "core/numtext.h"
+#include "tui/window.h"
+
+namespace kalvo {
+
+void NodeListDisplay(Console& con, ProgramState& st) {
+  WindowLayer& w = con.win();
+  const Network& net = st.net;
+  st.ListTop = std::clamp<Int16>(st.ListTop, 1, kListTopMax);
+  BlankListRows(w);
+  for (int i = st.ListTop; i < st.ListTop + kListRows; ++i) {
+    const int row = 18 + (i - st.ListTop);
+    ListText(w, 17, 3, "K  Node Name   Node Elev.    Net Flow");
+    ListText(w, row, 2, NumText(i));
+    ListText(w, row, 6, net.NodeName[i]);
+    const bool empty = net.NodeName[i].empty();
+    if (!(empty && net.NodeElev[i] == 0)) ListText(w, row, 20, NumText(net.NodeElev[i]));
+    if (!(empty && net.NetFlow[i] == 0)) ListText(w, row, 33, NumText(net.NetFlow[i]));
+  }
+}
+
+NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
+  WindowLayer& w = con.win();
+  EntryTexts& texts = st.entry;
+
+  w.OpenWindow(5, 1, 11, 40, ColorAttr(15, 1), ColorAttr(15, 2), 4);
+  w.FrameTitle(2, ColorAttr(15, 1), " Node Data ");
+  w.FrameTitle(5, ColorAttr(15, 1), " Press [ESC] to Continue ");
+  w.WindowLevel(ColorAttr(15, 2));
+  w.PrintInWindow(2, 2, "Node Name");
+  w.PrintInWindow(3, 2, "Elevation [ft]");
+  w.PrintInWindow(4, 2, "Net Flow [gpm]");
+
+  w.OpenWindow(5, 41, 11, 40, ColorAttr(15, 1), ColorAttr(15, 2), 2);
+  w.FrameTitle(2, ColorAttr(15, 1), " Help Window ");
+  w.WindowLevel(ColorAttr(15, 2));
+
+  NodeInput in;
+  int field = 1;
+  char key = 0;
+  do {
+    w.ClearWindow();
+    switch (field) {
+      case 1:
+        w.PrintInWindow(1, 2, "* Every node must have a unique");
+        w.PrintInWindow(2, 2, "  name.  To edit an existing");
+        w.PrintInWindow(3, 2, "  entry, enter the name of the");
+        w.PrintInWindow(4, 2, "  node and enter the revised data.");
+        w.PrintInWindow(6, 2, "* Use the [PGUP] and [PGDN] keys");
+        w.PrintInWindow(7, 2, "  to scroll the node listing.");
+        w.PrintInWindow(8, 2, "* Hit the [HOME] after entering");
+        w.PrintInWindow(9, 2, "  the node name to delete the node.");
+        EditTextField(con, kListingExitKeys, 10, 28, 7, name, key, 0);
+        break;
+      case 2:
+        w.PrintInWindow(2, 2, "* Enter the elevation, or net");
+        w.PrintInWindow(3, 2, "  elevation, for the node.");
+        EditTextField(con, kListingExitKeys, 10, 28, 8, texts.ElevText, key, 0);
+        break;
+      default:
+        w.PrintInWindow(3, 2, "Enter the NET flow at the node.");
+        w.PrintInWindow(4, 2, "The NET flow should equal zero");
+        w.PrintInWindow(5, 2, "unless the node is a point where");
+        w.PrintInWindow(6, 2, "liquid is added to or removed");
+        w.PrintInWindow(7, 2, "from the network.");
+        EditTextField(con, kListingExitKeys, 10, 28, 9, texts.NetFlowText, key, 0);
+        break;
+    }
+    field = MoveField(field, key, 3);
+    if (ScrollListTop(st, key)) NodeListDisplay(con, st);
+    else if (key == 'G') in.deleteRequest = true;
+  } while (key != '\x1b' && key != 'G');
+
+  w.CloseWindow();
+  w.CloseWindow();
+  in.elev = DecimalValue(texts.ElevText);
+  in.netFlow = DecimalValue(texts.NetFlowText);
+  return in;
+}
+
+void NodeListing(Console& con, ProgramState& st) {
+  WindowLayer& w = con.win();
+  Network& net = st.net;
+
+  w.OpenWindow(16, 1, 9, 80, ColorAttr(15, 1), ColorAttr(15, 2), 1);
+  w.FrameTitle(2, ColorAttr(14, 1), " Node Listing ");
+  w.WindowLevel(ColorAttr(15, 2));
+
+  for (;;) {
+    // Keep the last six records in view, the offered slot on the last row.
+    st.ListTop = static_cast<Int16>(net.NumNodes + 1 - kListRows);
+    NodeListDisplay(con, st);
+
+    std::string name;
+    const NodeInput in = NodeDataScreen(con, st, name);
+    if (name.empty()) break;
+
+    const int k = FindNode(net, name);
+    if (k > 0) {
+      if (in.deleteRequest) {
+        RemoveNode(net, k);
+      } else {
+        net.NodeName[k] = name;
+        net.NodeElev[k] = in.elev;
+        net.NetFlow[k] = in.netFlow;
+      }
+    } else if (!in.deleteRequest) {
+      if (net.NumNodes >= kMaxRecords) {
+        TableFullWindow(con, "NODE TABLE FULL");
+      } else {
+        const int slot = net.NumNodes + 1;
+        net.NodeName[slot] = name;
+        net.NodeElev[slot] = in.elev;
+        net.NetFlow[slot] = in.netFlow;
+        ++net.NumNodes;
+      }
+    }
+  }
+  w.CloseWindow();
+}
+
+}  // namespace kalvo

@@ -1,0 +1,46 @@
+// The functions the main menu reaches, and how screens that "go to" another
+// screen hand that on: they return where to go next and the dispatcher in
+// MainMenu carries it out, so the call stack never grows.
+#pragma once
+
+#include "screens/state.h"
+#include "core/errors.h"
+
+namespace kalvo {
+
+class Console;
+
+enum class Next {
+  MainMenu,            // show the main menu again
+  SolveNetwork,        // run the solver (a fresh run)
+  SelectOutputDevice,  // the output device prompt
+  ShowResultsMenu,     // the results menu
+  PrintResults,        // the printed results listing
+};
+
+// app/
+void MainProgram(Console& con, ProgramState& st);
+void ShowBanner(Console& con);
+void TitleScreen(Console& con);
+void HelpScreen(Console& con);
+void AboutScreen(Console& con);
+void QuitPrompt(Console& con);  // never returns: ProgramExit or ProgramRestart
+void FileNameErrorWindow(Console& con);
+void ErrorWindow(Console& con, const RunTimeError& err);
+
+// entry/
+void DataEntryMenu(Console& con, ProgramState& st);
+// model/
+void SaveNetwork(Console& con, ProgramState& st);
+void LoadNetwork(Console& con, ProgramState& st);
+// compile/
+void CompileModel(Console& con, ProgramState& st);
+// solver/
+Next SolveNetwork(Console& con, ProgramState& st);
+// output/
+Next SelectOutputDevice(Console& con, ProgramState& st);
+Next ShowResultsMenu(Console& con, ProgramState& st);
+Next PrintResults(Console& con, ProgramState& st);
+void PrintDataListing(Console& con, ProgramState& st);
+
+}  // namespace kalvo

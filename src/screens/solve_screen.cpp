@@ -1,0 +1,198 @@
+// "Solve System": the solver window. Checks the model, matches the node
+// records, asks for the flowrate error tolerance, iterates with its status
+// lines until the error is within the tolerance or H is pressed, then offers
+// the solution menu. Every way out returns where to go next.
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "screens/screens.h"
+#include "solver/flow_laws.h"
+#include "solver/network_solver.h"
+#include "tui/console.h"
+#include "tui/fields.h"
+#include "tui/menu.h"
+#include "core/numtext.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+namespace kalvo {
+
+namespace {
+
+constexpr std::uint8_t kBody = ColorAttr(15, 1);
+constexpr std::uint8_t kFrame = ColorAttr(15, 2);
+constexpr std::uint8_t kTitle = ColorAttr(14, 1);
+constexpr int kInterior = 38;  // columns inside the 40-column window
+constexpr const char* kPressAnyKey = " Press Any Key to Continue ";
+
+// The text cut so that, written from column col, it stays inside the window.
+std::string Fit(std::string_view text, int col = 1) {
+  const std::size_t room = static_cast<std::size_t>(std::max(0, kInterior - col + 1));
+  return std::string(text.substr(0, std::min(text.size(), room)));
+}
+
+class SolverWindow {
+ public:
+  SolverWindow(Console& con, ProgramState& st) : con_(con), win_(con.win()), st_(st), net_(st.net) {}
+
+  Next Run() {
+    win_.OpenWindow(5, 1, 10, 40, kBody, kFrame, 2, 0, 0, 0);
+    win_.FrameTitle(2, kTitle, " SOLVING MODEL ");
+    win_.WindowLevel(kFrame);
+
+    const Refusal refusal = CheckSolvable(net_);
+    if (refusal != Refusal::kNone) return Fail({RefusalText(refusal)});
+
+    win_.PrintCentered(2, "INITIALIZING VARIABLES");
+    if (const int missing = MatchNodes(net_); missing != 0) {
+      win_.ClearWindow();
+      win_.PrintInWindow(2, 6, Fit("NO DATA FOR NODE " + net_.NodeTab[missing], 6));
+      return PromptAndLeave();
+    }
+    try {
+      SetFixedPressures(net_);
+      InitFlowLaws(net_);
+    } catch (const ArithmeticFailure& e) {
+      return Fail({e.kind, e.where, e.cause});
+    }
+
+    win_.ClearWindow();
+    win_.PrintInWindow(2, 2, "Enter Flowrate Error");
+    win_.PrintInWindow(3, 2, "Tolerance...........");
+    EditTolerance(8);
+    win_.PrintInWindow(2, 1, std::string(kInterior, ' '));
+    win_.PrintInWindow(3, 1, std::string(kInterior, ' '));
+    net_.IterCount = 0;
+
+    for (;;) {
+      if (const auto failed = Iterations(); failed) return *failed;
+      // End-of-run display and solution menu, until one of them leaves.
+      for (;;) {
+        EndOfRunDisplay();
+        win_.OpenWindow(10, 1, 6, 40, kBody, kFrame, 2, 0, 0, 0);
+        win_.WindowLevel(kFrame);
+        const Int16 choice = PopupMenu(con_, st_.menus.SolutionMenuDef, st_.menus.state);
+        win_.CloseWindow();
+        if (choice == 1) {
+          win_.CloseWindow();
+          return Next::SelectOutputDevice;
+        }
+        if (choice == 2) break;  // continue from the current flows
+        if (choice == 3) {
+          ReviseTolerance();
+          continue;
+        }
+        win_.CloseWindow();  // Exit or Esc
+        return Next::MainMenu;
+      }
+    }
+  }
+
+ private:
+  // Iterates until the tolerance is met or H is pressed; a value when the
+  // run had to end in a failure message.
+  std::optional<Next> Iterations() {
+    auto status = [this](IterationStage s) {
+      switch (s) {
+        case IterationStage::kCoefficients: win_.PrintCentered(3, "CALCULATING  COEFFICIENTS"); break;
+        case IterationStage::kFillMatrix: win_.PrintCentered(4, "FILLING MATRIX"); break;
+        case IterationStage::kSolveMatrix: win_.PrintCentered(5, "SOLVING MATRIX"); break;
+        case IterationStage::kMatrixSolved: win_.PrintCentered(8, "HOLD DOWN <H> TO HALT"); break;
+      }
+    };
+    for (;;) {
+      IterationResult result;
+      try {
+        result = Iterate(net_, status);
+      } catch (const ArithmeticFailure& e) {
+        return Fail({e.kind, e.where, e.cause});
+      }
+      if (result == IterationResult::kSingular) {
+        win_.ClearWindow();
+        win_.PrintCentered(2, "SINGULAR SYSTEM");
+        con_.WaitKey();
+        win_.CloseWindow();
+        return Next::MainMenu;
+      }
+      // One key per iteration; only an upper-case H halts.
+      if (con_.InKey() == 'H') return std::nullopt;
+      if (st_.Tolerance < net_.MaxErr) {
+        win_.PrintInWindow(6, 9, "Flowrate Error = ");
+        win_.PrintInWindow(6, 27, ErrorText());
+        // Blank the line first: a shorter name centred over a longer one
+        // would leave the ends of the old text ("atat Node J1").
+        win_.PrintInWindow(7, 1, std::string(38, ' '));
+        win_.PrintCentered(7, Fit("at Node " + MaxErrNodeName()));
+        continue;
+      }
+      if (!KeepIterating(net_, st_.Tolerance)) return std::nullopt;
+    }
+  }
+
+  void EndOfRunDisplay() {
+    win_.ClearWindow();
+    win_.PrintInWindow(3, 2, "Maximum Flowrate Error = ");
+    win_.PrintInWindow(3, 30, ErrorText());
+    win_.PrintInWindow(4, 2, Fit("GPM at Node " + MaxErrNodeName(), 2));
+  }
+
+  void ReviseTolerance() {
+    win_.ClearWindow();
+    win_.PrintInWindow(2, 2, "The Flowrate Error Tolerance");
+    win_.PrintInWindow(3, 2, "Is Currently Set at ");
+    win_.PrintInWindow(3, 23, Fit(NumText(st_.Tolerance), 23));
+    win_.PrintInWindow(5, 2, "Enter New Flowrate Error");
+    win_.PrintInWindow(6, 2, "Tolerance...........");
+    EditTolerance(11);
+    win_.ClearWindow();
+  }
+
+  // The tolerance field at column 24 of the given screen row; Up and Down
+  // only start the edit again, Esc keeps what was typed.
+  void EditTolerance(int row) {
+    char exitKey = 0;
+    do {
+      EditTextField(con_, kExitUpDownEnterEsc, 6, 24, row, st_.ToleranceText, exitKey, 0);
+    } while (exitKey != '\r' && exitKey != '\x1b');
+    st_.Tolerance = TextNumber(st_.ToleranceText);
+  }
+
+  // The first four characters of the error's number text: an indication only.
+  std::string ErrorText() const { return NumText(net_.MaxErr).substr(0, 4); }
+
+  std::string MaxErrNodeName() const {
+    const int n = net_.MaxErrNode;
+    return n >= 0 && n <= kMaxRecords ? net_.NodeTab[n] : std::string();
+  }
+
+  // Clears the window, writes the lines from row 2 on, waits for a key with
+  // the frame prompt and leaves for the main menu.
+  Next Fail(std::initializer_list<std::string> lines) {
+    win_.ClearWindow();
+    int row = 2;
+    for (const std::string& line : lines) win_.PrintCentered(row++, Fit(line));
+    return PromptAndLeave();
+  }
+
+  Next PromptAndLeave() {
+    win_.FrameTitle(5, kTitle, kPressAnyKey);
+    con_.WaitKey();
+    win_.CloseWindow();
+    return Next::MainMenu;
+  }
+
+  Console& con_;
+  WindowLayer& win_;
+  ProgramState& st_;
+  Network& net_;
+};
+
+}  // namespace
+
+Next SolveNetwork(Console& con, ProgramState& st) { return SolverWindow(con, st).Run(); }
+
+}  // namespace kalvo

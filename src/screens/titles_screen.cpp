@@ -1,0 +1,36 @@
+// The output titles screen: four free-text lines repeated in the page header
+// of every printed page.
+#include <array>
+#include <string>
+
+#include "screens/print_screen.h"
+#include "tui/console.h"
+#include "tui/fields.h"
+
+namespace kalvo {
+
+void EditOutputTitles(Console& con, OutputTitles& titles) {
+  WindowLayer& w = con.win();
+  w.OpenWindow(5, 1, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 2);
+  w.FrameTitle(2, ColorAttr(14, 1), " Output Titles ");
+  w.FrameTitle(5, ColorAttr(14, 1), " Press [ESC] to Continue ");
+  w.WindowLevel(ColorAttr(15, 2));
+  w.PrintInWindow(2, 2, "Engineer");
+  w.PrintInWindow(3, 2, "Project");
+  w.PrintInWindow(4, 2, "Network Title");
+  w.PrintInWindow(5, 2, "Other");
+
+  const std::array<std::string*, 4> fields = {&titles.TitleEngineer, &titles.TitleProject,
+                                              &titles.TitleNetwork, &titles.TitleOther};
+  // Up, Down, Enter, Esc, PgUp, PgDn.
+  constexpr std::string_view kExitKeys = "HP\r\x1bIQ";
+  int n = 1;
+  char key = 0;
+  while (key != '\x1b') {
+    EditTextField(con, kExitKeys, 20, 20, 6 + n, *fields[n - 1], key, 0);
+    n = MoveField(n, key, 4);  // PgUp and PgDn edit the same field again
+  }
+  w.CloseWindow();
+}
+
+}  // namespace kalvo

@@ -1,0 +1,180 @@
+#include "compile/sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "support/compile_rig.h"
+
+namespace kalvo {
+namespace {
+
+using testing::Names;
+using testing::RecordingReporter;
+
+Network PipesNamed(const std::vector<std::string>& names) {
+  std::vector<testing::Rec> recs;
+  for (const std::string& n : names) recs.push_back({n, kPipe, "U" + n, "D" + n});
+  return testing::MakeNetwork(recs);
+}
+
+struct OrderCase {
+  std::string a, b;
+  bool outOfOrder;
+};
+
+TEST(NameOrderTest, DecidesWhetherTwoNamesAreOutOfOrder) {
+  const std::vector<OrderCase> cases = {
+      // Equal lengths: plain byte order.
+      {"P10", "P09", true},
+      {"P09", "P10", false},
+      {"C1", "B2", true},
+      {"B2", "C1", false},
+      {"P9", "P9", false},
+      {"\xC8", "Z", true},  // bytes above 127 sort after letters
+      // Different lengths: alphabetic prefix, then the number of the rest.
+      {"P10", "P2", true},
+      {"P2", "P10", false},
+      {"PUMP2", "P10", true},
+      {"P10", "PUMP2", false},
+      {"A10", "B1", false},
+      {"B1", "A10", true},
+      {"A1", "A01", false},
+      {"A01", "A1", false},
+      {"A:1", "A5", true},    // the colon belongs to the prefix
+      {"A@", "A10", true},    // so does the at sign
+      {"A 50", "A7", true},   // a blank ends the prefix; " 50" reads as 50
+      {"A10", "A-", true},    // a rest that is no number reads as 0
+      {"", "A", false},       // an empty name has an empty prefix
+      {"A", "", true},
+      {"Q1.5", "Q12", false},
+      {"\xC8" "1", "Z12", true},
+      {"P" + std::string(254, '9'), "P1", true},  // a 255-character name
+  };
+  for (const OrderCase& c : cases) {
+    EXPECT_EQ(NamesOutOfOrder(c.a, c.b), c.outOfOrder) << '"' << c.a << "\" vs \"" << c.b << '"';
+  }
+}
+
+TEST(NameOrderTest, SwapsAndReversesDirectionOnlyWhenOutOfOrder) {
+  Network net = PipesNamed({"P10", "P2"});
+  int d = -1;
+  NameOrder(net, 1, 2, d);
+  EXPECT_EQ(Names(net), (std::vector<std::string>{"P2", "P10"}));
+  EXPECT_EQ(d, 1);
+  NameOrder(net, 1, 2, d);
+  EXPECT_EQ(Names(net), (std::vector<std::string>{"P2", "P10"}));
+  EXPECT_EQ(d, 1);
+}
+
+TEST(SwapEquipmentTest, MovesTheNineStoredFieldsOnly) {
+  Network net = testing::MakeNetwork({{"A", kPipe, "U1", "D1"}, {"B", kPump, "U2", "D2"}});
+  net.D2[1] = 2.5;
+  net.D3[1] = 3.5;
+  net.D4[2] = 4.5;
+  net.UpNodeNo[1] = 7;
+  net.DnNodeNo[2] = 8;
+  net.Flow[1] = 1.25;
+  net.Conduct[2] = 9.75;
+  SwapEquipment(net, 1, 2);
+  EXPECT_EQ(net.EName[1], "B");
+  EXPECT_EQ(net.EType[1], kPump);
+  EXPECT_EQ(net.UpNode[1], "U2");
+  EXPECT_EQ(net.DnNode[1], "D2");
+  EXPECT_EQ(net.D1[1], 21);
+  EXPECT_EQ(net.D4[1], 4.5);
+  EXPECT_EQ(net.D5[1], 25);
+  EXPECT_EQ(net.EName[2], "A");
+  EXPECT_EQ(net.EType[2], kPipe);
+  EXPECT_EQ(net.D2[2], 2.5);
+  EXPECT_EQ(net.D3[2], 3.5);
+  // Compiled and solution values stay where they were.
+  EXPECT_EQ(net.UpNodeNo[1], 7);
+  EXPECT_EQ(net.DnNodeNo[2], 8);
+  EXPECT_EQ(net.Flow[1], 1.25);
+  EXPECT_EQ(net.Conduct[2], 9.75);
+}
+
+struct SortCase {
+  const char* what;
+  std::vector<std::string> in, out;
+};
+
+TEST(SortEquipmentTest, PutsRangesIntoNameOrder) {
+  const std::vector<SortCase> cases = {
+      {"numbers after a prefix", {"P10", "P2", "P1"}, {"P1", "P2", "P10"}},
+      {"longer prefix sorts later", {"PUMP2", "P10"}, {"P10", "PUMP2"}},
+      {"prefix decides first", {"B1", "A10"}, {"A10", "B1"}},
+      {"equal numbers keep their places", {"A1", "A01", "B"}, {"A1", "A01", "B"}},
+      {"six names", {"P3", "P10", "P1", "P2", "P20", "P11"}, {"P1", "P2", "P3", "P10", "P11", "P20"}},
+      {"two records P9 P10: plain order swaps", {"P9", "P10"}, {"P10", "P9"}},
+      {"two records P10 P9: name order swaps", {"P10", "P9"}, {"P9", "P10"}},
+      {"two records A1 A01: plain order swaps", {"A1", "A01"}, {"A01", "A1"}},
+      {"equal lengths in plain order", {"C1", "B2", "P10", "P09"}, {"B2", "C1", "P09", "P10"}},
+      {"one record", {"Z9"}, {"Z9"}},
+      {"empty names first", {"B", "", "A"}, {"", "A", "B"}},
+  };
+  for (const SortCase& c : cases) {
+    Network net = PipesNamed(c.in);
+    RecordingReporter rep;
+    SortEquipment(net, 1, net.NumEquip, rep);
+    EXPECT_EQ(Names(net), c.out) << c.what;
+    EXPECT_EQ(rep.events, std::vector<std::string>{"1 SORTING DATA"}) << c.what;
+    // Every record keeps its own nodes and data.
+    for (int j = 1; j <= net.NumEquip; ++j) {
+      EXPECT_EQ(net.UpNode[j], "U" + net.EName[j]) << c.what;
+      const auto from = std::find(c.in.begin(), c.in.end(), net.EName[j]) - c.in.begin() + 1;
+      EXPECT_EQ(net.D1[j], 10 * from + 1) << c.what;
+    }
+  }
+}
+
+TEST(SortEquipmentTest, SortsOnlyTheGivenRange) {
+  Network net = PipesNamed({"Z", "P3", "P1", "P2", "A"});
+  RecordingReporter rep;
+  SortEquipment(net, 2, 4, rep);
+  EXPECT_EQ(Names(net), (std::vector<std::string>{"Z", "P1", "P2", "P3", "A"}));
+}
+
+// Full tables in the orders that stress the pending-range stack most.
+TEST(SortEquipmentTest, HundredRecordsInAnyStartingOrder) {
+  std::vector<std::string> sorted;
+  for (int k = 1; k <= 100; ++k) sorted.push_back("P" + std::to_string(k));
+  std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
+  std::vector<std::string> shuffled = sorted;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(12345));
+  std::vector<std::string> organ;  // small and large names alternating
+  for (int k = 0; k < 50; ++k) {
+    organ.push_back(sorted[k]);
+    organ.push_back(sorted[99 - k]);
+  }
+  for (const auto& in : {sorted, reversed, shuffled, organ}) {
+    Network net = PipesNamed(in);
+    RecordingReporter rep;
+    SortEquipment(net, 1, 100, rep);
+    EXPECT_EQ(Names(net), sorted);
+  }
+}
+
+TEST(SortEquipmentTest, RangesOutsideTheTableAreRefused) {
+  Network net = PipesNamed({"B", "A"});
+  RecordingReporter rep;
+  for (auto [lo, hi] : {std::pair{0, 2}, std::pair{99, 101}, std::pair{-5, 1}}) {
+    try {
+      SortEquipment(net, lo, hi, rep);
+      ADD_FAILURE() << lo << ".." << hi << " was accepted";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number, kErrSubscriptOutOfRange);
+    }
+  }
+  // An empty range changes nothing.
+  SortEquipment(net, 2, 1, rep);
+  EXPECT_EQ(Names(net), (std::vector<std::string>{"B", "A"}));
+}
+
+}  // namespace
+}  // namespace kalvo

@@ -1,0 +1,172 @@
+#include "core/numtext.h"
+
+#include <gtest/gtest.h>
+
+#include "support/decimal_comma_locale.h"
+
+#include <cfloat>
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace kalvo {
+namespace {
+
+struct NumCase {
+  double x;
+  const char* text;
+};
+
+TEST(NumText, Table) {
+  const NumCase cases[] = {
+      {0, " 0"},
+      {-0.0, " 0"},
+      {1, " 1"},
+      {-1, "-1"},
+      {100, " 100"},
+      {2.5, " 2.5"},
+      {-1234.5, "-1234.5"},
+      {0.5, " .5"},
+      {-0.5, "-.5"},
+      {0.1, " .1"},
+      {0.0000375, " .0000375"},
+      {1.12, " 1.12"},
+      {17.8, " 17.8"},
+      {123.456, " 123.456"},
+      // 16 significant digits, rounded, trailing zeros dropped.
+      {1.0 / 3, " .3333333333333333"},
+      {2.0 / 3, " .6666666666666666"},
+      {0.1 + 0.2, " .3"},
+      // The shortest digits that read back as the value, not its 16-digit
+      // expansion.
+      {876.0 / 10, " 87.6"},
+      {-5.0 / 10, "-.5"},
+      {1234567.890123456789, " 1234567.890123457"},
+      {12345678901234567.0, " 12345678901234570"},
+      {99999999999999996.0, " 1E+017"},
+      // Largest magnitudes in plain form: 17 digits before the point, 16 after.
+      {1e16, " 10000000000000000"},
+      {-1e16, "-10000000000000000"},
+      {1e-16, " .0000000000000001"},
+      {0.1234567890123456, " .1234567890123456"},
+      // Exponent form at both ends.
+      {1e17, " 1E+017"},
+      {-1.5e17, "-1.5E+017"},
+      {123456789012345678.0, " 1.234567890123457E+017"},
+      {1e300, " 1E+300"},
+      {DBL_MAX, " 1.797693134862316E+308"},
+      {1e-17, " 1E-017"},
+      {1.5e-16, " 1.5E-016"},
+      {-0.01234567890123456, "-1.234567890123456E-002"},
+      {5e-324, " 5E-324"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumText(c.x), c.text) << "x = " << c.x;
+}
+
+TEST(NumText, NonFiniteGivesText) {
+  EXPECT_EQ(NumText(std::numeric_limits<double>::quiet_NaN()), " NAN");
+  EXPECT_EQ(NumText(std::numeric_limits<double>::infinity()), " INF");
+  EXPECT_EQ(NumText(-std::numeric_limits<double>::infinity()), "-INF");
+}
+
+TEST(NumText, ReadsBackExactlyWhereSixteenDigitsSuffice) {
+  const double values[] = {0.5, -3.25, 1e16, 1e-16, 1e17, 123456.789, 1.5e-300, 0.0000375, 1e300};
+  for (double v : values) EXPECT_EQ(TextNumber(NumText(v)), v) << NumText(v);
+  // The largest double rounds up at 16 digits; reading it back clamps.
+  EXPECT_EQ(TextNumber(NumText(DBL_MAX)), DBL_MAX);
+}
+
+struct TextCase {
+  const char* text;
+  double value;
+};
+
+TEST(TextNumber, Table) {
+  const TextCase cases[] = {
+      {"", 0},
+      {"   ", 0},
+      {"abc", 0},
+      {"-", 0},
+      {".", 0},
+      {"+.e5", 0},
+      {"E5", 0},
+      {"42", 42},
+      {"  -3.5E2xyz", -350},
+      {" \t\n 7", 7},
+      {"+12.25", 12.25},
+      {".5", 0.5},
+      {"-.5", -0.5},
+      {"5.", 5},
+      {"1e3", 1000},
+      {"1E-3", 0.001},
+      {"2.5D2", 250},
+      {"2.5d+2", 250},
+      {"1.5E", 1.5},
+      {"1.5E+", 1.5},
+      {"3 4", 3},
+      {"1,5", 1},
+      {"12abc", 12},
+      {"- 5", 0},
+      {"0.0000375", 0.0000375},
+      {"\r5", 0},  // only blanks, tabs and line feeds are skipped
+      // Other bases.
+      {"&H1F", 31},
+      {"&h1f", 31},
+      {"&HFFFF", 65535},
+      {"&B101", 5},
+      {"&b102", 2},
+      {"&O17", 15},
+      {"&Q17", 15},
+      {"&o78", 7},
+      {"&17", 15},
+      {"&8", 0},
+      {"&", 0},
+      {"&X1", 0},
+      {"&H", 0},
+      {"  &H10", 16},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextNumber(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(TextNumber, HugeAndTinyExponentsStayFinite) {
+  EXPECT_EQ(TextNumber("1E400"), DBL_MAX);
+  EXPECT_EQ(TextNumber("-1D99999999999999999999"), -DBL_MAX);
+  EXPECT_EQ(TextNumber("1E-400"), 0);
+  EXPECT_EQ(TextNumber("1E-99999999999999999999"), 0);
+  EXPECT_EQ(TextNumber(std::string(400, '9')), DBL_MAX);
+  EXPECT_EQ(TextNumber("0." + std::string(400, '0') + "1"), 0);
+  // Many digits whose exponent brings the value back into range.
+  EXPECT_EQ(TextNumber("1" + std::string(400, '0') + "E-400"), 1);
+  EXPECT_EQ(TextNumber("0." + std::string(400, '0') + "E999"), 0);
+  EXPECT_DOUBLE_EQ(TextNumber("4.9406564584124654E-324"), 5e-324);
+  EXPECT_EQ(TextNumber("&H" + std::string(300, 'F')), DBL_MAX);
+}
+
+TEST(FloorTenth, RoundsDownToOneDecimal) {
+  const NumCase cases[] = {{-3.45, "-3.5"}, {3.45, " 3.4"}, {0.3, " .3"}, {-0.01, "-.1"},
+                           {12.0, " 12"},   {0, " 0"},     {2.3, " 2.3"}, {DBL_MAX, " 1.797693134862316E+308"}};
+  for (const auto& c : cases) EXPECT_EQ(NumText(FloorTenth(c.x)), c.text) << "x = " << c.x;
+  EXPECT_TRUE(std::isnan(FloorTenth(std::numeric_limits<double>::quiet_NaN())));
+}
+
+// Restores the C locale however the test ends.
+struct LocaleGuard {
+  ~LocaleGuard() { std::setlocale(LC_ALL, "C"); }
+};
+
+TEST(NumberText, DecimalCommaLocaleChangesNothing) {
+  LocaleGuard guard;
+  const bool set = testing::SetDecimalCommaLocale();
+  if (!set) GTEST_SKIP() << "no decimal-comma locale installed";
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  EXPECT_EQ(NumText(2.5), " 2.5");
+  EXPECT_EQ(NumText(-0.5), "-.5");
+  EXPECT_EQ(NumText(1.5e20), " 1.5E+020");
+  EXPECT_EQ(TextNumber("2.5"), 2.5);
+  EXPECT_EQ(TextNumber("2,5"), 2);
+  EXPECT_EQ(TextNumber("-3.5E2"), -350);
+}
+
+}  // namespace
+}  // namespace kalvo

@@ -1,0 +1,412 @@
+// The solver window driven by scripted keys.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screens/program.h"
+#include "screens/screens.h"
+#include "screens/state.h"
+#include "compile/compiler.h"
+#include "solver/network_solver.h"
+#include "support/examples.h"
+#include "support/solver_networks.h"
+#include "tui/console.h"
+#include "term/headless_terminal.h"
+#include "tui/keys.h"
+#include "tui/menu.h"
+#include "core/numtext.h"
+#include "tui/screen.h"
+
+namespace kalvo {
+namespace {
+
+using testing::CompNode;
+using testing::Equip;
+using testing::IslandNetwork;
+using testing::NetBuilder;
+
+constexpr const char* kPrompt = " Press Any Key to Continue ";
+
+struct SolveRig {
+  HeadlessTerminal term;
+  Console con{term};
+  std::unique_ptr<ProgramState> st = std::make_unique<ProgramState>();
+  // The virtual screen when F1 was pressed during the iterations.
+  std::optional<Screen> atF1;
+
+  SolveRig() {
+    con.win().Init();
+    InitMenus(st->menus, con.win().VideoMode());
+    con.SetHotKeyHandler([this](int key) {
+      if (key == kF1) atF1 = con.screen();
+    });
+    con.EnableHotKeys(true);
+  }
+  explicit SolveRig(std::unique_ptr<Network> net) : SolveRig() { st->net = *net; }
+
+  Network& net() { return st->net; }
+  void Type(std::string_view text) { term.Type(text); }
+  void Key(int key) { term.Push(key); }
+  // Polls that find no key: the iterations take one key each, so keys meant
+  // for the solution menu come after enough of these.
+  void Idle(int polls = 200) {
+    for (int i = 0; i < polls; ++i) term.Push(kNoKey);
+  }
+
+  // The solver's answer, or nothing when the script ran out at a wait
+  // (term.screen() then shows that wait).
+  std::optional<Next> Run() {
+    try {
+      return SolveNetwork(con, *st);
+    } catch (const ScriptEnded&) {
+      return std::nullopt;
+    }
+  }
+
+  std::string Row(int row) const { return term.screen().RowText(row); }
+  bool RowHas(int row, std::string_view text) const { return Row(row).find(text) != std::string::npos; }
+  std::string Text(int row, int col, int len) const { return term.screen().Text(row, col, len); }
+};
+
+// IN (60 psig) - P1 - N1 - P2 - B (10 psig): converges in a few iterations.
+std::unique_ptr<Network> Simple() {
+  return NetBuilder()
+      .InOut("IN", "A", 60)
+      .Pipe("P1", "A", "N1", 4, 300)
+      .Pipe("P2", "N1", "B", 3, 200)
+      .InOut("OUT", "B", 10)
+      .Node("A").Node("N1", 0, 50).Node("B")
+      .Compiled();
+}
+
+// Screen column at which PrintCentered puts text in the 40-column window.
+int Centered(std::string_view text) { return 1 + 20 - static_cast<int>(text.size()) / 2; }
+
+TEST(SolveScreen, RefusalsShowTheirMessageAndChangeNothing) {
+  struct Case {
+    const char* message;
+    void (*spoil)(Network&);
+  } cases[] = {
+      {"MODEL NOT COMPILED", [](Network& n) { n.NotCompiled = 1; }},
+      {"INSUFFICIENT NODE DATA", [](Network& n) { n.NumNodes = 2; }},
+      {"LIQUID DATA NOT ENTERED", [](Network& n) { n.LiquidEntered = 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    SolveRig rig(Simple());
+    c.spoil(rig.net());
+    const Network before = rig.net();
+    rig.Key(HeadlessTerminal::kSnapshot);
+    rig.Key('x');
+    EXPECT_EQ(rig.Run(), Next::MainMenu);
+    EXPECT_EQ(rig.con.win().Depth(), 0);
+    ASSERT_EQ(rig.term.snapshots().size(), 1u);
+    const Screen& s = rig.term.snapshots()[0];
+    EXPECT_EQ(s.Text(5, Centered(" SOLVING MODEL "), 15), " SOLVING MODEL ");
+    const std::string message = c.message;
+    EXPECT_EQ(s.Text(7, Centered(message), static_cast<int>(message.size())), message);
+    EXPECT_NE(s.RowText(14).find(kPrompt), std::string::npos);
+    EXPECT_EQ(rig.net().NodeName, before.NodeName);
+    EXPECT_EQ(rig.net().Flow, before.Flow);
+    EXPECT_EQ(rig.net().PsiPerFt, before.PsiPerFt);
+  }
+}
+
+TEST(SolveScreen, NodeWithoutRecordIsNamed) {
+  auto net = Simple();
+  net->NodeName[2] = "N9";  // N1 has no record now
+  SolveRig rig(std::move(net));
+  rig.Key(HeadlessTerminal::kSnapshot);
+  rig.Key(' ');
+  EXPECT_EQ(rig.Run(), Next::MainMenu);
+  EXPECT_EQ(rig.con.win().Depth(), 0);
+  ASSERT_EQ(rig.term.snapshots().size(), 1u);
+  EXPECT_EQ(rig.term.snapshots()[0].Text(7, 7, 19), "NO DATA FOR NODE N1");
+  EXPECT_NE(rig.term.snapshots()[0].RowText(14).find(kPrompt), std::string::npos);
+}
+
+TEST(SolveScreen, ConvergedRunShowsTheEndDisplayAndMenu) {
+  SolveRig rig(Simple());
+  rig.Type("0.1");
+  rig.Key(kEnter);
+  EXPECT_EQ(rig.Run(), std::nullopt);  // at the solution menu
+  const Network& net = rig.net();
+  EXPECT_LE(net.MaxErr, 0.1);
+  EXPECT_GE(net.IterCount, 2);
+  EXPECT_EQ(rig.st->Tolerance, 0.1);
+  EXPECT_EQ(rig.st->ToleranceText, "0.1");
+  EXPECT_EQ(rig.Text(8, 3, 25), "Maximum Flowrate Error = ");
+  EXPECT_EQ(rig.Text(8, 31, 4), NumText(net.MaxErr).substr(0, 4));
+  EXPECT_EQ(rig.Text(9, 3, 14), "GPM at Node N1");
+  // The menu window over the bottom of the solver window, first item lit.
+  EXPECT_TRUE(rig.RowHas(11, "Display Solution"));
+  EXPECT_TRUE(rig.RowHas(12, "Continue Calcs"));
+  EXPECT_TRUE(rig.RowHas(13, "Revise Error Tolerance"));
+  EXPECT_TRUE(rig.RowHas(14, "Exit"));
+  EXPECT_EQ(rig.term.screen().At(11, 5).attr, rig.st->menus.state.barAttr);
+  // The node table is in compiled order and every pressure is solved.
+  for (int n = 1; n <= net.NumCompNodes; ++n) EXPECT_EQ(net.NodeName[n], net.NodeTab[n]);
+  EXPECT_NEAR(NodeGaugePressure(net, CompNode(net, "A")), 60, 1e-9);
+}
+
+TEST(SolveScreen, SolutionMenuWays) {
+  struct Case {
+    const char* label;
+    std::string keys;  // after the tolerance
+    Next next;
+  } cases[] = {
+      {"display solution", "D", Next::SelectOutputDevice},
+      {"exit", "E", Next::MainMenu},
+      {"esc", "\x1b", Next::MainMenu},
+      {"continue, then exit", "CE", Next::MainMenu},
+      {"revise, then display", "R\r" "D", Next::SelectOutputDevice},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SolveRig rig(Simple());
+    rig.Type("0.1\r");
+    for (char k : c.keys) {
+      rig.Idle();
+      rig.Key(static_cast<unsigned char>(k));
+    }
+    EXPECT_EQ(rig.Run(), c.next);
+    EXPECT_EQ(rig.con.win().Depth(), 0);
+  }
+}
+
+TEST(SolveScreen, ContinueCalcsGoesOnFromTheCurrentFlows) {
+  SolveRig rig(Simple());
+  rig.Type("1\r");
+  EXPECT_EQ(rig.Run(), std::nullopt);
+  const Int16 first = rig.net().IterCount;
+  const double err = rig.net().MaxErr;
+
+  SolveRig cont(Simple());
+  cont.Type("1\r");
+  cont.Idle();
+  cont.Type("R");  // lower the tolerance first
+  cont.Key(8);     // Backspace over "1"
+  cont.Type("0.0001\r");
+  cont.Type("C");
+  EXPECT_EQ(cont.Run(), std::nullopt);  // back at the menu
+  EXPECT_GT(cont.net().IterCount, first);
+  EXPECT_LT(cont.net().MaxErr, err);
+  EXPECT_LE(cont.net().MaxErr, 0.0001);
+}
+
+TEST(SolveScreen, ReviseToleranceShowsTheCurrentValue) {
+  SolveRig rig(Simple());
+  rig.Type("0.5\r");
+  rig.Idle();
+  rig.Type("R");
+  EXPECT_EQ(rig.Run(), std::nullopt);  // in the revise field
+  EXPECT_EQ(rig.Text(7, 3, 28), "The Flowrate Error Tolerance");
+  EXPECT_EQ(rig.Text(8, 3, 20), "Is Currently Set at ");
+  EXPECT_EQ(rig.Text(8, 24, 3), " .5");
+  EXPECT_EQ(rig.Text(10, 3, 24), "Enter New Flowrate Error");
+  EXPECT_EQ(rig.Text(11, 3, 20), "Tolerance...........");
+  EXPECT_EQ(rig.Text(11, 24, 6), "0.5   ");  // the field keeps the last text
+  EXPECT_EQ(rig.con.win().Depth(), 1);
+
+  SolveRig done(Simple());
+  done.Type("0.5\r");
+  done.Idle();
+  done.Type("R");
+  done.Key(8);
+  done.Type("2\x1b");  // Esc keeps what was typed
+  EXPECT_EQ(done.Run(), std::nullopt);
+  EXPECT_EQ(done.st->ToleranceText, "0.2");
+  EXPECT_EQ(done.st->Tolerance, 0.2);
+  EXPECT_EQ(done.Text(8, 3, 25), "Maximum Flowrate Error = ");
+}
+
+TEST(SolveScreen, ToleranceFieldRepeatsOnUpAndDown) {
+  SolveRig rig(Simple());
+  rig.Type("0.");
+  rig.Key(kUp);
+  rig.Type("2");
+  rig.Key(kDown);
+  EXPECT_EQ(rig.Run(), std::nullopt);  // still in the field
+  EXPECT_EQ(rig.Text(7, 3, 20), "Enter Flowrate Error");
+  EXPECT_EQ(rig.Text(8, 3, 20), "Tolerance...........");
+  EXPECT_EQ(rig.Text(8, 24, 6), "0.2   ");
+  EXPECT_EQ(rig.net().IterCount, 0);
+}
+
+TEST(SolveScreen, UpperCaseHHaltsOneKeyPerIteration) {
+  struct Case {
+    const char* label;
+    std::string tolerance;
+    std::vector<int> keys;
+    Int16 iterations;
+  } cases[] = {
+      {"H at once", "0", {'H'}, 1},
+      {"other keys are consumed", "0", {'h', 'x', kNoKey, 'H'}, 4},
+      {"empty tolerance reads as 0", "", {kNoKey, kNoKey, kNoKey, kNoKey, 'H'}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SolveRig rig(Simple());
+    rig.Type(c.tolerance);
+    rig.Key(kEnter);
+    for (int k : c.keys) rig.Key(k);
+    EXPECT_EQ(rig.Run(), std::nullopt);  // at the menu
+    EXPECT_EQ(rig.net().IterCount, c.iterations);
+    EXPECT_EQ(rig.st->Tolerance, 0);
+    EXPECT_TRUE(rig.RowHas(11, "Display Solution"));
+  }
+}
+
+TEST(SolveScreen, StatusLinesDuringTheIterations) {
+  // The error line the first iteration leaves, from the engine alone.
+  auto first = Simple();
+  ASSERT_EQ(SolveToTolerance(*first, 1e300, 1), RunOutcome::kConverged);
+  const std::string firstError = NumText(first->MaxErr).substr(0, 4);
+
+  SolveRig rig(Simple());
+  rig.Type("0\r");
+  rig.Key(kNoKey);
+  rig.Key(kF1);  // records the screen as the second iteration polls
+  rig.Key('H');
+  EXPECT_EQ(rig.Run(), std::nullopt);
+  EXPECT_EQ(rig.net().IterCount, 3);
+  ASSERT_TRUE(rig.atF1.has_value());
+  const Screen& s = *rig.atF1;
+  auto at = [&](int row, std::string_view text) {
+    EXPECT_EQ(s.Text(row, Centered(text), static_cast<int>(text.size())), text) << row;
+  };
+  at(8, "CALCULATING  COEFFICIENTS");
+  at(9, "FILLING MATRIX");
+  at(10, "SOLVING MATRIX");
+  at(13, "HOLD DOWN <H> TO HALT");
+  EXPECT_EQ(s.Text(11, 10, 17), "Flowrate Error = ");
+  EXPECT_EQ(s.Text(11, 28, 4), firstError);
+  at(12, "at Node N1");
+  // The tolerance prompt lines were blanked.
+  EXPECT_EQ(s.Text(7, 2, 38), std::string(38, ' '));
+}
+
+TEST(SolveScreen, ErrorNodeLineIsRedrawnWhole) {
+  // On the large example with tolerance 0 the worst node goes from L2_1 in
+  // iteration 20 to T8 in iteration 21; the shorter name must not leave the
+  // ends of the longer line behind.
+  auto net = testing::LoadExample("LARGE.NET");
+  testing::SilentReporter quiet;
+  ASSERT_EQ(CompileModel(*net, quiet), CompileOutcome::Compiled);
+
+  SolveRig rig(std::move(net));
+  rig.Type("0\r");
+  rig.Idle(21);
+  rig.Key(kF1);  // the poll of iteration 22 records iteration 21's lines
+  rig.Key('H');
+  EXPECT_EQ(rig.Run(), std::nullopt);
+  ASSERT_TRUE(rig.atF1.has_value());
+  const std::string line = "at Node T8";
+  std::string expected(38, ' ');
+  expected.replace(static_cast<std::size_t>(Centered(line) - 2), line.size(), line);
+  EXPECT_EQ(rig.atF1->Text(12, 2, 38), expected);
+}
+
+TEST(SolveScreen, SingularSystemWaitsWithoutPrompt) {
+  auto net = IslandNetwork();
+  SolveRig rig(std::move(net));
+  rig.Type("0.1\r");
+  EXPECT_EQ(rig.Run(), std::nullopt);
+  EXPECT_EQ(rig.Text(7, Centered("SINGULAR SYSTEM"), 15), "SINGULAR SYSTEM");
+  EXPECT_FALSE(rig.RowHas(14, "Press"));
+  EXPECT_TRUE(rig.RowHas(5, " SOLVING MODEL "));
+}
+
+// Arithmetic failures from the data: reported in the window, then the main
+// menu with the network as it was (no program error, no restart).
+TEST(SolveScreen, ArithmeticFailuresAreReportedInTheWindow) {
+  struct Case {
+    const char* label;
+    std::unique_ptr<Network> net;
+    bool asksTolerance;
+    const char* lines[3];
+  };
+  Case cases[] = {
+      {"pipe of length 0",
+       NetBuilder()
+           .InOut("IN", "A", 60)
+           .Pipe("PA", "A", "N", 4, 0)
+           .Pipe("PB", "N", "B", 4, 100)
+           .InOut("OUT", "B", 0)
+           .Node("A").Node("N").Node("B")
+           .Compiled(),
+       false,
+       {"DIVISION BY ZERO", "AT PIPE PA", "LENGTH IS 0"}},
+      {"valve with Cv 0",
+       NetBuilder()
+           .InOut("IN", "A", 60)
+           .Valve("V1", "A", "N", 0)
+           .Pipe("PB", "N", "B", 4, 100)
+           .InOut("OUT", "B", 0)
+           .Node("A").Node("N").Node("B")
+           .Compiled(),
+       true,
+       {"DIVISION BY ZERO", "AT VALVE V1", "CV IS 0"}},
+      {"pump without data",
+       NetBuilder()
+           .InOut("IN", "A", 10)
+           .Pump("PU", "A", "N", 0, 0, 0, 0, 100)
+           .Pipe("PB", "N", "B", 4, 100)
+           .InOut("OUT", "B", 0)
+           .Node("A").Node("N").Node("B")
+           .Compiled(),
+       true,
+       {"DIVISION BY ZERO", "AT PUMP PU", "PUMP CURVE IS FLAT"}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Network before = *c.net;
+    SolveRig rig(std::move(c.net));
+    if (c.asksTolerance) rig.Type("0.1\r");
+    rig.Key(HeadlessTerminal::kSnapshot);
+    rig.Key(' ');
+    EXPECT_EQ(rig.Run(), Next::MainMenu);
+    EXPECT_EQ(rig.con.win().Depth(), 0);
+    ASSERT_EQ(rig.term.snapshots().size(), 1u);
+    const Screen& s = rig.term.snapshots()[0];
+    for (int i = 0; i < 3; ++i) {
+      const std::string line = c.lines[i];
+      EXPECT_EQ(s.Text(7 + i, Centered(line), static_cast<int>(line.size())), line);
+    }
+    EXPECT_NE(s.RowText(14).find(kPrompt), std::string::npos);
+    EXPECT_EQ(rig.st->Tolerance, c.asksTolerance ? 0.1 : 0);
+    const Network& net = rig.net();
+    for (int j = 1; j <= net.NumEquip; ++j) {
+      EXPECT_TRUE(std::isfinite(net.Flow[j]) && std::isfinite(net.D4[j]) && std::isfinite(net.D5[j]));
+    }
+    for (int n = 1; n <= net.NumCompNodes; ++n) EXPECT_TRUE(std::isfinite(net.NodePress[n]));
+    if (!c.asksTolerance) {
+      const int j = Equip(net, "PA");
+      EXPECT_EQ(net.D4[j], before.D4[j]);
+      EXPECT_EQ(net.D5[j], before.D5[j]);
+    }
+  }
+}
+
+// The whole program: "Solve System" on the main menu before anything was
+// loaded refuses, and the main menu comes back.
+TEST(SolveScreen, FromTheMainMenu) {
+  HeadlessTerminal term;
+  term.Push(' ');  // title screen
+  term.Type("S");  // Solve System
+  term.Push(HeadlessTerminal::kSnapshot);
+  term.Push(' ');  // dismiss the refusal
+  term.Push(HeadlessTerminal::kSnapshot);
+  EXPECT_THROW(RunProgram(term), ScriptEnded);
+  ASSERT_EQ(term.snapshots().size(), 2u);
+  EXPECT_NE(term.snapshots()[0].RowText(7).find("MODEL NOT COMPILED"), std::string::npos);
+  EXPECT_NE(term.snapshots()[1].RowText(5).find(" MAIN MENU "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kalvo

@@ -1,0 +1,653 @@
+#include "solver/network_solver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "core/datafile.h"
+#include "solver/flow_laws.h"
+#include "support/examples.h"
+#include "support/solver_networks.h"
+
+namespace kalvo {
+namespace {
+
+using testing::CompNode;
+using testing::Equip;
+using testing::FlowOf;
+using testing::GaugeOf;
+using testing::IslandNetwork;
+using testing::NetBuilder;
+
+// --- Independent physics, from the records' own node names -----------------
+
+int NodeRecord(const Network& net, const std::string& name) {
+  for (int n = 1; n <= net.NumNodes; ++n) {
+    if (net.NodeName[n] == name) return n;
+  }
+  ADD_FAILURE() << "no node record " << name;
+  return 0;
+}
+
+bool IsFixedNode(const Network& net, const std::string& name) {
+  for (int j = 1; j <= net.NumEquip; ++j) {
+    if (net.EType[j] == kInOut && net.DnNode[j] == name) return true;
+  }
+  return false;
+}
+
+// Total head in psi: gauge pressure plus the elevation head.
+double Head(const Network& net, const std::string& node) {
+  return GaugeOf(net, node) + net.Density / 144 * net.NodeElev[NodeRecord(net, node)];
+}
+
+// Every solved node takes in what it delivers within the tolerance; an
+// inlet/outlet carries exactly the imbalance of its node.
+void ExpectBalanced(const Network& net, double tolerance) {
+  for (int n = 1; n <= net.NumNodes; ++n) {
+    const std::string& name = net.NodeName[n];
+    double in = 0;
+    for (int j = 1; j <= net.NumEquip; ++j) {
+      if (net.EType[j] == kInOut) {
+        if (net.DnNode[j] == name) in -= net.Flow[j];
+        continue;
+      }
+      if (net.DnNode[j] == name) in += net.Flow[j];
+      if (net.UpNode[j] == name) in -= net.Flow[j];
+    }
+    if (IsFixedNode(net, name)) {
+      EXPECT_NEAR(in, 0, 1e-9 * (1 + std::fabs(in))) << name;
+    } else {
+      EXPECT_NEAR(in, net.NetFlow[n], tolerance) << name;
+    }
+  }
+}
+
+// Darcy-Weisbach with the Swamee-Jain friction factor and the true relative
+// roughness (D3 is ft of roughness per inch of diameter).
+double DarcyDrop(const Network& net, int j, double q) {
+  const double d = net.D1[j], len = net.D2[j], rho = net.Density, mu = net.Viscosity;
+  const double eps = 12 * net.D3[j];
+  const double re = 50.6 * std::fabs(q) * rho / (d * mu);
+  const double f = 0.25 / std::pow(std::log10(eps / 3.7 + 5.74 / std::pow(re, 0.9)), 2);
+  return std::copysign(0.00021577 * f * len * rho * q * q / std::pow(d, 5), q);
+}
+
+void ExpectPipeDropsAgree(const Network& net) {
+  for (int j = 1; j <= net.NumEquip; ++j) {
+    if (net.EType[j] != kPipe) continue;
+    const double drop = Head(net, net.UpNode[j]) - Head(net, net.DnNode[j]);
+    const double expected = DarcyDrop(net, j, net.Flow[j]);
+    EXPECT_NEAR(drop, expected, 1e-3 * std::fabs(expected) + 1e-6) << net.EName[j];
+    // The law switches to a fixed Reynolds number below about 5000.
+    EXPECT_GT(50.6 * std::fabs(net.Flow[j]) * net.Density / (net.D1[j] * net.Viscosity), 5000)
+        << net.EName[j];
+  }
+}
+
+void ExpectValveDropsAgree(const Network& net) {
+  for (int j = 1; j <= net.NumEquip; ++j) {
+    if (net.EType[j] != kValve) continue;
+    const double drop = Head(net, net.UpNode[j]) - Head(net, net.DnNode[j]);
+    const double q = net.Flow[j] / net.D1[j];
+    const double expected = std::copysign(net.Density / 62.4 * q * q, q);
+    EXPECT_NEAR(drop, expected, 1e-3 * std::fabs(expected) + 1e-6) << net.EName[j];
+  }
+}
+
+// The pump's rise equals the curve through its four points (Lagrange form,
+// exact fractions) at the pump's flow.
+void ExpectPumpRisesAgree(const Network& net) {
+  for (int j = 1; j <= net.NumEquip; ++j) {
+    if (net.EType[j] != kPump) continue;
+    const double r = net.D5[j], q = net.Flow[j];
+    const double x[4] = {0, 0.5 * r, r, 1.5 * r};
+    const double y[4] = {net.D1[j], net.D2[j], net.D3[j], net.D4[j]};
+    double h = 0;
+    for (int a = 0; a < 4; ++a) {
+      double term = y[a];
+      for (int b = 0; b < 4; ++b) {
+        if (b != a) term *= (q - x[b]) / (x[a] - x[b]);
+      }
+      h += term;
+    }
+    ASSERT_GT(q, 0.1 * r) << net.EName[j];
+    const double rise = Head(net, net.DnNode[j]) - Head(net, net.UpNode[j]);
+    EXPECT_NEAR(rise, h, 1e-3 * net.D1[j]) << net.EName[j];
+  }
+}
+
+void ExpectPhysics(const Network& net, double tolerance) {
+  ExpectBalanced(net, tolerance);
+  ExpectPipeDropsAgree(net);
+  ExpectValveDropsAgree(net);
+  ExpectPumpRisesAgree(net);
+}
+
+void ExpectFiniteSolution(const Network& net) {
+  for (int j = 1; j <= net.NumEquip; ++j) {
+    EXPECT_TRUE(std::isfinite(net.Flow[j])) << j;
+    EXPECT_TRUE(std::isfinite(net.D4[j])) << j;
+    EXPECT_TRUE(std::isfinite(net.D5[j])) << j;
+  }
+  for (int n = 1; n <= net.NumCompNodes; ++n) {
+    EXPECT_TRUE(std::isfinite(net.NodePress[n])) << n;
+    EXPECT_TRUE(std::isfinite(net.FlowErr[n])) << n;
+  }
+}
+
+RunOutcome Solve(Network& net, double tolerance) { return SolveToTolerance(net, tolerance, 500); }
+
+// --- Networks ---------------------------------------------------------------
+
+TEST(NetworkPhysics, ConvergedNetworksObeyTheLaws) {
+  struct Case {
+    const char* label;
+    std::unique_ptr<Network> net;
+  };
+  Case cases[] = {
+      {"series",
+       NetBuilder()
+           .InOut("IN", "A", 60)
+           .Pipe("P1", "A", "N1", 4, 300)
+           .Pipe("P2", "N1", "N2", 3, 200)
+           .Pipe("P3", "N2", "B", 4, 150)
+           .InOut("OUT", "B", 10)
+           .Node("A").Node("N1").Node("N2", 0, 25).Node("B")
+           .Compiled()},
+      {"parallel pipes between solved nodes",
+       NetBuilder()
+           .InOut("IN", "A", 50)
+           .Pipe("P1", "A", "N1", 6, 100)
+           .Pipe("PA", "N1", "N2", 3, 400)
+           .Pipe("PB", "N1", "N2", 4, 250)
+           .Pipe("P4", "N2", "B", 6, 100)
+           .InOut("OUT", "B", 5)
+           .Node("A").Node("N1").Node("N2").Node("B")
+           .Compiled()},
+      {"pipe with bypass valve",
+       NetBuilder()
+           .InOut("IN", "A", 40)
+           .Pipe("P1", "A", "N1", 4, 100)
+           .Pipe("P2", "N1", "N2", 3, 300)
+           .Valve("BYPASS", "N1", "N2", 40)
+           .Pipe("P3", "N2", "B", 4, 100)
+           .InOut("OUT", "B", 0)
+           .Node("A").Node("N1").Node("N2").Node("B")
+           .Compiled()},
+      {"loop with withdrawals",
+       NetBuilder()
+           .InOut("SUPPLY", "S", 70)
+           .Pipe("P1", "S", "A", 8, 500)
+           .Pipe("P2", "A", "B", 6, 800)
+           .Pipe("P3", "B", "C", 4, 600)
+           .Pipe("P4", "A", "D", 6, 700)
+           .Pipe("P5", "D", "C", 4, 650)
+           .Pipe("P6", "B", "D", 3, 400)
+           .InOut("DRAIN", "E", 20)
+           .Pipe("P7", "C", "E", 4, 200)
+           .Node("S").Node("A").Node("B", 0, 50).Node("C", 0, 100).Node("D", 0, 300).Node("E")
+           .Compiled()},
+      {"pump from an inlet node",
+       NetBuilder()
+           .InOut("TANK", "S", 5)
+           .Pump("PU1", "S", "D", 100, 95, 80, 55, 200)
+           .Pipe("P1", "D", "N", 4, 500)
+           .Pipe("P2", "N", "OUTN", 4, 500)
+           .InOut("OUT", "OUTN", 20)
+           .Node("S").Node("D").Node("N").Node("OUTN")
+           .Compiled()},
+      {"pump between solved nodes and into an outlet",
+       NetBuilder()
+           .InOut("TANK", "T", 10)
+           .Pipe("P1", "T", "S", 6, 50)
+           .Pump("PU1", "S", "D", 80, 76, 65, 45, 300)
+           .Pipe("P2", "D", "M", 5, 400)
+           .Pump("PU2", "M", "OUTN", 40, 38, 32, 22, 300)
+           .InOut("OUT", "OUTN", 60)
+           .Node("T").Node("S").Node("D").Node("M").Node("OUTN")
+           .Compiled()},
+      {"valves in series and parallel",
+       NetBuilder()
+           .InOut("IN", "A", 45)
+           .Valve("V1", "A", "N1", 60)
+           .Pipe("P1", "N1", "N2", 4, 200)
+           .Valve("V2", "N2", "B", 80)
+           .Valve("V3", "N2", "B", 20)
+           .InOut("OUT", "B", 5)
+           .Node("A").Node("N1").Node("N2").Node("B")
+           .Compiled()},
+      {"elevations",
+       NetBuilder()
+           .Liquid(62.4, 1.0)
+           .InOut("TANK", "HIGH", 0)
+           .Pipe("P1", "HIGH", "MID", 4, 300)
+           .Pipe("P2", "MID", "LOW", 3, 300)
+           .InOut("OUT", "LOW", 0)
+           .Node("HIGH", 120).Node("MID", 60, 20).Node("LOW", 5)
+           .Compiled()},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Network& net = *c.net;
+    ASSERT_EQ(Solve(net, 0.001), RunOutcome::kConverged);
+    EXPECT_LE(net.MaxErr, 0.001);
+    ExpectFiniteSolution(net);
+    ExpectPhysics(net, 0.001);
+  }
+}
+
+TEST(NetworkSolver, MidpointBetweenTwoFixedPressures) {
+  auto net = NetBuilder()
+                 .InOut("IA", "A", 50)
+                 .InOut("IB", "B", 20)
+                 .Pipe("P1", "A", "N", 4, 200)
+                 .Pipe("P2", "N", "B", 4, 200)
+                 .Node("A").Node("N").Node("B")
+                 .Compiled();
+  ASSERT_EQ(Solve(*net, 0.0001), RunOutcome::kConverged);
+  EXPECT_NEAR(GaugeOf(*net, "N"), 35, 1e-4);
+  EXPECT_NEAR(FlowOf(*net, "P1"), FlowOf(*net, "P2"), 1e-4);
+  EXPECT_GT(FlowOf(*net, "P1"), 0);
+  EXPECT_NEAR(FlowOf(*net, "IA"), -FlowOf(*net, "IB"), 1e-4);
+  EXPECT_LT(FlowOf(*net, "IA"), 0);  // liquid enters at A
+}
+
+TEST(NetworkSolver, InletSupplyingAWithdrawal) {
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 30)
+                 .Pipe("P1", "A", "N", 4, 100)
+                 .Node("A").Node("N", 0, 100)
+                 .Compiled();
+  ASSERT_EQ(Solve(*net, 0.001), RunOutcome::kConverged);
+  EXPECT_NEAR(FlowOf(*net, "IN"), -100, 0.001);
+  EXPECT_NEAR(FlowOf(*net, "P1"), 100, 0.001);
+}
+
+TEST(NetworkSolver, DatumAndFixedPressures) {
+  auto net = NetBuilder()
+                 .Liquid(62.4, 1)
+                 .InOut("IN", "C", 15)
+                 .Pipe("P1", "C", "B", 4, 100)
+                 .Pipe("P2", "B", "A", 4, 100)
+                 .InOut("OUT", "A", 0)
+                 .Node("A", 10).Node("B", 20).Node("C", 30)
+                 .Compiled();
+  ASSERT_EQ(MatchNodes(*net), 0);
+  SetFixedPressures(*net);
+  EXPECT_EQ(net->DatumElev, 10);
+  EXPECT_EQ(net->PsiPerFt, 62.4 / 144);
+  EXPECT_NEAR(net->NodePress[CompNode(*net, "C")], 23.667, 0.0005);
+  EXPECT_EQ(net->NodePress[CompNode(*net, "A")], 0);
+  // The shown gauge pressure of a fixed node is what its inlet/outlet says.
+  EXPECT_NEAR(GaugeOf(*net, "C"), 15, 1e-12);
+}
+
+TEST(NetworkSolver, ChecksInOrder) {
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 30)
+                 .Pipe("P1", "A", "N", 4, 100)
+                 .InOut("OUT", "N", 0)
+                 .Pipe("P2", "N", "M", 4, 100)
+                 .Node("A").Node("N").Node("M")
+                 .Compiled();
+  EXPECT_EQ(CheckSolvable(*net), Refusal::kNone);
+
+  net->NotCompiled = 1;
+  net->LiquidEntered = 0;
+  net->NumNodes = 1;
+  EXPECT_EQ(CheckSolvable(*net), Refusal::kNotCompiled);
+  net->NotCompiled = 0;
+  EXPECT_EQ(CheckSolvable(*net), Refusal::kInsufficientNodeData);
+  net->NumNodes = 3;
+  EXPECT_EQ(CheckSolvable(*net), Refusal::kLiquidNotEntered);
+  net->LiquidEntered = 1;
+  EXPECT_EQ(CheckSolvable(*net), Refusal::kNone);
+
+  // Compiled tables that would index outside the tables are refused.
+  const Int16 count = net->ItemCount[1];
+  net->ItemCount[1] = 300;
+  EXPECT_EQ(CheckSolvable(*net), Refusal::kCompiledTablesOutOfRange);
+  net->ItemCount[1] = count;
+  net->UpNodeNo[1] = -1;
+  EXPECT_EQ(CheckSolvable(*net), Refusal::kCompiledTablesOutOfRange);
+
+  EXPECT_EQ(RefusalText(Refusal::kNotCompiled), "MODEL NOT COMPILED");
+  EXPECT_EQ(RefusalText(Refusal::kInsufficientNodeData), "INSUFFICIENT NODE DATA");
+  EXPECT_EQ(RefusalText(Refusal::kLiquidNotEntered), "LIQUID DATA NOT ENTERED");
+}
+
+TEST(NetworkSolver, NodeRecordsFollowTheCompiledOrder) {
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 30)
+                 .Pipe("P1", "A", "N", 4, 100)
+                 .Pipe("P2", "N", "M", 4, 100)
+                 .InOut("OUT", "M", 0)
+                 .Node("SPARE", 99, 9)
+                 .Node("M", 3, 0)
+                 .Node("A", 1, 0)
+                 .Node("N", 2, 40)
+                 .Compiled();
+  ASSERT_EQ(MatchNodes(*net), 0);
+  for (int n = 1; n <= net->NumCompNodes; ++n) EXPECT_EQ(net->NodeName[n], net->NodeTab[n]);
+  EXPECT_EQ(net->NodeName[4], "SPARE");
+  const int n = CompNode(*net, "N");
+  EXPECT_EQ(net->NodeElev[n], 2);
+  EXPECT_EQ(net->NetFlow[n], 40);
+  EXPECT_EQ(net->PsiPerFt, net->Density / 144);
+}
+
+TEST(NetworkSolver, MissingNodeRecordKeepsTheExchangesMade) {
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 30)
+                 .Pipe("P1", "A", "N", 4, 100)
+                 .Pipe("P2", "N", "M", 4, 100)
+                 .InOut("OUT", "M", 0)
+                 .Node("A").Node("N").Node("X")
+                 .Compiled();
+  // Compiled order: N (solved), then A and M (inlet/outlet nodes); M has no
+  // record.
+  ASSERT_EQ(net->NodeTab[1], "N");
+  ASSERT_EQ(net->NodeTab[2], "A");
+  EXPECT_EQ(MatchNodes(*net), 3);
+  EXPECT_EQ(net->NodeName[1], "N");
+  EXPECT_EQ(net->NodeName[2], "A");
+  EXPECT_EQ(net->NodeName[3], "X");
+}
+
+TEST(NetworkSolver, StoppingRule) {
+  Network net;
+  struct Case {
+    double tolerance, maxErr;
+    Int16 iter;
+    bool more;
+  } cases[] = {
+      {0.1, 0.2, 1, true},   {0.1, 0.1, 1, false},  {0.1, 0.05, 1, false},
+      {0, 0, 1, true},       {0, 0, 8, true},       {0, 0, 9, false},
+      {0.1, 0, 3, true},     {0, 1e-300, 50, true}, {-1, 0, 20, true},
+  };
+  for (const Case& c : cases) {
+    net.MaxErr = c.maxErr;
+    net.IterCount = c.iter;
+    EXPECT_EQ(KeepIterating(net, c.tolerance), c.more)
+        << c.tolerance << " " << c.maxErr << " " << c.iter;
+  }
+}
+
+TEST(NetworkSolver, MaxErrorNodeIsTheFirstLargest) {
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 30)
+                 .Pipe("P1", "A", "N1", 4, 100)
+                 .Pipe("P2", "N1", "N2", 4, 100)
+                 .InOut("OUT", "N2", 0)
+                 .Node("A").Node("N1").Node("N2")
+                 .Compiled();
+  ASSERT_EQ(MatchNodes(*net), 0);
+  SetFixedPressures(*net);
+  InitFlowLaws(*net);
+  net->IterCount = 0;
+  ASSERT_EQ(Iterate(*net), IterationResult::kDone);
+  double largest = 0;
+  int at = 0;
+  for (int i = 1; i <= net->NumUnknown; ++i) {
+    if (std::fabs(net->FlowErr[i]) > largest) {
+      largest = std::fabs(net->FlowErr[i]);
+      at = i;
+    }
+  }
+  EXPECT_EQ(net->MaxErr, largest);
+  EXPECT_EQ(net->MaxErrNode, at);
+  EXPECT_EQ(net->IterCount, 1);
+  for (int n = net->NumUnknown + 1; n <= net->NumCompNodes; ++n) {
+    // An inlet/outlet's flow is the imbalance at its node.
+    for (int j = net->NumFlowItems + 1; j <= net->NumEquip; ++j) {
+      if (net->DnNodeNo[j] == n) {
+        EXPECT_EQ(net->Flow[j], net->FlowErr[n]);
+      }
+    }
+  }
+}
+
+TEST(NetworkSolver, ParallelItemsAddTheirCoefficients) {
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 40)
+                 .Pipe("P1", "A", "N1", 4, 100)
+                 .Pipe("P2", "N1", "N2", 3, 300)
+                 .Valve("BYPASS", "N1", "N2", 40)
+                 .Pipe("P3", "N2", "B", 4, 100)
+                 .InOut("OUT", "B", 0)
+                 .Node("A").Node("N1").Node("N2").Node("B")
+                 .Compiled();
+  ASSERT_EQ(MatchNodes(*net), 0);
+  SetFixedPressures(*net);
+  InitFlowLaws(*net);
+  UpdateFlowLaws(*net);
+  AssembleEquations(*net);
+  const int n1 = CompNode(*net, "N1"), n2 = CompNode(*net, "N2");
+  const double g = net->LinCoef[Equip(*net, "P2")] + net->LinCoef[Equip(*net, "BYPASS")];
+  EXPECT_NEAR(net->Mat[n2][n1], g, 1e-6 * g);
+  EXPECT_NEAR(net->Mat[n1][n2], g, 1e-6 * g);
+  const double diag =
+      net->LinCoef[Equip(*net, "P1")] + net->LinCoef[Equip(*net, "P2")] +
+      net->LinCoef[Equip(*net, "BYPASS")];
+  EXPECT_NEAR(net->Mat[n1][n1], -diag, 1e-6 * diag);
+}
+
+// A record without a type has no flow law; it sorts behind the flow items,
+// where no flow law is updated, yet it is an item at its nodes. Whatever
+// coefficient its slot held from an earlier run (a pipe sat there before the
+// records were regrouped) must not open a path through it, and its D1 is no
+// fixed pressure even when it sorts ahead of the inlet/outlet at its node.
+TEST(NetworkSolver, RecordWithoutATypeCarriesNoFlow) {
+  auto build = [] {
+    auto net = NetBuilder()
+                   .InOut("IN", "A", 60)
+                   .Pipe("P1", "A", "N1", 4, 300)
+                   .Pipe("P2", "N1", "B", 3, 200)
+                   .InOut("OUT", "B", 10)
+                   .Node("A").Node("N1").Node("B")
+                   .Uncompiled();
+    const int j = ++net->NumEquip;
+    net->EName[j] = "AX";
+    net->EType[j] = kNoType;
+    net->D1[j] = 99;
+    net->UpNode[j] = "N1";
+    net->DnNode[j] = "B";
+    testing::SilentReporter out;
+    EXPECT_EQ(CompileModel(*net, out), CompileOutcome::Compiled) << out.last;
+    return net;
+  };
+  auto clean = build();
+  ASSERT_EQ(Solve(*clean, 0.001), RunOutcome::kConverged);
+  EXPECT_NEAR(FlowOf(*clean, "P1"), FlowOf(*clean, "P2"), 0.001);
+  EXPECT_LT(Equip(*clean, "AX"), Equip(*clean, "OUT"));
+  EXPECT_DOUBLE_EQ(GaugeOf(*clean, "B"), 10);
+
+  for (const double stale : {1.0, 500.0}) {
+    SCOPED_TRACE(stale);
+    auto net = build();
+    const int x = Equip(*net, "AX");
+    net->LinCoef[x] = stale;
+    net->Conduct[x] = stale * 100;
+    ASSERT_EQ(Solve(*net, 0.001), RunOutcome::kConverged);
+    EXPECT_EQ(net->Flow[Equip(*net, "P1")], clean->Flow[Equip(*clean, "P1")]);
+    EXPECT_EQ(net->NodePress, clean->NodePress);
+  }
+}
+
+TEST(NetworkSolver, EveryRunStartsFromTheInitialGuesses) {
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 60)
+                 .Pipe("P1", "A", "N1", 4, 300)
+                 .Pipe("P2", "N1", "B", 3, 200)
+                 .InOut("OUT", "B", 10)
+                 .Node("A").Node("N1").Node("B")
+                 .Compiled();
+  ASSERT_EQ(Solve(*net, 0.1), RunOutcome::kConverged);
+  const Table<double> first = net->Flow;
+  const Int16 iterations = net->IterCount;
+  // Continuing from the current flows lowers the error further...
+  const double err = net->MaxErr;
+  ASSERT_EQ(Iterate(*net), IterationResult::kDone);
+  EXPECT_LT(net->MaxErr, err);
+  EXPECT_EQ(net->IterCount, iterations + 1);
+  // ...while a new run repeats the first one exactly.
+  ASSERT_EQ(Solve(*net, 0.1), RunOutcome::kConverged);
+  EXPECT_EQ(net->Flow, first);
+  EXPECT_EQ(net->IterCount, iterations);
+}
+
+TEST(NetworkSolver, IterationCountStopsAtItsLargestValue) {
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 60)
+                 .Pipe("P1", "A", "N1", 4, 300)
+                 .InOut("OUT", "B", 10)
+                 .Pipe("P2", "N1", "B", 4, 300)
+                 .Node("A").Node("N1").Node("B")
+                 .Compiled();
+  ASSERT_EQ(Solve(*net, 0.1), RunOutcome::kConverged);
+  net->IterCount = 32767;
+  ASSERT_EQ(Iterate(*net), IterationResult::kDone);
+  EXPECT_EQ(net->IterCount, 32767);
+  EXPECT_FALSE(KeepIterating(*net, 1e9));
+}
+
+TEST(NetworkSolver, SingularSystemKeepsFlowsAndPressures) {
+  auto net = IslandNetwork();  // N1 and N2 form an island
+  ASSERT_EQ(MatchNodes(*net), 0);
+  SetFixedPressures(*net);
+  InitFlowLaws(*net);
+  net->NodePress[CompNode(*net, "N1")] = 7;
+  const Table<double> flow = net->Flow, press = net->NodePress;
+  EXPECT_EQ(Iterate(*net), IterationResult::kSingular);
+  EXPECT_EQ(net->Singular, 1);
+  EXPECT_EQ(net->Flow, flow);
+  EXPECT_EQ(net->NodePress, press);
+}
+
+// Arithmetic failures in a run leave the network as it was before the
+// failing step, with nothing infinite or NaN in it.
+TEST(NetworkSolver, ArithmeticFailuresLeaveTheNetworkAsItWas) {
+  struct Case {
+    const char* label;
+    std::unique_ptr<Network> net;
+    const char* where;
+    const char* cause;
+  };
+  Case cases[] = {
+      {"pipe of length 0 at the start",
+       NetBuilder()
+           .InOut("IN", "A", 60)
+           .Pipe("PA", "A", "N", 4, 100)
+           .Pipe("PB", "N", "B", 4, 0)
+           .InOut("OUT", "B", 0)
+           .Node("A").Node("N").Node("B")
+           .Compiled(),
+       "AT PIPE PB", "LENGTH IS 0"},
+      {"valve of Cv 0 in the first iteration",
+       NetBuilder()
+           .InOut("IN", "A", 60)
+           .Valve("V1", "A", "N", 0)
+           .Pipe("PB", "N", "B", 4, 100)
+           .InOut("OUT", "B", 0)
+           .Node("A").Node("N").Node("B")
+           .Compiled(),
+       "AT VALVE V1", "CV IS 0"},
+      {"negative length found from the pressures",
+       NetBuilder()
+           .InOut("IN", "A", 60)
+           .Pipe("PA", "A", "N", 4, 100)
+           .Pipe("PNEG", "N", "B", 4, -300)
+           .InOut("OUT", "B", 0)
+           .Node("A").Node("N").Node("B")
+           .Compiled(),
+       "AT PIPE PNEG", "LENGTH IS NEGATIVE"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Network& net = *c.net;
+    // Values from an earlier solution, as a user would have them.
+    for (int j = 1; j <= net.NumEquip; ++j) {
+      net.Flow[j] = 11 * j;
+      net.D4[j] = net.EType[j] == kPipe ? 3 : net.D4[j];
+      net.D5[j] = net.EType[j] == kPipe ? 4 : net.D5[j];
+    }
+    for (int n = 1; n <= net.NumCompNodes; ++n) net.NodePress[n] = n;
+    ASSERT_EQ(MatchNodes(net), 0);
+    SetFixedPressures(net);
+    Table<double> flow = net.Flow, press = net.NodePress, err = net.FlowErr;
+    Table<double> d4 = net.D4, d5 = net.D5;
+    try {
+      InitFlowLaws(net);
+      d4 = net.D4;
+      d5 = net.D5;
+      flow = net.Flow;
+      press = net.NodePress;
+      err = net.FlowErr;
+      net.IterCount = 0;
+      Iterate(net);
+      ADD_FAILURE() << "no failure";
+    } catch (const ArithmeticFailure& e) {
+      EXPECT_EQ(e.where, c.where);
+      EXPECT_EQ(e.cause, c.cause);
+    }
+    EXPECT_EQ(net.Flow, flow);
+    EXPECT_EQ(net.NodePress, press);
+    EXPECT_EQ(net.FlowErr, err);
+    // A failure of the initial flow laws leaves every pipe's D4 and D5, also
+    // those of the pipes before the failing one.
+    EXPECT_EQ(net.D4, d4);
+    EXPECT_EQ(net.D5, d5);
+    ExpectFiniteSolution(net);
+  }
+}
+
+TEST(NetworkSolver, NonFiniteFixedPressureIsReported) {
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 1e308)
+                 .Pipe("P1", "A", "N", 4, 100)
+                 .Pipe("P2", "N", "B", 4, 100)
+                 .InOut("OUT", "B", 0)
+                 .Node("A", 1e308).Node("N").Node("B", -1e308)
+                 .Compiled();
+  ASSERT_EQ(MatchNodes(*net), 0);
+  try {
+    SetFixedPressures(*net);
+    ADD_FAILURE() << "no failure";
+  } catch (const ArithmeticFailure& e) {
+    EXPECT_EQ(e.number, kErrOverflow);
+    EXPECT_EQ(e.where, "AT IN/OUTLET IN");
+  }
+  ExpectFiniteSolution(*net);
+}
+
+TEST(ExampleNetworks, LargeNetworksConvergeAndObeyTheLaws) {
+  struct Case {
+    const char* file;
+    Int16 equipment, solvedNodes;
+  } cases[] = {{"LARGE.NET", 100, 90}, {"GRID.NET", 99, 54}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string bytes = testing::ReadExample(c.file);
+    auto net = std::make_unique<Network>();
+    ApplyDataFile(ParseDataFile(bytes), *net);
+    // Shipped in the canonical form the program writes.
+    EXPECT_EQ(FormatDataFile(*net), bytes);
+    testing::SilentReporter out;
+    ASSERT_EQ(CompileModel(*net, out), CompileOutcome::Compiled);
+    EXPECT_EQ(out.last, "MODEL COMPILED");  // no dead-end warnings
+    EXPECT_EQ(net->NumEquip, c.equipment);
+    EXPECT_EQ(net->NumUnknown, c.solvedNodes);
+    ASSERT_EQ(Solve(*net, 0.1), RunOutcome::kConverged);
+    EXPECT_LT(net->IterCount, 30);
+    ExpectFiniteSolution(*net);
+    ExpectPhysics(*net, 0.1);
+  }
+}
+
+}  // namespace
+}  // namespace kalvo

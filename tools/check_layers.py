@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Checks that every folder of src/ includes only the folders beneath it.
+
+Usage: check_layers.py [SOURCE_DIR]. Prints each wrong include as
+file:line and exits 1 when there is one. The rule here and the libraries in
+src/CMakeLists.txt say the same thing.
+"""
+import pathlib
+import re
+import sys
+
+# The folders each folder may include, besides itself.
+USES = {
+    'core': set(),
+    'compile': {'core'},
+    'solver': {'core'},
+    'report': {'core'},
+    'host': {'core', 'report'},
+    'tui': {'core'},
+    'term': {'tui', 'core'},
+    'screens': {'core', 'compile', 'solver', 'report', 'host', 'tui'},
+    '.': {'core', 'compile', 'solver', 'report', 'host', 'tui', 'term', 'screens'},  # main.cpp
+}
+# term may use core only through tui's headers (types, not errors): it ends the
+# program with its own exception.
+TERM_CORE_ALLOWED = {'core/types.h'}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def main():
+    top = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else '.').resolve()
+    src = top / 'src'
+    wrong = []
+    for path in sorted(src.rglob('*')):
+        if path.suffix not in ('.h', '.cpp'):
+            continue
+        rel = path.relative_to(src)
+        folder = rel.parts[0] if len(rel.parts) > 1 else '.'
+        if folder not in USES:
+            wrong.append(f'{path.relative_to(top)}: folder {folder}/ has no place in the layers')
+            continue
+        for number, line in enumerate(path.read_text(encoding='latin-1').splitlines(), 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            target = m.group(1)
+            parts = target.split('/')
+            used = parts[0] if len(parts) > 1 else folder
+            if used == folder:
+                continue
+            if folder == 'term' and used == 'core' and target not in TERM_CORE_ALLOWED:
+                wrong.append(f'{path.relative_to(top)}:{number}: term/ includes {target}')
+            elif used not in USES[folder]:
+                wrong.append(f'{path.relative_to(top)}:{number}: {folder}/ includes {target}')
+    for w in wrong:
+        print(w)
+    if wrong:
+        print(f'{len(wrong)} include(s) break the layers')
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
