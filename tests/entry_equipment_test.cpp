@@ -151,8 +151,12 @@ TEST(EquipmentScreens, PipeChangedToValveKeepsD2ToD5) {
   FillEquipment(rig.st.net, 3, kPipe);
   rig.Key('E');
   rig.Field("E2", kEnter);
+  rig.Erase(1);
   rig.Field("2", kEnter);
-  rig.Field("U", kEsc);
+  rig.Erase(2);
+  rig.Field("U", kEnter);
+  rig.Erase(2);
+  rig.Key(kEsc);
   rig.Field("7", kEnter);  // the valve's Cv
   rig.Keys({kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
@@ -387,6 +391,7 @@ TEST(EquipmentScreens, FullTableRefusesANewNameKeepsEditAndDelete) {
   rig.Keys({kSnap, ' '});  // the message, dismissed
   rig.Key(kSnap);          // back at the next name
   rig.Field("E100", kEnter);
+  rig.Erase(1);
   rig.Field("2", kEsc);
   rig.Field("9", kEnter);  // valve Cv for record 100
   rig.Field("E1", kHome);

@@ -134,12 +134,13 @@ TEST(NodeScreens, EditChangesOnlyThatNode) {
   FillNodes(rig.st.net, 5);
   rig.Key('N');
   rig.Field("N3", kEnter);
+  rig.Erase(2);  // the elevation text starts as the record's " 3"
   rig.Field("99", kEsc);
   rig.Keys({kSnap, kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
   const Network& net = rig.st.net;
   EXPECT_EQ(net.NodeElev[3], 99);
-  EXPECT_EQ(net.NetFlow[3], 0);  // the net flow text was empty
+  EXPECT_EQ(net.NetFlow[3], -3);  // kept from the record
   for (int i : {1, 2, 4, 5}) {
     EXPECT_EQ(net.NodeElev[i], i);
     EXPECT_EQ(net.NetFlow[i], -i);
@@ -150,7 +151,7 @@ TEST(NodeScreens, EditChangesOnlyThatNode) {
   EXPECT_EQ(s.Text(row, 2, 2), " 3");
   EXPECT_EQ(s.Text(row, 6, 2), "N3");
   EXPECT_EQ(s.Text(row, 20, 3), " 99");
-  EXPECT_EQ(s.Text(row, 33, 2), " 0");
+  EXPECT_EQ(s.Text(row, 33, 2), "-3");
   EXPECT_EQ(s.Text(ListRow(5, 1), 33, 2), "-5");
 }
 
@@ -228,9 +229,11 @@ TEST(NodeScreens, PageKeysLeaveTheFieldAsItWas) {
   FillNodes(rig.st.net, 20);
   rig.Key('N');
   rig.Field("N4", kEnter);
+  rig.Erase(2);
   rig.Field("1", kPgUp);  // still the elevation field
   rig.Field("2", kPgDn);
   rig.Field("3", kEnter);
+  rig.Erase(2);
   rig.Field("8", kEsc);
   rig.Keys({kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
@@ -317,6 +320,7 @@ TEST(NodeScreens, FullTableRefusesANewNameKeepsEditAndDelete) {
   rig.Key(kSnap);
   rig.Key(' ');  // dismiss the message
   rig.Field("N50", kEnter);
+  rig.Erase(3);
   rig.Field("1", kEsc);  // edit works
   rig.Field("N1", kHome);  // delete works
   rig.Field("NEW", kEsc);  // now there is room
