@@ -24,7 +24,9 @@ void ShowBanner(Console& con);
 void TitleScreen(Console& con);
 void HelpScreen(Console& con);
 void AboutScreen(Console& con);
-void QuitPrompt(Console& con);  // never returns: ProgramExit or ProgramRestart
+// Returns only for an empty answer or Esc; X raises ProgramExit, any other
+// answer ProgramRestart.
+void QuitPrompt(Console& con);
 void FileNameErrorWindow(Console& con);
 void ErrorWindow(Console& con, const RunTimeError& err);
 

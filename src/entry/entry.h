@@ -37,6 +37,22 @@ constexpr int kDetailRecord = place::kEntry + 1;  // detail screen on a record o
 // 0 when the text does not start with a number.
 double DecimalValue(std::string_view text);
 
+// x rounded to 15 significant digits: a value computed back from a stored one
+// (the viscosity in centistokes, a pipe's absolute roughness) loses the
+// round-off of the two conversions and shows as it was typed.
+double WithoutRoundOff(double x);
+
+// A field text filled from a stored value. While the text is left as filled,
+// the stored value is kept exactly: a shown text need not read back as the
+// very same number (16 digits at most, or cut to the field).
+struct FilledText {
+  std::string text;
+  double value = 0;
+  bool filled = false;
+};
+// The stored value while text is the filled text, else DecimalValue(text).
+double FieldValue(const std::string& text, const FilledText& from);
+
 // First record 1..count whose name equals name exactly, or 0. An empty name
 // never matches: it is the user's way of leaving the listing.
 int FindNode(const Network& net, const std::string& name);
@@ -91,10 +107,12 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in);
 void EquipmentListDisplay(Console& con, ProgramState& st);
 
 // Detail screens for record st.CurEquip; each closes the equipment data
-// window beneath it together with its own two windows.
-void PipeDataScreen(Console& con, ProgramState& st);
-void ValveDataScreen(Console& con, ProgramState& st);
-void PumpDataScreen(Console& con, ProgramState& st);
-void InOutDataScreen(Console& con, ProgramState& st);
+// window beneath it together with its own two windows. fromRecord (an
+// existing record of the screen's type) starts every field from the record,
+// so that Esc changes nothing; otherwise the fields start as for a new item.
+void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord = false);
+void ValveDataScreen(Console& con, ProgramState& st, bool fromRecord = false);
+void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord = false);
+void InOutDataScreen(Console& con, ProgramState& st, bool fromRecord = false);
 
 }  // namespace kalvo
