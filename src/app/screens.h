@@ -20,6 +20,9 @@ enum class Next {
 
 // app/
 void MainProgram(Console& con, ProgramState& st);
+// MainProgram that first loads the data file at startNetwork (when not
+// empty) and then empties it, so a restart does not load it again.
+void MainProgram(Console& con, ProgramState& st, std::string& startNetwork);
 void ShowBanner(Console& con);
 void TitleScreen(Console& con);
 void HelpScreen(Console& con);
