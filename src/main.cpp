@@ -1,20 +1,47 @@
-// KALVO: the program on the real terminal.
+// KALVO: the program on the real terminal, or its command line.
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <memory>
+#include <string>
 
 #include "screens/program.h"
+#include "cli/cli.h"
+#include "cli/network_run.h"
 #include "term/ncurses_terminal.h"
 
-int main() {
-  int status = 0;
+namespace {
+
+// The interactive program, with a network loaded first when one is named.
+int RunInteractive(const std::string& network) {
   try {
     kalvo::NcursesTerminal terminal;
-    status = kalvo::RunProgram(terminal);
+    return network.empty() ? kalvo::RunProgram(terminal)
+                           : kalvo::RunProgram(terminal, kalvo::cli::ResolveNetPath(network));
   } catch (const std::exception& e) {
     // The terminal is restored by then; say why the program could not run.
     std::fprintf(stderr, "kalvo: %s\n", e.what());
     return 1;
   }
-  return status;
+}
+
+// No arguments, or one that is neither an option nor a subcommand: a data
+// file for the interactive program.
+bool WantsInteractive(int argc, char** argv) {
+  if (argc == 1) return true;
+  if (argc != 2) return false;
+  const std::string arg = argv[1];
+  return !arg.empty() && arg[0] != '-' && !kalvo::cli::IsCommandName(arg);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (WantsInteractive(argc, argv)) return RunInteractive(argc == 2 ? argv[1] : "");
+  try {
+    return kalvo::cli::RunCommandLine(argc, argv, std::cout, std::cerr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kalvo: %s\n", e.what());
+    return 2;
+  }
 }

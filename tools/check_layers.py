@@ -19,7 +19,8 @@ USES = {
     'tui': {'core'},
     'term': {'tui', 'core'},
     'screens': {'core', 'compile', 'solver', 'report', 'host', 'tui'},
-    '.': {'core', 'compile', 'solver', 'report', 'host', 'tui', 'term', 'screens'},  # main.cpp
+    'cli': {'core', 'compile', 'solver', 'report', 'host'},
+    '.': {'core', 'compile', 'solver', 'report', 'host', 'tui', 'term', 'screens', 'cli'},  # main.cpp
 }
 # term may use core only through tui's headers (types, not errors): it ends the
 # program with its own exception.

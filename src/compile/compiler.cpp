@@ -42,6 +42,7 @@ class Compiler {
       return CompileOutcome::NoData;
     }
     if (!CheckRecords()) return CompileOutcome::Refused;
+    if (!CheckEndNames()) return CompileOutcome::Refused;
     Group();
     if (!CountNodes()) return CompileOutcome::Refused;
     if (!CheckInOutUpNodes()) return CompileOutcome::Refused;
@@ -86,6 +87,28 @@ class Compiler {
     if (net_.NumPipes != byType[kPipe] || net_.NumValves != byType[kValve] ||
         net_.NumPumps != byType[kPump] || net_.NumInOut != byType[kInOut]) {
       return Fail({"TYPE COUNTS DO NOT MATCH DATA"});
+    }
+    return true;
+  }
+
+  // An empty end name on a pipe, valve or pump would become a node of its
+  // own, and then every inlet/outlet (whose upstream name is normally
+  // empty) would be refused for it; the item with the empty name is the one
+  // to report. Checked before grouping, so nothing is changed.
+  bool CheckEndNames() {
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      const char* kind = net_.EType[j] == kPipe    ? "PIPE "
+                         : net_.EType[j] == kValve ? "VALVE "
+                         : net_.EType[j] == kPump  ? "PUMP "
+                                                   : nullptr;
+      if (kind == nullptr) continue;
+      const char* end = net_.UpNode[j].empty()   ? "UPSTREAM NODE NAME IS EMPTY"
+                        : net_.DnNode[j].empty() ? "DOWNSTREAM NODE NAME IS EMPTY"
+                                                 : nullptr;
+      if (end == nullptr) continue;
+      std::vector<std::string> rows = MessageRows(kind, net_.EName[j], "");
+      rows.emplace_back(end);
+      return Fail(rows);
     }
     return true;
   }

@@ -1,6 +1,7 @@
 // Record rules of the network tables: decimal conversion of typed texts, name
 // search, deletion and the type counters.
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "core/records.h"
@@ -51,6 +52,19 @@ double DecimalValue(std::string_view text) {
     value = tooLarge ? std::numeric_limits<double>::max() : 0.0;
   }
   return negative ? -value : value;
+}
+
+double WithoutRoundOff(double x) {
+  if (!std::isfinite(x) || x == 0) return x;
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+  double rounded = x;
+  if (res.ec == std::errc()) std::from_chars(buf, res.ptr, rounded);
+  return rounded;
+}
+
+double FieldValue(const std::string& text, const FilledText& from) {
+  return from.filled && text == from.text ? from.value : DecimalValue(text);
 }
 
 int FindNode(const Network& net, const std::string& name) {

@@ -115,7 +115,7 @@ bool PatternMatches(std::string_view text, std::string_view pat) {
       if (t < text.size()) ++t;
       continue;
     }
-    if (t >= text.size() || text[t] != p) return false;
+    if (t >= text.size() || Upper(text[t]) != Upper(p)) return false;
     ++t;
   }
   return t == text.size();
@@ -288,6 +288,42 @@ ResolvedPath ResolvePath(std::string_view path, std::string_view defaultName, st
   }
   result.fullPath = UpperText(parts.drive + parts.directory + parts.name + parts.extension);
   return result;
+}
+
+FoundFile FindHostFile(const std::string& hostPath) {
+  FoundFile found{NameMatch::kNone, hostPath};
+  struct stat st{};
+  if (lstat(hostPath.c_str(), &st) == 0) {
+    found.match = NameMatch::kExact;
+    return found;
+  }
+  const std::size_t slash = hostPath.rfind('/');
+  const std::string prefix = slash == std::string::npos ? "" : hostPath.substr(0, slash + 1);
+  const std::string name = hostPath.substr(prefix.size());
+  if (name.empty() || name == "." || name == "..") return found;
+  DIR* dir = opendir(prefix.empty() ? "." : prefix.c_str());
+  if (!dir) return found;
+  const std::string wanted = UpperText(name);
+  int hits = 0;
+  std::string hit;
+  while (dirent* d = readdir(dir)) {
+    if (UpperText(d->d_name) != wanted) continue;
+    if (++hits == 1) hit = d->d_name;
+  }
+  closedir(dir);
+  if (hits == 1) {
+    found.match = NameMatch::kCaseless;
+    found.hostPath = prefix + hit;
+  } else if (hits > 1) {
+    found.match = NameMatch::kAmbiguous;
+  }
+  return found;
+}
+
+std::optional<FoundFile> FindDataFile(std::string_view typed) {
+  const std::optional<std::string> host = HostPathFor(std::string(typed) + ".NET");
+  if (!host) return std::nullopt;
+  return FindHostFile(*host);
 }
 
 bool MaskMatches(std::string_view fileName, std::string_view maskName, std::string_view maskExt) {

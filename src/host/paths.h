@@ -5,7 +5,10 @@
 // directory is the process's working directory; drives A: and B: exist in
 // the numbering but cannot be read. The path text is upper-cased for the
 // program's own logic only: host file names are case-sensitive, so a real
-// directory is never opened under its upper-cased name.
+// directory is never opened under its upper-cased name. Names are matched
+// to the host's entries without regard to the case of their letters, as the
+// program's users expect: masks match whatever the case, and FindHostFile
+// finds the one file a typed name stands for.
 #pragma once
 
 #include <array>
@@ -141,8 +144,35 @@ class DirectorySearch {
 
 // Whether a host name matches a mask of the split form: '*' matches the rest
 // of the name (or extension), '?' any one character; other characters match
-// exactly, case included.
+// when they are equal after upper-casing the letters a..z.
 bool MaskMatches(std::string_view fileName, std::string_view maskName, std::string_view maskExt);
+
+// How a file name was found among the entries of its directory.
+enum class NameMatch {
+  kExact,      // an entry of exactly that name exists
+  kCaseless,   // none exactly, but one entry whose name differs only in case
+  kNone,       // no entry of that name in any case (or the directory cannot be read)
+  kAmbiguous,  // none exactly, two or more that differ only in case
+};
+
+struct FoundFile {
+  NameMatch match = NameMatch::kNone;
+  // The entry's host path for kExact and kCaseless (its directory part as
+  // given, its last component as stored); the given path otherwise.
+  std::string hostPath;
+};
+
+// Finds the entry that the host path hostPath stands for: the name itself if
+// an entry of that name exists (of any kind, even a directory or a dangling
+// link); otherwise the single entry of the directory whose name equals the
+// last component when the letters a..z are compared without regard to case.
+// The directories of the path are taken as they stand.
+FoundFile FindHostFile(const std::string& hostPath);
+
+// The data file for a name typed on a file name screen or a command line:
+// HostPathFor(typed + ".NET") looked up with FindHostFile. nullopt when the
+// text is no host file name (another drive, a NUL character).
+std::optional<FoundFile> FindDataFile(std::string_view typed);
 
 // The list of files behind the " Available Data Files " window.
 struct FileList {

@@ -147,7 +147,10 @@ void SafeWriteFile(const std::string& hostPath, std::string_view bytes, const Wr
   }
 }
 
-std::string ReadWholeFile(const std::string& hostPath, std::size_t limit) {
+std::string ReadWholeFile(const std::string& hostPath, std::size_t limit, const OpenFaultHook& fault) {
+  if (fault) {
+    if (const int err = fault()) Fail(err, kPlaceOpenRead);
+  }
   const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) Fail(errno, kPlaceOpenRead);
   struct Closer {

@@ -21,6 +21,10 @@ enum class WriteStep { kCreate, kWrite, kSync, kClose, kRename };
 // it, as if the system had reported it. For tests.
 using WriteFaultHook = std::function<int(WriteStep)>;
 
+// Called before a read opens its file; a non-zero errno value makes the open
+// fail with it, as if the system had reported it. For tests.
+using OpenFaultHook = std::function<int()>;
+
 // Bytes handed to the system per write call.
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
@@ -43,6 +47,7 @@ void SafeWriteFile(const std::string& hostPath, std::string_view bytes,
 // Reads a whole ordinary file, at most limit bytes. A name that is no
 // ordinary file (a directory, a device, a pipe) is file-not-found, so the
 // read never blocks. Throws RunTimeError.
-std::string ReadWholeFile(const std::string& hostPath, std::size_t limit = kMaxDataFileBytes);
+std::string ReadWholeFile(const std::string& hostPath, std::size_t limit = kMaxDataFileBytes,
+                          const OpenFaultHook& fault = nullptr);
 
 }  // namespace kalvo

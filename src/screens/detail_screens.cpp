@@ -9,6 +9,7 @@
 
 #include "screens/entry.h"
 #include "core/errors.h"
+#include "report/report.h"
 #include "tui/console.h"
 #include "tui/fields.h"
 #include "core/numtext.h"
@@ -19,6 +20,7 @@ namespace kalvo {
 namespace {
 constexpr std::uint8_t kBody = ColorAttr(15, 1);
 constexpr std::uint8_t kRed = ColorAttr(15, 4);
+constexpr int kFieldWidth = 10;
 
 // The record the detail screens write; a slot outside the records is a
 // program fault, reported as such rather than written.
@@ -52,14 +54,28 @@ void CloseDetailWindows(WindowLayer& w) {
 
 }  // namespace
 
-void PipeDataScreen(Console& con, ProgramState& st) {
+void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   WindowLayer& w = con.win();
   const int k = DetailRecord(st);
+  Network& net = st.net;
   OpenDetailWindows(w, 11, 5, " Pipe Data ", true,
                     {"Inside Diameter [in]", "Length [equiv. lin. ft.]", "Absolute Roughness [ft]"});
 
   double diameter = 0, length = 0;
   std::string& roughness = st.entry.RoughnessText;
+  // An existing pipe starts from its record: the absolute roughness is its
+  // ratio times the diameter, without the round-off of the two conversions.
+  // Left with the diameter and the roughness text as they opened, the ratio
+  // stays as stored.
+  if (fromRecord) {
+    diameter = net.D1[k];
+    length = net.D2[k];
+    if (diameter != 0) roughness = ClippedNumText(WithoutRoundOff(net.D3[k] * diameter), kFieldWidth);
+  }
+  const std::string openedRoughness = roughness;
+  ShowRealField(con, kFieldWidth, 28, 12, diameter);
+  ShowRealField(con, kFieldWidth, 28, 13, length);
+  ShowTextField(con, kFieldWidth, 28, 14, roughness);
   int field = 1;
   char key = 0;
   do {
@@ -68,14 +84,14 @@ void PipeDataScreen(Console& con, ProgramState& st) {
       case 1:
         w.PrintInWindow(5, 2, "Enter the inside diameter");
         w.PrintInWindow(6, 2, "of the pipe segment in inches.");
-        EditRealField(con, kExitUpDownEnterEsc, 10, 28, 12, diameter, key);
+        EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 12, diameter, key);
         break;
       case 2:
         w.PrintInWindow(3, 2, "Enter length of straight pipe");
         w.PrintInWindow(4, 2, "plus equivalent linear fee for");
         w.PrintInWindow(5, 2, "valves and fittings.  Use MORVA");
         w.PrintInWindow(6, 2, "to estimate ELF.");
-        EditRealField(con, kExitUpDownEnterEsc, 10, 28, 13, length, key);
+        EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 13, length, key);
         break;
       default:
         w.FrameTitle(2, ColorAttr(14, 1), "Absolute Roughness");
@@ -85,58 +101,65 @@ void PipeDataScreen(Console& con, ProgramState& st) {
         w.PrintInWindow(5, 2, "Galvanized Iron           = 0.0005");
         w.PrintInWindow(6, 2, "Cast Iron, uncoated       = 0.00085");
         w.PrintInWindow(7, 2, "Concrete                  = 0.001");
-        EditTextField(con, kExitUpDownEnterEsc, 10, 28, 14, roughness, key, 0);
+        EditTextField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 14, roughness, key, 0);
         break;
     }
     field = MoveField(field, key, 3);
   } while (key != '\x1b');
 
-  Network& net = st.net;
+  const bool ratioKept = fromRecord && roughness == openedRoughness && diameter == net.D1[k];
   net.D1[k] = diameter;
   net.D2[k] = length;
   // Absolute roughness in ft over the diameter in inches, as the flow law
   // expects. A huge roughness over a small diameter keeps the largest finite
   // value, so the record never holds an infinity the data file cannot carry.
-  const double ratio = diameter == 0 ? 0 : TextNumber(roughness) / diameter;
-  net.D3[k] = std::isinf(ratio) ? std::copysign(std::numeric_limits<double>::max(), ratio) : ratio;
+  if (!ratioKept) {
+    const double ratio = diameter == 0 ? 0 : TextNumber(roughness) / diameter;
+    net.D3[k] = std::isinf(ratio) ? std::copysign(std::numeric_limits<double>::max(), ratio) : ratio;
+  }
   CloseDetailWindows(w);
 }
 
-void ValveDataScreen(Console& con, ProgramState& st) {
+void ValveDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   WindowLayer& w = con.win();
   const int k = DetailRecord(st);
   OpenDetailWindows(w, 10, 3, " Valve Data ", false, {"Valve Cv"});
 
-  double cv = 0;
+  double cv = fromRecord ? st.net.D1[k] : 0;
+  ShowRealField(con, kFieldWidth, 28, 11, cv);
   char key = 0;
   do {
     w.PrintInWindow(2, 2, "Enter the flow coefficient, Cv,");
     w.PrintInWindow(3, 2, "for the valve.");
-    EditRealField(con, kExitEnterEsc, 10, 28, 11, cv, key);
+    EditRealField(con, kExitEnterEsc, kFieldWidth, 28, 11, cv, key);
   } while (key != '\r' && key != '\x1b');
 
   st.net.D1[k] = cv;
   CloseDetailWindows(w);
 }
 
-void PumpDataScreen(Console& con, ProgramState& st) {
+void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   WindowLayer& w = con.win();
   const int k = DetailRecord(st);
+  Network& net = st.net;
   OpenDetailWindows(w, 10, 7, " Pump Data ", true,
                     {"Block Pressure [psia]", "Press. at 50% rated flow", "Press. at 100% rated flow",
                      "Press. at 150% rated flow", "Rated Flow [gpm]"});
 
-  // Starts from the values of the previous pump screen.
+  // Starts from the record of an existing pump, otherwise from the values of
+  // the previous pump screen.
   std::array<double, 5> values = st.entry.PumpValues;
+  if (fromRecord) values = {net.D1[k], net.D2[k], net.D3[k], net.D4[k], net.D5[k]};
+  for (int i = 0; i < 5; ++i) ShowRealField(con, kFieldWidth, 28, 11 + i, values[static_cast<std::size_t>(i)]);
   int field = 1;
   char key = 0;
   do {
-    EditRealField(con, kExitUpDownEnterEsc, 10, 28, 10 + field, values[field - 1], key);
+    EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 10 + field,
+                  values[static_cast<std::size_t>(field - 1)], key);
     field = MoveField(field, key, 5);
   } while (key != '\x1b');
 
   st.entry.PumpValues = values;
-  Network& net = st.net;
   net.D1[k] = values[0];
   net.D2[k] = values[1];
   net.D3[k] = values[2];
@@ -145,15 +168,16 @@ void PumpDataScreen(Console& con, ProgramState& st) {
   CloseDetailWindows(w);
 }
 
-void InOutDataScreen(Console& con, ProgramState& st) {
+void InOutDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   WindowLayer& w = con.win();
   const int k = DetailRecord(st);
   OpenDetailWindows(w, 10, 3, " Inlet/Outlet Data ", false, {"Pressure [psig]"});
 
-  double pressure = 0;
+  double pressure = fromRecord ? st.net.D1[k] : 0;
+  ShowRealField(con, kFieldWidth, 30, 11, pressure);
   char key = 0;
   do {
-    EditRealField(con, kExitEnterEsc, 10, 30, 11, pressure, key);
+    EditRealField(con, kExitEnterEsc, kFieldWidth, 30, 11, pressure, key);
   } while (key != '\r' && key != '\x1b');
 
   st.net.D1[k] = pressure;

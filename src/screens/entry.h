@@ -70,10 +70,12 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in);
 void EquipmentListDisplay(Console& con, ProgramState& st);
 
 // Detail screens for record st.CurEquip; each closes the equipment data
-// window beneath it together with its own two windows.
-void PipeDataScreen(Console& con, ProgramState& st);
-void ValveDataScreen(Console& con, ProgramState& st);
-void PumpDataScreen(Console& con, ProgramState& st);
-void InOutDataScreen(Console& con, ProgramState& st);
+// window beneath it together with its own two windows. fromRecord (an
+// existing record of the screen's type) starts every field from the record,
+// so that Esc changes nothing; otherwise the fields start as for a new item.
+void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord = false);
+void ValveDataScreen(Console& con, ProgramState& st, bool fromRecord = false);
+void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord = false);
+void InOutDataScreen(Console& con, ProgramState& st, bool fromRecord = false);
 
 }  // namespace kalvo

@@ -13,6 +13,8 @@
 namespace kalvo {
 
 namespace {
+constexpr int kFieldWidth = 10;
+
 // The first n characters of the number text, nothing for 0.
 std::string CutNumber(double value, std::size_t n) {
   return value == 0 ? std::string() : NumText(value).substr(0, n);
@@ -62,6 +64,26 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
   w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
   w.WindowLevel(ColorAttr(15, 2));
 
+  // Typing an existing item's name starts from that record: type and nodes
+  // are filled from it and drawn, so that Esc changes nothing. A record is
+  // filled once per name typed, so going back to the name field does not
+  // undo what was retyped since.
+  int filledFor = 0;
+  auto fillFromRecord = [&] {
+    const Network& net = st.net;
+    const int k = FindEquip(net, in.name);
+    if (k == filledFor) return;
+    filledFor = k;
+    if (k == 0) return;
+    const Int16 type = net.EType[k];
+    in.type = type >= kPipe && type <= kInOut ? std::string(1, static_cast<char>('0' + type)) : "";
+    in.upNode = net.UpNode[k];
+    in.dnNode = net.DnNode[k];
+    ShowTextField(con, 1, 28, 7, in.type);
+    ShowTextField(con, kFieldWidth, 28, 8, in.upNode);
+    ShowTextField(con, kFieldWidth, 28, 9, in.dnNode);
+  };
+
   in.deleteRequest = false;
   int field = 1;
   char key = 0;
@@ -78,7 +100,8 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
         w.PrintInWindow(7, 2, "  to scroll the equipment display.");
         w.PrintInWindow(8, 2, "* Hit the [HOME] after entering");
         w.PrintInWindow(9, 2, "  equip name to delete.");
-        EditTextField(con, kListingExitKeys, 10, 28, 6, in.name, key, 0);
+        EditTextField(con, kListingExitKeys, kFieldWidth, 28, 6, in.name, key, 0);
+        fillFromRecord();
         break;
       case 2:
         w.PrintInWindow(1, 2, "Types of Equipment");
@@ -88,8 +111,8 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
         w.PrintInWindow(5, 4, "4 - Inlet/Outlet");
         EditChoiceField(con, kListingExitKeys, 28, 7, in.type, key, "1234");
         break;
-      case 3: EditTextField(con, kListingExitKeys, 10, 28, 8, in.upNode, key, 0); break;
-      default: EditTextField(con, kListingExitKeys, 10, 28, 9, in.dnNode, key, 0); break;
+      case 3: EditTextField(con, kListingExitKeys, kFieldWidth, 28, 8, in.upNode, key, 0); break;
+      default: EditTextField(con, kListingExitKeys, kFieldWidth, 28, 9, in.dnNode, key, 0); break;
     }
     field = MoveField(field, key, 4);
     if (ScrollListTop(st, key)) {
@@ -133,6 +156,9 @@ void EquipmentListing(Console& con, ProgramState& st) {
 
     bool stored = false;
     const int k = FindEquip(net, in.name);
+    // An existing record kept at its type gets its detail screen filled from
+    // its data; a new record or a new type starts as a new item does.
+    const Int16 oldType = k > 0 ? net.EType[k] : Int16{0};
     if (k > 0) {
       st.CurEquip = static_cast<Int16>(k);
       // The record leaves its old type; the new type is counted once stored.
@@ -162,11 +188,12 @@ void EquipmentListing(Console& con, ProgramState& st) {
       net.DnNode[slot] = in.dnNode;
       if (Int16* counter = TypeCounter(net, net.EType[slot])) ++*counter;
       // Each detail screen closes the data window (left open by Esc) with its own.
+      const bool fromRecord = k > 0 && oldType == net.EType[slot];
       switch (net.EType[slot]) {
-        case kPipe: PipeDataScreen(con, st); detailRan = true; break;
-        case kValve: ValveDataScreen(con, st); detailRan = true; break;
-        case kPump: PumpDataScreen(con, st); detailRan = true; break;
-        case kInOut: InOutDataScreen(con, st); detailRan = true; break;
+        case kPipe: PipeDataScreen(con, st, fromRecord); detailRan = true; break;
+        case kValve: ValveDataScreen(con, st, fromRecord); detailRan = true; break;
+        case kPump: PumpDataScreen(con, st, fromRecord); detailRan = true; break;
+        case kInOut: InOutDataScreen(con, st, fromRecord); detailRan = true; break;
         default: break;
       }
     }

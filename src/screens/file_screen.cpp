@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kPlaceSaveName = place::kModel + 201;  // a typed name that is no host file name
 constexpr int kPlaceLoadName = place::kModel + 202;
+constexpr int kPlaceLoadAmbiguous = place::kModel + 203;  // the name matches several files
 
 enum class FileOp { kSave, kLoad };
 
@@ -144,10 +145,20 @@ void UnwritableWindow(Console& con, const UnwritableValue& bad) {
   w.CloseWindow();
 }
 
-std::string HostFileFor(const std::string& name, int where) {
-  const std::optional<std::string> host = HostPathFor(name + kDataExt);
-  if (!host) throw RunTimeError(kErrBadFileName, where, "bad file name");
-  return *host;
+// The file a typed name stands for. An existing file whose name differs
+// only in case is that file, so a save replaces it under its own name
+// rather than making a second one beside it. Typed names that several files
+// match without regard to case, and none exactly, are written as typed by a
+// save and not found by a load.
+std::string HostFileFor(const std::string& name, FileOp op) {
+  const std::optional<FoundFile> found = FindDataFile(name);
+  if (!found) {
+    throw RunTimeError(kErrBadFileName, op == FileOp::kSave ? kPlaceSaveName : kPlaceLoadName,
+                       "bad file name");
+  }
+  if (op == FileOp::kLoad && found->match == NameMatch::kAmbiguous)
+    throw RunTimeError(kErrFileNotFound, kPlaceLoadAmbiguous, "several files match");
+  return found->hostPath;
 }
 
 }  // namespace
@@ -168,7 +179,7 @@ void SaveNetwork(Console& con, ProgramState& st, const WriteFaultHook& fault) {
       return;
     }
     try {
-      SafeWriteFile(HostFileFor(name, kPlaceSaveName), FormatDataFile(st.net), fault);
+      SafeWriteFile(HostFileFor(name, FileOp::kSave), FormatDataFile(st.net), fault);
     } catch (const RunTimeError& e) {
       if (IsFileNameError(e)) {
         FileNameErrorWindow(con);
@@ -188,7 +199,7 @@ void SaveNetwork(Console& con, ProgramState& st, const WriteFaultHook& fault) {
 
 void SaveNetwork(Console& con, ProgramState& st) { SaveNetwork(con, st, nullptr); }
 
-void LoadNetwork(Console& con, ProgramState& st) {
+void LoadNetwork(Console& con, ProgramState& st, const OpenFaultHook& fault) {
   WindowLayer& w = con.win();
   const FileList list = CollectFiles(con);
   std::string name;
@@ -199,22 +210,29 @@ void LoadNetwork(Console& con, ProgramState& st) {
       w.CloseWindow();
       return;
     }
-    std::string bytes;
+    // The file is read and parsed whole before the network is touched, so a
+    // file that cannot be read or is damaged leaves everything as it was:
+    // after the program error window the user is back at the main menu.
+    std::unique_ptr<DataFileContents> contents;
     try {
-      bytes = ReadWholeFile(HostFileFor(name, kPlaceLoadName));
+      const std::string bytes = ReadWholeFile(HostFileFor(name, FileOp::kLoad), kMaxDataFileBytes, fault);
+      contents = std::make_unique<DataFileContents>(ParseDataFile(bytes));
     } catch (const RunTimeError& e) {
-      if (!IsFileNameError(e)) throw;
-      FileNameErrorWindow(con);
+      if (IsFileNameError(e)) {
+        FileNameErrorWindow(con);
+        w.CloseWindow();
+        continue;
+      }
+      ErrorWindow(con, e);
       w.CloseWindow();
-      continue;
+      return;
     }
-    // A damaged file goes to the top-level handler: the program error window
-    // and a restart. The network changes only once the whole file has read.
-    const auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes));
     ApplyDataFile(*contents, st.net);
     w.CloseWindow();
     return;
   }
 }
+
+void LoadNetwork(Console& con, ProgramState& st) { LoadNetwork(con, st, nullptr); }
 
 }  // namespace kalvo

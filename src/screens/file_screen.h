@@ -1,5 +1,6 @@
 // The save and load screens behind "File Data" and "Load Data" (declared in
-// app/screens.h), with the write's fault hook open to tests.
+// app/screens.h), with the fault hooks of the write and the read open to
+// tests.
 #pragma once
 
 #include "screens/state.h"
@@ -11,5 +12,8 @@ class Console;
 
 // SaveNetwork, with fault handed to the file write.
 void SaveNetwork(Console& con, ProgramState& st, const WriteFaultHook& fault);
+
+// LoadNetwork, with fault handed to the file read's open.
+void LoadNetwork(Console& con, ProgramState& st, const OpenFaultHook& fault);
 
 }  // namespace kalvo

@@ -60,14 +60,27 @@ void AboutScreen(Console& con) {
   w.CloseWindow();
 }
 
+// X ends the program and any other answer restarts it; an empty answer or
+// Esc closes the prompt and the interrupted screen goes on as it was.
 void QuitPrompt(Console& con) {
   WindowLayer& w = con.win();
+  const std::uint8_t attr = w.CurrentAttr();
   w.OpenWindow(18, 15, 4, 50, ColorAttr(15, 1), ColorAttr(7, 4), 3);
   w.PrintCentered(1, "Enter 'X' to EXIT program, or ");
   w.PrintCentered(2, "anything else to continue.");
   w.LocateInWindow(2, 40);
-  std::string answer = con.LineInput();
+  // The answer is echoed up to the cell before the right frame line.
+  const WindowRecord& prompt = *w.Top();
+  bool escaped = false;
+  std::string answer = con.LineInput(prompt.col + prompt.width - 2, &escaped);
   answer = answer.substr(0, answer.find(','));
+  if (escaped || answer.empty()) {
+    // Closing restores the covered cells and the cursor; the print colour of
+    // the interrupted screen (a field editor's, say) comes back too.
+    w.CloseWindow();
+    w.SetCurrentAttr(attr);
+    return;
+  }
   if (answer == "x" || answer == "X") {
     w.CloseAllWindows();
     w.FillArea(1, 1, kScreenRows, kScreenCols, ' ', ColorAttr(7, 1));

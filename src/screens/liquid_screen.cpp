@@ -5,6 +5,7 @@
 #include <string>
 
 #include "screens/entry.h"
+#include "report/report.h"
 #include "tui/console.h"
 #include "tui/fields.h"
 #include "core/numtext.h"
@@ -14,6 +15,7 @@ namespace kalvo {
 
 namespace {
 constexpr double kWaterDensity = 62.37;  // lb/ft^3; Density / 62.37 is the specific gravity
+constexpr int kFieldWidth = 10;
 
 struct FluidLine {
   int row, col;
@@ -46,11 +48,23 @@ void LiquidScreen(Console& con, ProgramState& st) {
   w.PrintInWindow(3, 2, "Density [lb/ft^3]");
   w.PrintInWindow(4, 2, "Viscosity [cs]");
 
-  // Show the stored values again, the viscosity back in centistokes and cut
-  // to five characters.
-  if (net.Density != 0) texts.DensityText = NumText(net.Density);
-  if (net.Viscosity != 0 && net.Density != 0)
-    texts.ViscosityText = NumText(net.Viscosity * kWaterDensity / net.Density).substr(0, 5);
+  // Show the stored values again, the viscosity back in centistokes. The
+  // quotient carries the round-off of the two conversions (.68 comes back
+  // as .6799999999999999), so it is shown rounded to fit the field, as typed.
+  FilledText density, viscosity;
+  if (net.Density != 0) {
+    texts.DensityText = NumText(net.Density);
+    density = {texts.DensityText, net.Density, true};
+  }
+  if (net.Viscosity != 0 && net.Density != 0) {
+    texts.ViscosityText =
+        ClippedNumText(WithoutRoundOff(net.Viscosity * kWaterDensity / net.Density), kFieldWidth);
+    viscosity = {texts.ViscosityText, net.Viscosity, true};
+  }
+  // Every field shows what leaving the screen will store.
+  ShowTextField(con, kFieldWidth, 28, 7, net.LiquidName);
+  ShowTextField(con, kFieldWidth, 28, 8, texts.DensityText);
+  ShowTextField(con, kFieldWidth, 28, 9, texts.ViscosityText);
 
   w.OpenWindow(5, 41, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 2);
   w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
@@ -60,19 +74,24 @@ void LiquidScreen(Console& con, ProgramState& st) {
   char key = 0;
   do {
     switch (field) {
-      case 1: EditTextField(con, kLiquidExitKeys, 10, 28, 7, net.LiquidName, key, 0); break;
-      case 2: EditTextField(con, kLiquidExitKeys, 10, 28, 8, texts.DensityText, key, 0); break;
-      default: EditTextField(con, kLiquidExitKeys, 10, 28, 9, texts.ViscosityText, key, 0); break;
+      case 1: EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 7, net.LiquidName, key, 0); break;
+      case 2: EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 8, texts.DensityText, key, 0); break;
+      default: EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 9, texts.ViscosityText, key, 0); break;
     }
     field = MoveField(field, key, 3);
   } while (key != '\x1b' && key != 'G');
 
-  net.Density = DecimalValue(texts.DensityText);
-  const double kinematic = DecimalValue(texts.ViscosityText);
-  net.Viscosity = net.Density * kinematic / kWaterDensity;
-  // Two huge typed values must not leave an infinity in the model.
-  if (std::isinf(net.Viscosity))
-    net.Viscosity = std::copysign(std::numeric_limits<double>::max(), net.Viscosity);
+  // Texts left as they were filled keep the stored values exactly.
+  const bool untouched = density.filled && viscosity.filled && texts.DensityText == density.text &&
+                         texts.ViscosityText == viscosity.text;
+  if (!untouched) {
+    net.Density = FieldValue(texts.DensityText, density);
+    const double kinematic = DecimalValue(texts.ViscosityText);
+    net.Viscosity = net.Density * kinematic / kWaterDensity;
+    // Two huge typed values must not leave an infinity in the model.
+    if (std::isinf(net.Viscosity))
+      net.Viscosity = std::copysign(std::numeric_limits<double>::max(), net.Viscosity);
+  }
   net.LiquidEntered = 1;
 
   w.CloseWindow();

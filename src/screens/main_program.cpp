@@ -2,9 +2,13 @@
 // user between the solver, the results and the main menu.
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "screens/program.h"
 #include "screens/screens.h"
+#include "core/datafile.h"
+#include "host/safe_write.h"
 #include "core/places.h"
 #include "tui/console.h"
 #include "core/numtext.h"
@@ -167,7 +171,20 @@ void ShowBanner(Console& con) {
   w.PrintCentered(2, "by Orla Engineering");
 }
 
+// Loads a data file given on the command line, the way "Load Data" does: the
+// network changes only once the whole file has been read.
+void LoadStartNetwork(ProgramState& st, const std::string& hostPath) {
+  const std::string bytes = ReadWholeFile(hostPath);
+  const auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes));
+  ApplyDataFile(*contents, st.net);
+}
+
 void MainProgram(Console& con, ProgramState& st) {
+  std::string none;
+  MainProgram(con, st, none);
+}
+
+void MainProgram(Console& con, ProgramState& st, std::string& startNetwork) {
   WindowLayer& w = con.win();
   // Screen colours white on blue, cursor home; the window layer starts empty.
   w.SetCurrentAttr(kScreenAttr);
@@ -188,6 +205,10 @@ void MainProgram(Console& con, ProgramState& st) {
         ShowSoftKeys(con);
         started = true;
       }
+      if (!startNetwork.empty()) {
+        const std::string path = std::exchange(startNetwork, std::string());
+        LoadStartNetwork(st, path);
+      }
       for (;;) {
         ShowBanner(con);
         MainMenu(con, st);
@@ -203,13 +224,16 @@ void MainProgram(Console& con, ProgramState& st) {
   }
 }
 
-int RunProgram(Terminal& terminal, const StartObserver& onStart) {
+int RunProgram(Terminal& terminal, const StartObserver& onStart) { return RunProgram(terminal, "", onStart); }
+
+int RunProgram(Terminal& terminal, const std::string& hostPath, const StartObserver& onStart) {
+  std::string startNetwork = hostPath;
   for (;;) {
     auto st = std::make_unique<ProgramState>();
     Console con(terminal);
     if (onStart) onStart(con, *st);
     try {
-      MainProgram(con, *st);
+      MainProgram(con, *st, startNetwork);
     } catch (const ProgramRestart&) {
       continue;
     } catch (const ProgramExit& e) {

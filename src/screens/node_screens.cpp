@@ -11,6 +11,10 @@
 
 namespace kalvo {
 
+namespace {
+constexpr int kFieldWidth = 10;
+}  // namespace
+
 void NodeListDisplay(Console& con, ProgramState& st) {
   WindowLayer& w = con.win();
   const Network& net = st.net;
@@ -43,6 +47,30 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
   w.FrameTitle(2, ColorAttr(15, 1), " Help Window ");
   w.WindowLevel(ColorAttr(15, 2));
 
+  // The elevation and net flow texts are carried over from the previous
+  // node; they show from the start, since Esc stores them.
+  ShowTextField(con, kFieldWidth, 28, 8, texts.ElevText);
+  ShowTextField(con, kFieldWidth, 28, 9, texts.NetFlowText);
+
+  // Typing an existing node's name starts from that record: both texts are
+  // refilled from it and drawn, so that Esc changes nothing. A record is
+  // filled once per name typed, so going back to the name field does not
+  // undo what was retyped since.
+  FilledText elev, netFlow;
+  int filledFor = 0;
+  auto fillFromRecord = [&] {
+    const int k = FindNode(st.net, name);
+    if (k == filledFor) return;
+    filledFor = k;
+    if (k == 0) return;
+    texts.ElevText = NumText(st.net.NodeElev[k]);
+    texts.NetFlowText = NumText(st.net.NetFlow[k]);
+    elev = {texts.ElevText, st.net.NodeElev[k], true};
+    netFlow = {texts.NetFlowText, st.net.NetFlow[k], true};
+    ShowTextField(con, kFieldWidth, 28, 8, texts.ElevText);
+    ShowTextField(con, kFieldWidth, 28, 9, texts.NetFlowText);
+  };
+
   NodeInput in;
   int field = 1;
   char key = 0;
@@ -58,12 +86,13 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
         w.PrintInWindow(7, 2, "  to scroll the node listing.");
         w.PrintInWindow(8, 2, "* Hit the [HOME] after entering");
         w.PrintInWindow(9, 2, "  the node name to delete the node.");
-        EditTextField(con, kListingExitKeys, 10, 28, 7, name, key, 0);
+        EditTextField(con, kListingExitKeys, kFieldWidth, 28, 7, name, key, 0);
+        fillFromRecord();
         break;
       case 2:
         w.PrintInWindow(2, 2, "* Enter the elevation, or net");
         w.PrintInWindow(3, 2, "  elevation, for the node.");
-        EditTextField(con, kListingExitKeys, 10, 28, 8, texts.ElevText, key, 0);
+        EditTextField(con, kListingExitKeys, kFieldWidth, 28, 8, texts.ElevText, key, 0);
         break;
       default:
         w.PrintInWindow(3, 2, "Enter the NET flow at the node.");
@@ -71,7 +100,7 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
         w.PrintInWindow(5, 2, "unless the node is a point where");
         w.PrintInWindow(6, 2, "liquid is added to or removed");
         w.PrintInWindow(7, 2, "from the network.");
-        EditTextField(con, kListingExitKeys, 10, 28, 9, texts.NetFlowText, key, 0);
+        EditTextField(con, kListingExitKeys, kFieldWidth, 28, 9, texts.NetFlowText, key, 0);
         break;
     }
     field = MoveField(field, key, 3);
@@ -81,8 +110,8 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
 
   w.CloseWindow();
   w.CloseWindow();
-  in.elev = DecimalValue(texts.ElevText);
-  in.netFlow = DecimalValue(texts.NetFlowText);
+  in.elev = FieldValue(texts.ElevText, elev);
+  in.netFlow = FieldValue(texts.NetFlowText, netFlow);
   return in;
 }
 

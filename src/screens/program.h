@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace kalvo {
 
@@ -15,5 +16,11 @@ struct ProgramState;
 using StartObserver = std::function<void(Console&, ProgramState&)>;
 
 int RunProgram(Terminal& terminal, const StartObserver& onStart = {});
+
+// As RunProgram, with the data file at hostPath loaded once the title screen
+// has gone, at the first start only. A load that fails shows the window that
+// "Load Data" would: the file name error window for a missing file (then the
+// main menu), the program error window for a damaged one (then a restart).
+int RunProgram(Terminal& terminal, const std::string& hostPath, const StartObserver& onStart = {});
 
 }  // namespace kalvo

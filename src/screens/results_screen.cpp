@@ -2,16 +2,14 @@
 // three paged listings (equipment of one type, inlet/outlets, nodes).
 #include "screens/results_screen.h"
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 #include <string_view>
 
 #include "screens/screens.h"
+#include "report/listing_lines.h"
 #include "tui/console.h"
 #include "tui/fields.h"
 #include "tui/menu.h"
-#include "core/numtext.h"
 
 namespace kalvo {
 
@@ -23,145 +21,50 @@ const std::uint8_t kPromptAttr = ColorAttr(14, 1);
 
 constexpr std::string_view kAnyKeyPrompt = " Press Any Key to Continue ";
 
-// Interior width of the full-width listing window (80 columns less the frame).
-constexpr int kListingInnerWidth = 78;
-
-// Gauge pressure of a compiled node number as stored with an equipment end.
-// A number outside the tables (never written by the compiler) reads as 0
-// rather than reaching past them.
-double GaugeAt(const Network& net, int n) {
-  if (n < 0 || n >= kSlots) return 0;
-  return NodeGaugePressure(net, n);
-}
-
-// A value as the listings show it: rounded down to one decimal.
-std::string RoundedText(double x) { return NumText(FloorTenth(x)); }
-
-int Clamped(Int16 count) { return std::clamp<int>(count, 0, kMaxRecords); }
-
-// One listing window: title, heading with its rule, rows counted into pages
-// of 16, and the closing key prompt.
-class PagedListing {
- public:
-  PagedListing(Console& con, std::string_view title, int headingCol, std::string_view heading,
-               std::string_view nextHeading, int ruleLength)
-      : con_(con),
-        w_(con.win()),
-        headingCol_(headingCol),
-        nextHeading_(nextHeading),
-        rule_(static_cast<std::size_t>(ruleLength), '-') {
-    w_.OpenWindow(5, 1, 20, 80, kBodyAttr, kFrameAttr, 2);
-    w_.FrameTitle(2, kBodyAttr, title);
-    w_.WindowLevel(kFrameAttr);
-    WriteHeading(heading);
-  }
-
-  // Starts the next row, turning the page after 16 rows: a key wait with no
-  // prompt, then a cleared window with the continuation heading.
-  void NextRow() {
-    if (++counter_ == kResultRowsPerPage + 1) {
-      counter_ = 1;
-      con_.WaitKey();
-      w_.ClearWindow();
-      WriteHeading(nextHeading_);
-    }
-  }
-
-  // Writes one cell of the current row at a window-relative column, cut at
-  // the right edge of the interior so that an overlong name or number never
-  // overwrites the frame.
-  void Put(int col, std::string_view text) { Write(2 + counter_, col, text); }
-
-  void Finish() {
-    w_.FrameTitle(5, kPromptAttr, kAnyKeyPrompt);
-    con_.WaitKey();
-    w_.CloseWindow();
-  }
-
- private:
-  void WriteHeading(std::string_view heading) {
-    Write(1, headingCol_, heading);
-    Write(2, headingCol_, rule_);
-  }
-  void Write(int row, int col, std::string_view text) {
+// One listing in its window: title, heading with its rule, rows counted into
+// pages of 16 (a key wait with no prompt, then a cleared window with the
+// continuation heading), and the closing key prompt.
+void ShowListing(Console& con, const ResultsListing& list) {
+  WindowLayer& w = con.win();
+  const std::string rule(static_cast<std::size_t>(list.ruleLength), '-');
+  // Each cell is cut at the right edge of the interior, so that an overlong
+  // name or number never overwrites the frame.
+  auto write = [&w](int row, int col, std::string_view text) {
     if (col > kListingInnerWidth) return;
-    text = text.substr(0, static_cast<std::size_t>(kListingInnerWidth - col + 1));
-    w_.PrintInWindow(row, col, text);
+    w.PrintInWindow(row, col, ClipToListing(col, text));
+  };
+  auto heading = [&](const std::string& text) {
+    write(1, list.headingCol, text);
+    write(2, list.headingCol, rule);
+  };
+  w.OpenWindow(5, 1, 20, 80, kBodyAttr, kFrameAttr, 2);
+  w.FrameTitle(2, kBodyAttr, list.title);
+  w.WindowLevel(kFrameAttr);
+  heading(list.heading);
+  int counter = 0;
+  for (const ListingRow& row : list.rows) {
+    if (++counter == kResultRowsPerPage + 1) {
+      counter = 1;
+      con.WaitKey();
+      w.ClearWindow();
+      heading(list.nextHeading);
+    }
+    for (const ListingCell& cell : row) write(2 + counter, cell.col, cell.text);
   }
-
-  Console& con_;
-  WindowLayer& w_;
-  int headingCol_;
-  std::string nextHeading_;
-  std::string rule_;
-  int counter_ = 0;
-};
-
-std::string_view EquipmentTitle(int type) {
-  switch (type) {
-    case kValve: return " [ VALVE RESULTS ] ";
-    case kPump: return " [ PUMP RESULTS ] ";
-    default: return " [ PIPING RESULTS ] ";
-  }
+  w.FrameTitle(5, kPromptAttr, kAnyKeyPrompt);
+  con.WaitKey();
+  w.CloseWindow();
 }
 
 }  // namespace
 
 void ShowEquipmentResults(Console& con, const Network& net, int type) {
-  PagedListing list(con, EquipmentTitle(type), 5,
-                    "EName    Flowrate    UpNode  Pressure    DnNode  Pressure    DeltaP",
-                    "EName    FLOWRATE    UpNode  Pressure    DnNode  Pressure    DeltaP", 69);
-  for (int i = 1; i <= Clamped(net.NumEquip); ++i) {
-    if (net.EType[i] != type) continue;
-    list.NextRow();
-    // The difference is taken between the pressures as shown, one decimal
-    // rounded down, so the row reads consistently.
-    const double up = FloorTenth(GaugeAt(net, net.UpNodeNo[i]));
-    const double down = FloorTenth(GaugeAt(net, net.DnNodeNo[i]));
-    list.Put(5, net.EName[i]);
-    list.Put(15, RoundedText(net.Flow[i]));
-    list.Put(27, net.UpNode[i]);
-    list.Put(35, NumText(up));
-    list.Put(47, net.DnNode[i]);
-    list.Put(55, NumText(down));
-    list.Put(66, NumText(type == kPump ? ShownDifference(down, up) : ShownDifference(up, down)));
-  }
-  list.Finish();
+  ShowListing(con, EquipmentResultsListing(net, type));
 }
 
-void ShowInOutResults(Console& con, const Network& net) {
-  constexpr std::string_view kHeading = "I/O Name    FLOWRATE    DnNode  Pressure";
-  PagedListing list(con, " INLET/OUTLET RESULTS DISPLAY ", 20, kHeading, kHeading, 40);
-  for (int i = 1; i <= Clamped(net.NumEquip); ++i) {
-    if (net.EType[i] != kInOut) continue;
-    list.NextRow();
-    list.Put(20, net.EName[i]);
-    list.Put(31, RoundedText(net.Flow[i]));
-    list.Put(46, net.DnNode[i]);
-    list.Put(53, RoundedText(GaugeAt(net, net.DnNodeNo[i])));
-  }
-  list.Finish();
-}
+void ShowInOutResults(Console& con, const Network& net) { ShowListing(con, InOutResultsListing(net)); }
 
-void ShowNodeResults(Console& con, const Network& net) {
-  constexpr std::string_view kHeading = "Node Name    Pressure          Flowrate Error";
-  PagedListing list(con, " NODE NET FLOWRATE DISPLAY ", 10, kHeading, kHeading, 64);
-  for (int n = 1; n <= Clamped(net.NumCompNodes); ++n) {
-    list.NextRow();
-    const std::string pressure = RoundedText(NodeGaugePressure(net, n));
-    list.Put(10, net.NodeTab[n]);
-    if (n <= net.NumUnknown) {
-      list.Put(23, pressure);
-      list.Put(40, NumText(net.FlowErr[n]));
-    } else {
-      // Fixed-pressure (inlet/outlet) nodes: pressure two columns further
-      // right, and no imbalance of their own.
-      list.Put(25, pressure);
-      list.Put(40, NumText(0));
-    }
-  }
-  list.Finish();
-}
+void ShowNodeResults(Console& con, const Network& net) { ShowListing(con, NodeResultsListing(net)); }
 
 Next SelectOutputDevice(Console& con, ProgramState& st) {
   WindowLayer& w = con.win();

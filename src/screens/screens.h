@@ -20,11 +20,16 @@ enum class Next {
 
 // app/
 void MainProgram(Console& con, ProgramState& st);
+// MainProgram that first loads the data file at startNetwork (when not
+// empty) and then empties it, so a restart does not load it again.
+void MainProgram(Console& con, ProgramState& st, std::string& startNetwork);
 void ShowBanner(Console& con);
 void TitleScreen(Console& con);
 void HelpScreen(Console& con);
 void AboutScreen(Console& con);
-void QuitPrompt(Console& con);  // never returns: ProgramExit or ProgramRestart
+// Returns only for an empty answer or Esc; X raises ProgramExit, any other
+// answer ProgramRestart.
+void QuitPrompt(Console& con);
 void FileNameErrorWindow(Console& con);
 void ErrorWindow(Console& con, const RunTimeError& err);
 

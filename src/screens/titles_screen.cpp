@@ -22,6 +22,8 @@ void EditOutputTitles(Console& con, OutputTitles& titles) {
 
   const std::array<std::string*, 4> fields = {&titles.TitleEngineer, &titles.TitleProject,
                                               &titles.TitleNetwork, &titles.TitleOther};
+  // Every title shows from the start: they are kept from the last report.
+  for (int i = 1; i <= 4; ++i) ShowTextField(con, 20, 20, 6 + i, *fields[static_cast<std::size_t>(i - 1)]);
   // Up, Down, Enter, Esc, PgUp, PgDn.
   constexpr std::string_view kExitKeys = "HP\r\x1bIQ";
   int n = 1;

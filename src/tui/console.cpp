@@ -2,6 +2,8 @@
 // trap, and offers the plain line input.
 #include "tui/console.h"
 
+#include <algorithm>
+
 namespace kalvo {
 
 namespace {
@@ -52,19 +54,25 @@ void Console::Refresh() {
 
 void Console::Beep() { terminal_.Beep(); }
 
-std::string Console::LineInput() {
+std::string Console::LineInput(int lastCol, bool* escaped) {
   const std::uint8_t attr = win_.CurrentAttr();
   const int row = screen_.cursorRow;
   win_.PutText(row, screen_.cursorCol, "? ", attr);
-  // Echoed characters go from start on; the line ends at the last column, so
-  // the echo never leaves the screen.
+  // Echoed characters go from start on; the line ends at lastCol (at most
+  // the last column), so the echo never leaves the window or the screen.
   const int start = screen_.cursorCol + 2;
+  const int last = std::min(lastCol, kScreenCols);
+  if (escaped) *escaped = false;
   std::string line;
   auto place = [&] { win_.Locate(row, start + static_cast<int>(line.size())); };
   place();
   for (;;) {
     const int key = WaitKey();
     if (key == kEnter) return line;
+    if (key == kEsc && escaped) {
+      *escaped = true;
+      return {};
+    }
     if (key == kBackspace) {
       if (!line.empty()) {
         line.pop_back();
@@ -76,7 +84,7 @@ std::string Console::LineInput() {
     // Only printable characters are taken; cursor and function keys and
     // control characters are ignored.
     if (IsExtended(key) || key < 32 || key > 255) continue;
-    if (line.size() >= kMaxLine || start + static_cast<int>(line.size()) > kScreenCols) {
+    if (line.size() >= kMaxLine || start + static_cast<int>(line.size()) > last) {
       terminal_.Beep();
       continue;
     }

@@ -39,8 +39,11 @@ class Console {
   void Beep();
 
   // One line of input with echo at the cursor after the prompt "? ", ended by
-  // Enter; Backspace removes the last character.
-  std::string LineInput();
+  // Enter; Backspace removes the last character. The echo stays within
+  // columns up to lastCol: a character that would go past it beeps. When
+  // escaped is given, Esc ends the input as well: the line comes back empty
+  // and *escaped is set (otherwise Esc is ignored like any control key).
+  std::string LineInput(int lastCol = kScreenCols, bool* escaped = nullptr);
 
  private:
   // Takes a key from the terminal: hot keys go to the trap (and kNoKey is

@@ -258,6 +258,19 @@ void EditTextField(Console& con, std::string_view exitKeys, int width, int col, 
   draw(kNormalAttr);
 }
 
+void ShowTextField(Console& con, int width, int col, int row, const std::string& text) {
+  const auto cells = static_cast<std::size_t>(std::max(width, 0));
+  std::string shown = text.substr(0, cells);
+  shown.resize(cells, ' ');
+  Put(con.win(), row, col, shown, kNormalAttr);
+}
+
+void ShowRealField(Console& con, int width, int col, int row, double value) {
+  width = std::max(width, 3);
+  Put(con.win(), row, col, std::string(static_cast<std::size_t>(width), ' '), kNormalAttr);
+  if (value != 0) Put(con.win(), row, col, RealFieldText(value, width), kNormalAttr);
+}
+
 void EditChoiceField(Console& con, std::string_view exitKeys, int col, int row, std::string& text,
                      char& exitKey, std::string_view validChars) {
   for (;;) {

@@ -29,6 +29,12 @@ void EditChoiceField(Console& con, std::string_view exitKeys, int col, int row, 
                      char& exitKey, std::string_view validChars);
 Int16 CharInSet(std::string_view c, std::string_view set);
 
+// A field drawn as its editor leaves it, without editing: screens show every
+// field this way when they open, so that nothing a field holds is hidden.
+// A real field shows a zero value blank.
+void ShowTextField(Console& con, int width, int col, int row, const std::string& text);
+void ShowRealField(Console& con, int width, int col, int row, double value);
+
 // The field a multi-field screen edits next after an edit of field (1..count)
 // ended with exitKey: Up the previous one, Down and Enter the next one, both
 // wrapping around; any other key keeps the field.

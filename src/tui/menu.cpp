@@ -139,10 +139,17 @@ void PopupMenu(Console& con, const std::array<std::string, 9>& items, const std:
   MenuDrawing menu(con.win(), items, enabled, count, barAttr, letterAttr, disabledAttr, barStyle,
                    letterHighlight);
 
-  // Start item.
+  // Start item. The shared position may be past this menu's items (left by a
+  // larger menu); the menu then opens on its first item rather than
+  // returning unseen as if Esc had been pressed. Only a menu without any
+  // enabled item returns at once.
   if (current == 0) current = lastPicked != 0 ? lastPicked : 1;
-  if (current < 1) current = 1;
+  if (current < 1 || current > count) current = 1;
   while (current <= count && !menu.Enabled(current)) ++current;
+  if (current > count) {
+    current = 1;
+    while (current <= count && !menu.Enabled(current)) ++current;
+  }
   if (current > count) {
     current = 0;
     lastPicked = 0;

@@ -108,16 +108,6 @@ TEST(CompileModelTest, CompilesSmallNetworks) {
        .upNo = {3, 1, 1, kKept, kKept},
        .dnNo = {1, 4, 2, 3, 4},
        .nodeItems = {3, 1, 4, 4, 2, 4, 2, 3, 1, 1, 3, 1}},
-      {.what = "an empty node name is a name like any other",
-       .recs = {{"I1", kInOut, "OUT", "A"}, {"P1", kPipe, "A", ""}, {"P2", kPipe, "", "B"},
-                {"I2", kInOut, "OUT", "B"}},
-       .messages = {"MODEL COMPILED"},
-       .order = {"P1", "P2", "I1", "I2"},
-       .nodeTab = {"", "A", "B"},
-       .itemCount = {2, 2, 2},
-       .upNo = {2, 1, kKept, kKept},
-       .dnNo = {1, 3, 2, 3},
-       .nodeItems = {2, 1, 4, 3, 2, 4}},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,10 +166,23 @@ TEST(CompileModelTest, RefusesBadNetworksAndKeepsNotCompiled) {
        {{"I1", kInOut, "", "A"}, {"P1", kPipe, "A", "B"}, {"P2", kPipe, "B", "C"},
         {"I2", kInOut, "C", "C"}},
        {"IN/OUTLET I2 / UPSTREAM NODE IS A NETWORK NODE"}, {"P1", "P2", "I1", "I2"}},
-      {"an empty upstream name when a node is named empty",
+      // An empty end name is reported on its item, in record order, before
+      // anything is regrouped.
+      {"a pipe whose downstream name is empty",
        {{"I1", kInOut, "", "A"}, {"P1", kPipe, "A", ""}, {"P2", kPipe, "", "B"},
         {"I2", kInOut, "OUT", "B"}},
-       {"IN/OUTLET I1 / UPSTREAM NODE IS A NETWORK NODE"}, {"P1", "P2", "I1", "I2"}},
+       {"PIPE P1 / DOWNSTREAM NODE NAME IS EMPTY"}, {"I1", "P1", "P2", "I2"}},
+      {"a pump whose upstream name is empty",
+       {{"I1", kInOut, "", "A"}, {"P1", kPipe, "A", "S"}, {"PU1", kPump, "", "D"},
+        {"P2", kPipe, "D", "B"}, {"I2", kInOut, "", "B"}},
+       {"PUMP PU1 / UPSTREAM NODE NAME IS EMPTY"}, {"I1", "P1", "PU1", "P2", "I2"}},
+      {"a valve with both names empty",
+       {{"I1", kInOut, "", "A"}, {"V1", kValve, "", ""}, {"I2", kInOut, "", "B"}},
+       {"VALVE V1 / UPSTREAM NODE NAME IS EMPTY"}, {"I1", "V1", "I2"}},
+      {"a long pump name with an empty name",
+       {{"I1", kInOut, "", "A"}, {std::string(40, 'U'), kPump, "A", ""}, {"I2", kInOut, "", "B"}},
+       {"PUMP / " + std::string(35, 'U') + "... / DOWNSTREAM NODE NAME IS EMPTY"},
+       {"I1", std::string(40, 'U'), "I2"}},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -168,8 +168,8 @@ TEST(MaskMatches, WildcardsOverNameAndExtension) {
       {"a.NET", "*", ".NET", true},
       {"x.tar.NET", "*", ".NET", true},
       {"long name with blanks.NET", "*", ".NET", true},
-      {"a.net", "*", ".NET", false},  // host names are case-sensitive
-      {"a.Net", "*", ".NET", false},
+      {"a.net", "*", ".NET", true},  // letters match whatever their case
+      {"a.Net", "*", ".NET", true},
       {"a.NETX", "*", ".NET", false},
       {"a.NE", "*", ".NET", false},
       {"NET", "*", ".NET", false},
@@ -181,7 +181,8 @@ TEST(MaskMatches, WildcardsOverNameAndExtension) {
       {"PIPE.NET", "PIPE?", ".NET", true},
       {"PIPE12.NET", "PIPE?", ".NET", false},
       {"PIPE12.NET", "PI*", ".N?T", true},
-      {"pipe1.NET", "PIPE?", ".NET", false},
+      {"pipe1.NET", "PIPE?", ".NET", true},
+      {"pipe1.NET", "PIPO?", ".NET", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MaskMatches(c.file, c.name, c.ext), c.match) << c.file << " " << c.name << c.ext;
@@ -236,7 +237,7 @@ TEST_F(HostDirectoryTest, IsDirectoryOfHostPaths) {
   EXPECT_EQ(IsDirectory("b:\\", host_), -kOsInvalidDrive);
 }
 
-TEST_F(HostDirectoryTest, FindFileListsOrdinaryFilesEndingInNetAsStored) {
+TEST_F(HostDirectoryTest, FindFileListsOrdinaryFilesEndingInNetInAnyCaseAsStored) {
   for (const char* name : {"a.NET", "Mixed Case.NET", "c.net", ".hidden.NET", "x.NETX", "y.tar.NET", "plain"})
     Touch(name);
   fs::create_directory("dir.NET");
@@ -251,7 +252,7 @@ TEST_F(HostDirectoryTest, FindFileListsOrdinaryFilesEndingInNetAsStored) {
     EXPECT_TRUE(found.insert(r->name).second) << r->name;
     EXPECT_EQ(r->attribute & kAttrDirectory, 0);
   }
-  EXPECT_EQ(found, (std::set<std::string>{"a.NET", "Mixed Case.NET", "y.tar.NET", "link.NET"}));
+  EXPECT_EQ(found, (std::set<std::string>{"a.NET", "Mixed Case.NET", "c.net", "y.tar.NET", "link.NET"}));
   // The results stay as they were once the search is over.
   const std::string last = search.last().name;
   EXPECT_EQ(search.FindFile("", 0).code, kOsNoMoreFiles);
@@ -350,6 +351,43 @@ TEST_F(HostDirectoryTest, WaitingKeyStopsTheCollectionAndIsLost) {
   ListFiles("*.NET", all, host_, poll);
   EXPECT_EQ(all.shown, 10);
   EXPECT_EQ(polls, 110);
+}
+
+TEST_F(HostDirectoryTest, FindHostFileTakesTheExactNameThenTheOneCaselessMatch) {
+  fs::create_directory("sub");
+  for (const char* name : {"LOOP.NET", "lower.net", "DUP.NET", "dup.net", "sub/Deep.NET"}) Touch(name);
+  fs::create_directory("Dir.NET");
+  const struct {
+    std::string path;
+    NameMatch match;
+    std::string found;
+  } cases[] = {
+      {"LOOP.NET", NameMatch::kExact, "LOOP.NET"},
+      {"loop.NET", NameMatch::kCaseless, "LOOP.NET"},
+      {"lower.NET", NameMatch::kCaseless, "lower.net"},
+      {"./LoWeR.nEt", NameMatch::kCaseless, "./lower.net"},
+      {"DUP.NET", NameMatch::kExact, "DUP.NET"},
+      {"dup.net", NameMatch::kExact, "dup.net"},
+      {"Dup.NET", NameMatch::kAmbiguous, "Dup.NET"},
+      {"dup.NET", NameMatch::kAmbiguous, "dup.NET"},
+      {"nothere.NET", NameMatch::kNone, "nothere.NET"},
+      {"sub/deep.NET", NameMatch::kCaseless, "sub/Deep.NET"},
+      {"SUB/deep.NET", NameMatch::kNone, "SUB/deep.NET"},  // directories as they stand
+      {"dir.NET", NameMatch::kCaseless, "Dir.NET"},        // any kind of entry
+      {"LOOP.NET/x.NET", NameMatch::kNone, "LOOP.NET/x.NET"},
+      {(dir_ / "loop.NET").string(), NameMatch::kCaseless, (dir_ / "LOOP.NET").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const FoundFile f = FindHostFile(c.path);
+    EXPECT_EQ(f.match, c.match);
+    EXPECT_EQ(f.hostPath, c.found);
+  }
+  // A typed name gets the extension first; a name for another drive is none.
+  const std::optional<FoundFile> typed = FindDataFile("loop");
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(typed->hostPath, "LOOP.NET");
+  EXPECT_FALSE(FindDataFile("a:loop"));
 }
 
 TEST_F(HostDirectoryTest, ListFilesMessagesLeaveTheCountAlone) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "screens/program.h"
 #include "screens/state.h"
+#include "tui/console.h"
 #include "term/headless_terminal.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
@@ -127,39 +129,125 @@ TEST(GlobalKeys, HelpAndAboutLeaveTheScreenExactlyAsItWas) {
 }
 
 TEST(GlobalKeys, QuitPromptAnswers) {
+  enum Outcome { kContinues, kExits, kRestarts };
   struct Case {
-    const char* typed;
-    bool exits;
+    std::vector<int> keys;
+    Outcome outcome;
   };
-  const Case cases[] = {{"", false}, {"x", true}, {"X", true}, {"xx", false}, {"x,y", true}, {"q", false}};
+  const Case cases[] = {
+      {{kEnter}, kContinues},
+      {{kEsc}, kContinues},
+      {{'q', kEsc}, kContinues},  // Esc drops what was typed
+      {{',', 'x', kEnter}, kContinues},  // the answer ends at the comma: empty
+      {{'x', kEnter}, kExits},
+      {{'X', kEnter}, kExits},
+      {{'x', ',', 'y', kEnter}, kExits},
+      {{'x', 'x', kEnter}, kRestarts},
+      {{'q', kEnter}, kRestarts},
+      {{' ', kEnter}, kRestarts},
+  };
   for (const Case& c : cases) {
     HeadlessTerminal term;
-    term.Push({' ', kF10, HeadlessTerminal::kSnapshot});
-    term.Type(c.typed);
-    term.Push(kEnter);
-    const int status = RunScript(term);
-    ASSERT_EQ(term.snapshots().size(), 1u);
-    const Screen& prompt = term.snapshots()[0];
-    EXPECT_EQ(prompt.Text(19, 25, 30), "Enter 'X' to EXIT program, or ");
-    EXPECT_EQ(prompt.Text(20, 55, 2), "? ");
-    if (c.exits) {
-      EXPECT_EQ(status, 0) << c.typed;
-    } else {
-      // A restart: the title screen again.
-      EXPECT_EQ(status, -1) << c.typed;
-      EXPECT_TRUE(ShowsTitleScreen(term.screen())) << c.typed;
+    int starts = 0;
+    term.Push({' ', kDown, kDown, HeadlessTerminal::kSnapshot, kF10, HeadlessTerminal::kSnapshot});
+    for (int k : c.keys) term.Push(k);
+    term.Push(HeadlessTerminal::kSnapshot);
+    int status = -1;
+    try {
+      status = RunProgram(term, [&](Console&, ProgramState&) { ++starts; });
+    } catch (const ScriptEnded&) {
+    }
+    const std::string trace = ::testing::PrintToString(c.keys);
+    const auto& shots = term.snapshots();
+    ASSERT_GE(shots.size(), 2u) << trace;
+    const Screen& prompt = shots[1];
+    EXPECT_EQ(prompt.Text(19, 25, 30), "Enter 'X' to EXIT program, or ") << trace;
+    EXPECT_EQ(prompt.Text(20, 55, 2), "? ") << trace;
+    switch (c.outcome) {
+      case kContinues:
+        // The menu waits again, the screen and cursor exactly as before F10.
+        EXPECT_EQ(status, -1) << trace;
+        EXPECT_EQ(starts, 1) << trace;
+        ASSERT_EQ(shots.size(), 3u) << trace;
+        EXPECT_EQ(shots[2], shots[0]) << trace;
+        EXPECT_EQ(shots[2].cursorRow, shots[0].cursorRow) << trace;
+        EXPECT_EQ(shots[2].cursorCol, shots[0].cursorCol) << trace;
+        break;
+      case kExits:
+        EXPECT_EQ(status, 0) << trace;
+        break;
+      case kRestarts:
+        EXPECT_EQ(status, -1) << trace;
+        EXPECT_EQ(starts, 2) << trace;
+        EXPECT_TRUE(ShowsTitleScreen(term.screen())) << trace;
+        break;
     }
   }
 }
 
+// The old trap as reported: F10 and Enter in the middle of typing a node
+// threw the network away. Now Enter and Esc go back into the field being
+// typed, and a later answer other than X still starts a new network.
+TEST(GlobalKeys, QuitPromptKeepsTheNetworkUntilAnsweredOtherwise) {
+  HeadlessTerminal term;
+  int starts = 0;
+  term.Push({' ', 'd', 'n'});
+  term.Type("A");
+  term.Push({kEnter, '1', HeadlessTerminal::kSnapshot, kF10, kEnter, HeadlessTerminal::kSnapshot, '0',
+             kF10, kEsc, '0', kEsc});
+  term.Type("B");
+  // B, then an empty name ends the node entry; the node screens again.
+  term.Push({kEsc, kEsc, 'n', HeadlessTerminal::kSnapshot, kEsc, kEsc});
+  term.Push({kF10, 'n', 'e', 'w', kEnter, ' ', HeadlessTerminal::kSnapshot, kF10, 'X', kEnter});
+  int status = -1;
+  try {
+    status = RunProgram(term, [&](Console&, ProgramState&) { ++starts; });
+  } catch (const ScriptEnded&) {
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(starts, 2);
+  const auto& shots = term.snapshots();
+  ASSERT_EQ(shots.size(), 4u);
+  EXPECT_EQ(shots[1], shots[0]);  // the field, its help and the listing as they were
+  EXPECT_EQ(shots[1].cursorCol, shots[0].cursorCol);
+  // A at 100 and B, with the elevation carried over, at 100 too: nothing
+  // typed around the two prompts was lost.
+  const Screen& listing = shots[2];
+  EXPECT_EQ(listing.Text(18, 6, 1), "A");
+  EXPECT_EQ(listing.Text(18, 20, 5), " 100 ");
+  EXPECT_EQ(listing.Text(19, 6, 1), "B");
+  EXPECT_EQ(listing.Text(19, 20, 5), " 100 ");
+  EXPECT_TRUE(ShowsMainMenu(shots[3]));  // after the restart
+}
+
+// The answer is echoed inside the prompt window only: seven cells between
+// the "? " and the right frame line. A long answer beeps instead of
+// overwriting the frame and the screen beside it.
+TEST(GlobalKeys, QuitPromptAnswerStaysInTheWindow) {
+  HeadlessTerminal term;
+  term.Push({' ', kF10});
+  term.Type(std::string(46, 'a'));
+  term.Push(HeadlessTerminal::kSnapshot);
+  try {
+    RunProgram(term);
+  } catch (const ScriptEnded&) {
+  }
+  ASSERT_EQ(term.snapshots().size(), 1u);
+  const Screen& s = term.snapshots()[0];
+  EXPECT_EQ(s.Text(20, 55, 9), "? aaaaaaa");
+  EXPECT_EQ(s.At(20, 64).ch, 179);  // the frame's right line
+  EXPECT_EQ(s.Text(20, 65, 16), std::string(16, ' '));
+  EXPECT_EQ(term.beeps(), 46 - 7);
+}
+
 // A restart from the quit prompt drops the network and the menu position:
 // the first start gets a network with records and the highlight moves to
-// item 3; after F10 and Enter the menu opens on item 1 and compiling finds
+// item 3; after F10 and an answer other than X the menu opens on item 1 and compiling finds
 // no data.
 TEST(GlobalKeys, RestartReturnsNetworkAndMenuToStartUp) {
   HeadlessTerminal term;
   int starts = 0;
-  term.Push({' ', kDown, kDown, HeadlessTerminal::kSnapshot, kF10, kEnter, ' ',
+  term.Push({' ', kDown, kDown, HeadlessTerminal::kSnapshot, kF10, 'n', kEnter, ' ',
              HeadlessTerminal::kSnapshot, 'c', HeadlessTerminal::kSnapshot});
   try {
     RunProgram(term, [&](Console&, ProgramState& st) {

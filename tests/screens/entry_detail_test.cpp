@@ -27,6 +27,7 @@ constexpr std::uint8_t kRedFrame = ColorAttr(15, 4);
 // the detail screen of the type follows.
 void Enter(EntryRig& rig, std::string_view name, std::string_view type) {
   rig.Field(name, kEnter);
+  rig.Erase(1);  // an existing record's type is filled in
   rig.Field(type, kEsc);
 }
 
@@ -151,13 +152,15 @@ TEST(PipeScreen, EscAtOnceOnAnExistingPipe) {
   rig.Key(kEsc);
   Finish(rig);
   ASSERT_TRUE(rig.Menu());
+  // The screen started from the record, so Esc changes nothing.
   const Network& net = rig.st.net;
-  EXPECT_EQ(net.D1[2], 0);
-  EXPECT_EQ(net.D2[2], 0);
-  EXPECT_EQ(net.D3[2], 0);  // diameter 0, whatever the roughness says
+  EXPECT_EQ(net.D1[2], 2);
+  EXPECT_EQ(net.D2[2], 20);
+  EXPECT_EQ(net.D3[2], 200);
   EXPECT_EQ(net.D4[2], 2000);  // the solver's coefficients stay
   EXPECT_EQ(net.D5[2], 20000);
   EXPECT_EQ(net.NumPipes, 2);
+  EXPECT_EQ(rig.st.entry.RoughnessText, " 400");  // ratio 200 times diameter 2
 }
 
 TEST(PipeScreen, SecondPipeOffersTheFirstPipesRoughness) {
@@ -268,10 +271,11 @@ TEST(InOutScreen, LayoutAndValue) {
     int key;
     double d1;
   } const cases[] = {
-      {"50", kEnter, 50},
-      {"2.25", kEsc, 2.25},
-      {"-5", kEnter, 5},  // no minus sign can be typed
-      {"", kEnter, 0},
+      // The field starts from the record's pressure, 1.
+      {"50", kEnter, 150},
+      {"2.25", kEsc, 12.25},
+      {"-5", kEnter, 15},  // no minus sign can be typed
+      {"", kEnter, 1},
   };
   for (const Case& c : cases) {
     EntryRig rig;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/datafile.h"
 #include "support/entry_rig.h"
 
 namespace kalvo {
@@ -151,8 +152,12 @@ TEST(EquipmentScreens, PipeChangedToValveKeepsD2ToD5) {
   FillEquipment(rig.st.net, 3, kPipe);
   rig.Key('E');
   rig.Field("E2", kEnter);
+  rig.Erase(1);
   rig.Field("2", kEnter);
-  rig.Field("U", kEsc);
+  rig.Erase(2);
+  rig.Field("U", kEnter);
+  rig.Erase(2);
+  rig.Key(kEsc);
   rig.Field("7", kEnter);  // the valve's Cv
   rig.Keys({kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
@@ -387,6 +392,7 @@ TEST(EquipmentScreens, FullTableRefusesANewNameKeepsEditAndDelete) {
   rig.Keys({kSnap, ' '});  // the message, dismissed
   rig.Key(kSnap);          // back at the next name
   rig.Field("E100", kEnter);
+  rig.Erase(1);
   rig.Field("2", kEsc);
   rig.Field("9", kEnter);  // valve Cv for record 100
   rig.Field("E1", kHome);
@@ -419,6 +425,41 @@ TEST(EquipmentScreens, FullTableLeavesNoWindowBehind) {
   EXPECT_EQ(rig.st.net.NumPumps, 100);
   EXPECT_EQ(rig.st.net.EName[100], "E100");
   EXPECT_EQ(rig.st.ListTop, 95);
+}
+
+// The old trap as reported: typing the name of an existing inlet/outlet and
+// Esc cleared its type and node; the record kept EType 0 and NumInOut fell
+// to 0. Now the type and nodes are filled from the record and drawn, and the
+// detail screen that follows starts from the record too: Esc, Esc changes
+// nothing. The same holds for every type.
+TEST(EquipmentScreens, EscOnAnExistingRecordChangesNothing) {
+  for (Int16 type : {kPipe, kValve, kPump, kInOut}) {
+    SCOPED_TRACE(type);
+    EntryRig rig;
+    Network& net = rig.st.net;
+    FillEquipment(net, 3, type);
+    net.EName[2] = "IO1";
+    net.UpNode[2] = "";
+    net.D1[2] = 14.7;
+    net.D3[2] = 0.00015 / 14.7;  // a pipe's ratio: its roughness comes back with round-off
+    net.D5[2] = 0.1 + 0.2;
+    const std::string saved = FormatDataFile(net);
+    rig.Key('E');
+    rig.Field("IO1", kEsc);
+    rig.Keys({kSnap, kEsc});  // the detail screen
+    rig.Field("IO1", kEnter);
+    rig.Keys({kSnap, kEsc, kEsc, kEsc, 'G'});
+    ASSERT_TRUE(rig.Menu());
+    EXPECT_EQ(FormatDataFile(net), saved);
+    EXPECT_EQ(Counters(net)[static_cast<std::size_t>(type - 1)], 3);
+    // The detail screen shows the record's value; the data screen its type
+    // and nodes while the type field is edited.
+    const Screen& detail = rig.term.snapshots().at(0);
+    EXPECT_TRUE(ScreenHas(detail, "14.70"));
+    const Screen& data = rig.term.snapshots().at(1);
+    EXPECT_EQ(data.Text(7, 28, 1), std::to_string(type));
+    EXPECT_EQ(data.Text(9, 28, 10), "D2        ");
+  }
 }
 
 }  // namespace

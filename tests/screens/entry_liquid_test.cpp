@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "screens/program.h"
+#include "screens/entry.h"
 #include "support/entry_rig.h"
 
 namespace kalvo {
@@ -191,15 +192,70 @@ TEST(LiquidScreen, ConversionAndRefill) {
   EXPECT_EQ(s.At(9, 28).attr, kEditing);
 }
 
-TEST(LiquidScreen, ViscosityRefillIsCutToFiveCharacters) {
+// The viscosity comes back from Viscosity x 62.37 / Density, which carries
+// round-off (.68 over 51.39 comes back as .6799999999999999). Cut to five
+// characters it showed .679, and a visit left with Esc stored that. Shown
+// rounded to the field, every visit stores exactly what was there.
+TEST(LiquidScreen, ViscosityRevisitedWithEscIsUnchanged) {
+  struct Case {
+    const char* density;
+    const char* viscosity;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"51.39", ".68", " .68"},
+      {"61.56", "4.9", " 4.9"},
+      {"50", "123.456", " 123.456"},  // all typed digits fit the field
+      {"62.37", "1.12", " 1.12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.viscosity);
+    EntryRig rig;
+    rig.Keys({'L', kDown});
+    rig.Field(c.density, kDown);
+    rig.Field(c.viscosity, kEsc);
+    // Three visits, each looked at and left with Esc.
+    for (int i = 0; i < 3; ++i) rig.Keys({'L', kSnap, kEsc});
+    rig.Key('G');
+    const double typed = DecimalValue(c.viscosity);
+    const double stored = DecimalValue(c.density) * typed / 62.37;
+    EXPECT_TRUE(rig.Menu());
+    EXPECT_EQ(rig.st.net.Viscosity, stored);
+    EXPECT_EQ(rig.st.net.Density, DecimalValue(c.density));
+    EXPECT_EQ(rig.st.entry.ViscosityText, c.shown);
+    ASSERT_EQ(rig.term.snapshots().size(), 3u);
+    // The viscosity field shows its text before it is reached.
+    std::string field = c.shown;
+    field.resize(10, ' ');
+    EXPECT_EQ(rig.term.snapshots()[2].Text(9, 28, 10), field);
+    EXPECT_EQ(rig.term.snapshots()[2].At(9, 28).attr, kNormal);
+  }
+}
+
+// A viscosity that does not fit the field is shown as the printer columns
+// fit it (cut after the digits that fit); a visit
+// left without typing keeps the stored values exactly all the same, and
+// changing the density converts what the field shows.
+TEST(LiquidScreen, LongViscosityIsRoundedToFitAndKept) {
   EntryRig rig;
+  rig.st.net.Density = 50;
+  rig.st.net.Viscosity = 50 * 1.23456789012 / 62.37;
+  const double viscosity = rig.st.net.Viscosity;
+  rig.Keys({'L', kEsc});
   rig.Keys({'L', kDown});
-  rig.Field("50", kDown);
-  rig.Field("123.456", kEsc);
-  rig.Keys({'L', kEsc, 'G'});
+  rig.Keys({kBackspace, kBackspace, kBackspace});
+  rig.Field("60", kEsc);
+  rig.Key('G');
   EXPECT_TRUE(rig.Menu());
-  EXPECT_EQ(rig.st.entry.ViscosityText, " 123.");
-  EXPECT_EQ(rig.st.net.Viscosity, 50 * 123.0 / 62.37);
+  EXPECT_EQ(rig.st.entry.ViscosityText, " 1.2345678");
+  EXPECT_EQ(rig.st.net.Density, 60);
+  EXPECT_EQ(rig.st.net.Viscosity, 60 * 1.2345678 / 62.37);
+  EntryRig again;
+  again.st.net.Density = 50;
+  again.st.net.Viscosity = viscosity;
+  again.Keys({'L', kEsc, 'G'});
+  EXPECT_TRUE(again.Menu());
+  EXPECT_EQ(again.st.net.Viscosity, viscosity);
 }
 
 TEST(LiquidScreen, DensityTextThatIsNotANumber) {

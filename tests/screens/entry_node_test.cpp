@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/datafile.h"
 #include "support/entry_rig.h"
 
 namespace kalvo {
@@ -134,12 +135,13 @@ TEST(NodeScreens, EditChangesOnlyThatNode) {
   FillNodes(rig.st.net, 5);
   rig.Key('N');
   rig.Field("N3", kEnter);
+  rig.Erase(2);  // the elevation text starts as the record's " 3"
   rig.Field("99", kEsc);
   rig.Keys({kSnap, kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
   const Network& net = rig.st.net;
   EXPECT_EQ(net.NodeElev[3], 99);
-  EXPECT_EQ(net.NetFlow[3], 0);  // the net flow text was empty
+  EXPECT_EQ(net.NetFlow[3], -3);  // kept from the record
   for (int i : {1, 2, 4, 5}) {
     EXPECT_EQ(net.NodeElev[i], i);
     EXPECT_EQ(net.NetFlow[i], -i);
@@ -150,7 +152,7 @@ TEST(NodeScreens, EditChangesOnlyThatNode) {
   EXPECT_EQ(s.Text(row, 2, 2), " 3");
   EXPECT_EQ(s.Text(row, 6, 2), "N3");
   EXPECT_EQ(s.Text(row, 20, 3), " 99");
-  EXPECT_EQ(s.Text(row, 33, 2), " 0");
+  EXPECT_EQ(s.Text(row, 33, 2), "-3");
   EXPECT_EQ(s.Text(ListRow(5, 1), 33, 2), "-5");
 }
 
@@ -228,9 +230,11 @@ TEST(NodeScreens, PageKeysLeaveTheFieldAsItWas) {
   FillNodes(rig.st.net, 20);
   rig.Key('N');
   rig.Field("N4", kEnter);
+  rig.Erase(2);
   rig.Field("1", kPgUp);  // still the elevation field
   rig.Field("2", kPgDn);
   rig.Field("3", kEnter);
+  rig.Erase(2);
   rig.Field("8", kEsc);
   rig.Keys({kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
@@ -317,6 +321,7 @@ TEST(NodeScreens, FullTableRefusesANewNameKeepsEditAndDelete) {
   rig.Key(kSnap);
   rig.Key(' ');  // dismiss the message
   rig.Field("N50", kEnter);
+  rig.Erase(3);
   rig.Field("1", kEsc);  // edit works
   rig.Field("N1", kHome);  // delete works
   rig.Field("NEW", kEsc);  // now there is room
@@ -345,6 +350,62 @@ TEST(NodeScreens, FullTableNeverMakesARecord101) {
   EXPECT_EQ(rig.st.net.NumNodes, 100);
   EXPECT_EQ(rig.st.net.NodeName[100], "N100");
   EXPECT_EQ(rig.st.ListTop, 95);
+}
+
+// The old trap as reported: node A at 100 ft, then B at 5 ft; typing A and
+// Esc used to set A to 5 ft with texts that were not even drawn. Typing an
+// existing name now fills and draws the record's texts, so that Esc changes
+// nothing, and the carried-over texts of a new name show from the start.
+TEST(NodeScreens, ExistingNameStartsFromItsRecord) {
+  EntryRig rig;
+  rig.Key('N');
+  rig.Field("A", kEnter);
+  rig.Field("100", kEnter);
+  rig.Field("2.5", kEsc);
+  rig.Key(kSnap);  // a new name: the carried-over texts are shown
+  rig.Field("B", kEnter);
+  rig.Erase(4);
+  rig.Field("5", kEsc);
+  rig.Keys({kEsc, 'G'});
+  ASSERT_TRUE(rig.Menu());
+  const std::string saved = FormatDataFile(rig.st.net);
+  EXPECT_EQ(rig.st.net.NodeElev[2], 5);
+  EXPECT_EQ(rig.st.net.NetFlow[2], 2.5);
+  const Screen& carried = rig.term.snapshots().at(0);
+  EXPECT_EQ(carried.Text(8, 28, 10), "100       ");
+  EXPECT_EQ(carried.Text(9, 28, 10), "2.5       ");
+
+  // A, Esc; and A, Enter, a look at the filled fields, Esc.
+  rig.Keys({'N'});
+  rig.Field("A", kEsc);
+  rig.Field("A", kEnter);
+  rig.Keys({kSnap, kEsc, kEsc, 'G'});
+  ASSERT_TRUE(rig.Menu());
+  EXPECT_EQ(FormatDataFile(rig.st.net), saved);
+  EXPECT_EQ(rig.st.net.NodeElev[1], 100);
+  const Screen& filled = rig.term.snapshots().at(1);
+  EXPECT_EQ(filled.Text(8, 28, 10), " 100      ");
+  EXPECT_EQ(filled.Text(9, 28, 10), " 2.5      ");
+  EXPECT_EQ(filled.At(9, 28).attr, ColorAttr(7, 1));
+}
+
+// A stored value whose text is longer than NumText's 16 digits, or than the
+// field, is kept exactly while its text is left alone; retyping the other
+// field changes that one only.
+TEST(NodeScreens, ExistingRecordKeepsValuesItsTextCannotHold) {
+  EntryRig rig;
+  FillNodes(rig.st.net, 2);
+  rig.st.net.NodeElev[2] = 0.1 + 0.2;  // 0.30000000000000004
+  rig.st.net.NetFlow[2] = 123456789.125;
+  rig.Key('N');
+  rig.Field("N2", kUp);  // to the net flow field
+  rig.Erase(14);
+  rig.Field("7", kEsc);
+  rig.Keys({kEsc, 'G'});
+  ASSERT_TRUE(rig.Menu());
+  EXPECT_EQ(rig.st.net.NodeElev[2], 0.1 + 0.2);
+  EXPECT_EQ(rig.st.net.NetFlow[2], 7);
+  EXPECT_EQ(rig.st.net.NodeElev[1], 1);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -15,10 +17,13 @@
 
 #include "screens/program.h"
 #include "screens/screens.h"
+#include "compile/compiler.h"
 #include "core/datafile.h"
 #include "core/errors.h"
 #include "screens/file_screen.h"
 #include "host/safe_write.h"
+#include "support/compile_rig.h"
+#include "support/examples.h"
 #include "tui/console.h"
 #include "term/headless_terminal.h"
 #include "tui/keys.h"
@@ -81,7 +86,7 @@ Network SmallNetwork() {
 }
 
 // Each test runs in an empty directory of its own.
-class FileScreenTest : public testing::Test {
+class FileScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WindowLayer& w = con.win();
@@ -196,13 +201,15 @@ TEST_F(FileScreenTest, FileListWithNoneFiveAndThirtyFiles) {
     SCOPED_TRACE(c.files);
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
     std::set<std::string> made;
+    // Data files are listed whatever the case of their names, as stored.
     for (int i = 1; i <= c.files; ++i) {
-      const std::string name = "Net" + std::to_string(i) + ".NET";
+      const std::string n = std::to_string(i);
+      const std::string name = i % 3 == 0 ? "net" + n + ".net" : i % 3 == 1 ? "Net" + n + ".NET" : "NET" + n + ".Net";
       WriteFile(name, kExampleBytes);
       made.insert(name);
     }
     WriteFile("notes.txt", "x");
-    WriteFile("lower.net", "x");
+    WriteFile("net.nett", "x");
     HeadlessTerminal t;
     Console cn{t};
     cn.win().Init();
@@ -374,6 +381,85 @@ TEST_F(FileScreenTest, NamesThatAreNoFileGiveFileNotFound) {
   EXPECT_TRUE(fs::is_empty("adir.NET"));
 }
 
+// ---- Names in any case ---------------------------------------------------------
+
+TEST_F(FileScreenTest, LoadFindsNamesWhateverTheirCase) {
+  const std::string empty = "0,0,0,0,0,0,0,0,0,\"\"\r\n";
+  const std::string dupUpper = "0,0,0,0,0,0,1,1,1,\"UPPER\"\r\n";
+  const std::string dupLower = "0,0,0,0,0,0,1,1,1,\"lower\"\r\n";
+  WriteFile("LOOP.NET", kExampleBytes);
+  WriteFile("lower.net", empty);
+  WriteFile("DUP.NET", dupUpper);
+  WriteFile("dup.net", dupLower);
+  const struct {
+    const char* typed;
+    const char* loaded;  // nullptr: FILE NOT FOUND
+  } cases[] = {
+      {"loop", kExampleBytes.c_str()}, {"LOOP", kExampleBytes.c_str()}, {"lower", empty.c_str()},
+      {"LoWeR", empty.c_str()},        {"DUP", dupUpper.c_str()},       {"Dup", nullptr},
+      {"dup", nullptr},  // "dup.NET" is not "dup.net": two files match, neither exactly
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    HeadlessTerminal t;
+    Console cn{t};
+    cn.win().Init();
+    ProgramState state;
+    state.net = SmallNetwork();
+    state.net.LiquidName = "before";
+    const std::string before = FormatDataFile(state.net);
+    for (int i = 0; i < 4; ++i) t.Push(kNoKey);
+    t.Push(kSnap);
+    t.Type(c.typed);
+    t.Push(kEnter);
+    if (!c.loaded) t.Push({kSnap, ' ', kBackspace, kBackspace, kBackspace, kEnter});
+    LoadNetwork(cn, state);
+    ASSERT_EQ(t.snapshots().size(), c.loaded ? 1u : 2u);
+    std::vector<std::string> listed = ListedNames(t.snapshots()[0]);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"DUP.NET", "LOOP.NET", "dup.net", "lower.net"}));
+    if (!c.loaded) {
+      EXPECT_TRUE(RowHas(t.snapshots()[1], 7, "FILE NOT FOUND"));
+    }
+    EXPECT_EQ(FormatDataFile(state.net), c.loaded ? std::string(c.loaded) : before);
+    EXPECT_TRUE(t.ScriptEmpty());
+  }
+}
+
+TEST_F(FileScreenTest, SaveWritesTheFileANameMatchesWhateverItsCase) {
+  const struct {
+    const char* typed;
+    const char* written;
+    std::set<std::string> after;
+  } cases[] = {
+      {"loop", "LOOP.NET", {"LOOP.NET", "DUP.NET", "dup.net"}},
+      {"DUP", "DUP.NET", {"LOOP.NET", "DUP.NET", "dup.net"}},
+      {"dup", "dup.NET", {"LOOP.NET", "DUP.NET", "dup.net", "dup.NET"}},  // two match: as typed
+      {"new", "new.NET", {"LOOP.NET", "DUP.NET", "dup.net", "new.NET"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+    for (const char* name : {"LOOP.NET", "DUP.NET", "dup.net"}) WriteFile(name, "old\r\n");
+    HeadlessTerminal t;
+    Console cn{t};
+    cn.win().Init();
+    ProgramState state;
+    state.net = SmallNetwork();
+    for (int i = 0; i < 3; ++i) t.Push(kNoKey);
+    t.Type(c.typed);
+    t.Push(kEnter);
+    SaveNetwork(cn, state);
+    EXPECT_EQ(DirNames(), c.after);
+    EXPECT_EQ(ReadFile(c.written), kExampleBytes);
+    for (const std::string& other : c.after) {
+      if (other != c.written) {
+        EXPECT_EQ(ReadFile(other), "old\r\n") << other;
+      }
+    }
+  }
+}
+
 // ---- Failed saves -------------------------------------------------------------
 
 TEST_F(FileScreenTest, FailedSaveKeepsTheOldFileAndTheNetwork) {
@@ -442,51 +528,99 @@ TEST_F(FileScreenTest, NetworkNoFileCanCarryIsNotSaved) {
 
 // ---- Damaged files ------------------------------------------------------------
 
-TEST_F(FileScreenTest, DamagedFileThrowsAndLeavesTheNetwork) {
-  const struct {
+// A load that fails, whatever the reason, leaves the network, the compiled
+// model and the screen as they were: the same bytes are saved afterwards.
+TEST_F(FileScreenTest, LoadThatFailsKeepsTheLoadedNetwork) {
+  const std::string loop = testing::ReadExample("LOOP.NET");
+  WriteFile("LOOP.NET", loop);
+  PushPolls(1);
+  term.Type("LOOP");
+  term.Push(kEnter);
+  LoadNetwork(con, st);
+  testing::RecordingReporter rep;
+  ASSERT_EQ(CompileModel(st.net, rep), CompileOutcome::Compiled);
+  const Network loaded = st.net;
+  const std::string savedBefore = FormatDataFile(st.net);
+
+  struct Case {
     const char* what;
-    std::string bytes;
-    int number;
-  } cases[] = {
-      {"two records announced, one present",
-       "2,0,0,1,0,0,1,62.37,1.12,\"Water\"\r\n\"P1\",\"A\",\"B\",4,250,.0000375,0,0,1\r\n", kErrInputPastEnd},
-      {"count above 100", "101,0,0,0,0,0,0,0,0,\"\"\r\n", kErrSubscriptOutOfRange},
-      {"empty file", "", kErrInputPastEnd},
-      {"binary junk", std::string("\x7f\x45\x4c\x46\x02\x01\x01\x00", 8), kErrIllegalFunctionCall},
+    std::function<void()> make;  // makes X.NET
+    int number;                  // 0: FILE NOT FOUND and the prompt again
+    int openErr = 0;             // injected into the open
   };
-  for (const auto& c : cases) {
+  std::vector<Case> cases = {
+      {"file cut short", [&] { WriteFile("X.NET", loop.substr(0, loop.size() / 2)); }, kErrInputPastEnd},
+      {"count of 101", [] { WriteFile("X.NET", "101,0,0,0,0,0,0,0,0,\"\"\r\n"); }, kErrSubscriptOutOfRange},
+      {"number item 12abc",
+       [] { WriteFile("X.NET", "0,0,0,0,0,0,1,12abc,1.12,\"Water\"\r\n"); }, kErrIllegalFunctionCall},
+      {"open refused", [&] { WriteFile("X.NET", loop); }, kErrPermissionDenied, EACCES},
+      {"directory named X.NET", [] { fs::create_directory("X.NET"); }, 0},
+  };
+  if (geteuid() != 0) {
+    cases.push_back({"file that may not be read", [&] {
+                       WriteFile("X.NET", loop);
+                       fs::permissions("X.NET", fs::perms::none);
+                     },
+                     kErrPermissionDenied});
+  }
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFile("BAD.NET", c.bytes);
+    fs::remove_all("X.NET");
+    c.make();
     HeadlessTerminal t;
     Console cn{t};
     cn.win().Init();
-    ProgramState state;
-    state.net = SmallNetwork();
-    const std::string before = FormatDataFile(state.net);
-    t.Push(kNoKey);
-    t.Type("BAD");
-    t.Push(kEnter);
-    try {
-      LoadNetwork(cn, state);
-      ADD_FAILURE() << "no error";
-    } catch (const RunTimeError& e) {
-      EXPECT_EQ(e.number, c.number);
+    t.Push({kNoKey, kNoKey});  // LOOP.NET and X.NET listed
+    t.Type("X");
+    t.Push({kEnter, kSnap, ' '});
+    if (c.number == 0) t.Push({kBackspace, kEnter});  // an empty name loads nothing
+    LoadNetwork(cn, st, [&] { return c.openErr; });
+    ASSERT_EQ(t.snapshots().size(), 1u);
+    const Screen& s = t.snapshots()[0];
+    if (c.number == 0) {
+      EXPECT_TRUE(RowHas(s, 7, "FILE NOT FOUND"));
+    } else {
+      EXPECT_TRUE(RowHas(s, 5, "Program Error Window"));
+      EXPECT_TRUE(RowHas(s, 6, "An Error of Type " + NumText(c.number)));
     }
-    EXPECT_EQ(FormatDataFile(state.net), before);
+    EXPECT_TRUE(t.ScriptEmpty());
+    EXPECT_EQ(cn.win().Depth(), 0);
+    EXPECT_EQ(st.net.NotCompiled, 0);
+    EXPECT_EQ(st.net.NumCompNodes, loaded.NumCompNodes);
+    EXPECT_EQ(st.net.NodeTab, loaded.NodeTab);
+    EXPECT_EQ(st.net.NodeItems, loaded.NodeItems);
+    // The save gives the same bytes as before the failed load.
+    t.Push(kNoKey);
+    t.Push(kNoKey);
+    t.Type("AFTER");
+    t.Push(kEnter);
+    SaveNetwork(cn, st);
+    EXPECT_EQ(ReadFile("AFTER.NET"), savedBefore);
+    fs::remove("AFTER.NET");
   }
 }
 
-// From the main menu: the program error window, then a restart.
-TEST_F(FileScreenTest, DamagedFileFromTheMainMenuRestartsTheProgram) {
+// From the main menu: after the program error window the user is back at
+// the main menu exactly as after the good load, with no restart.
+TEST_F(FileScreenTest, DamagedFileFromTheMainMenuKeepsEverything) {
   WriteFile("BAD.NET", "2,0,0,1,0,0,1,62.37,1.12,\"Water\"\r\n\"P1\",\"A\",\"B\",4,250,.0000375,0,0,1\r\n");
-  term.Push({' ', 'L', kNoKey});
+  WriteFile("GOOD.NET", kExampleBytes);
+  int starts = 0;
+  term.Push({' ', 'L', kNoKey, kNoKey});
+  term.Type("GOOD");
+  term.Push({kEnter, kSnap, 'L', kNoKey, kNoKey});
   term.Type("BAD");
-  term.Push({kEnter, kSnap, ' ', kSnap});
-  EXPECT_THROW(RunProgram(term), ScriptEnded);
-  ASSERT_EQ(term.snapshots().size(), 2u);
-  EXPECT_TRUE(RowHas(term.snapshots()[0], 5, "Program Error Window"));
-  EXPECT_TRUE(RowHas(term.snapshots()[0], 6, "An Error of Type " + NumText(kErrInputPastEnd)));
-  EXPECT_EQ(term.snapshots()[1].Text(12, 26, 30), "Liquid Piping Network Analysis");  // title screen
+  term.Push({kEnter, kSnap, ' ', kSnap, 'F', kNoKey, kNoKey});
+  term.Type("AFTER");
+  term.Push(kEnter);
+  EXPECT_THROW(RunProgram(term, [&](Console&, ProgramState&) { ++starts; }), ScriptEnded);
+  EXPECT_EQ(starts, 1);
+  ASSERT_EQ(term.snapshots().size(), 3u);
+  EXPECT_TRUE(RowHas(term.snapshots()[1], 5, "Program Error Window"));
+  EXPECT_TRUE(RowHas(term.snapshots()[1], 6, "An Error of Type " + NumText(kErrInputPastEnd)));
+  EXPECT_TRUE(RowHas(term.snapshots()[2], 5, " MAIN MENU "));
+  EXPECT_EQ(term.snapshots()[2], term.snapshots()[0]);  // the same item highlighted
+  EXPECT_EQ(ReadFile("AFTER.NET"), kExampleBytes);
 }
 
 TEST_F(FileScreenTest, SaveAndLoadFromTheMainMenu) {

@@ -241,16 +241,34 @@ TEST_F(MenuTest, EscReturnsZeroAndKeepsLastPicked) {
   EXPECT_EQ(screen().Text(ItemRow(8), 12, 17), "Exit             ");
 }
 
-TEST_F(MenuTest, CurrentBeyondCountReturnsAtOnceWithoutDrawing) {
-  menus.state.current = 6;  // left by the eight-item main menu
-  menus.state.lastPicked = 3;
-  term.Push(kEnter);
-  const Screen before = screen();
-  ASSERT_TRUE(Run(menus.DataEntryMenuDef));
-  EXPECT_EQ(menus.state.current, 0);
-  EXPECT_EQ(menus.state.lastPicked, 0);
-  EXPECT_EQ(screen(), before);
-  EXPECT_FALSE(term.ScriptEmpty());  // no key was read
+// A shared position past the menu's items (left by a larger menu) opens the
+// menu on its first enabled item; it used to return unseen as Esc.
+TEST_F(MenuTest, CurrentBeyondCountOpensOnTheFirstItem) {
+  struct Case {
+    const char* enabled;
+    Int16 start;
+    Int16 result;
+  };
+  const Case cases[] = {
+      {"1111", 6, 1},  // left by the eight-item main or results menu
+      {"1111", 5, 1},
+      {"0111", 8, 2},  // first enabled item
+      {"1100", 3, 1},  // within the items but only disabled ones follow
+  };
+  for (const Case& c : cases) {
+    MenuDef def = menus.DataEntryMenuDef;
+    def.enabled = c.enabled;
+    menus.state.current = c.start;
+    menus.state.lastPicked = 3;
+    term.Push({HeadlessTerminal::kSnapshot, kEnter});
+    ASSERT_TRUE(Run(def));
+    EXPECT_EQ(menus.state.current, c.result) << c.enabled << " from " << c.start;
+    EXPECT_EQ(menus.state.lastPicked, 3);
+    ASSERT_FALSE(term.snapshots().empty());
+    const Screen& shown = term.snapshots().back();
+    EXPECT_EQ(shown.At(ItemRow(c.result), kLeft + 1).attr, kBar) << c.enabled << " from " << c.start;
+    EXPECT_TRUE(term.ScriptEmpty());  // the menu waited for the key
+  }
 }
 
 TEST_F(MenuTest, DisabledItemIsGreyAndNeverChosen) {

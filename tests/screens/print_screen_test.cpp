@@ -107,10 +107,13 @@ TEST_F(PrintScreenTest, TitlesWindowLayout) {
   EXPECT_EQ(s.Text(14, 37, 2), " 1");
   const std::string labels[] = {"Engineer", "Project", "Network Title", "Other"};
   for (int n = 0; n < 4; ++n) EXPECT_EQ(s.Text(7 + n, 3, static_cast<int>(labels[n].size())), labels[n]);
-  // The field being edited shows its title, 20 cells from screen column 20;
-  // the others show theirs once visited.
+  // Every field shows its title from the start, 20 cells from screen column
+  // 20: the titles are kept from the last report and printed as they stand.
   EXPECT_EQ(s.Text(7, 20, 20), "ENG" + std::string(17, ' '));
-  EXPECT_EQ(s.Text(8, 20, 20), std::string(20, ' '));
+  EXPECT_EQ(s.Text(8, 20, 20), "PROJ" + std::string(16, ' '));
+  EXPECT_EQ(s.Text(10, 20, 20), "OTHER" + std::string(15, ' '));
+  EXPECT_EQ(s.At(7, 20).attr, ColorAttr(1, 7));  // being edited
+  EXPECT_EQ(s.At(8, 20).attr, ColorAttr(7, 1));
   // Esc at once changes nothing and restores the screen.
   EXPECT_EQ(st.titles.TitleEngineer, "ENG");
   EXPECT_EQ(st.titles.TitleOther, "OTHER");

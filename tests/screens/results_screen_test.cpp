@@ -12,6 +12,7 @@
 #include "screens/program.h"
 #include "screens/screens.h"
 #include "screens/results_screen.h"
+#include "support/solver_networks.h"
 #include "tui/console.h"
 #include "term/headless_terminal.h"
 #include "tui/keys.h"
@@ -494,6 +495,43 @@ TEST_F(ResultsScreenTest, ReachedFromTheMainMenu) {
   EXPECT_NE(t.snapshots()[0].RowText(5).find(" DATA LISTING OUTPUT MENU "), std::string::npos);
   EXPECT_NE(t.snapshots()[1].RowText(5).find(" NODE NET FLOWRATE DISPLAY "), std::string::npos);
   EXPECT_NE(t.snapshots()[2].RowText(5).find(" MAIN MENU "), std::string::npos);
+}
+
+// "Continue Solution" leaves the results menu with the shared position 6,
+// past the solution menu's four items. That menu used to return at once as
+// Esc, which means Exit: the user landed on the main menu having seen
+// nothing. It now opens on "Display Solution", and choosing it shows the
+// results again.
+TEST_F(ResultsScreenTest, ContinueSolutionReachesDisplaySolution) {
+  HeadlessTerminal t;
+  auto idle = [&t] {
+    for (int i = 0; i < 200; ++i) t.Push(kNoKey);
+  };
+  t.Push({' ', 'c', ' ', 's'});  // compile, then solve
+  t.Type("0.1\r");
+  idle();
+  t.Push({'d', 'v', kEnter, 'c', kEnter});  // the tolerance prompt again: kept
+  idle();
+  t.Push(HeadlessTerminal::kSnapshot);
+  t.Push({kEnter, 'v', kEnter, HeadlessTerminal::kSnapshot});
+  try {
+    RunProgram(t, [](Console&, ProgramState& st) {
+      st.net = *testing::NetBuilder()
+                    .InOut("IN", "A", 60)
+                    .Pipe("P1", "A", "N1", 4, 300)
+                    .Pipe("P2", "N1", "B", 3, 200)
+                    .InOut("OUT", "B", 10)
+                    .Node("A").Node("N1", 0, 50).Node("B")
+                    .Compiled();
+    });
+  } catch (const ScriptEnded&) {
+  }
+  ASSERT_EQ(t.snapshots().size(), 2u);
+  const Screen& menu = t.snapshots()[0];
+  EXPECT_NE(menu.RowText(5).find(" SOLVING MODEL "), std::string::npos);
+  EXPECT_NE(menu.RowText(11).find("Display Solution"), std::string::npos);
+  EXPECT_EQ(menu.At(11, 5).attr, ColorAttr(1, 7));  // lit: Enter chooses it
+  EXPECT_NE(t.snapshots()[1].RowText(5).find(" DATA LISTING OUTPUT MENU "), std::string::npos);
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ struct EntryRig {
   void Type(std::string_view text) { term.Type(text); }
   void Key(int key) { term.Push(key); }
   void Keys(std::initializer_list<int> keys) { term.Push(keys); }
+  // n Backspaces: clears a field filled from a record before retyping it.
+  void Erase(int n) {
+    for (int i = 0; i < n; ++i) term.Push(kBackspace);
+  }
   // Text followed by a key: the usual way a field is filled and left.
   void Field(std::string_view text, int key) {
     term.Type(text);

@@ -174,6 +174,26 @@ TEST(Console, LineInputStopsAtTheScreenEdge) {
   EXPECT_EQ(con.screen().cursorCol, 80);
 }
 
+// A last column short of the screen edge keeps the echo in a window; with
+// Esc allowed, Esc ends the line empty whatever was typed.
+TEST(Console, LineInputWithinAWindowAndEsc) {
+  HeadlessTerminal term;
+  Console con(term);
+  con.win().Locate(3, 10);
+  term.Type("abcdef");
+  term.Push(kEnter);
+  bool escaped = true;
+  EXPECT_EQ(con.LineInput(15, &escaped), "abcd");
+  EXPECT_FALSE(escaped);
+  EXPECT_EQ(con.screen().Text(3, 10, 7), "? abcd ");
+  EXPECT_EQ(term.beeps(), 2);
+
+  con.win().Locate(4, 10);
+  term.Push({'q', kEsc});
+  EXPECT_EQ(con.LineInput(15, &escaped), "");
+  EXPECT_TRUE(escaped);
+}
+
 TEST(Console, HotKeysWorkDuringLineInput) {
   HeadlessTerminal term;
   Console con(term);

@@ -1,0 +1,33 @@
+// kalvo check NET: load and compile; the compile messages on stdout, a
+// refusal on stderr.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+#include "cli/command_options.h"
+#include "cli/commands.h"
+#include "cli/network_run.h"
+
+namespace kalvo::cli {
+
+CommandRun DefineCheck(CLI::App& sub) {
+  auto net = std::make_shared<std::string>();
+  AddNetArgument(sub, *net);
+  return [net](CommandIo& io) {
+    const std::string path = ResolveNetPath(*net);
+    const auto network = LoadNetworkFile(path);
+    CompileResult result = CompileNetwork(*network);
+    if (!result.compiled && !result.messages.empty()) {
+      // The message that ended the compilation is the refusal.
+      const std::string refusal = result.messages.back();
+      result.messages.pop_back();
+      for (const std::string& m : result.messages) io.out += m + '\n';
+      Warn(io, path + ": " + refusal);
+      return static_cast<int>(kExitNotSolved);
+    }
+    for (const std::string& m : result.messages) io.out += m + '\n';
+    return static_cast<int>(result.compiled ? kExitDone : kExitNotSolved);
+  };
+}
+
+}  // namespace kalvo::cli

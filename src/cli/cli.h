@@ -1,0 +1,20 @@
+// The command line of the program: check, solve and report a network from a
+// shell or a script. Knows no terminal.
+#pragma once
+
+#include <iosfwd>
+#include <string_view>
+
+namespace kalvo::cli {
+
+// "kalvo X.Y.Z".
+std::string_view VersionText();
+
+// Whether a word names a subcommand ("check", "solve", ...).
+bool IsCommandName(std::string_view word);
+
+// Parses the arguments and carries out the command; returns the exit status.
+// Standard output is written only when the command ends with status 0 or 1.
+int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace kalvo::cli

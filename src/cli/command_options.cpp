@@ -1,0 +1,34 @@
+#include "cli/command_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+
+namespace kalvo::cli {
+
+void AddNetArgument(CLI::App& sub, std::string& net) {
+  sub.add_option("NET", net, "Network data file, with or without .NET")->required();
+}
+
+void AddSolveOptions(CLI::App& sub, double& tolerance, int& maxIterations) {
+  const CLI::Validator finiteNonNegative(
+      [](const std::string& text) -> std::string {
+        double x = 0;
+        if (!CLI::detail::lexical_cast(text, x) || !std::isfinite(x) || x < 0)
+          return "must be a number of 0 or more, not " + text;
+        return {};
+      },
+      "NUMBER >= 0");
+  sub.add_option("-t,--tolerance", tolerance, "Flowrate error tolerance in gpm")
+      ->check(finiteNonNegative)
+      ->default_val(kDefaultTolerance);
+  sub.add_option("-n,--max-iterations", maxIterations, "Stop after this many iterations")
+      ->check(CLI::PositiveNumber)
+      ->default_val(kDefaultMaxIterations);
+}
+
+void AddOutputOption(CLI::App& sub, std::string& file) {
+  sub.add_option("-o,--output", file, "Write to FILE (replaced atomically) instead of standard output");
+}
+
+}  // namespace kalvo::cli

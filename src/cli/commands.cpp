@@ -1,0 +1,35 @@
+#include "cli/commands.h"
+
+#include <ostream>
+
+#include "cli/network_run.h"
+#include "core/errors.h"
+#include "host/safe_write.h"
+
+namespace kalvo::cli {
+
+std::span<const CommandDef> Commands() {
+  static constexpr CommandDef kCommands[] = {
+      {"check", "Load and compile a network and print the compile messages", DefineCheck},
+      {"solve", "Solve a network and print its results", DefineSolve},
+      {"report", "Print the data listing (and the results listing) of a network", DefineReport},
+  };
+  return kCommands;
+}
+
+void Deliver(CommandIo& io, const std::string& outputFile, const std::string& bytes) {
+  if (outputFile.empty()) {
+    io.out += bytes;
+    return;
+  }
+  try {
+    SafeWriteFile(outputFile, bytes);
+  } catch (const RunTimeError& e) {
+    throw CommandFailure{kExitUsage, outputFile + ": cannot write output file (error " +
+                                         std::to_string(e.number) + ", " + ErrorMeaning(e.number) + ")"};
+  }
+}
+
+void Warn(CommandIo& io, const std::string& message) { io.err << "kalvo: " << message << '\n'; }
+
+}  // namespace kalvo::cli

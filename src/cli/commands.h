@@ -1,0 +1,50 @@
+// The subcommands of the command line. Each one defines its options on its
+// own CLI11 subcommand and hands back the function that carries it out once
+// the arguments have been parsed. A new subcommand is one more definition
+// function and one more entry in Commands().
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <span>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace kalvo::cli {
+
+// Where a command writes. Standard output is held until the command ends,
+// so that a failure with status 2 leaves it empty.
+struct CommandIo {
+  std::string out;    // for stdout
+  std::ostream& err;  // messages, written at once
+};
+
+// Carries out a parsed command; returns the exit status or throws
+// CommandFailure.
+using CommandRun = std::function<int(CommandIo&)>;
+
+struct CommandDef {
+  const char* name;
+  const char* summary;
+  // Adds the options to the subcommand and returns what runs it.
+  CommandRun (*define)(CLI::App& sub);
+};
+
+std::span<const CommandDef> Commands();
+
+CommandRun DefineCheck(CLI::App& sub);
+CommandRun DefineSolve(CLI::App& sub);
+CommandRun DefineReport(CLI::App& sub);
+
+// Writes bytes to the file named by the user, atomically like a save, or
+// to the command's standard output when the name is empty. A failed write
+// throws CommandFailure with status 2.
+void Deliver(CommandIo& io, const std::string& outputFile, const std::string& bytes);
+
+// Prints a message as "kalvo: <message>" on the error stream.
+void Warn(CommandIo& io, const std::string& message);
+
+}  // namespace kalvo::cli

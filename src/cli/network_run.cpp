@@ -1,0 +1,136 @@
+#include "cli/network_run.h"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "compile/compiler.h"
+#include "core/datafile.h"
+#include "core/errors.h"
+#include "host/safe_write.h"
+#include "solver/flow_laws.h"
+#include "solver/network_solver.h"
+#include "core/numtext.h"
+
+namespace kalvo::cli {
+
+namespace {
+
+// Collects the rows of the compile window; each wait closes one message.
+class CollectingReporter : public CompileReporter {
+ public:
+  void Clear() override { rows_.clear(); }
+  void Line(int /*row*/, std::string_view text) override { rows_.emplace_back(text); }
+  void Pause() override {
+    std::string joined;
+    for (const std::string& r : rows_) joined += (joined.empty() ? "" : " ") + r;
+    messages.push_back(joined);
+  }
+  std::vector<std::string> messages;
+
+ private:
+  std::vector<std::string> rows_;
+};
+
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+std::string ResolveNetPath(const std::string& given) {
+  if (IsFile(given)) return given;
+  if (IsFile(given + ".NET")) return given + ".NET";
+  return given;
+}
+
+std::string ErrorMeaning(int number) {
+  switch (number) {
+    case kErrIllegalFunctionCall: return "illegal function call";
+    case kErrOverflow: return "overflow";
+    case kErrOutOfMemory: return "out of memory";
+    case kErrSubscriptOutOfRange: return "subscript out of range";
+    case kErrDivisionByZero: return "division by zero";
+    case kErrDeviceTimeout: return "device timeout";
+    case kErrOutOfPaper: return "out of paper";
+    case kErrBadFileNameOrNumber: return "bad file name or number";
+    case kErrFileNotFound: return "file not found";
+    case kErrDeviceIO: return "device I/O error";
+    case kErrDiskFull: return "disk full";
+    case kErrInputPastEnd: return "input past end of file";
+    case kErrBadFileName: return "bad file name";
+    case kErrPermissionDenied: return "permission denied";
+    case kErrPathFileAccess: return "path/file access error";
+    case kErrPathNotFound: return "path not found";
+    default: return "run-time error";
+  }
+}
+
+std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
+  std::string bytes;
+  try {
+    bytes = ReadWholeFile(path);
+  } catch (const RunTimeError& e) {
+    throw CommandFailure{kExitUsage, path + ": cannot read data file (error " + std::to_string(e.number) +
+                                         ", " + ErrorMeaning(e.number) + ")"};
+  }
+  auto net = std::make_unique<Network>();
+  try {
+    // Parsed whole before anything reaches the network.
+    const auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes));
+    ApplyDataFile(*contents, *net);
+  } catch (const RunTimeError& e) {
+    throw CommandFailure{kExitUsage, path + ": damaged data file (error " + std::to_string(e.number) + ", " +
+                                         ErrorMeaning(e.number) + ")"};
+  }
+  return net;
+}
+
+CompileResult CompileNetwork(Network& net) {
+  CollectingReporter reporter;
+  const CompileOutcome outcome = CompileModel(net, reporter);
+  return {outcome == CompileOutcome::Compiled, std::move(reporter.messages)};
+}
+
+std::string MaxErrNodeName(const Network& net) {
+  const int n = net.MaxErrNode;
+  return n >= 0 && n <= kMaxRecords ? net.NodeTab[n] : std::string();
+}
+
+SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations) {
+  SolveResult result;
+  try {
+    switch (SolveToTolerance(net, tolerance, maxIterations)) {
+      case RunOutcome::kConverged:
+        result.converged = result.started = true;
+        break;
+      case RunOutcome::kRefused:
+        result.failure = RefusalText(CheckSolvable(net));
+        break;
+      case RunOutcome::kMissingNode:
+        // Matching again stops at the same node: the ones before it are
+        // already in place.
+        result.failure = "NO DATA FOR NODE " + net.NodeTab[MatchNodes(net)];
+        break;
+      case RunOutcome::kSingular:
+        result.started = true;
+        result.failure = "SINGULAR SYSTEM";
+        break;
+      case RunOutcome::kIterationLimit:
+        result.started = true;
+        result.failure = "no convergence within " + std::to_string(maxIterations) +
+                         " iterations: Maximum Flowrate Error =" + NumText(net.MaxErr) + " GPM at Node " +
+                         MaxErrNodeName(net);
+        break;
+    }
+  } catch (const ArithmeticFailure& e) {
+    result.started = true;
+    result.failure = e.kind;
+    if (!e.where.empty()) result.failure += " " + e.where;
+    if (!e.cause.empty()) result.failure += ": " + e.cause;
+  }
+  return result;
+}
+
+}  // namespace kalvo::cli

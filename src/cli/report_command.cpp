@@ -1,0 +1,66 @@
+// kalvo report NET: the printed data listing, and with --results the
+// network solved and the results listing after it, the bytes "Print Data"
+// and "Results Print" send to the printer.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+#include "report/titles.h"
+#include "cli/command_options.h"
+#include "cli/commands.h"
+#include "cli/network_run.h"
+#include "report/printer.h"
+#include "report/report.h"
+
+namespace kalvo::cli {
+
+namespace {
+
+struct ReportOptions {
+  std::string net, output;
+  bool results = false;
+  double tolerance = kDefaultTolerance;
+  int maxIterations = kDefaultMaxIterations;
+  OutputTitles titles;
+};
+
+}  // namespace
+
+CommandRun DefineReport(CLI::App& sub) {
+  auto opt = std::make_shared<ReportOptions>();
+  AddNetArgument(sub, opt->net);
+  sub.add_flag("-r,--results", opt->results, "Solve the network and add the results listing");
+  AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
+  sub.add_option("--engineer", opt->titles.TitleEngineer, "Page header title ENGINEER:");
+  sub.add_option("--project", opt->titles.TitleProject, "Page header title PROJECT TITLE:");
+  sub.add_option("--network-title", opt->titles.TitleNetwork, "Page header title NETWORK TITLE:");
+  sub.add_option("--other-title", opt->titles.TitleOther, "Page header title OTHER TITLE:");
+  AddOutputOption(sub, opt->output);
+  return [opt](CommandIo& io) {
+    const std::string path = ResolveNetPath(opt->net);
+    const auto net = LoadNetworkFile(path);
+    MemoryPrinter printer;
+    PrintOutput out(printer);
+    // The data listing of the network as loaded, as "Print Data" prints it
+    // before the model is compiled.
+    WriteDataListing(out, *net, opt->titles);
+    if (opt->results) {
+      const CompileResult compiled = CompileNetwork(*net);
+      if (!compiled.compiled) {
+        Warn(io, path + ": " + (compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back()));
+        return static_cast<int>(kExitNotSolved);
+      }
+      for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Warn(io, path + ": " + compiled.messages[i]);
+      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations);
+      if (!solved.converged) {
+        Warn(io, path + ": " + solved.failure);
+        return static_cast<int>(kExitNotSolved);
+      }
+      WriteResultsListing(out, *net, opt->titles);
+    }
+    Deliver(io, opt->output, printer.data());
+    return static_cast<int>(kExitDone);
+  };
+}
+
+}  // namespace kalvo::cli

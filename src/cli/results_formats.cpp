@@ -1,0 +1,235 @@
+#include "cli/results_formats.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/network_run.h"
+#include "report/listing_lines.h"
+
+namespace kalvo::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+int Clamped(Int16 count) { return std::clamp<int>(count, 0, kMaxRecords); }
+
+bool ValidNode(const Network& net, int n) { return n >= 1 && n <= Clamped(net.NumCompNodes); }
+
+std::string TypeWord(Int16 type) {
+  switch (type) {
+    case kPipe: return "pipe";
+    case kValve: return "valve";
+    case kPump: return "pump";
+    case kInOut: return "inlet/outlet";
+    default: return "none";
+  }
+}
+
+std::string Trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+// One node of the results, as both the JSON and the CSV carry it.
+struct NodeRow {
+  std::string name;
+  double elevation, pressure, netFlow, flowError;
+  bool fixed;
+};
+
+NodeRow NodeAt(const Network& net, int n) {
+  const bool fixed = n > net.NumUnknown;
+  return {net.NodeTab[n], net.NodeElev[n], NodeGaugePressure(net, n), net.NetFlow[n],
+          fixed ? 0.0 : net.FlowErr[n], fixed};
+}
+
+// The data fields of an equipment record by type, under their meanings.
+using Field = std::pair<const char*, double>;
+std::vector<Field> DataFields(const Network& net, int j) {
+  switch (net.EType[j]) {
+    case kPipe:
+      return {{"diameter_in", net.D1[j]}, {"length_ft", net.D2[j]}, {"relative_roughness", net.D3[j]}};
+    case kValve: return {{"cv", net.D1[j]}};
+    case kPump:
+      return {{"block_pressure_psia", net.D1[j]},
+              {"pressure_50_psia", net.D2[j]},
+              {"pressure_100_psia", net.D3[j]},
+              {"pressure_150_psia", net.D4[j]},
+              {"rated_flow_gpm", net.D5[j]}};
+    case kInOut: return {{"pressure_psig", net.D1[j]}};
+    default: return {};
+  }
+}
+
+// Every data field name, in the CSV's column order.
+constexpr std::array<const char*, 10> kDataColumns = {
+    "diameter_in",      "length_ft",         "relative_roughness", "cv",             "block_pressure_psia",
+    "pressure_50_psia", "pressure_100_psia", "pressure_150_psia",  "rated_flow_gpm", "pressure_psig"};
+
+// One equipment record of the results. An inlet/outlet's upstream end is
+// outside the network, so it has no upstream pressure and no difference.
+struct EquipRow {
+  std::string name, type, up, down;
+  double flow;
+  std::optional<double> upPressure, downPressure, deltaP;
+  std::vector<Field> data;
+};
+
+std::optional<double> PressureAt(const Network& net, int n) {
+  if (!ValidNode(net, n)) return std::nullopt;
+  return NodeGaugePressure(net, n);
+}
+
+EquipRow EquipAt(const Network& net, int j) {
+  EquipRow row{net.EName[j], TypeWord(net.EType[j]), net.UpNode[j], net.DnNode[j], net.Flow[j], {}, {}, {},
+               DataFields(net, j)};
+  row.downPressure = PressureAt(net, net.DnNodeNo[j]);
+  if (net.EType[j] != kInOut) {
+    row.upPressure = PressureAt(net, net.UpNodeNo[j]);
+    if (row.upPressure && row.downPressure) {
+      // A drop for pipes and valves, a rise for pumps, as the listings show.
+      row.deltaP = net.EType[j] == kPump ? *row.downPressure - *row.upPressure
+                                         : *row.upPressure - *row.downPressure;
+    }
+  }
+  return row;
+}
+
+// The node of the largest error once there has been an iteration.
+Json MaxErrNodeOrNull(const Network& net) {
+  if (net.IterCount <= 0) return nullptr;
+  return MaxErrNodeName(net);
+}
+
+Json Number(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
+Json Number(const std::optional<double>& x) { return x ? Number(*x) : Json(nullptr); }
+
+void AppendListing(std::string& out, const ResultsListing& list) {
+  if (!out.empty()) out += '\n';
+  out += Trimmed(list.title) + '\n';
+  out += ListingLine({{list.headingCol, list.heading}}) + '\n';
+  out += ListingLine({{list.headingCol, std::string(static_cast<std::size_t>(list.ruleLength), '-')}}) + '\n';
+  for (const ListingRow& row : list.rows) out += ListingLine(row) + '\n';
+}
+
+std::string CsvField(std::string_view s) {
+  if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+  std::string q = "\"";
+  for (char c : s) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + '"';
+}
+
+std::string CsvNumber(const std::optional<double>& x) { return x ? ShortestNumber(*x) : std::string(); }
+
+void CsvLine(std::string& out, const std::vector<std::string>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) out += ',';
+    out += fields[i];
+  }
+  out += "\r\n";
+}
+
+}  // namespace
+
+std::string ShortestNumber(double x) {
+  if (!std::isfinite(x)) return {};
+  std::array<char, 32> buf{};
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x);
+  return std::string(buf.data(), res.ptr);
+}
+
+std::string ResultsText(const Network& net) {
+  std::string out;
+  AppendListing(out, EquipmentResultsListing(net, kPipe));
+  AppendListing(out, EquipmentResultsListing(net, kValve));
+  AppendListing(out, EquipmentResultsListing(net, kPump));
+  AppendListing(out, InOutResultsListing(net));
+  AppendListing(out, NodeResultsListing(net));
+  return out;
+}
+
+std::string ResultsJson(const Network& net, const RunSummary& run) {
+  Json j;
+  j["converged"] = run.converged;
+  j["iterations"] = net.IterCount;
+  j["max_error_gpm"] = Number(net.MaxErr);
+  j["max_error_node"] = MaxErrNodeOrNull(net);
+  j["tolerance_gpm"] = Number(run.tolerance);
+  j["error"] = run.error.empty() ? Json(nullptr) : Json(run.error);
+  j["liquid"] = {{"name", net.LiquidName}, {"density_lb_ft3", Number(net.Density)},
+                 {"viscosity_cp", Number(net.Viscosity)}};
+  Json nodes = Json::array();
+  for (int n = 1; run.hasResults && n <= Clamped(net.NumCompNodes); ++n) {
+    const NodeRow r = NodeAt(net, n);
+    nodes.push_back({{"name", r.name},
+                     {"elevation_ft", Number(r.elevation)},
+                     {"pressure_psig", Number(r.pressure)},
+                     {"net_flow_gpm", Number(r.netFlow)},
+                     {"flow_error_gpm", Number(r.flowError)},
+                     {"fixed", r.fixed}});
+  }
+  j["nodes"] = std::move(nodes);
+  Json equipment = Json::array();
+  for (int i = 1; run.hasResults && i <= Clamped(net.NumEquip); ++i) {
+    const EquipRow r = EquipAt(net, i);
+    Json e = {{"name", r.name},
+              {"type", r.type},
+              {"up_node", r.up},
+              {"down_node", r.down},
+              {"flow_gpm", Number(r.flow)},
+              {"up_pressure_psig", Number(r.upPressure)},
+              {"down_pressure_psig", Number(r.downPressure)},
+              {"delta_p_psi", Number(r.deltaP)}};
+    for (const auto& [key, value] : r.data) e[key] = Number(value);
+    equipment.push_back(std::move(e));
+  }
+  j["equipment"] = std::move(equipment);
+  // Names are byte strings of the data file, not necessarily UTF-8: a byte
+  // that is not UTF-8 becomes U+FFFD rather than failing the output.
+  return j.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
+}
+
+std::string ResultsCsv(const Network& net) {
+  std::string out;
+  CsvLine(out, {"name", "elevation_ft", "pressure_psig", "net_flow_gpm", "flow_error_gpm", "fixed"});
+  for (int n = 1; n <= Clamped(net.NumCompNodes); ++n) {
+    const NodeRow r = NodeAt(net, n);
+    CsvLine(out, {CsvField(r.name), ShortestNumber(r.elevation), ShortestNumber(r.pressure),
+                  ShortestNumber(r.netFlow), ShortestNumber(r.flowError), r.fixed ? "true" : "false"});
+  }
+  out += "\r\n";
+  std::vector<std::string> header = {"name",          "type",          "up_node",          "down_node",
+                                     "flow_gpm",      "up_pressure_psig", "down_pressure_psig", "delta_p_psi"};
+  header.insert(header.end(), kDataColumns.begin(), kDataColumns.end());
+  CsvLine(out, header);
+  for (int i = 1; i <= Clamped(net.NumEquip); ++i) {
+    const EquipRow r = EquipAt(net, i);
+    std::vector<std::string> fields = {CsvField(r.name),         CsvField(r.type),
+                                       CsvField(r.up),           CsvField(r.down),
+                                       ShortestNumber(r.flow),   CsvNumber(r.upPressure),
+                                       CsvNumber(r.downPressure), CsvNumber(r.deltaP)};
+    for (const char* column : kDataColumns) {
+      std::string cell;
+      for (const auto& [key, value] : r.data) {
+        if (std::string_view(key) == column) cell = ShortestNumber(value);
+      }
+      fields.push_back(cell);
+    }
+    CsvLine(out, fields);
+  }
+  return out;
+}
+
+}  // namespace kalvo::cli

@@ -1,0 +1,104 @@
+// The cells of the results listings, computed from the solved network.
+#include "report/listing_lines.h"
+
+#include <algorithm>
+
+#include "core/numtext.h"
+
+namespace kalvo {
+
+namespace {
+
+// Gauge pressure of a compiled node number as stored with an equipment end.
+// A number outside the tables (never written by the compiler) reads as 0
+// rather than reaching past them.
+double GaugeAt(const Network& net, int n) {
+  if (n < 0 || n >= kSlots) return 0;
+  return NodeGaugePressure(net, n);
+}
+
+// A value as the listings show it: rounded down to one decimal.
+std::string RoundedText(double x) { return NumText(FloorTenth(x)); }
+
+int Clamped(Int16 count) { return std::clamp<int>(count, 0, kMaxRecords); }
+
+std::string EquipmentTitle(int type) {
+  switch (type) {
+    case kValve: return " [ VALVE RESULTS ] ";
+    case kPump: return " [ PUMP RESULTS ] ";
+    default: return " [ PIPING RESULTS ] ";
+  }
+}
+
+}  // namespace
+
+ResultsListing EquipmentResultsListing(const Network& net, int type) {
+  ResultsListing list{EquipmentTitle(type), 5,
+                      "EName    Flowrate    UpNode  Pressure    DnNode  Pressure    DeltaP",
+                      "EName    FLOWRATE    UpNode  Pressure    DnNode  Pressure    DeltaP", 69, {}};
+  for (int i = 1; i <= Clamped(net.NumEquip); ++i) {
+    if (net.EType[i] != type) continue;
+    // The difference is taken between the pressures as shown, one decimal
+    // rounded down, so the row reads consistently.
+    const double up = FloorTenth(GaugeAt(net, net.UpNodeNo[i]));
+    const double down = FloorTenth(GaugeAt(net, net.DnNodeNo[i]));
+    list.rows.push_back({
+        {5, net.EName[i]},
+        {15, RoundedText(net.Flow[i])},
+        {27, net.UpNode[i]},
+        {35, NumText(up)},
+        {47, net.DnNode[i]},
+        {55, NumText(down)},
+        {66, NumText(type == kPump ? ShownDifference(down, up) : ShownDifference(up, down))},
+    });
+  }
+  return list;
+}
+
+ResultsListing InOutResultsListing(const Network& net) {
+  const std::string heading = "I/O Name    FLOWRATE    DnNode  Pressure";
+  ResultsListing list{" INLET/OUTLET RESULTS DISPLAY ", 20, heading, heading, 40, {}};
+  for (int i = 1; i <= Clamped(net.NumEquip); ++i) {
+    if (net.EType[i] != kInOut) continue;
+    list.rows.push_back({
+        {20, net.EName[i]},
+        {31, RoundedText(net.Flow[i])},
+        {46, net.DnNode[i]},
+        {53, RoundedText(GaugeAt(net, net.DnNodeNo[i]))},
+    });
+  }
+  return list;
+}
+
+ResultsListing NodeResultsListing(const Network& net) {
+  const std::string heading = "Node Name    Pressure          Flowrate Error";
+  ResultsListing list{" NODE NET FLOWRATE DISPLAY ", 10, heading, heading, 64, {}};
+  for (int n = 1; n <= Clamped(net.NumCompNodes); ++n) {
+    const std::string pressure = RoundedText(NodeGaugePressure(net, n));
+    if (n <= net.NumUnknown) {
+      list.rows.push_back({{10, net.NodeTab[n]}, {23, pressure}, {40, NumText(net.FlowErr[n])}});
+    } else {
+      // Fixed-pressure (inlet/outlet) nodes: pressure two columns further
+      // right, and no imbalance of their own.
+      list.rows.push_back({{10, net.NodeTab[n]}, {25, pressure}, {40, NumText(0)}});
+    }
+  }
+  return list;
+}
+
+std::string_view ClipToListing(int col, std::string_view text) {
+  if (col < 1 || col > kListingInnerWidth) return {};
+  return text.substr(0, static_cast<std::size_t>(kListingInnerWidth - col + 1));
+}
+
+std::string ListingLine(const ListingRow& row) {
+  std::string line(kListingInnerWidth, ' ');
+  for (const ListingCell& cell : row) {
+    const std::string_view text = ClipToListing(cell.col, cell.text);
+    line.replace(static_cast<std::size_t>(cell.col - 1), text.size(), text);
+  }
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+}  // namespace kalvo

@@ -1,0 +1,395 @@
+// The command line as a script meets it: the built program run with
+// arguments, its exit status, standard output and standard error; its JSON
+// against the results screens; its report against the printed reports.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "screens/program.h"
+#include "screens/screens.h"
+#include "screens/state.h"
+#include "support/examples.h"
+#include "report/report.h"
+#include "screens/results_screen.h"
+#include "tui/console.h"
+#include "term/headless_terminal.h"
+#include "tui/keys.h"
+#include "tui/menu.h"
+#include "core/numtext.h"
+#include "tui/screen.h"
+
+extern char** environ;
+
+namespace kalvo {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the built program with the arguments in the current directory.
+RunResult RunKalvo(const std::vector<std::string>& args) {
+  const fs::path outFile = fs::temp_directory_path() / ("kalvo_cli_out_" + std::to_string(::getpid()));
+  const fs::path errFile = fs::temp_directory_path() / ("kalvo_cli_err_" + std::to_string(::getpid()));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv;
+  std::string program = KALVO_PROGRAM;
+  argv.push_back(program.data());
+  std::vector<std::string> copy = args;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  RunResult run;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = ReadFile(outFile);
+  run.err = ReadFile(errFile);
+  fs::remove(outFile);
+  fs::remove(errFile);
+  return run;
+}
+
+std::string Example(const std::string& name) { return std::string(KALVO_SOURCE_DIR) + "/examples/" + name; }
+
+// A network of two pipes between two inlet/outlets; pieces of it changed
+// make the failing networks.
+std::string TwoPipes(const std::string& lengthB = "100", const std::string& liquidEntered = "1") {
+  return "4,3,2,2,0,0," + liquidEntered +
+         ",62.37,1.12,\"Water\"\r\n"
+         "\"IN\",\"\",\"A\",60,0,0,0,0,4\r\n"
+         "\"PA\",\"A\",\"N\",4,100,.0000375,0,0,1\r\n"
+         "\"PB\",\"N\",\"B\",4," + lengthB + ",.0000375,0,0,1\r\n"
+         "\"OUT\",\"\",\"B\",0,0,0,0,0,4\r\n"
+         "\"A\",0,0\r\n\"N\",0,0\r\n\"B\",0,0\r\n";
+}
+
+// Runs each test in a directory of its own holding the fixture networks.
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           ("kalvo_cli_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    Write("GOOD.NET", TwoPipes());
+    Write("ARITH.NET", TwoPipes("0"));
+    Write("NOLIQ.NET", TwoPipes("100", "0"));
+    Write("BAD.NET", "3,2\r\n");
+    Write("NOCOMP.NET",
+          "1,2,0,1,0,0,1,62.37,1.12,\"Water\"\r\n\"P1\",\"A\",\"B\",4,250,.0000375,0,0,1\r\n\"A\",0,0\r\n\"B\",0,0\r\n");
+    // A pipe between two nodes that reach nothing else: two equations that
+    // are one.
+    Write("SINGULAR.NET",
+          "4,4,2,2,0,0,1,62.37,1.12,\"Water\"\r\n"
+          "\"IN\",\"\",\"A\",60,0,0,0,0,4\r\n\"P1\",\"A\",\"B\",4,300,.0000375,0,0,1\r\n"
+          "\"OUT\",\"\",\"B\",10,0,0,0,0,4\r\n\"ISLAND\",\"N1\",\"N2\",4,100,.0000375,0,0,1\r\n"
+          "\"A\",0,0\r\n\"B\",0,0\r\n\"N1\",0,0\r\n\"N2\",0,0\r\n");
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+  static void Write(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+
+  fs::path home_, dir_;
+};
+
+TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
+  const std::string large = Example("LARGE.NET");
+  const std::string kIslandWarnings =
+      "kalvo: SINGULAR.NET: NODE N1 HAS ONLY ONE ITEM\nkalvo: SINGULAR.NET: NODE N2 HAS ONLY ONE ITEM\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string outStart;  // stdout starts with this ("" : stdout empty)
+    std::string err;       // stderr exactly, or its start when ending in "..."
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "KALVO: Liquid Piping Network Analysis\nUsage: kalvo", ""},
+      {{"-h"}, 0, "KALVO: Liquid Piping Network Analysis\nUsage: kalvo", ""},
+      {{"solve", "--help"}, 0, "Solve a network", ""},
+      {{"--version"}, 0, "kalvo 1.0.0\n", ""},
+      {{"check", "GOOD"}, 0, "MODEL COMPILED\n", ""},
+      {{"check", "NOCOMP.NET"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
+      {{"solve", "GOOD"}, 0, "[ PIPING RESULTS ]\n    EName    Flowrate", ""},
+      {{"solve", "GOOD.NET", "--format", "json"}, 0, "{\n  \"converged\": true,", ""},
+      {{"solve", "GOOD", "-f", "csv"}, 0, "name,elevation_ft,pressure_psig", ""},
+      {{"solve", "GOOD", "--tolerance", "0.001", "--max-iterations", "50"}, 0, "[ PIPING RESULTS ]", ""},
+      {{"report", "GOOD"}, 0, "                   KALVO, LIQUID PIPING NETWORK ANALYSIS\r\n", ""},
+      {{"report", "GOOD", "--results", "--engineer", "ME"}, 0, "                   KALVO, LIQUID", ""},
+      {{"solve", "GOOD", "-o", "out.json", "-f", "json"}, 0, "", ""},
+      // Files missing, unreadable or damaged: status 2, nothing on stdout.
+      {{"solve", "MISSING"}, 2, "", "kalvo: MISSING: cannot read data file (error 53, file not found)\n"},
+      {{"report", "."}, 2, "", "kalvo: .: cannot read data file (error 53, file not found)\n"},
+      {{"check", "BAD"}, 2, "", "kalvo: BAD.NET: damaged data file (error 62, input past end of file)\n"},
+      {{"solve", "BAD", "-f", "json"}, 2, "", "kalvo: BAD.NET: damaged data file (error 62, input past end of file)\n"},
+      {{"solve", "GOOD", "-o", "nodir/out.json"}, 2, "", "kalvo: nodir/out.json: cannot write output file (error 53, file not found)\n"},
+      // Networks that do not compile or cannot be solved: status 1.
+      {{"solve", "NOCOMP"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
+      {{"solve", "NOLIQ"}, 1, "", "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n"},
+      // Compile warnings come first.
+      {{"solve", "SINGULAR"}, 1, "", kIslandWarnings + "kalvo: SINGULAR.NET: SINGULAR SYSTEM\n"},
+      {{"solve", "SINGULAR", "-f", "json"}, 1, "{\n  \"converged\": false,",
+       kIslandWarnings + "kalvo: SINGULAR.NET: SINGULAR SYSTEM\n"},
+      {{"check", "SINGULAR"}, 0, "NODE N1 HAS ONLY ONE ITEM\nNODE N2 HAS ONLY ONE ITEM\nMODEL COMPILED\n", ""},
+      {{"solve", "ARITH"}, 1, "", "kalvo: ARITH.NET: DIVISION BY ZERO AT PIPE PB: LENGTH IS 0\n"},
+      {{"report", "ARITH", "--results"}, 1, "", "kalvo: ARITH.NET: DIVISION BY ZERO AT PIPE PB: LENGTH IS 0\n"},
+      {{"solve", large, "--max-iterations", "2"}, 1, "",
+       "kalvo: " + large + ": no convergence within 2 iterations: Maximum Flowrate Error =..."},
+      {{"solve", large, "-n", "2", "-f", "json"}, 1, "{\n  \"converged\": false,\n  \"iterations\": 2,", "kalvo: ..."},
+      // Usage errors: status 2, nothing on stdout.
+      {{"--tolerance", "1"}, 2, "", "kalvo: ..."},
+      {{"solve"}, 2, "", "kalvo: NET is required\nRun 'kalvo --help' for usage.\n"},
+      {{"solve", "GOOD", "--bogus"}, 2, "", "kalvo: The following argument was not expected: --bogus\n..."},
+      {{"frobnicate", "GOOD"}, 2, "", "kalvo: ..."},
+      {{"solve", "GOOD", "--format", "xml"}, 2, "", "kalvo: --format: ..."},
+      {{"solve", "GOOD", "--tolerance", "-1"}, 2, "", "kalvo: --tolerance: ..."},
+      {{"solve", "GOOD", "--tolerance", "nan"}, 2, "", "kalvo: --tolerance: ..."},
+      {{"solve", "GOOD", "--tolerance", "x"}, 2, "", "kalvo: --tolerance: ..."},
+      {{"solve", "GOOD", "--max-iterations", "0"}, 2, "", "kalvo: --max-iterations: ..."},
+      {{"check", "GOOD", "--results"}, 2, "", "kalvo: The following argument was not expected: --results\n..."},
+  };
+  for (const Case& c : cases) {
+    std::string label = "kalvo";
+    for (const std::string& a : c.args) label += " " + a;
+    const RunResult r = RunKalvo(c.args);
+    EXPECT_EQ(r.status, c.status) << label << "\n" << r.err;
+    if (c.outStart.empty()) {
+      EXPECT_EQ(r.out, "") << label;
+    } else {
+      EXPECT_EQ(r.out.substr(0, c.outStart.size()), c.outStart) << label;
+    }
+    if (c.err.size() >= 3 && c.err.ends_with("...")) {
+      const std::string start = c.err.substr(0, c.err.size() - 3);
+      EXPECT_EQ(r.err.substr(0, start.size()), start) << label << "\n" << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err) << label;
+    }
+  }
+  // The file named by --output holds what stdout would have.
+  EXPECT_EQ(ReadFile("out.json"), RunKalvo({"solve", "GOOD", "-f", "json"}).out);
+  // Nothing else was written beside the fixtures.
+  for (const auto& e : fs::directory_iterator(".")) {
+    EXPECT_TRUE(e.path().extension() == ".NET" || e.path().filename() == "out.json") << e.path();
+  }
+}
+
+// ---- JSON against the results screens ---------------------------------------
+
+// Screen rows 8..23 of each listing page (window rows 3..18), interiors only,
+// for a listing shown with enough keys to page through it.
+std::vector<std::string> ScreenRows(void (*show)(Console&, const Network&, int), const Network& net, int type,
+                                    std::size_t rows) {
+  HeadlessTerminal term;
+  Console con(term);
+  con.win().Init();
+  const std::size_t pages = rows / kResultRowsPerPage + 1;
+  for (std::size_t p = 0; p < pages; ++p) term.Push({HeadlessTerminal::kSnapshot, ' '});
+  show(con, net, type);
+  std::vector<std::string> out;
+  for (const Screen& s : term.snapshots()) {
+    for (int r = 8; r <= 23 && out.size() < rows; ++r) {
+      const std::string text = s.Text(r, 2, 78);
+      if (text.find_first_not_of(' ') == std::string::npos) break;
+      out.push_back(text);
+    }
+  }
+  return out;
+}
+
+void ShowEquipment(Console& con, const Network& net, int type) { ShowEquipmentResults(con, net, type); }
+void ShowInOut(Console& con, const Network& net, int) { ShowInOutResults(con, net); }
+void ShowNodes(Console& con, const Network& net, int) { ShowNodeResults(con, net); }
+
+std::string Cells(std::initializer_list<std::pair<int, std::string>> cells) {
+  std::string row(78, ' ');
+  for (const auto& [col, text] : cells) row.replace(col - 1, text.size(), text);
+  return row;
+}
+
+std::string Tenths(double x) { return NumText(FloorTenth(x)); }
+
+TEST_F(CliTest, JsonAgreesWithTheResultsScreensAndBalances) {
+  for (const char* name : {"LARGE.NET", "GRID.NET"}) {
+    const RunResult run = RunKalvo({"solve", Example(name), "--format", "json"});
+    ASSERT_EQ(run.status, 0) << name << run.err;
+    const Json j = Json::parse(run.out);
+    EXPECT_TRUE(j["converged"].get<bool>());
+    const double tolerance = j["tolerance_gpm"].get<double>();
+    EXPECT_EQ(tolerance, 0.1);
+    EXPECT_LE(j["max_error_gpm"].get<double>(), tolerance) << name;
+
+    // The same network compiled and solved in this process by "Compile
+    // Model" and "Solve System".
+    auto state = std::make_unique<ProgramState>();
+    state->net = *kalvo::testing::LoadExample(name);
+    HeadlessTerminal term;
+    Console con(term);
+    con.win().Init();
+    InitMenus(state->menus, con.win().VideoMode());
+    term.Push(' ');
+    CompileModel(con, *state);
+    term.Type("0.1\r");
+    for (int i = 0; i < j["iterations"].get<int>(); ++i) term.Push(kNoKey);
+    term.Push('E');
+    ASSERT_EQ(SolveNetwork(con, *state), Next::MainMenu);
+    ASSERT_TRUE(term.ScriptEmpty());
+    const Network& net = state->net;
+    ASSERT_EQ(net.IterCount, j["iterations"].get<int>()) << name;
+
+    // Expected listing rows from the JSON values, to the tenths shown.
+    std::map<std::string, std::vector<std::string>> expected;
+    for (const Json& e : j["equipment"]) {
+      const std::string type = e["type"];
+      const double flow = e["flow_gpm"];
+      if (type == "inlet/outlet") {
+        expected[type].push_back(Cells({{20, e["name"]}, {31, Tenths(flow)}, {46, e["down_node"]},
+                                        {53, Tenths(e["down_pressure_psig"].get<double>())}}));
+        continue;
+      }
+      const double up = FloorTenth(e["up_pressure_psig"].get<double>());
+      const double down = FloorTenth(e["down_pressure_psig"].get<double>());
+      const double diff = type == "pump" ? ShownDifference(down, up) : ShownDifference(up, down);
+      expected[type].push_back(Cells({{5, e["name"]}, {15, Tenths(flow)}, {27, e["up_node"]}, {35, NumText(up)},
+                                      {47, e["down_node"]}, {55, NumText(down)}, {66, NumText(diff)}}));
+    }
+    for (const Json& n : j["nodes"]) {
+      const bool fixed = n["fixed"];
+      expected["node"].push_back(Cells({{10, n["name"]},
+                                        {fixed ? 25 : 23, Tenths(n["pressure_psig"].get<double>())},
+                                        {40, NumText(n["flow_error_gpm"].get<double>())}}));
+    }
+    EXPECT_EQ(ScreenRows(ShowEquipment, net, kPipe, expected["pipe"].size()), expected["pipe"]) << name;
+    EXPECT_EQ(ScreenRows(ShowEquipment, net, kValve, expected["valve"].size()), expected["valve"]) << name;
+    EXPECT_EQ(ScreenRows(ShowEquipment, net, kPump, expected["pump"].size()), expected["pump"]) << name;
+    EXPECT_EQ(ScreenRows(ShowInOut, net, 0, expected["inlet/outlet"].size()), expected["inlet/outlet"]) << name;
+    EXPECT_EQ(ScreenRows(ShowNodes, net, 0, expected["node"].size()), expected["node"]) << name;
+    EXPECT_GT(expected["pipe"].size(), 16u) << name;  // more than one page
+
+    // Flows balance: at a solved node, in minus out through the flow items
+    // is its net flow within the tolerance; at an inlet/outlet node the
+    // difference leaves through the inlet/outlet.
+    std::map<std::string, double> balance, ioFlow;
+    for (const Json& e : j["equipment"]) {
+      const double q = e["flow_gpm"];
+      if (e["type"] == "inlet/outlet") {
+        ioFlow[e["down_node"]] = q;
+      } else {
+        balance[e["up_node"]] -= q;
+        balance[e["down_node"]] += q;
+      }
+    }
+    for (const Json& n : j["nodes"]) {
+      const std::string node = n["name"];
+      if (n["fixed"].get<bool>()) {
+        EXPECT_NEAR(balance[node], ioFlow[node], 1e-9 * (1 + std::abs(ioFlow[node]))) << name << " " << node;
+      } else {
+        EXPECT_LE(std::abs(balance[node] - n["net_flow_gpm"].get<double>()), tolerance) << name << " " << node;
+      }
+    }
+  }
+}
+
+// ---- report against the printed reports --------------------------------------
+
+TEST_F(CliTest, ReportIsWhatPrintDataAndResultsPrintAppend) {
+  for (const char* name : {"LOOP.NET", "LARGE.NET"}) {
+    const RunResult data = RunKalvo({"report", Example(name)});
+    const RunResult both = RunKalvo({"report", Example(name), "--results"});
+    ASSERT_EQ(data.status, 0) << name << data.err;
+    ASSERT_EQ(both.status, 0) << name << both.err;
+    const int iterations = Json::parse(RunKalvo({"solve", Example(name), "-f", "json"}).out)["iterations"];
+
+    // Load, Print Data, Compile Model, Solve System, Exit, Results Print to
+    // the printer; each report: titles left with Esc, paper-ready key.
+    fs::remove("KALVO.PRN");
+    HeadlessTerminal term;
+    term.Push({' ', 'P', kEsc, ' '});
+    term.Push(HeadlessTerminal::kSnapshot);
+    term.Push({'C', ' ', 'S'});
+    term.Type("0.1\r");
+    for (int i = 0; i < iterations; ++i) term.Push(kNoKey);
+    term.Push({'E', 'R', kEnter, kEsc, ' '});
+    try {
+      RunProgram(term, Example(name));
+    } catch (const ScriptEnded&) {
+    }
+    ASSERT_FALSE(term.snapshots().empty());
+    const std::string printed = ReadFile("KALVO.PRN");
+    EXPECT_EQ(both.out, printed) << name;
+    EXPECT_EQ(data.out, printed.substr(0, data.out.size())) << name;
+    EXPECT_GT(both.out.size(), data.out.size()) << name;
+
+    // The same bytes through --output.
+    ASSERT_EQ(RunKalvo({"report", Example(name), "--results", "--output", "R.PRN"}).status, 0);
+    EXPECT_EQ(ReadFile("R.PRN"), printed) << name;
+  }
+}
+
+// ---- the interactive program with a network named ------------------------------
+
+// Loading a named network at the start is shown by the report test above.
+TEST_F(CliTest, NamedNetworkThatFailsToLoadShowsTheWindowOfLoadData) {
+  {
+    HeadlessTerminal term;
+    term.Push({' ', HeadlessTerminal::kSnapshot, ' ', HeadlessTerminal::kSnapshot});
+    try {
+      RunProgram(term, "MISSING.NET");
+    } catch (const ScriptEnded&) {
+    }
+    ASSERT_EQ(term.snapshots().size(), 2u);
+    EXPECT_NE(term.snapshots()[0].RowText(7).find("FILE NOT FOUND"), std::string::npos);
+    EXPECT_NE(term.snapshots()[1].RowText(5).find(" MAIN MENU "), std::string::npos);
+  }
+  {
+    // A damaged file: the program error window, then a fresh start that
+    // does not load it again.
+    HeadlessTerminal term;
+    term.Push({' ', HeadlessTerminal::kSnapshot, ' '});
+    int starts = 0;
+    try {
+      RunProgram(term, "BAD.NET", [&](Console&, ProgramState&) { ++starts; });
+    } catch (const ScriptEnded&) {
+    }
+    ASSERT_EQ(term.snapshots().size(), 1u);
+    EXPECT_NE(term.snapshots()[0].RowText(6).find("An Error of Type  62"), std::string::npos);
+    EXPECT_EQ(starts, 2);
+  }
+}
+
+}  // namespace
+}  // namespace kalvo
