@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/screens.h"
+#include "output/report.h"
 #include "solver/flow_laws.h"
 #include "solver/network_solver.h"
 #include "tui/console.h"
@@ -67,6 +68,7 @@ class SolverWindow {
     win_.PrintInWindow(2, 1, std::string(kInterior, ' '));
     win_.PrintInWindow(3, 1, std::string(kInterior, ' '));
     net_.IterCount = 0;
+    StartIterations(net_, run_);
 
     for (;;) {
       if (const auto failed = Iterations(); failed) return *failed;
@@ -107,7 +109,7 @@ class SolverWindow {
     for (;;) {
       IterationResult result;
       try {
-        result = Iterate(net_, status);
+        result = Iterate(net_, run_, status);
       } catch (const ArithmeticFailure& e) {
         return Fail({e.kind, e.where, e.cause});
       }
@@ -120,23 +122,35 @@ class SolverWindow {
       }
       // One key per iteration; only an upper-case H halts.
       if (con_.InKey() == 'H') return std::nullopt;
+      // The status lines show what keeps the run going: the node error, or
+      // once that is within the tolerance, the largest flow change.
       if (st_.Tolerance < net_.MaxErr) {
-        win_.PrintInWindow(6, 9, "Flowrate Error = ");
-        win_.PrintInWindow(6, 27, ErrorText());
-        // Blank the line first: a shorter name centred over a longer one
-        // would leave the ends of the old text ("atat Node J1").
-        win_.PrintInWindow(7, 1, std::string(38, ' '));
-        win_.PrintCentered(7, Fit("at Node " + MaxErrNodeName()));
+        StatusLines("Flowrate Error = ", net_.MaxErr, "at Node " + MaxErrNodeName());
         continue;
       }
-      if (!KeepIterating(net_, st_.Tolerance)) return std::nullopt;
+      if (st_.Tolerance < run_.MaxFlowChange) {
+        StatusLines("Flowrate Change = ", run_.MaxFlowChange, "in " + ChangeItemText());
+        continue;
+      }
+      if (!KeepIterating(net_, run_, st_.Tolerance)) return std::nullopt;
     }
+  }
+
+  // Row 6 from column 9: the label, and its value from column 27 to the
+  // window's edge; row 7 centred: where it occurs. Both rows are blanked
+  // first, as a shorter text must not leave the end of a longer one.
+  void StatusLines(const char* label, double value, const std::string& where) {
+    win_.PrintInWindow(6, 1, std::string(kInterior, ' '));
+    win_.PrintInWindow(6, 9, label);
+    win_.PrintInWindow(6, 27, ValueText(value, 27));
+    win_.PrintInWindow(7, 1, std::string(kInterior, ' '));
+    win_.PrintCentered(7, Fit(where));
   }
 
   void EndOfRunDisplay() {
     win_.ClearWindow();
     win_.PrintInWindow(3, 2, "Maximum Flowrate Error = ");
-    win_.PrintInWindow(3, 30, ErrorText());
+    win_.PrintInWindow(3, 30, ValueText(net_.MaxErr, 30));
     win_.PrintInWindow(4, 2, Fit("GPM at Node " + MaxErrNodeName(), 2));
   }
 
@@ -161,8 +175,19 @@ class SolverWindow {
     st_.Tolerance = TextNumber(st_.ToleranceText);
   }
 
-  // The first four characters of the error's number text: an indication only.
-  std::string ErrorText() const { return NumText(net_.MaxErr).substr(0, 4); }
+  // The value's number text written from column col: whole where it fits
+  // inside the window, else rounded to the digits that fit.
+  static std::string ValueText(double value, int col) {
+    return ClippedNumText(value, static_cast<std::size_t>(kInterior - col + 1));
+  }
+
+  // "Pipe PA": the flow item with the largest flow change.
+  std::string ChangeItemText() const {
+    const int j = run_.MaxChangeItem;
+    if (j < 1 || j > kMaxRecords) return std::string();
+    const char* type = net_.EType[j] == kPipe ? "Pipe " : net_.EType[j] == kValve ? "Valve " : "Pump ";
+    return type + net_.EName[j];
+  }
 
   std::string MaxErrNodeName() const {
     const int n = net_.MaxErrNode;
@@ -189,6 +214,7 @@ class SolverWindow {
   WindowLayer& win_;
   ProgramState& st_;
   Network& net_;
+  SolverRun run_;
 };
 
 }  // namespace
