@@ -12,6 +12,7 @@
 #include "app/screens.h"
 #include "app/state.h"
 #include "compile/compiler.h"
+#include "output/report.h"
 #include "solver/network_solver.h"
 #include "support/examples.h"
 #include "support/solver_networks.h"
@@ -141,7 +142,7 @@ TEST(SolveScreen, ConvergedRunShowsTheEndDisplayAndMenu) {
   EXPECT_EQ(rig.st->Tolerance, 0.1);
   EXPECT_EQ(rig.st->ToleranceText, "0.1");
   EXPECT_EQ(rig.Text(8, 3, 25), "Maximum Flowrate Error = ");
-  EXPECT_EQ(rig.Text(8, 31, 4), NumText(net.MaxErr).substr(0, 4));
+  EXPECT_EQ(rig.Text(8, 31, 9), ClippedNumText(net.MaxErr, 9));
   EXPECT_EQ(rig.Text(9, 3, 14), "GPM at Node N1");
   // The menu window over the bottom of the solver window, first item lit.
   EXPECT_TRUE(rig.RowHas(11, "Display Solution"));
@@ -266,7 +267,7 @@ TEST(SolveScreen, StatusLinesDuringTheIterations) {
   // The error line the first iteration leaves, from the engine alone.
   auto first = Simple();
   ASSERT_EQ(SolveToTolerance(*first, 1e300, 1), RunOutcome::kConverged);
-  const std::string firstError = NumText(first->MaxErr).substr(0, 4);
+  const std::string firstError = ClippedNumText(first->MaxErr, 12);
 
   SolveRig rig(Simple());
   rig.Type("0\r");
@@ -285,28 +286,43 @@ TEST(SolveScreen, StatusLinesDuringTheIterations) {
   at(10, "SOLVING MATRIX");
   at(13, "HOLD DOWN <H> TO HALT");
   EXPECT_EQ(s.Text(11, 10, 17), "Flowrate Error = ");
-  EXPECT_EQ(s.Text(11, 28, 4), firstError);
+  EXPECT_EQ(s.Text(11, 28, 12), firstError);
   at(12, "at Node N1");
   // The tolerance prompt lines were blanked.
   EXPECT_EQ(s.Text(7, 2, 38), std::string(38, ' '));
 }
 
 TEST(SolveScreen, ErrorNodeLineIsRedrawnWhole) {
-  // On the large example with tolerance 0 the worst node goes from L2_1 in
-  // iteration 20 to T8 in iteration 21; the shorter name must not leave the
-  // ends of the longer line behind.
+  // On the large example with tolerance 0, find the first iteration whose
+  // worst node has a shorter name than the one before; the shorter name must
+  // not leave the ends of the longer line behind.
   auto net = testing::LoadExample("LARGE.NET");
   testing::SilentReporter quiet;
   ASSERT_EQ(CompileModel(*net, quiet), CompileOutcome::Compiled);
+  auto engine = std::make_unique<Network>(*net);
+  MatchNodes(*engine);
+  SetFixedPressures(*engine);
+  InitFlowLaws(*engine);
+  SolverRun run;
+  StartIterations(*engine, run);
+  int shorter = 0;
+  std::string before, name;
+  for (int it = 1; it <= 60 && shorter == 0; ++it) {
+    ASSERT_EQ(Iterate(*engine, run), IterationResult::kDone);
+    name = engine->NodeTab[engine->MaxErrNode];
+    if (it > 1 && name.size() < before.size()) shorter = it;
+    before = name;
+  }
+  ASSERT_GT(shorter, 1);
 
   SolveRig rig(std::move(net));
   rig.Type("0\r");
-  rig.Idle(21);
-  rig.Key(kF1);  // the poll of iteration 22 records iteration 21's lines
+  rig.Idle(shorter);
+  rig.Key(kF1);  // the poll after that iteration records its lines
   rig.Key('H');
   EXPECT_EQ(rig.Run(), std::nullopt);
   ASSERT_TRUE(rig.atF1.has_value());
-  const std::string line = "at Node T8";
+  const std::string line = "at Node " + name;
   std::string expected(38, ' ');
   expected.replace(static_cast<std::size_t>(Centered(line) - 2), line.size(), line);
   EXPECT_EQ(rig.atF1->Text(12, 2, 38), expected);
