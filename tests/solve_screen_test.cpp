@@ -14,6 +14,7 @@
 #include "compile/compiler.h"
 #include "output/report.h"
 #include "solver/network_solver.h"
+#include "solver/solve_screen.h"
 #include "support/examples.h"
 #include "support/solver_networks.h"
 #include "tui/console.h"
@@ -142,7 +143,7 @@ TEST(SolveScreen, ConvergedRunShowsTheEndDisplayAndMenu) {
   EXPECT_EQ(rig.st->Tolerance, 0.1);
   EXPECT_EQ(rig.st->ToleranceText, "0.1");
   EXPECT_EQ(rig.Text(8, 3, 25), "Maximum Flowrate Error = ");
-  EXPECT_EQ(rig.Text(8, 31, 9), ClippedNumText(net.MaxErr, 9));
+  EXPECT_EQ(rig.Text(8, 31, 9), ErrorFieldText(net.MaxErr, 9));
   EXPECT_EQ(rig.Text(9, 3, 14), "GPM at Node N1");
   // The menu window over the bottom of the solver window, first item lit.
   EXPECT_TRUE(rig.RowHas(11, "Display Solution"));
@@ -267,7 +268,7 @@ TEST(SolveScreen, StatusLinesDuringTheIterations) {
   // The error line the first iteration leaves, from the engine alone.
   auto first = Simple();
   ASSERT_EQ(SolveToTolerance(*first, 1e300, 1), RunOutcome::kConverged);
-  const std::string firstError = ClippedNumText(first->MaxErr, 12);
+  const std::string firstError = ErrorFieldText(first->MaxErr, 12);
 
   SolveRig rig(Simple());
   rig.Type("0\r");
@@ -326,6 +327,31 @@ TEST(SolveScreen, ErrorNodeLineIsRedrawnWhole) {
   std::string expected(38, ' ');
   expected.replace(static_cast<std::size_t>(Centered(line) - 2), line.size(), line);
   EXPECT_EQ(rig.atF1->Text(12, 2, 38), expected);
+}
+
+// The running error is written from column 27 and the end-of-run error from
+// column 30 of the 38-column window: 12 and 9 columns. What the fields show
+// reads as the value, rounded where the whole number text does not fit.
+TEST(SolveScreen, ErrorFieldTexts) {
+  struct Case {
+    double x;
+    const char* running;
+    const char* end;
+  } cases[] = {
+      {6.9e-3, " .0069", " .0069"},
+      {6.912345678901234e-3, " .0069123457", " .0069123"},
+      {2.8e-14, " 2.8E-014", " 2.8E-014"},
+      {2.8123456789e-14, " 2.8123E-014", " 2.8E-014"},
+      {-3.5e-9, "-.0000000035", "-3.5E-009"},
+      {0, " 0", " 0"},
+      {.05, " .05", " .05"},
+      {123.4, " 123.4", " 123.4"},
+      {1e20, " 1E+020", " 1E+020"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorFieldText(c.x, 12), c.running) << c.x;
+    EXPECT_EQ(ErrorFieldText(c.x, 9), c.end) << c.x;
+  }
 }
 
 TEST(SolveScreen, SingularSystemWaitsWithoutPrompt) {

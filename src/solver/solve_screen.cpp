@@ -3,6 +3,9 @@
 // lines until the error is within the tolerance or H is pressed, then offers
 // the solution menu. Every way out returns where to go next.
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -13,6 +16,7 @@
 #include "output/report.h"
 #include "solver/flow_laws.h"
 #include "solver/network_solver.h"
+#include "solver/solve_screen.h"
 #include "tui/console.h"
 #include "tui/fields.h"
 #include "tui/menu.h"
@@ -29,6 +33,27 @@ constexpr std::uint8_t kFrame = ColorAttr(15, 2);
 constexpr std::uint8_t kTitle = ColorAttr(14, 1);
 constexpr int kInterior = 38;  // columns inside the 40-column window
 constexpr const char* kPressAnyKey = " Press Any Key to Continue ";
+
+// " 2.8E-014": the exponent form of the number text with the value rounded to
+// the given significant digits: the sign position, the digits without
+// trailing zeros, E, the exponent's sign and three digits.
+std::string ExponentText(double value, int digits) {
+  char buf[48];
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
+                                 std::chars_format::scientific, digits - 1);
+  const std::string s(buf, res.ptr);
+  const std::size_t e = s.find('e');
+  std::string mantissa = s.substr(0, e);
+  const int exponent = std::stoi(s.substr(e + 1));
+  if (mantissa.find('.') != std::string::npos) {
+    while (mantissa.back() == '0') mantissa.pop_back();
+    if (mantissa.back() == '.') mantissa.pop_back();
+  }
+  std::string expDigits = std::to_string(std::abs(exponent));
+  while (expDigits.size() < 3) expDigits.insert(0, "0");
+  return std::string(value < 0 ? "-" : " ") + mantissa + "E" + (exponent < 0 ? "-" : "+") +
+         expDigits;
+}
 
 // The text cut so that, written from column col, it stays inside the window.
 std::string Fit(std::string_view text, int col = 1) {
@@ -175,10 +200,8 @@ class SolverWindow {
     st_.Tolerance = TextNumber(st_.ToleranceText);
   }
 
-  // The value's number text written from column col: whole where it fits
-  // inside the window, else rounded to the digits that fit.
   static std::string ValueText(double value, int col) {
-    return ClippedNumText(value, static_cast<std::size_t>(kInterior - col + 1));
+    return ErrorFieldText(value, static_cast<std::size_t>(kInterior - col + 1));
   }
 
   // "Pipe PA": the flow item with the largest flow change.
@@ -218,6 +241,16 @@ class SolverWindow {
 };
 
 }  // namespace
+
+std::string ErrorFieldText(double value, std::size_t room) {
+  std::string text = ClippedNumText(value, room);
+  if (text.size() <= room || !std::isfinite(value)) return text;
+  for (int digits = 15; digits >= 1; --digits) {
+    std::string exp = ExponentText(value, digits);
+    if (exp.size() <= room) return exp;
+  }
+  return text;
+}
 
 Next SolveNetwork(Console& con, ProgramState& st) { return SolverWindow(con, st).Run(); }
 
