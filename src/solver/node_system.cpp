@@ -13,7 +13,22 @@ struct Bits {
   void Set(int i) { w[i >> 6] |= std::uint64_t{1} << (i & 63); }
   void Reset(int i) { w[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
   bool Has(int i) const { return (w[i >> 6] >> (i & 63)) & 1; }
-  int Count() const { return std::popcount(w[0]) + std::popcount(w[1]); }
+  int Count() const { return Pop(w[0]) + Pop(w[1]); }
+  // Inline: without a target popcount instruction std::popcount is a
+  // library call.
+  static int Pop(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+  }
+  // Calls f(i) for every member, ascending.
+  template <typename F>
+  void ForEach(F f) const {
+    for (int h = 0; h < 2; ++h) {
+      for (std::uint64_t x = w[h]; x != 0; x &= x - 1) f(h * 64 + std::countr_zero(x));
+    }
+  }
   Bits operator&(const Bits& o) const { return {{w[0] & o.w[0], w[1] & o.w[1]}}; }
   Bits& operator|=(const Bits& o) {
     w[0] |= o.w[0];
@@ -53,37 +68,38 @@ void NodeSystem::Analyze(const Network& net) {
   }
   while (head < tail) {
     const int v = queue[head++];
-    for (int u = 0; u < n_; ++u) {
-      if (adj[v].Has(u) && !reached.Has(u)) {
+    adj[v].ForEach([&](int u) {
+      if (!reached.Has(u)) {
         reached.Set(u);
         queue[tail++] = static_cast<std::int16_t>(u);
       }
-    }
+    });
   }
   reachesFixed_ = tail == n_;
 
   // Minimum degree order on the elimination graph (ties: the lowest node):
   // eliminating a node joins its remaining neighbours, which is the fill.
   Bits alive;
-  for (int i = 0; i < n_; ++i) alive.Set(i);
+  std::array<int, kMaxRecords> degree{};
+  for (int i = 0; i < n_; ++i) {
+    alive.Set(i);
+    degree[i] = adj[i].Count();
+  }
   std::array<Bits, kMaxRecords> below{};
   for (int k = 0; k < n_; ++k) {
-    int best = -1, bestDegree = 0;
-    for (int v = 0; v < n_; ++v) {
-      if (!alive.Has(v)) continue;
-      const int degree = (adj[v] & alive).Count();
-      if (best < 0 || degree < bestDegree) {
-        best = v;
-        bestDegree = degree;
-      }
-    }
+    int best = -1;
+    alive.ForEach([&](int v) {
+      if (best < 0 || degree[v] < degree[best]) best = v;
+    });
     alive.Reset(best);
     const Bits nb = adj[best] & alive;
-    for (int u = 0; u < n_; ++u) {
-      if (!nb.Has(u)) continue;
+    // Only the neighbours' degrees change: they lose the eliminated node
+    // and gain each other.
+    nb.ForEach([&](int u) {
       adj[u] |= nb;
       adj[u].Reset(u);
-    }
+      degree[u] = (adj[u] & alive).Count();
+    });
     below[k] = nb;
     pos_[best + 1] = static_cast<std::int16_t>(k);
     node_[k] = static_cast<std::int16_t>(best + 1);
@@ -94,8 +110,7 @@ void NodeSystem::Analyze(const Network& net) {
   for (int k = 0; k < n_; ++k) {
     start_[k] = static_cast<std::int16_t>(e);
     const int first = e;
-    for (int u = 0; u < n_; ++u) {
-      if (!below[k].Has(u)) continue;
+    below[k].ForEach([&](int u) {
       const std::int16_t r = pos_[u + 1];
       int at = e++;
       while (at > first && rows_[at - 1] > r) {
@@ -103,7 +118,7 @@ void NodeSystem::Analyze(const Network& net) {
         --at;
       }
       rows_[at] = r;
-    }
+    });
   }
   start_[n_] = static_cast<std::int16_t>(e);
   analyzed_ = true;

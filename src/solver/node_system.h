@@ -50,12 +50,14 @@ class NodeSystem {
   std::array<std::int16_t, kSlots> node_{};
   // Rows below the diagonal in column k of L: rows_[start_[k]..start_[k+1]),
   // ascending.
-  std::array<std::int16_t, kMaxBelow> rows_{};
+  // The large tables are not cleared on construction: Analyze and Assemble
+  // write every entry before it is read.
+  std::array<std::int16_t, kMaxBelow> rows_;
   std::array<std::int16_t, kSlots + 1> start_{};
   // w_[i][j], i >= j: the ordered matrix, overwritten by L below the
   // diagonal and D on it.
-  std::array<std::array<double, kMaxRecords>, kMaxRecords> w_{};
-  std::array<double, kMaxRecords> y_{}, u_{};
+  std::array<std::array<double, kMaxRecords>, kMaxRecords> w_;
+  std::array<double, kMaxRecords> y_, u_;
 };
 
 }  // namespace kalvo
