@@ -293,6 +293,30 @@ TEST(SolveScreen, StatusLinesDuringTheIterations) {
   EXPECT_EQ(s.Text(7, 2, 38), std::string(38, ' '));
 }
 
+// Symmetry balances the node from the first iteration; what keeps the run
+// going is then the flow change, and the status lines say so.
+TEST(SolveScreen, StatusLinesShowTheFlowChangeThatKeepsTheRunGoing) {
+  auto net = testing::NetBuilder()
+                 .InOut("IA", "A", 50)
+                 .InOut("IB", "B", 20)
+                 .Pipe("P1", "A", "N", 4, 250, 0.0000375)
+                 .Pipe("P2", "N", "B", 4, 250, 0.0000375)
+                 .Node("A").Node("N").Node("B")
+                 .Compiled();
+  SolveRig rig(std::move(net));
+  rig.Type(".1\r");
+  rig.Key(kNoKey);
+  rig.Key(kF1);  // the second poll records the first iteration's lines
+  rig.Idle();
+  EXPECT_EQ(rig.Run(), std::nullopt);
+  EXPECT_GT(rig.net().IterCount, 1);
+  ASSERT_TRUE(rig.atF1.has_value());
+  // From the initial 390 gpm to the first iteration's 501 gpm in each pipe.
+  EXPECT_EQ(rig.atF1->Text(11, 2, 38), "        Flowrate Change =  111.0546884");
+  const std::string line = "in Pipe P1";
+  EXPECT_EQ(rig.atF1->Text(12, Centered(line), static_cast<int>(line.size())), line);
+}
+
 TEST(SolveScreen, ErrorNodeLineIsRedrawnWhole) {
   // On the large example with tolerance 0, find the first iteration whose
   // worst node has a shorter name than the one before; the shorter name must
