@@ -3,6 +3,9 @@
 // lines until the error is within the tolerance or H is pressed, then offers
 // the solution menu. Every way out returns where to go next.
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -10,8 +13,10 @@
 #include <string_view>
 
 #include "screens/screens.h"
+#include "report/report.h"
 #include "solver/flow_laws.h"
 #include "solver/network_solver.h"
+#include "screens/solve_screen.h"
 #include "tui/console.h"
 #include "tui/fields.h"
 #include "tui/menu.h"
@@ -28,6 +33,27 @@ constexpr std::uint8_t kFrame = ColorAttr(15, 2);
 constexpr std::uint8_t kTitle = ColorAttr(14, 1);
 constexpr int kInterior = 38;  // columns inside the 40-column window
 constexpr const char* kPressAnyKey = " Press Any Key to Continue ";
+
+// " 2.8E-014": the exponent form of the number text with the value rounded to
+// the given significant digits: the sign position, the digits without
+// trailing zeros, E, the exponent's sign and three digits.
+std::string ExponentText(double value, int digits) {
+  char buf[48];
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
+                                 std::chars_format::scientific, digits - 1);
+  const std::string s(buf, res.ptr);
+  const std::size_t e = s.find('e');
+  std::string mantissa = s.substr(0, e);
+  const int exponent = std::stoi(s.substr(e + 1));
+  if (mantissa.find('.') != std::string::npos) {
+    while (mantissa.back() == '0') mantissa.pop_back();
+    if (mantissa.back() == '.') mantissa.pop_back();
+  }
+  std::string expDigits = std::to_string(std::abs(exponent));
+  while (expDigits.size() < 3) expDigits.insert(0, "0");
+  return std::string(value < 0 ? "-" : " ") + mantissa + "E" + (exponent < 0 ? "-" : "+") +
+         expDigits;
+}
 
 // The text cut so that, written from column col, it stays inside the window.
 std::string Fit(std::string_view text, int col = 1) {
@@ -67,6 +93,7 @@ class SolverWindow {
     win_.PrintInWindow(2, 1, std::string(kInterior, ' '));
     win_.PrintInWindow(3, 1, std::string(kInterior, ' '));
     net_.IterCount = 0;
+    StartIterations(net_, run_);
 
     for (;;) {
       if (const auto failed = Iterations(); failed) return *failed;
@@ -107,7 +134,7 @@ class SolverWindow {
     for (;;) {
       IterationResult result;
       try {
-        result = Iterate(net_, status);
+        result = Iterate(net_, run_, status);
       } catch (const ArithmeticFailure& e) {
         return Fail({e.kind, e.where, e.cause});
       }
@@ -120,23 +147,35 @@ class SolverWindow {
       }
       // One key per iteration; only an upper-case H halts.
       if (con_.InKey() == 'H') return std::nullopt;
+      // The status lines show what keeps the run going: the node error, or
+      // once that is within the tolerance, the largest flow change.
       if (st_.Tolerance < net_.MaxErr) {
-        win_.PrintInWindow(6, 9, "Flowrate Error = ");
-        win_.PrintInWindow(6, 27, ErrorText());
-        // Blank the line first: a shorter name centred over a longer one
-        // would leave the ends of the old text ("atat Node J1").
-        win_.PrintInWindow(7, 1, std::string(38, ' '));
-        win_.PrintCentered(7, Fit("at Node " + MaxErrNodeName()));
+        StatusLines("Flowrate Error = ", net_.MaxErr, "at Node " + MaxErrNodeName());
         continue;
       }
-      if (!KeepIterating(net_, st_.Tolerance)) return std::nullopt;
+      if (st_.Tolerance < run_.MaxFlowChange) {
+        StatusLines("Flowrate Change = ", run_.MaxFlowChange, "in " + ChangeItemText());
+        continue;
+      }
+      if (!KeepIterating(net_, run_, st_.Tolerance)) return std::nullopt;
     }
+  }
+
+  // Row 6 from column 9: the label, and its value from column 27 to the
+  // window's edge; row 7 centred: where it occurs. Both rows are blanked
+  // first, as a shorter text must not leave the end of a longer one.
+  void StatusLines(const char* label, double value, const std::string& where) {
+    win_.PrintInWindow(6, 1, std::string(kInterior, ' '));
+    win_.PrintInWindow(6, 9, label);
+    win_.PrintInWindow(6, 27, ValueText(value, 27));
+    win_.PrintInWindow(7, 1, std::string(kInterior, ' '));
+    win_.PrintCentered(7, Fit(where));
   }
 
   void EndOfRunDisplay() {
     win_.ClearWindow();
     win_.PrintInWindow(3, 2, "Maximum Flowrate Error = ");
-    win_.PrintInWindow(3, 30, ErrorText());
+    win_.PrintInWindow(3, 30, ValueText(net_.MaxErr, 30));
     win_.PrintInWindow(4, 2, Fit("GPM at Node " + MaxErrNodeName(), 2));
   }
 
@@ -161,8 +200,17 @@ class SolverWindow {
     st_.Tolerance = TextNumber(st_.ToleranceText);
   }
 
-  // The first four characters of the error's number text: an indication only.
-  std::string ErrorText() const { return NumText(net_.MaxErr).substr(0, 4); }
+  static std::string ValueText(double value, int col) {
+    return ErrorFieldText(value, static_cast<std::size_t>(kInterior - col + 1));
+  }
+
+  // "Pipe PA": the flow item with the largest flow change.
+  std::string ChangeItemText() const {
+    const int j = run_.MaxChangeItem;
+    if (j < 1 || j > kMaxRecords) return std::string();
+    const char* type = net_.EType[j] == kPipe ? "Pipe " : net_.EType[j] == kValve ? "Valve " : "Pump ";
+    return type + net_.EName[j];
+  }
 
   std::string MaxErrNodeName() const {
     const int n = net_.MaxErrNode;
@@ -189,9 +237,20 @@ class SolverWindow {
   WindowLayer& win_;
   ProgramState& st_;
   Network& net_;
+  SolverRun run_;
 };
 
 }  // namespace
+
+std::string ErrorFieldText(double value, std::size_t room) {
+  std::string text = ClippedNumText(value, room);
+  if (text.size() <= room || !std::isfinite(value)) return text;
+  for (int digits = 15; digits >= 1; --digits) {
+    std::string exp = ExponentText(value, digits);
+    if (exp.size() <= room) return exp;
+  }
+  return text;
+}
 
 Next SolveNetwork(Console& con, ProgramState& st) { return SolverWindow(con, st).Run(); }
 

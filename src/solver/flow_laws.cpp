@@ -22,6 +22,9 @@ constexpr int kWatchedFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 // Exponent of the Reynolds number in the friction factor (not 0.9).
 constexpr double kReExponent = 0.9000001;
 
+// A pipe flow below this fraction of D5 is linearised as no flow.
+constexpr double kNoFlow = 1e-12;
+
 enum class Step { kInit, kUpdate, kFlow };
 
 // What in the data made a flow law fail, and whether it is a zero divisor.
@@ -218,11 +221,18 @@ void UpdateFlowLaw(Network& net, int j) {
   bool zeroDivisor = false;
   switch (net.EType[j]) {
     case kPipe: {
+      const double flow = q;
       if (net.D5[j] > q) q = net.D5[j];  // below Re ~5000, friction at Re ~5000
       const double lnTerm = std::log(net.CoefB[j] / std::pow(q, kReExponent) + net.CoefA[j]);
       net.Conduct[j] = lnTerm * lnTerm * net.D4[j];
-      net.LinCoef[j] = net.Conduct[j] / q;
-      zeroDivisor = q == 0;
+      // Linearised at the flow itself, also below D5, so that at the solution
+      // LinCoef * dP is the law's flow sqrt(Conduct * dP). A flow below
+      // kNoFlow * D5 (0 exactly, or far below any tolerance) counts as no
+      // flow and is linearised at D5: a huge coefficient would only cost the
+      // neighbouring nodes their precision.
+      const double linFlow = flow >= kNoFlow * q ? flow : q;
+      net.LinCoef[j] = net.Conduct[j] / linFlow;
+      zeroDivisor = linFlow == 0;
       break;
     }
     case kValve:

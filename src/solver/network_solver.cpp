@@ -6,7 +6,6 @@
 
 #include "core/places.h"
 #include "solver/flow_laws.h"
-#include "solver/linear.h"
 
 namespace kalvo {
 
@@ -198,7 +197,14 @@ void ApplySolution(Network& net) {
   }
 }
 
-IterationResult Iterate(Network& net, const std::function<void(IterationStage)>& onStage) {
+void StartIterations(const Network& net, SolverRun& run) {
+  run.equations.Analyze(net);
+  run.MaxFlowChange = 0;
+  run.MaxChangeItem = 0;
+}
+
+IterationResult Iterate(Network& net, SolverRun& run,
+                        const std::function<void(IterationStage)>& onStage) {
   auto stage = [&](IterationStage s) {
     if (onStage) onStage(s);
   };
@@ -214,9 +220,9 @@ IterationResult Iterate(Network& net, const std::function<void(IterationStage)>&
   stage(IterationStage::kCoefficients);
   UpdateFlowLaws(net);
   stage(IterationStage::kFillMatrix);
-  AssembleEquations(net);
+  run.equations.Assemble(net);
   stage(IterationStage::kSolveMatrix);
-  SolveLinear(net);
+  net.Singular = run.equations.Solve(net);
   stage(IterationStage::kMatrixSolved);
   if (net.Singular != 0) return IterationResult::kSingular;
   try {
@@ -229,7 +235,26 @@ IterationResult Iterate(Network& net, const std::function<void(IterationStage)>&
     net.MaxErrNode = maxErrNode;
     throw;
   }
+  run.MaxFlowChange = 0;
+  for (int j = 1; j <= net.NumFlowItems; ++j) {
+    const double change = std::fabs(net.Flow[j] - flow[j]);
+    if (change > run.MaxFlowChange) {
+      run.MaxFlowChange = change;
+      run.MaxChangeItem = static_cast<Int16>(j);
+    }
+  }
   return IterationResult::kDone;
+}
+
+IterationResult Iterate(Network& net, const std::function<void(IterationStage)>& onStage) {
+  SolverRun run;
+  StartIterations(net, run);
+  return Iterate(net, run, onStage);
+}
+
+bool KeepIterating(const Network& net, const SolverRun& run, double tolerance) {
+  if (tolerance < run.MaxFlowChange) return true;
+  return KeepIterating(net, tolerance);
 }
 
 bool KeepIterating(const Network& net, double tolerance) {
@@ -243,9 +268,11 @@ RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations) {
   SetFixedPressures(net);
   InitFlowLaws(net);
   net.IterCount = 0;
+  SolverRun run;
+  StartIterations(net, run);
   for (int it = 0; it < maxIterations; ++it) {
-    if (Iterate(net) == IterationResult::kSingular) return RunOutcome::kSingular;
-    if (!KeepIterating(net, tolerance)) return RunOutcome::kConverged;
+    if (Iterate(net, run) == IterationResult::kSingular) return RunOutcome::kSingular;
+    if (!KeepIterating(net, run, tolerance)) return RunOutcome::kConverged;
   }
   return RunOutcome::kIterationLimit;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/network.h"
+#include "solver/node_system.h"
 
 namespace kalvo {
 
@@ -39,8 +40,22 @@ void InitFlowLaws(Network& net);
 
 // The steps of one iteration, in order. Iterate runs them all.
 void UpdateFlowLaws(Network& net);
+// The equations in the 32-bit Mat for SolveLinear's elimination (the
+// iteration itself assembles them in double precision in its NodeSystem).
 void AssembleEquations(Network& net);
 void ApplySolution(Network& net);  // pressures, flows, FlowErr, MaxErr
+
+// What a run keeps between its iterations besides the network's tables: the
+// analysed node equations, and the largest change of a flow item's Flow in
+// the last iteration with the first item where it occurs (0 before the
+// first iteration).
+struct SolverRun {
+  NodeSystem equations;
+  double MaxFlowChange = 0;
+  Int16 MaxChangeItem = 0;
+};
+// Once per run, after InitFlowLaws: analyses the node equations.
+void StartIterations(const Network& net, SolverRun& run);
 
 enum class IterationStage { kCoefficients, kFillMatrix, kSolveMatrix, kMatrixSolved };
 enum class IterationResult { kDone, kSingular };
@@ -49,10 +64,19 @@ enum class IterationResult { kDone, kSingular };
 // solved). A singular system keeps the flows and pressures of the previous
 // iteration. An ArithmeticFailure leaves Flow, NodePress and FlowErr as they
 // were before the iteration.
+// StartIterations must have run for this network.
+IterationResult Iterate(Network& net, SolverRun& run,
+                        const std::function<void(IterationStage)>& onStage = {});
+// The same with the node equations analysed for this one iteration (slower:
+// a run should keep a SolverRun).
 IterationResult Iterate(Network& net, const std::function<void(IterationStage)>& onStage = {});
 
-// Whether another iteration follows when no halt key was pressed: the error
-// is above the tolerance, or it is exactly zero before the ninth iteration.
+// Whether another iteration follows when no halt key was pressed: the node
+// error or the largest flow change of the last iteration is above the
+// tolerance, or the error is exactly zero before the ninth iteration.
+bool KeepIterating(const Network& net, const SolverRun& run, double tolerance);
+// The node balance alone: the error is above the tolerance, or it is
+// exactly zero before the ninth iteration.
 bool KeepIterating(const Network& net, double tolerance);
 
 // A whole run without a window, for measurements and tests: checks,

@@ -43,8 +43,8 @@ wait_for "Tolerance..........."
 expect_row 7 "Enter Flowrate Error"
 type_text ".01"; send Enter
 wait_for "Maximum Flowrate Error = "
-# The first four characters of the error's number text: 6.86...E-003 here.
-expect_row 8 "Maximum Flowrate Error =     6.8 "
+# The error rounded to the digits that fit the window: 6.8037...E-003 here.
+expect_row 8 "Maximum Flowrate Error =     .0068037"
 expect_row 9 "GPM at Node N2"
 expect_row 11 "Display Solution"
 expect_row 12 "Continue Calcs"

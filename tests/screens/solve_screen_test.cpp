@@ -12,7 +12,9 @@
 #include "screens/screens.h"
 #include "screens/state.h"
 #include "compile/compiler.h"
+#include "report/report.h"
 #include "solver/network_solver.h"
+#include "screens/solve_screen.h"
 #include "support/examples.h"
 #include "support/solver_networks.h"
 #include "tui/console.h"
@@ -141,7 +143,7 @@ TEST(SolveScreen, ConvergedRunShowsTheEndDisplayAndMenu) {
   EXPECT_EQ(rig.st->Tolerance, 0.1);
   EXPECT_EQ(rig.st->ToleranceText, "0.1");
   EXPECT_EQ(rig.Text(8, 3, 25), "Maximum Flowrate Error = ");
-  EXPECT_EQ(rig.Text(8, 31, 4), NumText(net.MaxErr).substr(0, 4));
+  EXPECT_EQ(rig.Text(8, 31, 9), ErrorFieldText(net.MaxErr, 9));
   EXPECT_EQ(rig.Text(9, 3, 14), "GPM at Node N1");
   // The menu window over the bottom of the solver window, first item lit.
   EXPECT_TRUE(rig.RowHas(11, "Display Solution"));
@@ -266,7 +268,7 @@ TEST(SolveScreen, StatusLinesDuringTheIterations) {
   // The error line the first iteration leaves, from the engine alone.
   auto first = Simple();
   ASSERT_EQ(SolveToTolerance(*first, 1e300, 1), RunOutcome::kConverged);
-  const std::string firstError = NumText(first->MaxErr).substr(0, 4);
+  const std::string firstError = ErrorFieldText(first->MaxErr, 12);
 
   SolveRig rig(Simple());
   rig.Type("0\r");
@@ -285,31 +287,95 @@ TEST(SolveScreen, StatusLinesDuringTheIterations) {
   at(10, "SOLVING MATRIX");
   at(13, "HOLD DOWN <H> TO HALT");
   EXPECT_EQ(s.Text(11, 10, 17), "Flowrate Error = ");
-  EXPECT_EQ(s.Text(11, 28, 4), firstError);
+  EXPECT_EQ(s.Text(11, 28, 12), firstError);
   at(12, "at Node N1");
   // The tolerance prompt lines were blanked.
   EXPECT_EQ(s.Text(7, 2, 38), std::string(38, ' '));
 }
 
+// Symmetry balances the node from the first iteration; what keeps the run
+// going is then the flow change, and the status lines say so.
+TEST(SolveScreen, StatusLinesShowTheFlowChangeThatKeepsTheRunGoing) {
+  auto net = testing::NetBuilder()
+                 .InOut("IA", "A", 50)
+                 .InOut("IB", "B", 20)
+                 .Pipe("P1", "A", "N", 4, 250, 0.0000375)
+                 .Pipe("P2", "N", "B", 4, 250, 0.0000375)
+                 .Node("A").Node("N").Node("B")
+                 .Compiled();
+  SolveRig rig(std::move(net));
+  rig.Type(".1\r");
+  rig.Key(kNoKey);
+  rig.Key(kF1);  // the second poll records the first iteration's lines
+  rig.Idle();
+  EXPECT_EQ(rig.Run(), std::nullopt);
+  EXPECT_GT(rig.net().IterCount, 1);
+  ASSERT_TRUE(rig.atF1.has_value());
+  // From the initial 390 gpm to the first iteration's 501 gpm in each pipe.
+  EXPECT_EQ(rig.atF1->Text(11, 2, 38), "        Flowrate Change =  111.0546884");
+  const std::string line = "in Pipe P1";
+  EXPECT_EQ(rig.atF1->Text(12, Centered(line), static_cast<int>(line.size())), line);
+}
+
 TEST(SolveScreen, ErrorNodeLineIsRedrawnWhole) {
-  // On the large example with tolerance 0 the worst node goes from L2_1 in
-  // iteration 20 to T8 in iteration 21; the shorter name must not leave the
-  // ends of the longer line behind.
+  // On the large example with tolerance 0, find the first iteration whose
+  // worst node has a shorter name than the one before; the shorter name must
+  // not leave the ends of the longer line behind.
   auto net = testing::LoadExample("LARGE.NET");
   testing::SilentReporter quiet;
   ASSERT_EQ(CompileModel(*net, quiet), CompileOutcome::Compiled);
+  auto engine = std::make_unique<Network>(*net);
+  MatchNodes(*engine);
+  SetFixedPressures(*engine);
+  InitFlowLaws(*engine);
+  SolverRun run;
+  StartIterations(*engine, run);
+  int shorter = 0;
+  std::string before, name;
+  for (int it = 1; it <= 60 && shorter == 0; ++it) {
+    ASSERT_EQ(Iterate(*engine, run), IterationResult::kDone);
+    name = engine->NodeTab[engine->MaxErrNode];
+    if (it > 1 && name.size() < before.size()) shorter = it;
+    before = name;
+  }
+  ASSERT_GT(shorter, 1);
 
   SolveRig rig(std::move(net));
   rig.Type("0\r");
-  rig.Idle(21);
-  rig.Key(kF1);  // the poll of iteration 22 records iteration 21's lines
+  rig.Idle(shorter);
+  rig.Key(kF1);  // the poll after that iteration records its lines
   rig.Key('H');
   EXPECT_EQ(rig.Run(), std::nullopt);
   ASSERT_TRUE(rig.atF1.has_value());
-  const std::string line = "at Node T8";
+  const std::string line = "at Node " + name;
   std::string expected(38, ' ');
   expected.replace(static_cast<std::size_t>(Centered(line) - 2), line.size(), line);
   EXPECT_EQ(rig.atF1->Text(12, 2, 38), expected);
+}
+
+// The running error is written from column 27 and the end-of-run error from
+// column 30 of the 38-column window: 12 and 9 columns. What the fields show
+// reads as the value, rounded where the whole number text does not fit.
+TEST(SolveScreen, ErrorFieldTexts) {
+  struct Case {
+    double x;
+    const char* running;
+    const char* end;
+  } cases[] = {
+      {6.9e-3, " .0069", " .0069"},
+      {6.912345678901234e-3, " .0069123457", " .0069123"},
+      {2.8e-14, " 2.8E-014", " 2.8E-014"},
+      {2.8123456789e-14, " 2.8123E-014", " 2.8E-014"},
+      {-3.5e-9, "-.0000000035", "-3.5E-009"},
+      {0, " 0", " 0"},
+      {.05, " .05", " .05"},
+      {123.4, " 123.4", " 123.4"},
+      {1e20, " 1E+020", " 1E+020"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorFieldText(c.x, 12), c.running) << c.x;
+    EXPECT_EQ(ErrorFieldText(c.x, 9), c.end) << c.x;
+  }
 }
 
 TEST(SolveScreen, SingularSystemWaitsWithoutPrompt) {

@@ -70,18 +70,25 @@ TEST(PipeLaw, ConductGivesDarcyWeisbachWithTrueRoughness) {
   }
 }
 
-TEST(PipeLaw, FlowBelowD5IsEvaluatedAtD5) {
+// Below D5 the friction is that at D5, but the linearisation is at the flow
+// itself, so that LinCoef * dP gives the law's flow. No flow at all (or a flow
+// too small to matter) is linearised at D5.
+TEST(PipeLaw, FlowBelowD5IsEvaluatedAtD5AndLinearisedAtTheFlow) {
   auto net = OneItem(kPipe, 4, 100, 0.0000375);
   InitFlowLaw(*net, 1);
   const double d5 = net->D5[1];
   net->Flow[1] = d5;
   UpdateFlowLaw(*net, 1);
   const double conductAtD5 = net->Conduct[1];
-  for (double flow : {1.0, -1.0, 0.0, d5 / 2}) {
-    net->Flow[1] = flow;
+  struct Case {
+    double flow, linFlow;
+  };
+  for (const Case c : {Case{1.0, 1.0}, Case{-1.0, 1.0}, Case{d5 / 2, d5 / 2}, Case{1e-9, 1e-9},
+                       Case{0.0, d5}, Case{-1e-13 * d5, d5}}) {
+    net->Flow[1] = c.flow;
     UpdateFlowLaw(*net, 1);
-    EXPECT_EQ(net->Conduct[1], conductAtD5) << flow;
-    EXPECT_EQ(net->LinCoef[1], conductAtD5 / d5) << flow;
+    EXPECT_EQ(net->Conduct[1], conductAtD5) << c.flow;
+    EXPECT_EQ(net->LinCoef[1], conductAtD5 / c.linFlow) << c.flow;
   }
 }
 

@@ -257,6 +257,73 @@ TEST(NetworkSolver, MidpointBetweenTwoFixedPressures) {
   EXPECT_LT(FlowOf(*net, "IA"), 0);  // liquid enters at A
 }
 
+// The flow the program's own law gives for the solved pressures, with the
+// friction of the solved flow: what a converged flow must agree with.
+double LawFlow(const Network& net, int j) {
+  auto copy = std::make_unique<Network>(net);
+  UpdateFlowLaw(*copy, j);
+  return FlowFromPressures(*copy, j);
+}
+
+void ExpectFlowsObeyTheirLaws(const Network& net, double tolerance) {
+  for (int j = 1; j <= net.NumFlowItems; ++j) {
+    EXPECT_NEAR(net.Flow[j], LawFlow(net, j), tolerance) << net.EName[j];
+  }
+}
+
+// Symmetry balances node N from the first iteration; the run must go on
+// until the flows stop changing.
+TEST(NetworkSolver, SymmetricInletsConvergeToThePipeLaw) {
+  auto net = NetBuilder()
+                 .InOut("IA", "A", 50)
+                 .InOut("IB", "B", 20)
+                 .Pipe("P1", "A", "N", 4, 250, 0.0000375)
+                 .Pipe("P2", "N", "B", 4, 250, 0.0000375)
+                 .Node("A").Node("N").Node("B")
+                 .Compiled();
+  ASSERT_EQ(Solve(*net, 0.1), RunOutcome::kConverged);
+  EXPECT_GT(net->IterCount, 1);
+  // The flow whose Darcy drop over a pipe is 15 psi, by bisection.
+  const int p1 = Equip(*net, "P1");
+  double lo = 1, hi = 2000;
+  for (int i = 0; i < 100; ++i) {
+    const double mid = (lo + hi) / 2;
+    (DarcyDrop(*net, p1, mid) < 15 ? lo : hi) = mid;
+  }
+  EXPECT_NEAR(lo, 506.2, 0.1);
+  EXPECT_NEAR(FlowOf(*net, "P1"), lo, 0.1);
+  EXPECT_NEAR(FlowOf(*net, "P2"), lo, 0.1);
+  ExpectFlowsObeyTheirLaws(*net, 0.1);
+}
+
+// Pipes below D5 (7.1 gpm in a 4 in pipe): a branch carrying 1 gpm and a
+// dead end with no demand converge to any tolerance, and their flows are
+// the law's flows for the solved pressures.
+TEST(NetworkSolver, LowFlowPipesConverge) {
+  auto build = [] {
+    return NetBuilder()
+        .InOut("IN", "A", 60)
+        .Pipe("MAIN", "A", "B", 6, 400)
+        .InOut("OUT", "B", 10)
+        .Pipe("BRANCH", "A", "C", 4, 300)
+        .Pipe("DEAD", "B", "D", 4, 200)
+        .Node("A").Node("B").Node("C", 0, 1).Node("D")
+        .Compiled();
+  };
+  for (double tolerance : {0.1, 1e-6}) {
+    SCOPED_TRACE(tolerance);
+    auto net = build();
+    ASSERT_EQ(Solve(*net, tolerance), RunOutcome::kConverged);
+    EXPECT_LT(net->IterCount, 60);
+    EXPECT_LE(net->MaxErr, tolerance);
+    EXPECT_LT(FlowOf(*net, "BRANCH"), net->D5[Equip(*net, "BRANCH")]);
+    EXPECT_NEAR(FlowOf(*net, "BRANCH"), 1, tolerance);
+    EXPECT_NEAR(FlowOf(*net, "DEAD"), 0, tolerance);
+    ExpectBalanced(*net, tolerance);
+    ExpectFlowsObeyTheirLaws(*net, tolerance);
+  }
+}
+
 TEST(NetworkSolver, InletSupplyingAWithdrawal) {
   auto net = NetBuilder()
                  .InOut("IN", "A", 30)
@@ -361,20 +428,27 @@ TEST(NetworkSolver, MissingNodeRecordKeepsTheExchangesMade) {
 
 TEST(NetworkSolver, StoppingRule) {
   Network net;
+  auto run = std::make_unique<SolverRun>();
   struct Case {
-    double tolerance, maxErr;
+    double tolerance, maxErr, change;
     Int16 iter;
     bool more;
   } cases[] = {
-      {0.1, 0.2, 1, true},   {0.1, 0.1, 1, false},  {0.1, 0.05, 1, false},
-      {0, 0, 1, true},       {0, 0, 8, true},       {0, 0, 9, false},
-      {0.1, 0, 3, true},     {0, 1e-300, 50, true}, {-1, 0, 20, true},
+      {0.1, 0.2, 0, 1, true},    {0.1, 0.1, 0, 1, false},  {0.1, 0.05, 0.01, 1, false},
+      {0, 0, 0, 1, true},        {0, 0, 0, 8, true},       {0, 0, 0, 9, false},
+      {0.1, 0, 0, 3, true},      {0, 1e-300, 0, 50, true}, {-1, 0, 0, 20, true},
+      {0.1, 0.05, 0.2, 1, true}, {0.1, 0.1, 0.1, 2, false}, {0.1, 1e-14, 4.8, 1, true},
+      {0, 0, 1e-300, 20, true},
   };
   for (const Case& c : cases) {
     net.MaxErr = c.maxErr;
     net.IterCount = c.iter;
-    EXPECT_EQ(KeepIterating(net, c.tolerance), c.more)
-        << c.tolerance << " " << c.maxErr << " " << c.iter;
+    run->MaxFlowChange = c.change;
+    EXPECT_EQ(KeepIterating(net, *run, c.tolerance), c.more)
+        << c.tolerance << " " << c.maxErr << " " << c.change << " " << c.iter;
+    // The node balance alone.
+    EXPECT_EQ(KeepIterating(net, c.tolerance),
+              c.tolerance < c.maxErr || (c.maxErr == 0 && c.iter < 9));
   }
 }
 
@@ -646,6 +720,13 @@ TEST(ExampleNetworks, LargeNetworksConvergeAndObeyTheLaws) {
     EXPECT_LT(net->IterCount, 30);
     ExpectFiniteSolution(*net);
     ExpectPhysics(*net, 0.1);
+    // A tight tolerance is reachable: the solve is no longer floored by
+    // rounding.
+    ASSERT_EQ(Solve(*net, 1e-6), RunOutcome::kConverged);
+    EXPECT_LT(net->IterCount, 60);
+    EXPECT_LE(net->MaxErr, 1e-6);
+    ExpectBalanced(*net, 1e-6);
+    ExpectFlowsObeyTheirLaws(*net, 1e-6);
   }
 }
 

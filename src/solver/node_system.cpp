@@ -1,0 +1,201 @@
+#include "solver/node_system.h"
+
+#include <bit>
+#include <cstdint>
+
+namespace kalvo {
+
+namespace {
+
+// A set of ordered-system rows or nodes, 0..kMaxRecords-1.
+struct Bits {
+  std::uint64_t w[2] = {0, 0};
+  void Set(int i) { w[i >> 6] |= std::uint64_t{1} << (i & 63); }
+  void Reset(int i) { w[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
+  bool Has(int i) const { return (w[i >> 6] >> (i & 63)) & 1; }
+  int Count() const { return Pop(w[0]) + Pop(w[1]); }
+  // Inline: without a target popcount instruction std::popcount is a
+  // library call.
+  static int Pop(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+  }
+  // Calls f(i) for every member, ascending.
+  template <typename F>
+  void ForEach(F f) const {
+    for (int h = 0; h < 2; ++h) {
+      for (std::uint64_t x = w[h]; x != 0; x &= x - 1) f(h * 64 + std::countr_zero(x));
+    }
+  }
+  Bits operator&(const Bits& o) const { return {{w[0] & o.w[0], w[1] & o.w[1]}}; }
+  Bits& operator|=(const Bits& o) {
+    w[0] |= o.w[0];
+    w[1] |= o.w[1];
+    return *this;
+  }
+};
+
+bool IsSolved(int o, int n) { return o >= 1 && o <= n; }
+
+}  // namespace
+
+void NodeSystem::Analyze(const Network& net) {
+  n_ = net.NumUnknown;
+  std::array<Bits, kMaxRecords> adj{};
+  Bits fixedNeighbour;
+  int p = 1;
+  for (int i = 1; i <= n_; ++i) {
+    for (int t = 0; t < net.ItemCount[i]; ++t, p += 3) {
+      const int o = net.NodeItems[p];
+      const int kind = net.NodeItems[p + 2];
+      if (kind >= 4) {
+        fixedNeighbour.Set(i - 1);
+      } else if (IsSolved(o, n_) && o != i) {
+        adj[i - 1].Set(o - 1);
+        adj[o - 1].Set(i - 1);
+      }
+    }
+  }
+
+  // Every solved node must reach a fixed pressure through the items.
+  Bits reached = fixedNeighbour;
+  std::array<std::int16_t, kMaxRecords> queue{};
+  int head = 0, tail = 0;
+  for (int i = 0; i < n_; ++i) {
+    if (reached.Has(i)) queue[tail++] = static_cast<std::int16_t>(i);
+  }
+  while (head < tail) {
+    const int v = queue[head++];
+    adj[v].ForEach([&](int u) {
+      if (!reached.Has(u)) {
+        reached.Set(u);
+        queue[tail++] = static_cast<std::int16_t>(u);
+      }
+    });
+  }
+  reachesFixed_ = tail == n_;
+
+  // Minimum degree order on the elimination graph (ties: the lowest node):
+  // eliminating a node joins its remaining neighbours, which is the fill.
+  Bits alive;
+  std::array<int, kMaxRecords> degree{};
+  for (int i = 0; i < n_; ++i) {
+    alive.Set(i);
+    degree[i] = adj[i].Count();
+  }
+  std::array<Bits, kMaxRecords> below{};
+  for (int k = 0; k < n_; ++k) {
+    int best = -1;
+    alive.ForEach([&](int v) {
+      if (best < 0 || degree[v] < degree[best]) best = v;
+    });
+    alive.Reset(best);
+    const Bits nb = adj[best] & alive;
+    // Only the neighbours' degrees change: they lose the eliminated node
+    // and gain each other.
+    nb.ForEach([&](int u) {
+      adj[u] |= nb;
+      adj[u].Reset(u);
+      degree[u] = (adj[u] & alive).Count();
+    });
+    below[k] = nb;
+    pos_[best + 1] = static_cast<std::int16_t>(k);
+    node_[k] = static_cast<std::int16_t>(best + 1);
+  }
+
+  // The rows of each column of L in the ordered numbering, ascending.
+  int e = 0;
+  for (int k = 0; k < n_; ++k) {
+    start_[k] = static_cast<std::int16_t>(e);
+    const int first = e;
+    below[k].ForEach([&](int u) {
+      const std::int16_t r = pos_[u + 1];
+      int at = e++;
+      while (at > first && rows_[at - 1] > r) {
+        rows_[at] = rows_[at - 1];
+        --at;
+      }
+      rows_[at] = r;
+    });
+  }
+  start_[n_] = static_cast<std::int16_t>(e);
+  analyzed_ = true;
+}
+
+void NodeSystem::Assemble(Network& net) {
+  for (int k = 0; k < n_; ++k) {
+    w_[k][k] = 0;
+    for (int x = start_[k]; x < start_[k + 1]; ++x) w_[rows_[x]][k] = 0;
+  }
+  int p = 1;
+  for (int i = 1; i <= n_; ++i) {
+    const int pi = pos_[i];
+    double s = 0;
+    double b = net.NetFlow[i];
+    net.FlowErr[i] = -net.NetFlow[i];
+    for (int t = 0; t < net.ItemCount[i]; ++t, p += 3) {
+      const int o = net.NodeItems[p];
+      const int e = net.NodeItems[p + 1];
+      const int kind = net.NodeItems[p + 2];
+      const double g = net.LinCoef[e];
+      const double p0 = net.D1[e];
+      s = s - g;
+      // An item between two solved nodes is listed at both; its coefficient
+      // goes below the diagonal once, from the end ordered later. Items in
+      // parallel add their coefficients.
+      if (kind < 4 && IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
+      switch (kind) {
+        case 2: b = p0 * g + b; break;
+        case 3: b = b - p0 * g; break;
+        case 4: b = b - net.NodePress[o] * g; break;
+        case 5: b = b - (net.NodePress[o] - p0) * g; break;
+        case 6: b = b - (p0 + net.NodePress[o]) * g; break;
+        default: break;
+      }
+    }
+    w_[pi][pi] = s;
+    net.Rhs[i] = b;
+  }
+}
+
+Int16 NodeSystem::Solve(Network& net) {
+  if (!reachesFixed_) return 1;
+  // Right-looking L D L^T over the fixed pattern: the diagonal of the
+  // (negative definite) node matrix must stay negative.
+  for (int k = 0; k < n_; ++k) {
+    const double d = w_[k][k];
+    if (!(d < 0)) return 1;
+    const int first = start_[k], last = start_[k + 1];
+    for (int x = first; x < last; ++x) {
+      const int r = rows_[x];
+      u_[r] = w_[r][k];
+      w_[r][k] = u_[r] / d;
+    }
+    for (int x = first; x < last; ++x) {
+      const int i = rows_[x];
+      const double ui = u_[i];
+      auto& row = w_[i];
+      for (int z = first; z <= x; ++z) {
+        const int j = rows_[z];
+        row[j] = row[j] - ui * w_[j][k];
+      }
+    }
+  }
+  for (int k = 0; k < n_; ++k) y_[k] = net.Rhs[node_[k]];
+  for (int k = 0; k < n_; ++k) {
+    const double yk = y_[k];
+    for (int x = start_[k]; x < start_[k + 1]; ++x) y_[rows_[x]] = y_[rows_[x]] - w_[rows_[x]][k] * yk;
+  }
+  for (int k = 0; k < n_; ++k) y_[k] = y_[k] / w_[k][k];
+  for (int k = n_ - 1; k >= 0; --k) {
+    double v = y_[k];
+    for (int x = start_[k]; x < start_[k + 1]; ++x) v = v - w_[rows_[x]][k] * y_[rows_[x]];
+    y_[k] = v;
+  }
+  for (int k = 0; k < n_; ++k) net.Rhs[node_[k]] = y_[k];
+  return 0;
+}
+
+}  // namespace kalvo
