@@ -48,7 +48,7 @@ std::unique_ptr<Network> Started(const char* file) {
   MatchNodes(*net);
   SetFixedPressures(*net);
   InitFlowLaws(*net);
-  net->IterCount = 0;
+  net->Sol.IterCount = 0;
   return net;
 }
 
@@ -65,9 +65,9 @@ void Solve(benchmark::State& state, const char* file, double tolerance) {
     outcome = SolveToTolerance(*net, tolerance, kLimit);
     benchmark::DoNotOptimize(outcome);
   }
-  state.counters["iterations"] = net->IterCount;
+  state.counters["iterations"] = net->Sol.IterCount;
   state.counters["converged"] = outcome == RunOutcome::kConverged;
-  state.counters["maxErr"] = net->MaxErr;
+  state.counters["maxErr"] = net->Sol.MaxErr;
 }
 
 // One iteration of a run from its fifth on.
@@ -101,13 +101,13 @@ void Linear(benchmark::State& state, const char* file) {
   state.counters["factorEntries"] = sys->FactorEntries();
 #else
   AssembleEquations(*net);
-  const auto mat = std::make_unique<Matrix>(net->Mat);
-  const Table<double> rhs = net->Rhs;
+  const auto mat = std::make_unique<Matrix>(net->Sol.Mat);
+  const Table<double> rhs = net->Sol.Rhs;
   for (auto _ : state) {
-    net->Mat = *mat;
-    net->Rhs = rhs;
+    net->Sol.Mat = *mat;
+    net->Sol.Rhs = rhs;
     SolveLinear(*net);
-    benchmark::DoNotOptimize(net->Singular);
+    benchmark::DoNotOptimize(net->Sol.Singular);
   }
 #endif
 }
@@ -116,11 +116,11 @@ void LinearCopyOnly(benchmark::State& state, const char* file) {
   auto net = Started(file);
   UpdateFlowLaws(*net);
   AssembleEquations(*net);
-  const auto mat = std::make_unique<Matrix>(net->Mat);
-  const Table<double> rhs = net->Rhs;
+  const auto mat = std::make_unique<Matrix>(net->Sol.Mat);
+  const Table<double> rhs = net->Sol.Rhs;
   for (auto _ : state) {
-    net->Mat = *mat;
-    net->Rhs = rhs;
+    net->Sol.Mat = *mat;
+    net->Sol.Rhs = rhs;
     benchmark::ClobberMemory();
   }
 }
@@ -143,16 +143,16 @@ void AssemblyOnly(benchmark::State& state, const char* file) {
 void EigenLinear(benchmark::State& state, const char* file) {
   auto net = Started(file);
   UpdateFlowLaws(*net);
-  const int n = net->NumUnknown;
+  const int n = net->Comp.NumUnknown;
   // The lower triangle's pattern, and for each NodeItems triple where its
   // coefficient goes.
   std::vector<Eigen::Triplet<double>> trip;
   int p = 1;
   for (int i = 1; i <= n; ++i) {
     trip.emplace_back(i - 1, i - 1, 1.0);
-    for (int t = 0; t < net->ItemCount[i]; ++t, p += 3) {
-      const int o = net->NodeItems[p];
-      if (net->NodeItems[p + 2] < 4 && o < i) trip.emplace_back(i - 1, o - 1, 1.0);
+    for (int t = 0; t < net->Comp.ItemCount[i]; ++t, p += 3) {
+      const int o = net->Comp.NodeItems[p];
+      if (net->Comp.NodeItems[p + 2] < 4 && o < i) trip.emplace_back(i - 1, o - 1, 1.0);
     }
   }
   Eigen::SparseMatrix<double> a(n, n);
@@ -163,9 +163,9 @@ void EigenLinear(benchmark::State& state, const char* file) {
   p = 1;
   for (int i = 1; i <= n; ++i) {
     diag[i] = &a.coeffRef(i - 1, i - 1);
-    for (int t = 0; t < net->ItemCount[i]; ++t, p += 3) {
-      const int o = net->NodeItems[p];
-      if (net->NodeItems[p + 2] < 4 && o < i) slot[p] = &a.coeffRef(i - 1, o - 1);
+    for (int t = 0; t < net->Comp.ItemCount[i]; ++t, p += 3) {
+      const int o = net->Comp.NodeItems[p];
+      if (net->Comp.NodeItems[p + 2] < 4 && o < i) slot[p] = &a.coeffRef(i - 1, o - 1);
     }
   }
   Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> ldlt;
@@ -175,12 +175,12 @@ void EigenLinear(benchmark::State& state, const char* file) {
     std::fill(a.valuePtr(), a.valuePtr() + a.nonZeros(), 0.0);
     int q = 1;
     for (int i = 1; i <= n; ++i) {
-      double s = 0, r = net->NetFlow[i];
-      for (int t = 0; t < net->ItemCount[i]; ++t, q += 3) {
-        const double g = net->LinCoef[net->NodeItems[q + 1]];
+      double s = 0, r = net->Node[i].NetFlow;
+      for (int t = 0; t < net->Comp.ItemCount[i]; ++t, q += 3) {
+        const double g = net->Item[net->Comp.NodeItems[q + 1]].LinCoef;
         s += g;
         if (slot[q]) *slot[q] -= g;
-        if (net->NodeItems[q + 2] >= 4) r -= net->NodePress[net->NodeItems[q]] * g;
+        if (net->Comp.NodeItems[q + 2] >= 4) r -= net->Sol.NodePress[net->Comp.NodeItems[q]] * g;
       }
       *diag[i] = s;
       b[i - 1] = -r;

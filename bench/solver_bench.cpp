@@ -50,7 +50,7 @@ std::unique_ptr<Network> Started(const char* file) {
   MatchNodes(*net);
   SetFixedPressures(*net);
   InitFlowLaws(*net);
-  net->IterCount = 0;
+  net->Sol.IterCount = 0;
   return net;
 }
 
@@ -59,7 +59,7 @@ void OneIteration(benchmark::State& state, const char* file) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(Iterate(*net));
   }
-  state.counters["unknowns"] = net->NumUnknown;
+  state.counters["unknowns"] = net->Comp.NumUnknown;
 }
 
 void FiftyIterations(benchmark::State& state, const char* file) {
@@ -71,7 +71,7 @@ void FiftyIterations(benchmark::State& state, const char* file) {
     state.ResumeTiming();
     for (int i = 0; i < 50; ++i) benchmark::DoNotOptimize(Iterate(*net));
   }
-  state.counters["maxErr"] = net->MaxErr;
+  state.counters["maxErr"] = net->Sol.MaxErr;
 }
 
 void WholeSolve(benchmark::State& state, const char* file) {
@@ -86,25 +86,25 @@ void WholeSolve(benchmark::State& state, const char* file) {
     benchmark::DoNotOptimize(outcome);
   }
   if (outcome != RunOutcome::kConverged) state.SkipWithError("did not converge");
-  state.counters["iterations"] = net->IterCount;
-  state.counters["maxErr"] = net->MaxErr;
+  state.counters["iterations"] = net->Sol.IterCount;
+  state.counters["maxErr"] = net->Sol.MaxErr;
 }
 
 void Elimination(benchmark::State& state, const char* file, bool sparse) {
   auto net = Started(file);
   UpdateFlowLaws(*net);
   AssembleEquations(*net);
-  const auto mat = std::make_unique<Matrix>(net->Mat);
-  const Table<double> rhs = net->Rhs;
+  const auto mat = std::make_unique<Matrix>(net->Sol.Mat);
+  const Table<double> rhs = net->Sol.Rhs;
   // The copy back is timed with the elimination: pausing the timer costs more
   // than copying the 40 KB matrix.
   for (auto _ : state) {
-    net->Mat = *mat;
-    net->Rhs = rhs;
+    net->Sol.Mat = *mat;
+    net->Sol.Rhs = rhs;
     if (sparse) {
-      benchmark::DoNotOptimize(SolveLinear(net->Mat, net->Rhs, net->NumUnknown));
+      benchmark::DoNotOptimize(SolveLinear(net->Sol.Mat, net->Sol.Rhs, net->Comp.NumUnknown));
     } else {
-      benchmark::DoNotOptimize(testing::PlainSolveLinear(net->Mat, net->Rhs, net->NumUnknown));
+      benchmark::DoNotOptimize(testing::PlainSolveLinear(net->Sol.Mat, net->Sol.Rhs, net->Comp.NumUnknown));
     }
   }
 }
@@ -130,7 +130,7 @@ void FiftyIterationsInTheWindow(benchmark::State& state, const char* file) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(SolveNetwork(con, *st));
   }
-  if (st->net.IterCount != 50) state.SkipWithError("not fifty iterations");
+  if (st->net.Sol.IterCount != 50) state.SkipWithError("not fifty iterations");
 }
 
 BENCHMARK_CAPTURE(OneIteration, LARGE, "LARGE.NET");

@@ -94,8 +94,8 @@ CompileResult CompileNetwork(Network& net) {
 }
 
 std::string MaxErrNodeName(const Network& net) {
-  const int n = net.MaxErrNode;
-  return n >= 0 && n <= kMaxRecords ? net.NodeTab[n] : std::string();
+  const int n = net.Sol.MaxErrNode;
+  return n >= 0 && n <= kMaxRecords ? net.Comp.NodeTab[n] : std::string();
 }
 
 SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations) {
@@ -111,7 +111,7 @@ SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations) {
       case RunOutcome::kMissingNode:
         // Matching again stops at the same node: the ones before it are
         // already in place.
-        result.failure = "NO DATA FOR NODE " + net.NodeTab[MatchNodes(net)];
+        result.failure = "NO DATA FOR NODE " + net.Comp.NodeTab[MatchNodes(net)];
         break;
       case RunOutcome::kSingular:
         result.started = true;
@@ -120,7 +120,7 @@ SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations) {
       case RunOutcome::kIterationLimit:
         result.started = true;
         result.failure = "no convergence within " + std::to_string(maxIterations) +
-                         " iterations: Maximum Flowrate Error =" + NumText(net.MaxErr) + " GPM at Node " +
+                         " iterations: Maximum Flowrate Error =" + NumText(net.Sol.MaxErr) + " GPM at Node " +
                          MaxErrNodeName(net);
         break;
     }

@@ -19,9 +19,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-int Clamped(Int16 count) { return std::clamp<int>(count, 0, kMaxRecords); }
 
-bool ValidNode(const Network& net, int n) { return n >= 1 && n <= Clamped(net.NumCompNodes); }
+bool ValidNode(const Network& net, int n) { return n >= 1 && n <= RecordCount(net.Comp.NumCompNodes); }
 
 std::string TypeWord(Int16 type) {
   switch (type) {
@@ -47,25 +46,25 @@ struct NodeRow {
 };
 
 NodeRow NodeAt(const Network& net, int n) {
-  const bool fixed = n > net.NumUnknown;
-  return {net.NodeTab[n], net.NodeElev[n], NodeGaugePressure(net, n), net.NetFlow[n],
-          fixed ? 0.0 : net.FlowErr[n], fixed};
+  const bool fixed = n > net.Comp.NumUnknown;
+  return {net.Comp.NodeTab[n], net.Node[n].NodeElev, NodeGaugePressure(net, n), net.Node[n].NetFlow,
+          fixed ? 0.0 : net.Sol.FlowErr[n], fixed};
 }
 
 // The data fields of an equipment record by type, under their meanings.
 using Field = std::pair<const char*, double>;
 std::vector<Field> DataFields(const Network& net, int j) {
-  switch (net.EType[j]) {
+  switch (net.Equip[j].EType) {
     case kPipe:
-      return {{"diameter_in", net.D1[j]}, {"length_ft", net.D2[j]}, {"relative_roughness", net.D3[j]}};
-    case kValve: return {{"cv", net.D1[j]}};
+      return {{"diameter_in", net.Equip[j].D1}, {"length_ft", net.Equip[j].D2}, {"relative_roughness", net.Equip[j].D3}};
+    case kValve: return {{"cv", net.Equip[j].D1}};
     case kPump:
-      return {{"block_pressure_psia", net.D1[j]},
-              {"pressure_50_psia", net.D2[j]},
-              {"pressure_100_psia", net.D3[j]},
-              {"pressure_150_psia", net.D4[j]},
-              {"rated_flow_gpm", net.D5[j]}};
-    case kInOut: return {{"pressure_psig", net.D1[j]}};
+      return {{"block_pressure_psia", net.Equip[j].D1},
+              {"pressure_50_psia", net.Equip[j].D2},
+              {"pressure_100_psia", net.Equip[j].D3},
+              {"pressure_150_psia", net.Equip[j].D4},
+              {"rated_flow_gpm", net.Equip[j].D5}};
+    case kInOut: return {{"pressure_psig", net.Equip[j].D1}};
     default: return {};
   }
 }
@@ -90,14 +89,14 @@ std::optional<double> PressureAt(const Network& net, int n) {
 }
 
 EquipRow EquipAt(const Network& net, int j) {
-  EquipRow row{net.EName[j], TypeWord(net.EType[j]), net.UpNode[j], net.DnNode[j], net.Flow[j], {}, {}, {},
+  EquipRow row{net.Equip[j].EName, TypeWord(net.Equip[j].EType), net.Equip[j].UpNode, net.Equip[j].DnNode, net.Item[j].Flow, {}, {}, {},
                DataFields(net, j)};
-  row.downPressure = PressureAt(net, net.DnNodeNo[j]);
-  if (net.EType[j] != kInOut) {
-    row.upPressure = PressureAt(net, net.UpNodeNo[j]);
+  row.downPressure = PressureAt(net, net.Comp.DnNodeNo[j]);
+  if (net.Equip[j].EType != kInOut) {
+    row.upPressure = PressureAt(net, net.Comp.UpNodeNo[j]);
     if (row.upPressure && row.downPressure) {
       // A drop for pipes and valves, a rise for pumps, as the listings show.
-      row.deltaP = net.EType[j] == kPump ? *row.downPressure - *row.upPressure
+      row.deltaP = net.Equip[j].EType == kPump ? *row.downPressure - *row.upPressure
                                          : *row.upPressure - *row.downPressure;
     }
   }
@@ -106,7 +105,7 @@ EquipRow EquipAt(const Network& net, int j) {
 
 // The node of the largest error once there has been an iteration.
 Json MaxErrNodeOrNull(const Network& net) {
-  if (net.IterCount <= 0) return nullptr;
+  if (net.Sol.IterCount <= 0) return nullptr;
   return MaxErrNodeName(net);
 }
 
@@ -163,15 +162,15 @@ std::string ResultsText(const Network& net) {
 std::string ResultsJson(const Network& net, const RunSummary& run) {
   Json j;
   j["converged"] = run.converged;
-  j["iterations"] = net.IterCount;
-  j["max_error_gpm"] = Number(net.MaxErr);
+  j["iterations"] = net.Sol.IterCount;
+  j["max_error_gpm"] = Number(net.Sol.MaxErr);
   j["max_error_node"] = MaxErrNodeOrNull(net);
   j["tolerance_gpm"] = Number(run.tolerance);
   j["error"] = run.error.empty() ? Json(nullptr) : Json(run.error);
-  j["liquid"] = {{"name", net.LiquidName}, {"density_lb_ft3", Number(net.Density)},
-                 {"viscosity_cp", Number(net.Viscosity)}};
+  j["liquid"] = {{"name", net.Liquid.LiquidName}, {"density_lb_ft3", Number(net.Liquid.Density)},
+                 {"viscosity_cp", Number(net.Liquid.Viscosity)}};
   Json nodes = Json::array();
-  for (int n = 1; run.hasResults && n <= Clamped(net.NumCompNodes); ++n) {
+  for (int n = 1; run.hasResults && n <= RecordCount(net.Comp.NumCompNodes); ++n) {
     const NodeRow r = NodeAt(net, n);
     nodes.push_back({{"name", r.name},
                      {"elevation_ft", Number(r.elevation)},
@@ -182,7 +181,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run) {
   }
   j["nodes"] = std::move(nodes);
   Json equipment = Json::array();
-  for (int i = 1; run.hasResults && i <= Clamped(net.NumEquip); ++i) {
+  for (int i = 1; run.hasResults && i <= RecordCount(net.NumEquip); ++i) {
     const EquipRow r = EquipAt(net, i);
     Json e = {{"name", r.name},
               {"type", r.type},
@@ -204,7 +203,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run) {
 std::string ResultsCsv(const Network& net) {
   std::string out;
   CsvLine(out, {"name", "elevation_ft", "pressure_psig", "net_flow_gpm", "flow_error_gpm", "fixed"});
-  for (int n = 1; n <= Clamped(net.NumCompNodes); ++n) {
+  for (int n = 1; n <= RecordCount(net.Comp.NumCompNodes); ++n) {
     const NodeRow r = NodeAt(net, n);
     CsvLine(out, {CsvField(r.name), ShortestNumber(r.elevation), ShortestNumber(r.pressure),
                   ShortestNumber(r.netFlow), ShortestNumber(r.flowError), r.fixed ? "true" : "false"});
@@ -214,7 +213,7 @@ std::string ResultsCsv(const Network& net) {
                                      "flow_gpm",      "up_pressure_psig", "down_pressure_psig", "delta_p_psi"};
   header.insert(header.end(), kDataColumns.begin(), kDataColumns.end());
   CsvLine(out, header);
-  for (int i = 1; i <= Clamped(net.NumEquip); ++i) {
+  for (int i = 1; i <= RecordCount(net.NumEquip); ++i) {
     const EquipRow r = EquipAt(net, i);
     std::vector<std::string> fields = {CsvField(r.name),         CsvField(r.type),
                                        CsvField(r.up),           CsvField(r.down),

@@ -78,9 +78,9 @@ class Compiler {
     }
     std::array<int, 5> byType{};
     for (int j = 1; j <= net_.NumEquip; ++j) {
-      const Int16 type = net_.EType[j];
+      const Int16 type = net_.Equip[j].EType;
       if (type < kNoType || type > kInOut) {
-        return Fail(MessageRows("UNKNOWN TYPE FOR ", net_.EName[j], ""));
+        return Fail(MessageRows("UNKNOWN TYPE FOR ", net_.Equip[j].EName, ""));
       }
       ++byType[type];
     }
@@ -97,16 +97,16 @@ class Compiler {
   // to report. Checked before grouping, so nothing is changed.
   bool CheckEndNames() {
     for (int j = 1; j <= net_.NumEquip; ++j) {
-      const char* kind = net_.EType[j] == kPipe    ? "PIPE "
-                         : net_.EType[j] == kValve ? "VALVE "
-                         : net_.EType[j] == kPump  ? "PUMP "
+      const char* kind = net_.Equip[j].EType == kPipe    ? "PIPE "
+                         : net_.Equip[j].EType == kValve ? "VALVE "
+                         : net_.Equip[j].EType == kPump  ? "PUMP "
                                                    : nullptr;
       if (kind == nullptr) continue;
-      const char* end = net_.UpNode[j].empty()   ? "UPSTREAM NODE NAME IS EMPTY"
-                        : net_.DnNode[j].empty() ? "DOWNSTREAM NODE NAME IS EMPTY"
+      const char* end = net_.Equip[j].UpNode.empty()   ? "UPSTREAM NODE NAME IS EMPTY"
+                        : net_.Equip[j].DnNode.empty() ? "DOWNSTREAM NODE NAME IS EMPTY"
                                                  : nullptr;
       if (end == nullptr) continue;
-      std::vector<std::string> rows = MessageRows(kind, net_.EName[j], "");
+      std::vector<std::string> rows = MessageRows(kind, net_.Equip[j].EName, "");
       rows.emplace_back(end);
       return Fail(rows);
     }
@@ -119,7 +119,7 @@ class Compiler {
     if (count <= 0) return;
     const int first = f + 1;
     for (int j = from; j <= net_.NumEquip; ++j) {
-      if (net_.EType[j] != type) continue;
+      if (net_.Equip[j].EType != type) continue;
       ++f;
       SwapEquipment(net_, f, j);
       if (f == first - 1 + count) {
@@ -133,12 +133,12 @@ class Compiler {
   // and any records without a type), each group in name order.
   void Group() {
     const int pumps = net_.NumPumps, pipes = net_.NumPipes, valves = net_.NumValves;
-    net_.NumFlowItems = static_cast<Int16>(valves + pumps + pipes);
+    net_.Comp.NumFlowItems = static_cast<Int16>(valves + pumps + pipes);
     int f = 0;
     GatherAndSort(kPump, pumps, 1, f);
     GatherAndSort(kPipe, pipes, pumps + 1, f);
     GatherAndSort(kValve, valves, pumps + pipes + 1, f);
-    if (net_.NumInOut > 0) SortEquipment(net_, net_.NumFlowItems + 1, net_.NumEquip, out_);
+    if (net_.NumInOut > 0) SortEquipment(net_, net_.Comp.NumFlowItems + 1, net_.NumEquip, out_);
   }
 
   // The distinct node names at the equipment ends, in order of first
@@ -148,12 +148,12 @@ class Compiler {
     out_.Line(2, "COUNTING NODES");
     if (net_.NumInOut == 0) return Fail({"NO IN/OUTLETS"});
     for (int j = 1; j <= net_.NumEquip; ++j) {
-      if (net_.EType[j] != kInOut && !Collect(net_.UpNode[j])) return false;
-      if (!Collect(net_.DnNode[j])) return false;
+      if (net_.Equip[j].EType != kInOut && !Collect(net_.Equip[j].UpNode)) return false;
+      if (!Collect(net_.Equip[j].DnNode)) return false;
     }
-    net_.NumCompNodes = static_cast<Int16>(nodes_.Size());
-    net_.NumUnknown = static_cast<Int16>(net_.NumCompNodes - net_.NumInOut);
-    if (net_.NumUnknown == 0) return Fail({"INVALID NETWORK"});
+    net_.Comp.NumCompNodes = static_cast<Int16>(nodes_.Size());
+    net_.Comp.NumUnknown = static_cast<Int16>(net_.Comp.NumCompNodes - net_.NumInOut);
+    if (net_.Comp.NumUnknown == 0) return Fail({"INVALID NETWORK"});
     return true;
   }
   bool Collect(std::string_view name) {
@@ -168,8 +168,8 @@ class Compiler {
   // the solver has no flow law.
   bool CheckInOutUpNodes() {
     for (int j = 1; j <= net_.NumEquip; ++j) {
-      if (net_.EType[j] == kInOut && nodes_.Contains(net_.UpNode[j])) {
-        std::vector<std::string> rows = MessageRows("IN/OUTLET ", net_.EName[j], "");
+      if (net_.Equip[j].EType == kInOut && nodes_.Contains(net_.Equip[j].UpNode)) {
+        std::vector<std::string> rows = MessageRows("IN/OUTLET ", net_.Equip[j].EName, "");
         rows.emplace_back("UPSTREAM NODE IS A NETWORK NODE");
         return Fail(rows);
       }
@@ -181,24 +181,24 @@ class Compiler {
     // k can only fall outside 1..100 while tied inlet/outlets are being
     // found (more inlet/outlets than their distinct nodes), and that ends in
     // a failure; the slot is not written then.
-    if (k >= 1 && k <= kMaxRecords) net_.NodeTab[k] = std::string(name);
+    if (k >= 1 && k <= kMaxRecords) net_.Comp.NodeTab[k] = std::string(name);
     numbered_.Add(name);
   }
 
   // The inlet/outlet nodes take the last numbers, in record order.
   bool NumberInOutNodes() {
     out_.Line(3, "ASSIGNING IN/OUTLET NODES");
-    int k = net_.NumUnknown + 1;
+    int k = net_.Comp.NumUnknown + 1;
     for (int j = 1; j <= net_.NumEquip; ++j) {
-      if (net_.EType[j] != kInOut) continue;
-      const std::string& node = net_.DnNode[j];
+      if (net_.Equip[j].EType != kInOut) continue;
+      const std::string& node = net_.Equip[j].DnNode;
       Number(k, node);
       for (int m = j + 1; m <= net_.NumEquip; ++m) {
-        if (net_.EType[m] == kInOut && net_.DnNode[m] == node) {
+        if (net_.Equip[m].EType == kInOut && net_.Equip[m].DnNode == node) {
           return Fail(MessageRows("IN/OUTLETS TIED AT NODE ", node, ""));
         }
       }
-      if (k == net_.NumCompNodes) break;
+      if (k == net_.Comp.NumCompNodes) break;
       ++k;
     }
     return true;
@@ -218,29 +218,29 @@ class Compiler {
       out_.Clear();
       out_.Line(2, "ASSIGNING PUMP NODES");
       for (int j = 1; j <= net_.NumPumps; ++j) {
-        NumberEnd(k, net_.UpNode[j]);
-        NumberEnd(k, net_.DnNode[j]);
+        NumberEnd(k, net_.Equip[j].UpNode);
+        NumberEnd(k, net_.Equip[j].DnNode);
       }
     }
     out_.Line(4, "ASSIGNING REMAINDER OF NODES");
     for (int j = 1; j <= net_.NumEquip; ++j) {
-      if (net_.EType[j] >= kPump) continue;
-      NumberEnd(k, net_.UpNode[j]);
-      NumberEnd(k, net_.DnNode[j]);
+      if (net_.Equip[j].EType >= kPump) continue;
+      NumberEnd(k, net_.Equip[j].UpNode);
+      NumberEnd(k, net_.Equip[j].DnNode);
     }
   }
 
   void CountItems() {
-    for (int n = 1; n <= net_.NumCompNodes; ++n) {
+    for (int n = 1; n <= net_.Comp.NumCompNodes; ++n) {
       int count = 0;
       for (int j = 1; j <= net_.NumEquip; ++j) {
-        if (net_.UpNode[j] == net_.NodeTab[n]) ++count;
-        if (net_.DnNode[j] == net_.NodeTab[n]) ++count;
+        if (net_.Equip[j].UpNode == net_.Comp.NodeTab[n]) ++count;
+        if (net_.Equip[j].DnNode == net_.Comp.NodeTab[n]) ++count;
       }
-      net_.ItemCount[n] = static_cast<Int16>(count);
+      net_.Comp.ItemCount[n] = static_cast<Int16>(count);
     }
-    for (int n = 1; n <= net_.NumCompNodes; ++n) {
-      if (net_.ItemCount[n] < 2) Report(MessageRows("NODE ", net_.NodeTab[n], " HAS ONLY ONE ITEM"));
+    for (int n = 1; n <= net_.Comp.NumCompNodes; ++n) {
+      if (net_.Comp.ItemCount[n] < 2) Report(MessageRows("NODE ", net_.Comp.NodeTab[n], " HAS ONLY ONE ITEM"));
     }
   }
 
@@ -248,19 +248,19 @@ class Compiler {
   // found once here, which is how such an item is caught.
   bool FormEndNumbers() {
     out_.Line(5, "FORMING NODE ITEM ARRAY");
-    for (int n = 1; n <= net_.NumCompNodes; ++n) {
+    for (int n = 1; n <= net_.Comp.NumCompNodes; ++n) {
       int found = 0;
       for (int j = 1; j <= net_.NumEquip; ++j) {
-        if (net_.UpNode[j] == net_.NodeTab[n]) {
-          net_.UpNodeNo[j] = static_cast<Int16>(n);
+        if (net_.Equip[j].UpNode == net_.Comp.NodeTab[n]) {
+          net_.Comp.UpNodeNo[j] = static_cast<Int16>(n);
           ++found;
-        } else if (net_.DnNode[j] == net_.NodeTab[n]) {
-          net_.DnNodeNo[j] = static_cast<Int16>(n);
+        } else if (net_.Equip[j].DnNode == net_.Comp.NodeTab[n]) {
+          net_.Comp.DnNodeNo[j] = static_cast<Int16>(n);
           ++found;
         }
       }
-      if (found != net_.ItemCount[n]) {
-        return Fail(MessageRows("NODE DATA ERROR AT NODE ", net_.NodeTab[n], ""));
+      if (found != net_.Comp.ItemCount[n]) {
+        return Fail(MessageRows("NODE DATA ERROR AT NODE ", net_.Comp.NodeTab[n], ""));
       }
     }
     return true;
@@ -270,24 +270,24 @@ class Compiler {
   // solved node. At most two per record, so 600 entries always suffice.
   void FormNodeItems() {
     int p = 1;
-    for (int n = 1; n <= net_.NumUnknown; ++n) {
+    for (int n = 1; n <= net_.Comp.NumUnknown; ++n) {
       for (int j = 1; j <= net_.NumEquip; ++j) {
         int other = 0;
         bool upstream = false;
-        if (net_.UpNode[j] == net_.NodeTab[n]) {
-          other = net_.DnNodeNo[j];
+        if (net_.Equip[j].UpNode == net_.Comp.NodeTab[n]) {
+          other = net_.Comp.DnNodeNo[j];
           upstream = true;
-        } else if (net_.DnNode[j] == net_.NodeTab[n]) {
-          other = net_.UpNodeNo[j];
+        } else if (net_.Equip[j].DnNode == net_.Comp.NodeTab[n]) {
+          other = net_.Comp.UpNodeNo[j];
         } else {
           continue;
         }
         int kind = 1;
-        if (net_.EType[j] == kPump) kind = upstream ? 2 : 3;
-        if (other > net_.NumUnknown) kind += 3;
-        net_.NodeItems[p] = static_cast<Int16>(other);
-        net_.NodeItems[p + 1] = static_cast<Int16>(j);
-        net_.NodeItems[p + 2] = static_cast<Int16>(kind);
+        if (net_.Equip[j].EType == kPump) kind = upstream ? 2 : 3;
+        if (other > net_.Comp.NumUnknown) kind += 3;
+        net_.Comp.NodeItems[p] = static_cast<Int16>(other);
+        net_.Comp.NodeItems[p + 1] = static_cast<Int16>(j);
+        net_.Comp.NodeItems[p + 2] = static_cast<Int16>(kind);
         p += 3;
       }
     }

@@ -36,20 +36,11 @@ bool NamesOutOfOrder(std::string_view a, std::string_view b) {
 }
 
 void SwapEquipment(Network& net, int i, int j) {
-  if (i == j) return;
-  std::swap(net.EType[i], net.EType[j]);
-  std::swap(net.EName[i], net.EName[j]);
-  std::swap(net.UpNode[i], net.UpNode[j]);
-  std::swap(net.DnNode[i], net.DnNode[j]);
-  std::swap(net.D1[i], net.D1[j]);
-  std::swap(net.D2[i], net.D2[j]);
-  std::swap(net.D3[i], net.D3[j]);
-  std::swap(net.D4[i], net.D4[j]);
-  std::swap(net.D5[i], net.D5[j]);
+  if (i != j) std::swap(net.Equip[i], net.Equip[j]);
 }
 
 void NameOrder(Network& net, int i, int j, int& d) {
-  if (NamesOutOfOrder(net.EName[i], net.EName[j])) {
+  if (NamesOutOfOrder(net.Equip[i].EName, net.Equip[j].EName)) {
     SwapEquipment(net, i, j);
     d = -d;
   }
@@ -66,7 +57,7 @@ void SortEquipment(Network& net, int low, int high, CompileReporter& out) {
 
   // A range of exactly two records is first judged by plain text order; only
   // when that finds them in order do they go through the partition.
-  if (hi - lo == 1 && net.EName[lo] > net.EName[hi]) {
+  if (hi - lo == 1 && net.Equip[lo].EName > net.Equip[hi].EName) {
     SwapEquipment(net, lo, hi);
     return;
   }
@@ -94,13 +85,13 @@ void SortEquipment(Network& net, int low, int high, CompileReporter& out) {
         throw RunTimeError(kErrSubscriptOutOfRange, kPlaceSortStack, "sort stack full");
       }
       ++depth;
-      net.SortStack[depth] = {static_cast<Int16>(i + 1), static_cast<Int16>(hi)};
+      net.Comp.SortStack[depth] = {static_cast<Int16>(i + 1), static_cast<Int16>(hi)};
     }
     hi = i - 1;
     if (hi > lo) continue;
     if (depth == 0) return;
-    lo = net.SortStack[depth][0];
-    hi = net.SortStack[depth][1];
+    lo = net.Comp.SortStack[depth][0];
+    hi = net.Comp.SortStack[depth][1];
     --depth;
   }
 }

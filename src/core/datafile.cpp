@@ -232,7 +232,7 @@ DataFileContents ParseDataFile(std::string_view bytes) {
   if (f.NumNodes < 0 || f.NumNodes > kMaxRecords)
     throw RunTimeError(kErrSubscriptOutOfRange, kPlaceNodeCount, "node count out of range");
   for (int i = 1; i <= f.NumEquip; ++i) {
-    EquipLine& e = f.equip[i];
+    EquipRecord& e = f.equip[i];
     e.EName = r.ReadString();
     e.UpNode = r.ReadString();
     e.DnNode = r.ReadString();
@@ -244,7 +244,7 @@ DataFileContents ParseDataFile(std::string_view bytes) {
     e.EType = r.ReadInt16();
   }
   for (int i = 1; i <= f.NumNodes; ++i) {
-    NodeLine& n = f.nodes[i];
+    NodeRecord& n = f.nodes[i];
     n.NodeName = r.ReadString();
     n.NodeElev = r.ReadDouble();
     n.NetFlow = r.ReadDouble();
@@ -260,27 +260,12 @@ void ApplyDataFile(const DataFileContents& f, Network& net) {
   net.NumPipes = f.NumPipes;
   net.NumPumps = f.NumPumps;
   net.NumValves = f.NumValves;
-  net.LiquidEntered = f.LiquidEntered;
-  net.Density = f.Density;
-  net.Viscosity = f.Viscosity;
-  net.LiquidName = f.LiquidName;
-  for (int i = 1; i <= f.NumEquip; ++i) {
-    const EquipLine& e = f.equip[i];
-    net.EName[i] = e.EName;
-    net.UpNode[i] = e.UpNode;
-    net.DnNode[i] = e.DnNode;
-    net.D1[i] = e.D1;
-    net.D2[i] = e.D2;
-    net.D3[i] = e.D3;
-    net.D4[i] = e.D4;
-    net.D5[i] = e.D5;
-    net.EType[i] = e.EType;
-  }
-  for (int i = 1; i <= f.NumNodes; ++i) {
-    net.NodeName[i] = f.nodes[i].NodeName;
-    net.NodeElev[i] = f.nodes[i].NodeElev;
-    net.NetFlow[i] = f.nodes[i].NetFlow;
-  }
+  net.Liquid.LiquidEntered = f.LiquidEntered;
+  net.Liquid.Density = f.Density;
+  net.Liquid.Viscosity = f.Viscosity;
+  net.Liquid.LiquidName = f.LiquidName;
+  for (int i = 1; i <= f.NumEquip; ++i) net.Equip[i] = f.equip[i];
+  for (int i = 1; i <= f.NumNodes; ++i) net.Node[i] = f.nodes[i];
 }
 
 std::optional<UnwritableValue> FindUnwritableValue(const Network& net) {
@@ -294,25 +279,25 @@ std::optional<UnwritableValue> FindUnwritableValue(const Network& net) {
     return U{rec, i, field, U::kNotFinite};
   };
   std::optional<U> bad;
-  if ((bad = num(U::kLiquid, 0, "Density", net.Density))) return bad;
-  if ((bad = num(U::kLiquid, 0, "Viscosity", net.Viscosity))) return bad;
-  if ((bad = str(U::kLiquid, 0, "LiquidName", net.LiquidName))) return bad;
-  const int numEquip = net.NumEquip < 0 ? 0 : net.NumEquip > kMaxRecords ? kMaxRecords : net.NumEquip;
+  if ((bad = num(U::kLiquid, 0, "Density", net.Liquid.Density))) return bad;
+  if ((bad = num(U::kLiquid, 0, "Viscosity", net.Liquid.Viscosity))) return bad;
+  if ((bad = str(U::kLiquid, 0, "LiquidName", net.Liquid.LiquidName))) return bad;
+  const int numEquip = RecordCount(net.NumEquip);
   for (int i = 1; i <= numEquip; ++i) {
-    if ((bad = str(U::kEquipment, i, "EName", net.EName[i]))) return bad;
-    if ((bad = str(U::kEquipment, i, "UpNode", net.UpNode[i]))) return bad;
-    if ((bad = str(U::kEquipment, i, "DnNode", net.DnNode[i]))) return bad;
-    if ((bad = num(U::kEquipment, i, "D1", net.D1[i]))) return bad;
-    if ((bad = num(U::kEquipment, i, "D2", net.D2[i]))) return bad;
-    if ((bad = num(U::kEquipment, i, "D3", net.D3[i]))) return bad;
-    if ((bad = num(U::kEquipment, i, "D4", net.D4[i]))) return bad;
-    if ((bad = num(U::kEquipment, i, "D5", net.D5[i]))) return bad;
+    if ((bad = str(U::kEquipment, i, "EName", net.Equip[i].EName))) return bad;
+    if ((bad = str(U::kEquipment, i, "UpNode", net.Equip[i].UpNode))) return bad;
+    if ((bad = str(U::kEquipment, i, "DnNode", net.Equip[i].DnNode))) return bad;
+    if ((bad = num(U::kEquipment, i, "D1", net.Equip[i].D1))) return bad;
+    if ((bad = num(U::kEquipment, i, "D2", net.Equip[i].D2))) return bad;
+    if ((bad = num(U::kEquipment, i, "D3", net.Equip[i].D3))) return bad;
+    if ((bad = num(U::kEquipment, i, "D4", net.Equip[i].D4))) return bad;
+    if ((bad = num(U::kEquipment, i, "D5", net.Equip[i].D5))) return bad;
   }
-  const int numNodes = net.NumNodes < 0 ? 0 : net.NumNodes > kMaxRecords ? kMaxRecords : net.NumNodes;
+  const int numNodes = RecordCount(net.NumNodes);
   for (int i = 1; i <= numNodes; ++i) {
-    if ((bad = str(U::kNode, i, "NodeName", net.NodeName[i]))) return bad;
-    if ((bad = num(U::kNode, i, "NodeElev", net.NodeElev[i]))) return bad;
-    if ((bad = num(U::kNode, i, "NetFlow", net.NetFlow[i]))) return bad;
+    if ((bad = str(U::kNode, i, "NodeName", net.Node[i].NodeName))) return bad;
+    if ((bad = num(U::kNode, i, "NodeElev", net.Node[i].NodeElev))) return bad;
+    if ((bad = num(U::kNode, i, "NetFlow", net.Node[i].NetFlow))) return bad;
   }
   return std::nullopt;
 }
@@ -320,41 +305,41 @@ std::optional<UnwritableValue> FindUnwritableValue(const Network& net) {
 std::string FormatDataFile(const Network& net) {
   std::string out;
   const Int16 header[] = {net.NumEquip, net.NumNodes,  net.NumInOut,     net.NumPipes,
-                          net.NumPumps, net.NumValves, net.LiquidEntered};
+                          net.NumPumps, net.NumValves, net.Liquid.LiquidEntered};
   for (Int16 v : header) {
     AppendNumber(out, v);
     out += ',';
   }
-  AppendNumber(out, net.Density);
+  AppendNumber(out, net.Liquid.Density);
   out += ',';
-  AppendNumber(out, net.Viscosity);
+  AppendNumber(out, net.Liquid.Viscosity);
   out += ',';
-  AppendString(out, net.LiquidName);
+  AppendString(out, net.Liquid.LiquidName);
   out += "\r\n";
   // Counts outside the tables cannot come from the screens or a load; they
   // are clamped so the writer never reads outside a table.
-  const int numEquip = net.NumEquip < 0 ? 0 : net.NumEquip > kMaxRecords ? kMaxRecords : net.NumEquip;
+  const int numEquip = RecordCount(net.NumEquip);
   for (int i = 1; i <= numEquip; ++i) {
-    AppendString(out, net.EName[i]);
+    AppendString(out, net.Equip[i].EName);
     out += ',';
-    AppendString(out, net.UpNode[i]);
+    AppendString(out, net.Equip[i].UpNode);
     out += ',';
-    AppendString(out, net.DnNode[i]);
-    for (double d : {net.D1[i], net.D2[i], net.D3[i], net.D4[i], net.D5[i]}) {
+    AppendString(out, net.Equip[i].DnNode);
+    for (double d : {net.Equip[i].D1, net.Equip[i].D2, net.Equip[i].D3, net.Equip[i].D4, net.Equip[i].D5}) {
       out += ',';
       AppendNumber(out, d);
     }
     out += ',';
-    AppendNumber(out, net.EType[i]);
+    AppendNumber(out, net.Equip[i].EType);
     out += "\r\n";
   }
-  const int numNodes = net.NumNodes < 0 ? 0 : net.NumNodes > kMaxRecords ? kMaxRecords : net.NumNodes;
+  const int numNodes = RecordCount(net.NumNodes);
   for (int i = 1; i <= numNodes; ++i) {
-    AppendString(out, net.NodeName[i]);
+    AppendString(out, net.Node[i].NodeName);
     out += ',';
-    AppendNumber(out, net.NodeElev[i]);
+    AppendNumber(out, net.Node[i].NodeElev);
     out += ',';
-    AppendNumber(out, net.NetFlow[i]);
+    AppendNumber(out, net.Node[i].NetFlow);
     out += "\r\n";
   }
   return out;

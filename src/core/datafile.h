@@ -17,19 +17,6 @@ namespace kalvo {
 // Longest item the reader accepts; a longer one is damage.
 constexpr std::size_t kMaxItemChars = 255;
 
-// One equipment line as stored in the file.
-struct EquipLine {
-  std::string EName, UpNode, DnNode;
-  double D1 = 0, D2 = 0, D3 = 0, D4 = 0, D5 = 0;
-  Int16 EType = 0;
-};
-
-// One node line as stored in the file.
-struct NodeLine {
-  std::string NodeName;
-  double NodeElev = 0, NetFlow = 0;
-};
-
 // The whole contents of a data file, parsed. Records sit in slots 1..count
 // like the network tables, so nothing here is allocated beyond its strings.
 struct DataFileContents {
@@ -37,8 +24,8 @@ struct DataFileContents {
   Int16 LiquidEntered = 0;
   double Density = 0, Viscosity = 0;
   std::string LiquidName;
-  Table<EquipLine> equip{};
-  Table<NodeLine> nodes{};
+  Table<EquipRecord> equip{};
+  Table<NodeRecord> nodes{};
 };
 
 // Reads a data file from its bytes. Throws RunTimeError when the bytes do not

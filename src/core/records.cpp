@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/records.h"
 
@@ -70,52 +71,32 @@ double FieldValue(const std::string& text, const FilledText& from) {
 int FindNode(const Network& net, const std::string& name) {
   if (name.empty()) return 0;
   for (int k = 1; k <= net.NumNodes && k <= kMaxRecords; ++k)
-    if (net.NodeName[k] == name) return k;
+    if (net.Node[k].NodeName == name) return k;
   return 0;
 }
 
 int FindEquip(const Network& net, const std::string& name) {
   if (name.empty()) return 0;
   for (int k = 1; k <= net.NumEquip && k <= kMaxRecords; ++k)
-    if (net.EName[k] == name) return k;
+    if (net.Equip[k].EName == name) return k;
   return 0;
 }
 
-void RemoveNode(Network& net, int k) {
-  const int n = net.NumNodes;
+namespace {
+// Moves records k+1..count down one slot and clears the freed last slot.
+template <typename Record>
+void RemoveRecord(Table<Record>& table, Int16& count, int k) {
+  const int n = count;
   if (k < 1 || k > n || n > kMaxRecords) return;
-  for (int i = k; i < n; ++i) {
-    net.NodeName[i] = net.NodeName[i + 1];
-    net.NodeElev[i] = net.NodeElev[i + 1];
-    net.NetFlow[i] = net.NetFlow[i + 1];
-  }
-  net.NodeName[n].clear();
-  net.NodeElev[n] = 0;
-  net.NetFlow[n] = 0;
-  --net.NumNodes;
+  for (int i = k; i < n; ++i) table[i] = std::move(table[i + 1]);
+  table[n] = Record{};
+  --count;
 }
+}  // namespace
 
-void RemoveEquip(Network& net, int k) {
-  const int n = net.NumEquip;
-  if (k < 1 || k > n || n > kMaxRecords) return;
-  for (int i = k; i < n; ++i) {
-    net.EName[i] = net.EName[i + 1];
-    net.EType[i] = net.EType[i + 1];
-    net.UpNode[i] = net.UpNode[i + 1];
-    net.DnNode[i] = net.DnNode[i + 1];
-    net.D1[i] = net.D1[i + 1];
-    net.D2[i] = net.D2[i + 1];
-    net.D3[i] = net.D3[i + 1];
-    net.D4[i] = net.D4[i + 1];
-    net.D5[i] = net.D5[i + 1];
-  }
-  net.EName[n].clear();
-  net.EType[n] = kNoType;
-  net.UpNode[n].clear();
-  net.DnNode[n].clear();
-  net.D1[n] = net.D2[n] = net.D3[n] = net.D4[n] = net.D5[n] = 0;
-  --net.NumEquip;
-}
+void RemoveNode(Network& net, int k) { RemoveRecord(net.Node, net.NumNodes, k); }
+
+void RemoveEquip(Network& net, int k) { RemoveRecord(net.Equip, net.NumEquip, k); }
 
 Int16* TypeCounter(Network& net, Int16 type) {
   switch (type) {

@@ -20,7 +20,6 @@ double GaugeAt(const Network& net, int n) {
 // A value as the listings show it: rounded down to one decimal.
 std::string RoundedText(double x) { return NumText(FloorTenth(x)); }
 
-int Clamped(Int16 count) { return std::clamp<int>(count, 0, kMaxRecords); }
 
 std::string EquipmentTitle(int type) {
   switch (type) {
@@ -36,18 +35,18 @@ ResultsListing EquipmentResultsListing(const Network& net, int type) {
   ResultsListing list{EquipmentTitle(type), 5,
                       "EName    Flowrate    UpNode  Pressure    DnNode  Pressure    DeltaP",
                       "EName    FLOWRATE    UpNode  Pressure    DnNode  Pressure    DeltaP", 69, {}};
-  for (int i = 1; i <= Clamped(net.NumEquip); ++i) {
-    if (net.EType[i] != type) continue;
+  for (int i = 1; i <= RecordCount(net.NumEquip); ++i) {
+    if (net.Equip[i].EType != type) continue;
     // The difference is taken between the pressures as shown, one decimal
     // rounded down, so the row reads consistently.
-    const double up = FloorTenth(GaugeAt(net, net.UpNodeNo[i]));
-    const double down = FloorTenth(GaugeAt(net, net.DnNodeNo[i]));
+    const double up = FloorTenth(GaugeAt(net, net.Comp.UpNodeNo[i]));
+    const double down = FloorTenth(GaugeAt(net, net.Comp.DnNodeNo[i]));
     list.rows.push_back({
-        {5, net.EName[i]},
-        {15, RoundedText(net.Flow[i])},
-        {27, net.UpNode[i]},
+        {5, net.Equip[i].EName},
+        {15, RoundedText(net.Item[i].Flow)},
+        {27, net.Equip[i].UpNode},
         {35, NumText(up)},
-        {47, net.DnNode[i]},
+        {47, net.Equip[i].DnNode},
         {55, NumText(down)},
         {66, NumText(type == kPump ? ShownDifference(down, up) : ShownDifference(up, down))},
     });
@@ -58,13 +57,13 @@ ResultsListing EquipmentResultsListing(const Network& net, int type) {
 ResultsListing InOutResultsListing(const Network& net) {
   const std::string heading = "I/O Name    FLOWRATE    DnNode  Pressure";
   ResultsListing list{" INLET/OUTLET RESULTS DISPLAY ", 20, heading, heading, 40, {}};
-  for (int i = 1; i <= Clamped(net.NumEquip); ++i) {
-    if (net.EType[i] != kInOut) continue;
+  for (int i = 1; i <= RecordCount(net.NumEquip); ++i) {
+    if (net.Equip[i].EType != kInOut) continue;
     list.rows.push_back({
-        {20, net.EName[i]},
-        {31, RoundedText(net.Flow[i])},
-        {46, net.DnNode[i]},
-        {53, RoundedText(GaugeAt(net, net.DnNodeNo[i]))},
+        {20, net.Equip[i].EName},
+        {31, RoundedText(net.Item[i].Flow)},
+        {46, net.Equip[i].DnNode},
+        {53, RoundedText(GaugeAt(net, net.Comp.DnNodeNo[i]))},
     });
   }
   return list;
@@ -73,14 +72,14 @@ ResultsListing InOutResultsListing(const Network& net) {
 ResultsListing NodeResultsListing(const Network& net) {
   const std::string heading = "Node Name    Pressure          Flowrate Error";
   ResultsListing list{" NODE NET FLOWRATE DISPLAY ", 10, heading, heading, 64, {}};
-  for (int n = 1; n <= Clamped(net.NumCompNodes); ++n) {
+  for (int n = 1; n <= RecordCount(net.Comp.NumCompNodes); ++n) {
     const std::string pressure = RoundedText(NodeGaugePressure(net, n));
-    if (n <= net.NumUnknown) {
-      list.rows.push_back({{10, net.NodeTab[n]}, {23, pressure}, {40, NumText(net.FlowErr[n])}});
+    if (n <= net.Comp.NumUnknown) {
+      list.rows.push_back({{10, net.Comp.NodeTab[n]}, {23, pressure}, {40, NumText(net.Sol.FlowErr[n])}});
     } else {
       // Fixed-pressure (inlet/outlet) nodes: pressure two columns further
       // right, and no imbalance of their own.
-      list.rows.push_back({{10, net.NodeTab[n]}, {25, pressure}, {40, NumText(0)}});
+      list.rows.push_back({{10, net.Comp.NodeTab[n]}, {25, pressure}, {40, NumText(0)}});
     }
   }
   return list;

@@ -69,7 +69,6 @@ double RoundSignificant(double x, int digits) {
 }
 
 // Counts and indices read from the network, kept inside the tables.
-int Count(Int16 n) { return n < 0 ? 0 : n > kMaxRecords ? kMaxRecords : n; }
 int Slot(Int16 n) { return n < 0 || n > kMaxRecords ? 0 : n; }
 
 double ShownGauge(const Network& net, Int16 node) {
@@ -152,35 +151,35 @@ const Heading& DataHeading(Int16 type) {
 }
 
 void PrintDataRow(PrintOutput& out, const Network& net, int i) {
-  switch (net.EType[i]) {
+  switch (net.Equip[i].EType) {
     case kPipe:
-      TextAt(out, 10, net.EName[i]);
-      TextAt(out, 20, net.UpNode[i]);
-      TextAt(out, 30, net.DnNode[i]);
-      NumberAt(out, 40, net.D1[i]);
-      NumberAt(out, 50, net.D2[i]);
-      TextAt(out, 62, ClippedNumText(net.D3[i], 9));
+      TextAt(out, 10, net.Equip[i].EName);
+      TextAt(out, 20, net.Equip[i].UpNode);
+      TextAt(out, 30, net.Equip[i].DnNode);
+      NumberAt(out, 40, net.Equip[i].D1);
+      NumberAt(out, 50, net.Equip[i].D2);
+      TextAt(out, 62, ClippedNumText(net.Equip[i].D3, 9));
       break;
     case kValve:
-      TextAt(out, 10, net.EName[i]);
-      TextAt(out, 20, net.UpNode[i]);
-      TextAt(out, 30, net.DnNode[i]);
-      TextAt(out, 40, ClippedNumText(net.D1[i], 8));
+      TextAt(out, 10, net.Equip[i].EName);
+      TextAt(out, 20, net.Equip[i].UpNode);
+      TextAt(out, 30, net.Equip[i].DnNode);
+      TextAt(out, 40, ClippedNumText(net.Equip[i].D1, 8));
       break;
     case kPump:
-      TextAt(out, 10, net.EName[i]);
-      TextAt(out, 18, net.UpNode[i]);
-      TextAt(out, 26, net.DnNode[i]);
-      NumberAt(out, 34, net.D1[i]);
-      NumberAt(out, 42, net.D2[i]);
-      NumberAt(out, 50, net.D3[i]);
-      NumberAt(out, 59, net.D4[i]);
-      NumberAt(out, 70, net.D5[i]);
+      TextAt(out, 10, net.Equip[i].EName);
+      TextAt(out, 18, net.Equip[i].UpNode);
+      TextAt(out, 26, net.Equip[i].DnNode);
+      NumberAt(out, 34, net.Equip[i].D1);
+      NumberAt(out, 42, net.Equip[i].D2);
+      NumberAt(out, 50, net.Equip[i].D3);
+      NumberAt(out, 59, net.Equip[i].D4);
+      NumberAt(out, 70, net.Equip[i].D5);
       break;
     default:
-      TextAt(out, 25, net.EName[i]);
-      TextAt(out, 34, net.DnNode[i]);
-      TextAt(out, 46, ClippedNumText(net.D1[i], 8));
+      TextAt(out, 25, net.Equip[i].EName);
+      TextAt(out, 34, net.Equip[i].DnNode);
+      TextAt(out, 46, ClippedNumText(net.Equip[i].D1, 8));
       break;
   }
   out.LineEnd();
@@ -254,21 +253,21 @@ const Heading& ResultsHeading(Int16 type) {
 }
 
 void PrintResultsRow(PrintOutput& out, const Network& net, int i) {
-  const double down = ShownGauge(net, net.DnNodeNo[i]);
-  if (net.EType[i] == kInOut) {
-    TextAt(out, 15, net.EName[i]);
-    NumberAt(out, 30, FloorTenth(net.Flow[i]));
-    TextAt(out, 45, net.DnNode[i] + " =");
+  const double down = ShownGauge(net, net.Comp.DnNodeNo[i]);
+  if (net.Equip[i].EType == kInOut) {
+    TextAt(out, 15, net.Equip[i].EName);
+    NumberAt(out, 30, FloorTenth(net.Item[i].Flow));
+    TextAt(out, 45, net.Equip[i].DnNode + " =");
     NumberAt(out, 54, down);
   } else {
-    const double up = ShownGauge(net, net.UpNodeNo[i]);
+    const double up = ShownGauge(net, net.Comp.UpNodeNo[i]);
     // Pipes and valves show the pressure drop, pumps the pressure rise.
-    const double diff = net.EType[i] == kPump ? ShownDifference(down, up) : ShownDifference(up, down);
-    TextAt(out, 5, net.EName[i]);
-    NumberAt(out, 15, FloorTenth(net.Flow[i]));
-    TextAt(out, 30, net.UpNode[i] + " =");
+    const double diff = net.Equip[i].EType == kPump ? ShownDifference(down, up) : ShownDifference(up, down);
+    TextAt(out, 5, net.Equip[i].EName);
+    NumberAt(out, 15, FloorTenth(net.Item[i].Flow));
+    TextAt(out, 30, net.Equip[i].UpNode + " =");
     NumberAt(out, 40, up);
-    TextAt(out, 50, net.DnNode[i] + " =");
+    TextAt(out, 50, net.Equip[i].DnNode + " =");
     NumberAt(out, 60, down);
     NumberAt(out, 70, diff);
   }
@@ -333,21 +332,21 @@ void WriteDataListing(PrintOutput& out, const Network& net, const OutputTitles& 
   w.PrintPageHeader();
 
   PrintHeading(w, kLiquidHeading);
-  TextAt(out, 10, net.LiquidName);
-  NumberAt(out, 33, net.Density);
-  TextAt(out, 56, ClippedNumText(net.Viscosity, 6));
+  TextAt(out, 10, net.Liquid.LiquidName);
+  NumberAt(out, 33, net.Liquid.Density);
+  TextAt(out, 56, ClippedNumText(net.Liquid.Viscosity, 6));
   out.LineEnd();
   w.Lines(1);
   out.TwoLineFeeds();
   w.Lines(3);
 
-  const int numEquip = Count(net.NumEquip);
+  const int numEquip = RecordCount(net.NumEquip);
   for (Int16 type : {kPipe, kValve, kPump, kInOut}) {
     if (TypeCount(net, type) <= 0) continue;
     if (w.LinesLeft() <= 6) w.PageBreak();
     PrintHeading(w, DataHeading(type));
     for (int i = 1; i <= numEquip; ++i) {
-      if (net.EType[i] != type) continue;
+      if (net.Equip[i].EType != type) continue;
       PrintDataRow(out, net, i);
       w.Lines(1);
       if (w.LinesLeft() == 0) {
@@ -359,15 +358,15 @@ void WriteDataListing(PrintOutput& out, const Network& net, const OutputTitles& 
     w.Lines(3);
   }
 
-  const int numNodes = Count(net.NumNodes);
+  const int numNodes = RecordCount(net.NumNodes);
   if (numNodes == 0) return;
 
   if (w.LinesLeft() <= 6) w.PageBreak();
   PrintHeading(w, kNodeDataHeading);
   for (int n = 1; n <= numNodes; ++n) {
-    TextAt(out, 20, net.NodeName[n]);
-    NumberAt(out, 38, net.NodeElev[n]);
-    NumberAt(out, 52, net.NetFlow[n]);
+    TextAt(out, 20, net.Node[n].NodeName);
+    NumberAt(out, 38, net.Node[n].NodeElev);
+    NumberAt(out, 52, net.Node[n].NetFlow);
     out.LineEnd();
     w.Lines(1);
     if (w.LinesLeft() <= 0) {
@@ -383,13 +382,13 @@ void WriteResultsListing(PrintOutput& out, const Network& net, const OutputTitle
   w.StartReport();
   w.PrintPageHeader();
 
-  const int numEquip = Count(net.NumEquip);
+  const int numEquip = RecordCount(net.NumEquip);
   for (Int16 type : {kPump, kInOut, kPipe, kValve}) {
     if (TypeCount(net, type) <= 0) continue;
     if (w.LinesLeft() < 6) w.PageBreak();
     PrintHeading(w, ResultsHeading(type));
     for (int i = 1; i <= numEquip; ++i) {
-      if (net.EType[i] != type) continue;
+      if (net.Equip[i].EType != type) continue;
       PrintResultsRow(out, net, i);
       w.Lines(1);
       if (w.LinesLeft() <= 0) {
@@ -403,15 +402,15 @@ void WriteResultsListing(PrintOutput& out, const Network& net, const OutputTitle
 
   if (w.LinesLeft() <= 6) w.PageBreak();
   PrintHeading(w, kNodeResultsHeading);
-  const int numCompNodes = Count(net.NumCompNodes);
+  const int numCompNodes = RecordCount(net.Comp.NumCompNodes);
   for (int n = 1; n <= numCompNodes; ++n) {
     if (w.LinesLeft() <= 0) {
       w.PageBreak();
       PrintHeading(w, kNodeResultsHeading);
     }
-    TextAt(out, 20, net.NodeTab[n]);
+    TextAt(out, 20, net.Comp.NodeTab[n]);
     NumberAt(out, 30, FloorTenth(NodeGaugePressure(net, n)));
-    NumberAt(out, 45, n <= net.NumUnknown ? net.FlowErr[n] : 0.0);
+    NumberAt(out, 45, n <= net.Comp.NumUnknown ? net.Sol.FlowErr[n] : 0.0);
     out.LineEnd();
     w.Lines(1);
   }

@@ -68,9 +68,9 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   // Left with the diameter and the roughness text as they opened, the ratio
   // stays as stored.
   if (fromRecord) {
-    diameter = net.D1[k];
-    length = net.D2[k];
-    if (diameter != 0) roughness = ClippedNumText(WithoutRoundOff(net.D3[k] * diameter), kFieldWidth);
+    diameter = net.Equip[k].D1;
+    length = net.Equip[k].D2;
+    if (diameter != 0) roughness = ClippedNumText(WithoutRoundOff(net.Equip[k].D3 * diameter), kFieldWidth);
   }
   const std::string openedRoughness = roughness;
   ShowRealField(con, kFieldWidth, 28, 12, diameter);
@@ -107,15 +107,15 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
     field = MoveField(field, key, 3);
   } while (key != '\x1b');
 
-  const bool ratioKept = fromRecord && roughness == openedRoughness && diameter == net.D1[k];
-  net.D1[k] = diameter;
-  net.D2[k] = length;
+  const bool ratioKept = fromRecord && roughness == openedRoughness && diameter == net.Equip[k].D1;
+  net.Equip[k].D1 = diameter;
+  net.Equip[k].D2 = length;
   // Absolute roughness in ft over the diameter in inches, as the flow law
   // expects. A huge roughness over a small diameter keeps the largest finite
   // value, so the record never holds an infinity the data file cannot carry.
   if (!ratioKept) {
     const double ratio = diameter == 0 ? 0 : TextNumber(roughness) / diameter;
-    net.D3[k] = std::isinf(ratio) ? std::copysign(std::numeric_limits<double>::max(), ratio) : ratio;
+    net.Equip[k].D3 = std::isinf(ratio) ? std::copysign(std::numeric_limits<double>::max(), ratio) : ratio;
   }
   CloseDetailWindows(w);
 }
@@ -125,7 +125,7 @@ void ValveDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   const int k = DetailRecord(st);
   OpenDetailWindows(w, 10, 3, " Valve Data ", false, {"Valve Cv"});
 
-  double cv = fromRecord ? st.net.D1[k] : 0;
+  double cv = fromRecord ? st.net.Equip[k].D1 : 0;
   ShowRealField(con, kFieldWidth, 28, 11, cv);
   char key = 0;
   do {
@@ -134,7 +134,7 @@ void ValveDataScreen(Console& con, ProgramState& st, bool fromRecord) {
     EditRealField(con, kExitEnterEsc, kFieldWidth, 28, 11, cv, key);
   } while (key != '\r' && key != '\x1b');
 
-  st.net.D1[k] = cv;
+  st.net.Equip[k].D1 = cv;
   CloseDetailWindows(w);
 }
 
@@ -149,7 +149,7 @@ void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   // Starts from the record of an existing pump, otherwise from the values of
   // the previous pump screen.
   std::array<double, 5> values = st.entry.PumpValues;
-  if (fromRecord) values = {net.D1[k], net.D2[k], net.D3[k], net.D4[k], net.D5[k]};
+  if (fromRecord) values = {net.Equip[k].D1, net.Equip[k].D2, net.Equip[k].D3, net.Equip[k].D4, net.Equip[k].D5};
   for (int i = 0; i < 5; ++i) ShowRealField(con, kFieldWidth, 28, 11 + i, values[static_cast<std::size_t>(i)]);
   int field = 1;
   char key = 0;
@@ -160,11 +160,11 @@ void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   } while (key != '\x1b');
 
   st.entry.PumpValues = values;
-  net.D1[k] = values[0];
-  net.D2[k] = values[1];
-  net.D3[k] = values[2];
-  net.D4[k] = values[3];
-  net.D5[k] = values[4];
+  net.Equip[k].D1 = values[0];
+  net.Equip[k].D2 = values[1];
+  net.Equip[k].D3 = values[2];
+  net.Equip[k].D4 = values[3];
+  net.Equip[k].D5 = values[4];
   CloseDetailWindows(w);
 }
 
@@ -173,14 +173,14 @@ void InOutDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   const int k = DetailRecord(st);
   OpenDetailWindows(w, 10, 3, " Inlet/Outlet Data ", false, {"Pressure [psig]"});
 
-  double pressure = fromRecord ? st.net.D1[k] : 0;
+  double pressure = fromRecord ? st.net.Equip[k].D1 : 0;
   ShowRealField(con, kFieldWidth, 30, 11, pressure);
   char key = 0;
   do {
     EditRealField(con, kExitEnterEsc, kFieldWidth, 30, 11, pressure, key);
   } while (key != '\r' && key != '\x1b');
 
-  st.net.D1[k] = pressure;
+  st.net.Equip[k].D1 = pressure;
   CloseDetailWindows(w);
 }
 

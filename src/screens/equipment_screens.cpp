@@ -28,22 +28,22 @@ void EquipmentListDisplay(Console& con, ProgramState& st) {
   BlankListRows(w);
   for (int i = st.ListTop; i < st.ListTop + kListRows; ++i) {
     const int row = 18 + (i - st.ListTop);
-    const Int16 type = net.EType[i];
+    const Int16 type = net.Equip[i].EType;
     ListText(w, row, 2, NumText(i));
-    ListText(w, row, 7, net.EName[i]);
+    ListText(w, row, 7, net.Equip[i].EName);
     if (type != 0) ListText(w, row, 16, NumText(type));
-    ListText(w, row, 21, net.UpNode[i]);
-    ListText(w, row, 29, net.DnNode[i]);
-    ListText(w, row, 38, CutNumber(net.D1[i], 8));
+    ListText(w, row, 21, net.Equip[i].UpNode);
+    ListText(w, row, 29, net.Equip[i].DnNode);
+    ListText(w, row, 38, CutNumber(net.Equip[i].D1, 8));
     // A valve or inlet/outlet uses D1 only, a pipe D1..D3 (D4 and D5 belong
     // to the solver); a pump, or a record without a type, shows all five.
     if (type != kValve && type != kInOut) {
-      ListText(w, row, 47, CutNumber(net.D2[i], 8));
-      ListText(w, row, 56, CutNumber(net.D3[i], 8));
+      ListText(w, row, 47, CutNumber(net.Equip[i].D2, 8));
+      ListText(w, row, 56, CutNumber(net.Equip[i].D3, 8));
     }
     if (type != kPipe && type != kValve && type != kInOut) {
-      ListText(w, row, 65, CutNumber(net.D4[i], 8));
-      ListText(w, row, 74, CutNumber(net.D5[i], 7));
+      ListText(w, row, 65, CutNumber(net.Equip[i].D4, 8));
+      ListText(w, row, 74, CutNumber(net.Equip[i].D5, 7));
     }
   }
 }
@@ -75,10 +75,10 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
     if (k == filledFor) return;
     filledFor = k;
     if (k == 0) return;
-    const Int16 type = net.EType[k];
+    const Int16 type = net.Equip[k].EType;
     in.type = type >= kPipe && type <= kInOut ? std::string(1, static_cast<char>('0' + type)) : "";
-    in.upNode = net.UpNode[k];
-    in.dnNode = net.DnNode[k];
+    in.upNode = net.Equip[k].UpNode;
+    in.dnNode = net.Equip[k].DnNode;
     ShowTextField(con, 1, 28, 7, in.type);
     ShowTextField(con, kFieldWidth, 28, 8, in.upNode);
     ShowTextField(con, kFieldWidth, 28, 9, in.dnNode);
@@ -158,11 +158,11 @@ void EquipmentListing(Console& con, ProgramState& st) {
     const int k = FindEquip(net, in.name);
     // An existing record kept at its type gets its detail screen filled from
     // its data; a new record or a new type starts as a new item does.
-    const Int16 oldType = k > 0 ? net.EType[k] : Int16{0};
+    const Int16 oldType = k > 0 ? net.Equip[k].EType : Int16{0};
     if (k > 0) {
       st.CurEquip = static_cast<Int16>(k);
       // The record leaves its old type; the new type is counted once stored.
-      if (Int16* counter = TypeCounter(net, net.EType[k])) --*counter;
+      if (Int16* counter = TypeCounter(net, net.Equip[k].EType)) --*counter;
       if (in.deleteRequest) {
         RemoveEquip(net, k);
       } else {
@@ -173,7 +173,7 @@ void EquipmentListing(Console& con, ProgramState& st) {
         TableFullWindow(con, "EQUIPMENT TABLE FULL");
       } else {
         const int slot = st.CurEquip;
-        net.D1[slot] = net.D2[slot] = net.D3[slot] = net.D4[slot] = net.D5[slot] = 0;
+        net.Equip[slot].D1 = net.Equip[slot].D2 = net.Equip[slot].D3 = net.Equip[slot].D4 = net.Equip[slot].D5 = 0;
         ++net.NumEquip;
         stored = true;
       }
@@ -182,14 +182,14 @@ void EquipmentListing(Console& con, ProgramState& st) {
     bool detailRan = false;
     if (stored) {
       const int slot = st.CurEquip;
-      net.EName[slot] = in.name;
-      net.EType[slot] = static_cast<Int16>(in.type.empty() ? 0 : in.type[0] - '0');
-      net.UpNode[slot] = in.upNode;
-      net.DnNode[slot] = in.dnNode;
-      if (Int16* counter = TypeCounter(net, net.EType[slot])) ++*counter;
+      net.Equip[slot].EName = in.name;
+      net.Equip[slot].EType = static_cast<Int16>(in.type.empty() ? 0 : in.type[0] - '0');
+      net.Equip[slot].UpNode = in.upNode;
+      net.Equip[slot].DnNode = in.dnNode;
+      if (Int16* counter = TypeCounter(net, net.Equip[slot].EType)) ++*counter;
       // Each detail screen closes the data window (left open by Esc) with its own.
-      const bool fromRecord = k > 0 && oldType == net.EType[slot];
-      switch (net.EType[slot]) {
+      const bool fromRecord = k > 0 && oldType == net.Equip[slot].EType;
+      switch (net.Equip[slot].EType) {
         case kPipe: PipeDataScreen(con, st, fromRecord); detailRan = true; break;
         case kValve: ValveDataScreen(con, st, fromRecord); detailRan = true; break;
         case kPump: PumpDataScreen(con, st, fromRecord); detailRan = true; break;

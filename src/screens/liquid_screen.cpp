@@ -52,17 +52,17 @@ void LiquidScreen(Console& con, ProgramState& st) {
   // quotient carries the round-off of the two conversions (.68 comes back
   // as .6799999999999999), so it is shown rounded to fit the field, as typed.
   FilledText density, viscosity;
-  if (net.Density != 0) {
-    texts.DensityText = NumText(net.Density);
-    density = {texts.DensityText, net.Density, true};
+  if (net.Liquid.Density != 0) {
+    texts.DensityText = NumText(net.Liquid.Density);
+    density = {texts.DensityText, net.Liquid.Density, true};
   }
-  if (net.Viscosity != 0 && net.Density != 0) {
+  if (net.Liquid.Viscosity != 0 && net.Liquid.Density != 0) {
     texts.ViscosityText =
-        ClippedNumText(WithoutRoundOff(net.Viscosity * kWaterDensity / net.Density), kFieldWidth);
-    viscosity = {texts.ViscosityText, net.Viscosity, true};
+        ClippedNumText(WithoutRoundOff(net.Liquid.Viscosity * kWaterDensity / net.Liquid.Density), kFieldWidth);
+    viscosity = {texts.ViscosityText, net.Liquid.Viscosity, true};
   }
   // Every field shows what leaving the screen will store.
-  ShowTextField(con, kFieldWidth, 28, 7, net.LiquidName);
+  ShowTextField(con, kFieldWidth, 28, 7, net.Liquid.LiquidName);
   ShowTextField(con, kFieldWidth, 28, 8, texts.DensityText);
   ShowTextField(con, kFieldWidth, 28, 9, texts.ViscosityText);
 
@@ -74,7 +74,7 @@ void LiquidScreen(Console& con, ProgramState& st) {
   char key = 0;
   do {
     switch (field) {
-      case 1: EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 7, net.LiquidName, key, 0); break;
+      case 1: EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 7, net.Liquid.LiquidName, key, 0); break;
       case 2: EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 8, texts.DensityText, key, 0); break;
       default: EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 9, texts.ViscosityText, key, 0); break;
     }
@@ -85,14 +85,14 @@ void LiquidScreen(Console& con, ProgramState& st) {
   const bool untouched = density.filled && viscosity.filled && texts.DensityText == density.text &&
                          texts.ViscosityText == viscosity.text;
   if (!untouched) {
-    net.Density = FieldValue(texts.DensityText, density);
+    net.Liquid.Density = FieldValue(texts.DensityText, density);
     const double kinematic = DecimalValue(texts.ViscosityText);
-    net.Viscosity = net.Density * kinematic / kWaterDensity;
+    net.Liquid.Viscosity = net.Liquid.Density * kinematic / kWaterDensity;
     // Two huge typed values must not leave an infinity in the model.
-    if (std::isinf(net.Viscosity))
-      net.Viscosity = std::copysign(std::numeric_limits<double>::max(), net.Viscosity);
+    if (std::isinf(net.Liquid.Viscosity))
+      net.Liquid.Viscosity = std::copysign(std::numeric_limits<double>::max(), net.Liquid.Viscosity);
   }
-  net.LiquidEntered = 1;
+  net.Liquid.LiquidEntered = 1;
 
   w.CloseWindow();
   w.CloseWindow();

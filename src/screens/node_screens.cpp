@@ -24,10 +24,10 @@ void NodeListDisplay(Console& con, ProgramState& st) {
     const int row = 18 + (i - st.ListTop);
     ListText(w, 17, 3, "K  Node Name   Node Elev.    Net Flow");
     ListText(w, row, 2, NumText(i));
-    ListText(w, row, 6, net.NodeName[i]);
-    const bool empty = net.NodeName[i].empty();
-    if (!(empty && net.NodeElev[i] == 0)) ListText(w, row, 20, NumText(net.NodeElev[i]));
-    if (!(empty && net.NetFlow[i] == 0)) ListText(w, row, 33, NumText(net.NetFlow[i]));
+    ListText(w, row, 6, net.Node[i].NodeName);
+    const bool empty = net.Node[i].NodeName.empty();
+    if (!(empty && net.Node[i].NodeElev == 0)) ListText(w, row, 20, NumText(net.Node[i].NodeElev));
+    if (!(empty && net.Node[i].NetFlow == 0)) ListText(w, row, 33, NumText(net.Node[i].NetFlow));
   }
 }
 
@@ -63,10 +63,10 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
     if (k == filledFor) return;
     filledFor = k;
     if (k == 0) return;
-    texts.ElevText = NumText(st.net.NodeElev[k]);
-    texts.NetFlowText = NumText(st.net.NetFlow[k]);
-    elev = {texts.ElevText, st.net.NodeElev[k], true};
-    netFlow = {texts.NetFlowText, st.net.NetFlow[k], true};
+    texts.ElevText = NumText(st.net.Node[k].NodeElev);
+    texts.NetFlowText = NumText(st.net.Node[k].NetFlow);
+    elev = {texts.ElevText, st.net.Node[k].NodeElev, true};
+    netFlow = {texts.NetFlowText, st.net.Node[k].NetFlow, true};
     ShowTextField(con, kFieldWidth, 28, 8, texts.ElevText);
     ShowTextField(con, kFieldWidth, 28, 9, texts.NetFlowText);
   };
@@ -137,18 +137,18 @@ void NodeListing(Console& con, ProgramState& st) {
       if (in.deleteRequest) {
         RemoveNode(net, k);
       } else {
-        net.NodeName[k] = name;
-        net.NodeElev[k] = in.elev;
-        net.NetFlow[k] = in.netFlow;
+        net.Node[k].NodeName = name;
+        net.Node[k].NodeElev = in.elev;
+        net.Node[k].NetFlow = in.netFlow;
       }
     } else if (!in.deleteRequest) {
       if (net.NumNodes >= kMaxRecords) {
         TableFullWindow(con, "NODE TABLE FULL");
       } else {
         const int slot = net.NumNodes + 1;
-        net.NodeName[slot] = name;
-        net.NodeElev[slot] = in.elev;
-        net.NetFlow[slot] = in.netFlow;
+        net.Node[slot].NodeName = name;
+        net.Node[slot].NodeElev = in.elev;
+        net.Node[slot].NetFlow = in.netFlow;
         ++net.NumNodes;
       }
     }

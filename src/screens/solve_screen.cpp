@@ -76,7 +76,7 @@ class SolverWindow {
     win_.PrintCentered(2, "INITIALIZING VARIABLES");
     if (const int missing = MatchNodes(net_); missing != 0) {
       win_.ClearWindow();
-      win_.PrintInWindow(2, 6, Fit("NO DATA FOR NODE " + net_.NodeTab[missing], 6));
+      win_.PrintInWindow(2, 6, Fit("NO DATA FOR NODE " + net_.Comp.NodeTab[missing], 6));
       return PromptAndLeave();
     }
     try {
@@ -92,7 +92,7 @@ class SolverWindow {
     EditTolerance(8);
     win_.PrintInWindow(2, 1, std::string(kInterior, ' '));
     win_.PrintInWindow(3, 1, std::string(kInterior, ' '));
-    net_.IterCount = 0;
+    net_.Sol.IterCount = 0;
     StartIterations(net_, run_);
 
     for (;;) {
@@ -149,8 +149,8 @@ class SolverWindow {
       if (con_.InKey() == 'H') return std::nullopt;
       // The status lines show what keeps the run going: the node error, or
       // once that is within the tolerance, the largest flow change.
-      if (st_.Tolerance < net_.MaxErr) {
-        StatusLines("Flowrate Error = ", net_.MaxErr, "at Node " + MaxErrNodeName());
+      if (st_.Tolerance < net_.Sol.MaxErr) {
+        StatusLines("Flowrate Error = ", net_.Sol.MaxErr, "at Node " + MaxErrNodeName());
         continue;
       }
       if (st_.Tolerance < run_.MaxFlowChange) {
@@ -175,7 +175,7 @@ class SolverWindow {
   void EndOfRunDisplay() {
     win_.ClearWindow();
     win_.PrintInWindow(3, 2, "Maximum Flowrate Error = ");
-    win_.PrintInWindow(3, 30, ValueText(net_.MaxErr, 30));
+    win_.PrintInWindow(3, 30, ValueText(net_.Sol.MaxErr, 30));
     win_.PrintInWindow(4, 2, Fit("GPM at Node " + MaxErrNodeName(), 2));
   }
 
@@ -208,13 +208,13 @@ class SolverWindow {
   std::string ChangeItemText() const {
     const int j = run_.MaxChangeItem;
     if (j < 1 || j > kMaxRecords) return std::string();
-    const char* type = net_.EType[j] == kPipe ? "Pipe " : net_.EType[j] == kValve ? "Valve " : "Pump ";
-    return type + net_.EName[j];
+    const char* type = net_.Equip[j].EType == kPipe ? "Pipe " : net_.Equip[j].EType == kValve ? "Valve " : "Pump ";
+    return type + net_.Equip[j].EName;
   }
 
   std::string MaxErrNodeName() const {
-    const int n = net_.MaxErrNode;
-    return n >= 0 && n <= kMaxRecords ? net_.NodeTab[n] : std::string();
+    const int n = net_.Sol.MaxErrNode;
+    return n >= 0 && n <= kMaxRecords ? net_.Comp.NodeTab[n] : std::string();
   }
 
   // Clears the window, writes the lines from row 2 on, waits for a key with

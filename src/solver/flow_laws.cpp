@@ -34,20 +34,20 @@ struct Diagnosis {
 };
 
 double PumpHead(const Network& net, int j, double q) {
-  return (q * net.CoefA[j] + net.D1[j]) + q * net.CoefB[j] * q + q * net.CoefC[j] * q * q;
+  return (q * net.Item[j].CoefA + net.Equip[j].D1) + q * net.Item[j].CoefB * q + q * net.Item[j].CoefC * q * q;
 }
 
 double PumpEvalFlow(const Network& net, int j) {
-  double q = std::fabs(net.Flow[j]);
-  if (0.1 * net.D5[j] > q) q = 0.1 * net.D5[j];
+  double q = std::fabs(net.Item[j].Flow);
+  if (0.1 * net.Equip[j].D5 > q) q = 0.1 * net.Equip[j].D5;
   return q;
 }
 
 Diagnosis Diagnose(const Network& net, int j, Step step) {
-  const double rho = net.Density;
-  switch (net.EType[j]) {
+  const double rho = net.Liquid.Density;
+  switch (net.Equip[j].EType) {
     case kPipe: {
-      const double d = net.D1[j], len = net.D2[j], mu = net.Viscosity;
+      const double d = net.Equip[j].D1, len = net.Equip[j].D2, mu = net.Liquid.Viscosity;
       if (len == 0) return {"LENGTH IS 0", true};
       if (rho == 0) return {"DENSITY IS 0", true};
       if (mu == 0) return {"VISCOSITY IS 0", true};
@@ -56,18 +56,18 @@ Diagnosis Diagnose(const Network& net, int j, Step step) {
       if (len < 0) return {"LENGTH IS NEGATIVE"};
       if (rho < 0) return {"DENSITY IS NEGATIVE"};
       if (mu < 0) return {"VISCOSITY IS NEGATIVE"};
-      if (net.D3[j] < 0) return {"ROUGHNESS IS NEGATIVE"};
+      if (net.Equip[j].D3 < 0) return {"ROUGHNESS IS NEGATIVE"};
       return {"CHECK THE PIPE DATA"};
     }
     case kValve:
       if (rho == 0) return {"DENSITY IS 0", true};
-      if (net.D1[j] == 0) return {"CV IS 0", true};
-      if (step == Step::kUpdate && net.Flow[j] == 0) return {"FLOW IS 0 (EQUAL END PRESSURES)", true};
+      if (net.Equip[j].D1 == 0) return {"CV IS 0", true};
+      if (step == Step::kUpdate && net.Item[j].Flow == 0) return {"FLOW IS 0 (EQUAL END PRESSURES)", true};
       if (rho < 0) return {"DENSITY IS NEGATIVE"};
       return {"CHECK THE VALVE DATA"};
     case kPump:
-      if (net.D5[j] == 0) return {"RATED FLOW IS 0", true};
-      if (step == Step::kUpdate && net.D1[j] - PumpHead(net, j, PumpEvalFlow(net, j)) == 0) {
+      if (net.Equip[j].D5 == 0) return {"RATED FLOW IS 0", true};
+      if (step == Step::kUpdate && net.Equip[j].D1 - PumpHead(net, j, PumpEvalFlow(net, j)) == 0) {
         return {"PUMP CURVE IS FLAT", true};
       }
       return {"CHECK THE PUMP DATA"};
@@ -96,19 +96,19 @@ struct Saved {
 };
 
 Saved Save(const Network& net, int j) {
-  return {net.Flow[j],  net.D4[j],   net.D5[j],      net.CoefA[j],
-          net.CoefB[j], net.CoefC[j], net.Conduct[j], net.LinCoef[j]};
+  return {net.Item[j].Flow,  net.Equip[j].D4,   net.Equip[j].D5,      net.Item[j].CoefA,
+          net.Item[j].CoefB, net.Item[j].CoefC, net.Item[j].Conduct, net.Item[j].LinCoef};
 }
 
 void Restore(Network& net, int j, const Saved& s) {
-  net.Flow[j] = s.flow;
-  net.D4[j] = s.d4;
-  net.D5[j] = s.d5;
-  net.CoefA[j] = s.a;
-  net.CoefB[j] = s.b;
-  net.CoefC[j] = s.c;
-  net.Conduct[j] = s.conduct;
-  net.LinCoef[j] = s.linCoef;
+  net.Item[j].Flow = s.flow;
+  net.Equip[j].D4 = s.d4;
+  net.Equip[j].D5 = s.d5;
+  net.Item[j].CoefA = s.a;
+  net.Item[j].CoefB = s.b;
+  net.Item[j].CoefC = s.c;
+  net.Item[j].Conduct = s.conduct;
+  net.Item[j].LinCoef = s.linCoef;
 }
 
 bool AllFinite(std::initializer_list<double> xs, bool& sawNaN) {
@@ -145,66 +145,66 @@ std::string ArithmeticKindText(Int16 number) {
 
 std::string EquipmentWhereText(const Network& net, int j) {
   std::string type;
-  switch (net.EType[j]) {
+  switch (net.Equip[j].EType) {
     case kPipe: type = "PIPE "; break;
     case kValve: type = "VALVE "; break;
     case kPump: type = "PUMP "; break;
     case kInOut: type = "IN/OUTLET "; break;
     default: type = "EQUIPMENT "; break;
   }
-  std::string text = "AT " + type + net.EName[j];
+  std::string text = "AT " + type + net.Equip[j].EName;
   if (text.size() > kTextWidth) text.resize(kTextWidth);
   return text;
 }
 
 void InitFlowLaw(Network& net, int j) {
   const Saved saved = Save(net, j);
-  const double rho = net.Density;
+  const double rho = net.Liquid.Density;
   bool zeroDivisor = false;
   std::feclearexcept(FE_ALL_EXCEPT);
-  switch (net.EType[j]) {
+  switch (net.Equip[j].EType) {
     case kPipe: {
-      const double d = net.D1[j], len = net.D2[j], mu = net.Viscosity;
-      net.Flow[j] = 24.4 * d * d;  // about 10 ft/s
+      const double d = net.Equip[j].D1, len = net.Equip[j].D2, mu = net.Liquid.Viscosity;
+      net.Item[j].Flow = 24.4 * d * d;  // about 10 ft/s
       const double d4Divisor = len * 0.000286 * rho;
-      net.D4[j] = std::pow(d, 5) / d4Divisor;
-      net.D5[j] = d * 98.8 * mu / rho;  // flow at a Reynolds number of about 5000
+      net.Equip[j].D4 = std::pow(d, 5) / d4Divisor;
+      net.Equip[j].D5 = d * 98.8 * mu / rho;  // flow at a Reynolds number of about 5000
       // D3 is roughness in ft over diameter in inches: 12 x D3 is the true ratio.
-      net.CoefA[j] = 12 * net.D3[j] / 3.7;
+      net.Item[j].CoefA = 12 * net.Equip[j].D3 / 3.7;
       const double reDivisor = mu * d;
-      net.CoefB[j] = 5.74 / std::pow(rho * 50.6 / reDivisor, kReExponent);
+      net.Item[j].CoefB = 5.74 / std::pow(rho * 50.6 / reDivisor, kReExponent);
       zeroDivisor = d4Divisor == 0 || rho == 0 || reDivisor == 0;
       break;
     }
     case kValve: {
-      const double cv = net.D1[j];
-      net.Flow[j] = cv;
-      net.Conduct[j] = 62.4 * cv * cv / rho;  // fixed for the run
+      const double cv = net.Equip[j].D1;
+      net.Item[j].Flow = cv;
+      net.Item[j].Conduct = 62.4 * cv * cv / rho;  // fixed for the run
       zeroDivisor = rho == 0;
       break;
     }
     case kPump: {
-      const double p0 = net.D1[j], p50 = net.D2[j], p100 = net.D3[j], p150 = net.D4[j];
-      const double r = net.D5[j];
-      net.Flow[j] = r;
+      const double p0 = net.Equip[j].D1, p50 = net.Equip[j].D2, p100 = net.Equip[j].D3, p150 = net.Equip[j].D4;
+      const double r = net.Equip[j].D5;
+      net.Item[j].Flow = r;
       // Cubic through the four points, with the decimal constants as given.
-      net.CoefA[j] = (-3.66666 * p0 + 6 * p50 - 3 * p100 + 0.666666 * p150) / r;
-      net.CoefB[j] = (4 * p0 - 10 * p50 + 8 * p100 - 2 * p150) / (r * r);
-      net.CoefC[j] = (-1.33333 * p0 + 4 * p50 - 4 * p100 + 1.33333 * p150) / (r * r * r);
+      net.Item[j].CoefA = (-3.66666 * p0 + 6 * p50 - 3 * p100 + 0.666666 * p150) / r;
+      net.Item[j].CoefB = (4 * p0 - 10 * p50 + 8 * p100 - 2 * p150) / (r * r);
+      net.Item[j].CoefC = (-1.33333 * p0 + 4 * p50 - 4 * p100 + 1.33333 * p150) / (r * r * r);
       zeroDivisor = r == 0;
       break;
     }
     default:
       // No flow law: the record carries no flow and adds nothing to the matrix.
-      net.Flow[j] = 0;
-      net.Conduct[j] = 0;
-      net.LinCoef[j] = 0;
+      net.Item[j].Flow = 0;
+      net.Item[j].Conduct = 0;
+      net.Item[j].LinCoef = 0;
       break;
   }
   const int flags = std::fetestexcept(kWatchedFlags);
   bool sawNaN = false;
-  const bool finite = AllFinite({net.Flow[j], net.D4[j], net.D5[j], net.CoefA[j], net.CoefB[j],
-                                 net.CoefC[j], net.Conduct[j]},
+  const bool finite = AllFinite({net.Item[j].Flow, net.Equip[j].D4, net.Equip[j].D5, net.Item[j].CoefA, net.Item[j].CoefB,
+                                 net.Item[j].CoefC, net.Item[j].Conduct},
                                 sawNaN);
   if (flags != 0 || zeroDivisor || !finite) {
     Restore(net, j, saved);
@@ -216,35 +216,35 @@ void InitFlowLaw(Network& net, int j) {
 // every item in every iteration, and every failure here shows as a zero
 // divisor or an infinite or NaN result.
 void UpdateFlowLaw(Network& net, int j) {
-  const double conduct0 = net.Conduct[j], linCoef0 = net.LinCoef[j];
-  double q = std::fabs(net.Flow[j]);
+  const double conduct0 = net.Item[j].Conduct, linCoef0 = net.Item[j].LinCoef;
+  double q = std::fabs(net.Item[j].Flow);
   bool zeroDivisor = false;
-  switch (net.EType[j]) {
+  switch (net.Equip[j].EType) {
     case kPipe: {
       const double flow = q;
-      if (net.D5[j] > q) q = net.D5[j];  // below Re ~5000, friction at Re ~5000
-      const double lnTerm = std::log(net.CoefB[j] / std::pow(q, kReExponent) + net.CoefA[j]);
-      net.Conduct[j] = lnTerm * lnTerm * net.D4[j];
+      if (net.Equip[j].D5 > q) q = net.Equip[j].D5;  // below Re ~5000, friction at Re ~5000
+      const double lnTerm = std::log(net.Item[j].CoefB / std::pow(q, kReExponent) + net.Item[j].CoefA);
+      net.Item[j].Conduct = lnTerm * lnTerm * net.Equip[j].D4;
       // Linearised at the flow itself, also below D5, so that at the solution
       // LinCoef * dP is the law's flow sqrt(Conduct * dP). A flow below
       // kNoFlow * D5 (0 exactly, or far below any tolerance) counts as no
       // flow and is linearised at D5: a huge coefficient would only cost the
       // neighbouring nodes their precision.
       const double linFlow = flow >= kNoFlow * q ? flow : q;
-      net.LinCoef[j] = net.Conduct[j] / linFlow;
+      net.Item[j].LinCoef = net.Item[j].Conduct / linFlow;
       zeroDivisor = linFlow == 0;
       break;
     }
     case kValve:
-      net.LinCoef[j] = net.Conduct[j] / q;  // no lower limit on the flow
+      net.Item[j].LinCoef = net.Item[j].Conduct / q;  // no lower limit on the flow
       zeroDivisor = q == 0;
       break;
     case kPump: {
-      if (0.1 * net.D5[j] > q) q = 0.1 * net.D5[j];
+      if (0.1 * net.Equip[j].D5 > q) q = 0.1 * net.Equip[j].D5;
       const double h = PumpHead(net, j, q);
-      const double drop = net.D1[j] - h;
-      net.Conduct[j] = std::fabs(q * q / drop);
-      net.LinCoef[j] = net.Conduct[j] / q;
+      const double drop = net.Equip[j].D1 - h;
+      net.Item[j].Conduct = std::fabs(q * q / drop);
+      net.Item[j].LinCoef = net.Item[j].Conduct / q;
       zeroDivisor = drop == 0 || q == 0;
       break;
     }
@@ -252,22 +252,22 @@ void UpdateFlowLaw(Network& net, int j) {
       return;
   }
   bool sawNaN = false;
-  const bool finite = AllFinite({net.Conduct[j], net.LinCoef[j]}, sawNaN);
+  const bool finite = AllFinite({net.Item[j].Conduct, net.Item[j].LinCoef}, sawNaN);
   if (zeroDivisor || !finite) {
-    net.Conduct[j] = conduct0;
-    net.LinCoef[j] = linCoef0;
+    net.Item[j].Conduct = conduct0;
+    net.Item[j].LinCoef = linCoef0;
     Fail(net, j, Step::kUpdate, kPlaceUpdate, zeroDivisor ? FE_DIVBYZERO : 0, sawNaN);
   }
 }
 
 double FlowFromPressures(const Network& net, int j) {
-  const Int16 type = net.EType[j];
+  const Int16 type = net.Equip[j].EType;
   if (type != kPipe && type != kValve && type != kPump) return 0;
-  const double pu = net.NodePress[net.UpNodeNo[j]];
-  const double pv = net.NodePress[net.DnNodeNo[j]];
-  const double delta = type == kPump ? (net.D1[j] + pu) - pv : pu - pv;
+  const double pu = net.Sol.NodePress[net.Comp.UpNodeNo[j]];
+  const double pv = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
+  const double delta = type == kPump ? (net.Equip[j].D1 + pu) - pv : pu - pv;
   const double s = delta < 0 ? -1 : 1;
-  const double q = s * std::sqrt(net.Conduct[j] * std::fabs(delta));
+  const double q = s * std::sqrt(net.Item[j].Conduct * std::fabs(delta));
   if (!std::isfinite(q)) Fail(net, j, Step::kFlow, kPlaceFlow, 0, std::isnan(q));
   return q;
 }

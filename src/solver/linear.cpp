@@ -66,6 +66,6 @@ Int16 SolveLinear(Matrix& mat, Table<double>& rhs, int n) {
   return 0;
 }
 
-void SolveLinear(Network& net) { net.Singular = SolveLinear(net.Mat, net.Rhs, net.NumUnknown); }
+void SolveLinear(Network& net) { net.Sol.Singular = SolveLinear(net.Sol.Mat, net.Sol.Rhs, net.Comp.NumUnknown); }
 
 }  // namespace kalvo

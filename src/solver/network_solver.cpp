@@ -20,22 +20,22 @@ bool InSlots(int i) { return i >= 0 && i <= kMaxRecords; }
 // Whatever a compilation left (also a stale one after editing), the solver
 // must never index outside the tables.
 bool CompiledTablesInRange(const Network& net) {
-  if (!InSlots(net.NumCompNodes) || net.NumUnknown < 0 || net.NumUnknown > net.NumCompNodes ||
-      !InSlots(net.NumFlowItems) || !InSlots(net.NumEquip)) {
+  if (!InSlots(net.Comp.NumCompNodes) || net.Comp.NumUnknown < 0 || net.Comp.NumUnknown > net.Comp.NumCompNodes ||
+      !InSlots(net.Comp.NumFlowItems) || !InSlots(net.NumEquip)) {
     return false;
   }
-  for (int j = 1; j <= net.NumFlowItems; ++j) {
-    if (!InSlots(net.UpNodeNo[j]) || !InSlots(net.DnNodeNo[j])) return false;
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (!InSlots(net.Comp.UpNodeNo[j]) || !InSlots(net.Comp.DnNodeNo[j])) return false;
   }
-  for (int j = net.NumFlowItems + 1; j <= net.NumEquip; ++j) {
-    if (!InSlots(net.DnNodeNo[j])) return false;
+  for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
+    if (!InSlots(net.Comp.DnNodeNo[j])) return false;
   }
   int p = 1;
-  for (int i = 1; i <= net.NumUnknown; ++i) {
-    const int count = net.ItemCount[i];
+  for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
+    const int count = net.Comp.ItemCount[i];
     if (count < 0 || p + 3 * count - 1 >= kNodeItemSlots) return false;
     for (int t = 0; t < count; ++t, p += 3) {
-      if (!InSlots(net.NodeItems[p]) || !InSlots(net.NodeItems[p + 1])) return false;
+      if (!InSlots(net.Comp.NodeItems[p]) || !InSlots(net.Comp.NodeItems[p + 1])) return false;
     }
   }
   return true;
@@ -45,8 +45,8 @@ bool CompiledTablesInRange(const Network& net) {
 
 Refusal CheckSolvable(const Network& net) {
   if (net.NotCompiled == 1) return Refusal::kNotCompiled;
-  if (net.NumCompNodes > net.NumNodes) return Refusal::kInsufficientNodeData;
-  if (net.LiquidEntered == 0) return Refusal::kLiquidNotEntered;
+  if (net.Comp.NumCompNodes > net.NumNodes) return Refusal::kInsufficientNodeData;
+  if (net.Liquid.LiquidEntered == 0) return Refusal::kLiquidNotEntered;
   if (!CompiledTablesInRange(net)) return Refusal::kCompiledTablesOutOfRange;
   return Refusal::kNone;
 }
@@ -63,35 +63,35 @@ std::string RefusalText(Refusal refusal) {
 }
 
 int MatchNodes(Network& net) {
-  net.PsiPerFt = net.Density / 144;
-  for (int n = 1; n <= net.NumCompNodes; ++n) {
+  net.Sol.PsiPerFt = net.Liquid.Density / 144;
+  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
     int m = n;
-    while (m <= net.NumNodes && net.NodeName[m] != net.NodeTab[n]) ++m;
+    while (m <= net.NumNodes && net.Node[m].NodeName != net.Comp.NodeTab[n]) ++m;
     if (m > net.NumNodes) return n;
     if (m != n) {
-      std::swap(net.NodeName[n], net.NodeName[m]);
-      std::swap(net.NodeElev[n], net.NodeElev[m]);
-      std::swap(net.NetFlow[n], net.NetFlow[m]);
+      std::swap(net.Node[n].NodeName, net.Node[m].NodeName);
+      std::swap(net.Node[n].NodeElev, net.Node[m].NodeElev);
+      std::swap(net.Node[n].NetFlow, net.Node[m].NetFlow);
     }
   }
   return 0;
 }
 
 void SetFixedPressures(Network& net) {
-  double datum = net.NumCompNodes >= 1 ? net.NodeElev[1] : 0;
-  for (int n = 2; n <= net.NumCompNodes; ++n) {
-    if (net.NodeElev[n] < datum) datum = net.NodeElev[n];
+  double datum = net.Comp.NumCompNodes >= 1 ? net.Node[1].NodeElev : 0;
+  for (int n = 2; n <= net.Comp.NumCompNodes; ++n) {
+    if (net.Node[n].NodeElev < datum) datum = net.Node[n].NodeElev;
   }
-  net.DatumElev = datum;
-  for (int n = net.NumUnknown + 1; n <= net.NumCompNodes; ++n) {
-    for (int j = net.NumFlowItems + 1; j <= net.NumEquip; ++j) {
-      if (net.EType[j] != kInOut || net.DnNode[j] != net.NodeTab[n]) continue;
-      const double p = net.D1[j] + net.PsiPerFt * (net.NodeElev[n] - net.DatumElev);
+  net.Sol.DatumElev = datum;
+  for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
+    for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
+      if (net.Equip[j].EType != kInOut || net.Equip[j].DnNode != net.Comp.NodeTab[n]) continue;
+      const double p = net.Equip[j].D1 + net.Sol.PsiPerFt * (net.Node[n].NodeElev - net.Sol.DatumElev);
       if (!std::isfinite(p)) {
         throw ArithmeticFailure(kErrOverflow, kPlaceFixedPressure, static_cast<Int16>(j),
                                 EquipmentWhereText(net, j), "CHECK PRESSURE AND ELEVATIONS");
       }
-      net.NodePress[n] = p;
+      net.Sol.NodePress[n] = p;
       break;
     }
   }
@@ -100,99 +100,97 @@ void SetFixedPressures(Network& net) {
 void InitFlowLaws(Network& net) {
   // A failure part-way leaves every record as the run found it, not only the
   // one that failed.
-  const Table<double> flow = net.Flow, d4 = net.D4, d5 = net.D5, a = net.CoefA, b = net.CoefB,
-                      c = net.CoefC, conduct = net.Conduct, linCoef = net.LinCoef;
+  const Table<ItemState> items = net.Item;
+  std::array<std::array<double, 2>, kSlots> pipeCoef{};  // D4 and D5, which the pipe law writes
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) pipeCoef[j] = {net.Equip[j].D4, net.Equip[j].D5};
   try {
-    for (int j = 1; j <= net.NumFlowItems; ++j) InitFlowLaw(net, j);
+    for (int j = 1; j <= net.Comp.NumFlowItems; ++j) InitFlowLaw(net, j);
   } catch (const ArithmeticFailure&) {
-    net.Flow = flow;
-    net.D4 = d4;
-    net.D5 = d5;
-    net.CoefA = a;
-    net.CoefB = b;
-    net.CoefC = c;
-    net.Conduct = conduct;
-    net.LinCoef = linCoef;
+    net.Item = items;
+    for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+      net.Equip[j].D4 = pipeCoef[j][0];
+      net.Equip[j].D5 = pipeCoef[j][1];
+    }
     throw;
   }
   // A record without a type sorts behind the flow items, where no flow law
   // runs, but it is an item at its nodes: clear what an earlier run left in
   // its slot, so that it adds nothing to the node equations.
-  for (int j = net.NumFlowItems + 1; j <= net.NumEquip; ++j) {
-    if (net.EType[j] == kInOut) continue;
-    net.Flow[j] = 0;
-    net.Conduct[j] = 0;
-    net.LinCoef[j] = 0;
+  for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
+    if (net.Equip[j].EType == kInOut) continue;
+    net.Item[j].Flow = 0;
+    net.Item[j].Conduct = 0;
+    net.Item[j].LinCoef = 0;
   }
 }
 
 void UpdateFlowLaws(Network& net) {
-  for (int j = 1; j <= net.NumFlowItems; ++j) UpdateFlowLaw(net, j);
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) UpdateFlowLaw(net, j);
 }
 
 void AssembleEquations(Network& net) {
-  const int n = net.NumUnknown;
+  const int n = net.Comp.NumUnknown;
   for (int c = 1; c <= n; ++c) {
-    for (int r = 1; r <= n; ++r) net.Mat[c][r] = 0;
+    for (int r = 1; r <= n; ++r) net.Sol.Mat[c][r] = 0;
   }
   int p = 1;
   for (int i = 1; i <= n; ++i) {
     double s = 0;
-    double b = net.NetFlow[i];
-    net.FlowErr[i] = -net.NetFlow[i];
-    for (int t = 0; t < net.ItemCount[i]; ++t, p += 3) {
-      const int o = net.NodeItems[p];
-      const int e = net.NodeItems[p + 1];
-      const int kind = net.NodeItems[p + 2];
-      const double g = net.LinCoef[e];
-      const double p0 = net.D1[e];
+    double b = net.Node[i].NetFlow;
+    net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
+    for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
+      const int o = net.Comp.NodeItems[p];
+      const int e = net.Comp.NodeItems[p + 1];
+      const int kind = net.Comp.NodeItems[p + 2];
+      const double g = net.Item[e].LinCoef;
+      const double p0 = net.Equip[e].D1;
       s = s - g;
       // Items in parallel between the same two nodes add their coefficients.
-      if (kind < 4) net.Mat[o][i] = static_cast<float>(net.Mat[o][i] + g);
+      if (kind < 4) net.Sol.Mat[o][i] = static_cast<float>(net.Sol.Mat[o][i] + g);
       switch (kind) {
         case 2: b = p0 * g + b; break;
         case 3: b = b - p0 * g; break;
-        case 4: b = b - net.NodePress[o] * g; break;
-        case 5: b = b - (net.NodePress[o] - p0) * g; break;
-        case 6: b = b - (p0 + net.NodePress[o]) * g; break;
+        case 4: b = b - net.Sol.NodePress[o] * g; break;
+        case 5: b = b - (net.Sol.NodePress[o] - p0) * g; break;
+        case 6: b = b - (p0 + net.Sol.NodePress[o]) * g; break;
         default: break;
       }
     }
-    net.Mat[i][i] = static_cast<float>(s);
-    net.Rhs[i] = b;
+    net.Sol.Mat[i][i] = static_cast<float>(s);
+    net.Sol.Rhs[i] = b;
   }
 }
 
 void ApplySolution(Network& net) {
-  for (int i = 1; i <= net.NumUnknown; ++i) {
-    if (!std::isfinite(net.Rhs[i])) {
+  for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
+    if (!std::isfinite(net.Sol.Rhs[i])) {
       throw ArithmeticFailure(kErrOverflow, kPlaceSolution, 0, "IN THE NODE EQUATIONS",
                               "CHECK THE NETWORK DATA");
     }
   }
-  for (int i = 1; i <= net.NumUnknown; ++i) net.NodePress[i] = net.Rhs[i];
-  for (int n = net.NumUnknown + 1; n <= net.NumCompNodes; ++n) net.FlowErr[n] = 0;
-  for (int j = 1; j <= net.NumFlowItems; ++j) {
+  for (int i = 1; i <= net.Comp.NumUnknown; ++i) net.Sol.NodePress[i] = net.Sol.Rhs[i];
+  for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) net.Sol.FlowErr[n] = 0;
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     const double q = FlowFromPressures(net, j);
-    net.Flow[j] = q;
-    net.FlowErr[net.UpNodeNo[j]] = net.FlowErr[net.UpNodeNo[j]] - q;
-    net.FlowErr[net.DnNodeNo[j]] = q + net.FlowErr[net.DnNodeNo[j]];
+    net.Item[j].Flow = q;
+    net.Sol.FlowErr[net.Comp.UpNodeNo[j]] = net.Sol.FlowErr[net.Comp.UpNodeNo[j]] - q;
+    net.Sol.FlowErr[net.Comp.DnNodeNo[j]] = q + net.Sol.FlowErr[net.Comp.DnNodeNo[j]];
   }
-  for (int j = net.NumFlowItems + 1; j <= net.NumEquip; ++j) {
-    net.Flow[j] = net.FlowErr[net.DnNodeNo[j]];
+  for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
+    net.Item[j].Flow = net.Sol.FlowErr[net.Comp.DnNodeNo[j]];
   }
-  for (int n = 1; n <= net.NumCompNodes; ++n) {
-    if (!std::isfinite(net.FlowErr[n])) {
+  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
+    if (!std::isfinite(net.Sol.FlowErr[n])) {
       throw ArithmeticFailure(kErrOverflow, kPlaceFlowErr, 0, "IN THE NODE FLOW BALANCE",
                               "CHECK THE NETWORK DATA");
     }
   }
-  net.MaxErr = 0;
-  for (int i = 1; i <= net.NumUnknown; ++i) {
-    const double e = std::fabs(net.FlowErr[i]);
-    if (e > net.MaxErr) {
-      net.MaxErr = e;
-      net.MaxErrNode = static_cast<Int16>(i);
+  net.Sol.MaxErr = 0;
+  for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
+    const double e = std::fabs(net.Sol.FlowErr[i]);
+    if (e > net.Sol.MaxErr) {
+      net.Sol.MaxErr = e;
+      net.Sol.MaxErrNode = static_cast<Int16>(i);
     }
   }
 }
@@ -209,35 +207,35 @@ IterationResult Iterate(Network& net, SolverRun& run,
     if (onStage) onStage(s);
   };
   // What a failing iteration must leave as it found it.
-  const Table<double> flow = net.Flow;
-  const Table<double> press = net.NodePress;
-  const Table<double> flowErr = net.FlowErr;
-  const double maxErr = net.MaxErr;
-  const Int16 maxErrNode = net.MaxErrNode;
+  const Table<ItemState> items = net.Item;
+  const Table<double> press = net.Sol.NodePress;
+  const Table<double> flowErr = net.Sol.FlowErr;
+  const double maxErr = net.Sol.MaxErr;
+  const Int16 maxErrNode = net.Sol.MaxErrNode;
 
   // 16 bits would wrap after 32767 iterations; the count stops there.
-  if (net.IterCount < std::numeric_limits<Int16>::max()) ++net.IterCount;
+  if (net.Sol.IterCount < std::numeric_limits<Int16>::max()) ++net.Sol.IterCount;
   stage(IterationStage::kCoefficients);
   UpdateFlowLaws(net);
   stage(IterationStage::kFillMatrix);
   run.equations.Assemble(net);
   stage(IterationStage::kSolveMatrix);
-  net.Singular = run.equations.Solve(net);
+  net.Sol.Singular = run.equations.Solve(net);
   stage(IterationStage::kMatrixSolved);
-  if (net.Singular != 0) return IterationResult::kSingular;
+  if (net.Sol.Singular != 0) return IterationResult::kSingular;
   try {
     ApplySolution(net);
   } catch (const ArithmeticFailure&) {
-    net.Flow = flow;
-    net.NodePress = press;
-    net.FlowErr = flowErr;
-    net.MaxErr = maxErr;
-    net.MaxErrNode = maxErrNode;
+    net.Item = items;
+    net.Sol.NodePress = press;
+    net.Sol.FlowErr = flowErr;
+    net.Sol.MaxErr = maxErr;
+    net.Sol.MaxErrNode = maxErrNode;
     throw;
   }
   run.MaxFlowChange = 0;
-  for (int j = 1; j <= net.NumFlowItems; ++j) {
-    const double change = std::fabs(net.Flow[j] - flow[j]);
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    const double change = std::fabs(net.Item[j].Flow - items[j].Flow);
     if (change > run.MaxFlowChange) {
       run.MaxFlowChange = change;
       run.MaxChangeItem = static_cast<Int16>(j);
@@ -258,8 +256,8 @@ bool KeepIterating(const Network& net, const SolverRun& run, double tolerance) {
 }
 
 bool KeepIterating(const Network& net, double tolerance) {
-  if (tolerance < net.MaxErr) return true;
-  return net.MaxErr == 0 && net.IterCount < 9;
+  if (tolerance < net.Sol.MaxErr) return true;
+  return net.Sol.MaxErr == 0 && net.Sol.IterCount < 9;
 }
 
 RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations) {
@@ -267,7 +265,7 @@ RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations) {
   if (MatchNodes(net) != 0) return RunOutcome::kMissingNode;
   SetFixedPressures(net);
   InitFlowLaws(net);
-  net.IterCount = 0;
+  net.Sol.IterCount = 0;
   SolverRun run;
   StartIterations(net, run);
   for (int it = 0; it < maxIterations; ++it) {

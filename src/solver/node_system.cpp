@@ -42,14 +42,14 @@ bool IsSolved(int o, int n) { return o >= 1 && o <= n; }
 }  // namespace
 
 void NodeSystem::Analyze(const Network& net) {
-  n_ = net.NumUnknown;
+  n_ = net.Comp.NumUnknown;
   std::array<Bits, kMaxRecords> adj{};
   Bits fixedNeighbour;
   int p = 1;
   for (int i = 1; i <= n_; ++i) {
-    for (int t = 0; t < net.ItemCount[i]; ++t, p += 3) {
-      const int o = net.NodeItems[p];
-      const int kind = net.NodeItems[p + 2];
+    for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
+      const int o = net.Comp.NodeItems[p];
+      const int kind = net.Comp.NodeItems[p + 2];
       if (kind >= 4) {
         fixedNeighbour.Set(i - 1);
       } else if (IsSolved(o, n_) && o != i) {
@@ -133,14 +133,14 @@ void NodeSystem::Assemble(Network& net) {
   for (int i = 1; i <= n_; ++i) {
     const int pi = pos_[i];
     double s = 0;
-    double b = net.NetFlow[i];
-    net.FlowErr[i] = -net.NetFlow[i];
-    for (int t = 0; t < net.ItemCount[i]; ++t, p += 3) {
-      const int o = net.NodeItems[p];
-      const int e = net.NodeItems[p + 1];
-      const int kind = net.NodeItems[p + 2];
-      const double g = net.LinCoef[e];
-      const double p0 = net.D1[e];
+    double b = net.Node[i].NetFlow;
+    net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
+    for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
+      const int o = net.Comp.NodeItems[p];
+      const int e = net.Comp.NodeItems[p + 1];
+      const int kind = net.Comp.NodeItems[p + 2];
+      const double g = net.Item[e].LinCoef;
+      const double p0 = net.Equip[e].D1;
       s = s - g;
       // An item between two solved nodes is listed at both; its coefficient
       // goes below the diagonal once, from the end ordered later. Items in
@@ -149,14 +149,14 @@ void NodeSystem::Assemble(Network& net) {
       switch (kind) {
         case 2: b = p0 * g + b; break;
         case 3: b = b - p0 * g; break;
-        case 4: b = b - net.NodePress[o] * g; break;
-        case 5: b = b - (net.NodePress[o] - p0) * g; break;
-        case 6: b = b - (p0 + net.NodePress[o]) * g; break;
+        case 4: b = b - net.Sol.NodePress[o] * g; break;
+        case 5: b = b - (net.Sol.NodePress[o] - p0) * g; break;
+        case 6: b = b - (p0 + net.Sol.NodePress[o]) * g; break;
         default: break;
       }
     }
     w_[pi][pi] = s;
-    net.Rhs[i] = b;
+    net.Sol.Rhs[i] = b;
   }
 }
 
@@ -183,7 +183,7 @@ Int16 NodeSystem::Solve(Network& net) {
       }
     }
   }
-  for (int k = 0; k < n_; ++k) y_[k] = net.Rhs[node_[k]];
+  for (int k = 0; k < n_; ++k) y_[k] = net.Sol.Rhs[node_[k]];
   for (int k = 0; k < n_; ++k) {
     const double yk = y_[k];
     for (int x = start_[k]; x < start_[k + 1]; ++x) y_[rows_[x]] = y_[rows_[x]] - w_[rows_[x]][k] * yk;
@@ -194,7 +194,7 @@ Int16 NodeSystem::Solve(Network& net) {
     for (int x = start_[k]; x < start_[k + 1]; ++x) v = v - w_[rows_[x]][k] * y_[rows_[x]];
     y_[k] = v;
   }
-  for (int k = 0; k < n_; ++k) net.Rhs[node_[k]] = y_[k];
+  for (int k = 0; k < n_; ++k) net.Sol.Rhs[node_[k]] = y_[k];
   return 0;
 }
 

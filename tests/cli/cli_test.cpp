@@ -269,7 +269,7 @@ TEST_F(CliTest, JsonAgreesWithTheResultsScreensAndBalances) {
     ASSERT_EQ(SolveNetwork(con, *state), Next::MainMenu);
     ASSERT_TRUE(term.ScriptEmpty());
     const Network& net = state->net;
-    ASSERT_EQ(net.IterCount, j["iterations"].get<int>()) << name;
+    ASSERT_EQ(net.Sol.IterCount, j["iterations"].get<int>()) << name;
 
     // Expected listing rows from the JSON values, to the tenths shown.
     std::map<std::string, std::vector<std::string>> expected;

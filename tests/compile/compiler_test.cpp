@@ -112,22 +112,22 @@ TEST(CompileModelTest, CompilesSmallNetworks) {
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.what);
     Network net = MakeNetwork(c.recs);
-    net.UpNodeNo.fill(kKept);
-    net.DnNodeNo.fill(kKept);
+    net.Comp.UpNodeNo.fill(kKept);
+    net.Comp.DnNodeNo.fill(kKept);
     RecordingReporter rep;
     EXPECT_EQ(CompileModel(net, rep), CompileOutcome::Compiled);
     EXPECT_EQ(rep.messages, c.messages);
     EXPECT_EQ(net.NotCompiled, 0);
     EXPECT_EQ(Names(net), c.order);
     const int nodes = static_cast<int>(c.nodeTab.size());
-    EXPECT_EQ(net.NumCompNodes, nodes);
-    EXPECT_EQ(net.NumUnknown, nodes - net.NumInOut);
-    EXPECT_EQ(net.NumFlowItems, net.NumPumps + net.NumPipes + net.NumValves);
-    EXPECT_EQ(Slots(net.NodeTab, nodes), c.nodeTab);
-    EXPECT_EQ(Slots(net.ItemCount, nodes), c.itemCount);
-    EXPECT_EQ(Slots(net.UpNodeNo, net.NumEquip), c.upNo);
-    EXPECT_EQ(Slots(net.DnNodeNo, net.NumEquip), c.dnNo);
-    EXPECT_EQ(Slots(net.NodeItems, static_cast<int>(c.nodeItems.size())), c.nodeItems);
+    EXPECT_EQ(net.Comp.NumCompNodes, nodes);
+    EXPECT_EQ(net.Comp.NumUnknown, nodes - net.NumInOut);
+    EXPECT_EQ(net.Comp.NumFlowItems, net.NumPumps + net.NumPipes + net.NumValves);
+    EXPECT_EQ(Slots(net.Comp.NodeTab, nodes), c.nodeTab);
+    EXPECT_EQ(Slots(net.Comp.ItemCount, nodes), c.itemCount);
+    EXPECT_EQ(Slots(net.Comp.UpNodeNo, net.NumEquip), c.upNo);
+    EXPECT_EQ(Slots(net.Comp.DnNodeNo, net.NumEquip), c.dnNo);
+    EXPECT_EQ(Slots(net.Comp.NodeItems, static_cast<int>(c.nodeItems.size())), c.nodeItems);
   }
 }
 
@@ -194,7 +194,7 @@ TEST(CompileModelTest, RefusesBadNetworksAndKeepsNotCompiled) {
       EXPECT_EQ(rep.messages, c.messages);
       EXPECT_EQ(net.NotCompiled, before);
       EXPECT_EQ(Names(net), c.order);
-      EXPECT_EQ(net.NodeTab[0], "");  // never written, whatever the counts
+      EXPECT_EQ(net.Comp.NodeTab[0], "");  // never written, whatever the counts
     }
   }
 }
@@ -207,7 +207,7 @@ TEST(CompileModelTest, EmptyNetworkChangesNothing) {
   EXPECT_EQ(rep.events, (Strings{"clear", "2 NO DATA", "3 Enter equipment and node",
                                  "4 data and try to Compile.", "wait"}));
   EXPECT_EQ(net.NotCompiled, 1);
-  EXPECT_EQ(net.NumFlowItems, 0);
+  EXPECT_EQ(net.Comp.NumFlowItems, 0);
 }
 
 TEST(CompileModelTest, ShowsEachStepInItsRow) {
@@ -243,10 +243,10 @@ TEST(CompileModelTest, TwoPipesP9AndP10AlternateBetweenCompilations) {
     RecordingReporter rep;
     ASSERT_EQ(CompileModel(net, rep), CompileOutcome::Compiled);
     EXPECT_EQ(Names(net), order);
-    EXPECT_EQ(net.NodeTab[1], "M");
+    EXPECT_EQ(net.Comp.NodeTab[1], "M");
     const int p10 = order[0] == "P10" ? 1 : 2;
-    EXPECT_EQ(net.DnNodeNo[p10], 3);  // P10 ends at B
-    EXPECT_EQ(net.UpNodeNo[3 - p10], 2);  // P9 starts at A
+    EXPECT_EQ(net.Comp.DnNodeNo[p10], 3);  // P10 ends at B
+    EXPECT_EQ(net.Comp.UpNodeNo[3 - p10], 2);  // P9 starts at A
   }
 }
 
@@ -269,8 +269,8 @@ TEST(CompileModelTest, RefusesInconsistentRecordsBeforeGrouping) {
        "TYPE COUNTS DO NOT MATCH DATA"},
       {"last record outside the count", [](Network& n) { --n.NumEquip; },
        "TYPE COUNTS DO NOT MATCH DATA"},
-      {"type code 5", [](Network& n) { n.EType[2] = 5; }, "UNKNOWN TYPE FOR I2"},
-      {"negative type code", [](Network& n) { n.EType[1] = -1; }, "UNKNOWN TYPE FOR P2"},
+      {"type code 5", [](Network& n) { n.Equip[2].EType = 5; }, "UNKNOWN TYPE FOR I2"},
+      {"negative type code", [](Network& n) { n.Equip[1].EType = -1; }, "UNKNOWN TYPE FOR P2"},
       {"more than 100 records", [](Network& n) { n.NumEquip = 101; },
        "EQUIPMENT COUNT OUT OF RANGE"},
       {"negative record count", [](Network& n) { n.NumEquip = -3; },
@@ -280,17 +280,17 @@ TEST(CompileModelTest, RefusesInconsistentRecordsBeforeGrouping) {
     SCOPED_TRACE(c.what);
     Network net = MakeNetwork({{"P2", kPipe, "N", "B"}, {"I2", kInOut, "", "B"},
                                {"P1", kPipe, "A", "N"}, {"I1", kInOut, "", "A"}});
-    net.NumFlowItems = 77;
-    net.NumCompNodes = 66;
-    net.NodeTab[1] = "OLD";
+    net.Comp.NumFlowItems = 77;
+    net.Comp.NumCompNodes = 66;
+    net.Comp.NodeTab[1] = "OLD";
     c.apply(net);
     RecordingReporter rep;
     EXPECT_EQ(CompileModel(net, rep), CompileOutcome::Refused);
     EXPECT_EQ(rep.events, (Strings{"clear", "2 " + c.message, "wait"}));
-    for (int j = 1; j <= 4; ++j) EXPECT_EQ(net.EName[j], (Strings{"P2", "I2", "P1", "I1"}[j - 1]));
-    EXPECT_EQ(net.NumFlowItems, 77);
-    EXPECT_EQ(net.NumCompNodes, 66);
-    EXPECT_EQ(net.NodeTab[1], "OLD");
+    for (int j = 1; j <= 4; ++j) EXPECT_EQ(net.Equip[j].EName, (Strings{"P2", "I2", "P1", "I1"}[j - 1]));
+    EXPECT_EQ(net.Comp.NumFlowItems, 77);
+    EXPECT_EQ(net.Comp.NumCompNodes, 66);
+    EXPECT_EQ(net.Comp.NodeTab[1], "OLD");
     EXPECT_EQ(net.NotCompiled, 1);
   }
 }
@@ -312,25 +312,25 @@ TEST(CompileModelTest, HundredNodesFitAndTheHundredAndFirstIsRefused) {
     RecordingReporter rep;
     ASSERT_EQ(CompileModel(net, rep), CompileOutcome::Compiled);
     EXPECT_EQ(rep.messages, (Strings{"NODE N99 HAS ONLY ONE ITEM", "MODEL COMPILED"}));
-    EXPECT_EQ(net.NumCompNodes, 100);
-    EXPECT_EQ(net.NumUnknown, 99);
-    EXPECT_EQ(net.NodeTab[1], "N1");
-    EXPECT_EQ(net.NodeTab[99], "N99");
-    EXPECT_EQ(net.NodeTab[100], "N0");
+    EXPECT_EQ(net.Comp.NumCompNodes, 100);
+    EXPECT_EQ(net.Comp.NumUnknown, 99);
+    EXPECT_EQ(net.Comp.NodeTab[1], "N1");
+    EXPECT_EQ(net.Comp.NodeTab[99], "N99");
+    EXPECT_EQ(net.Comp.NodeTab[100], "N0");
     // 197 triples: one at N1 for P1, two at every node N1..N98, one at N99.
     int triples = 0;
-    for (int n = 1; n <= net.NumUnknown; ++n) triples += net.ItemCount[n];
+    for (int n = 1; n <= net.Comp.NumUnknown; ++n) triples += net.Comp.ItemCount[n];
     EXPECT_EQ(triples, 197);
-    EXPECT_EQ((Ints{net.NodeItems[589], net.NodeItems[590], net.NodeItems[591]}),
+    EXPECT_EQ((Ints{net.Comp.NodeItems[589], net.Comp.NodeItems[590], net.Comp.NodeItems[591]}),
               (Ints{98, 99, 1}));  // N99: P99 from node 98
   }
   {
     Network net = Chain(99, "Z");  // the inlet/outlet adds a 101st name
-    net.NumCompNodes = 5;
+    net.Comp.NumCompNodes = 5;
     RecordingReporter rep;
     EXPECT_EQ(CompileModel(net, rep), CompileOutcome::Refused);
     EXPECT_EQ(rep.messages, Strings{"MORE THAN 100 NODES"});
-    EXPECT_EQ(net.NumCompNodes, 5);
+    EXPECT_EQ(net.Comp.NumCompNodes, 5);
     EXPECT_EQ(net.NotCompiled, 1);
   }
 }

@@ -73,30 +73,30 @@ TEST(NameOrderTest, SwapsAndReversesDirectionOnlyWhenOutOfOrder) {
 
 TEST(SwapEquipmentTest, MovesTheNineStoredFieldsOnly) {
   Network net = testing::MakeNetwork({{"A", kPipe, "U1", "D1"}, {"B", kPump, "U2", "D2"}});
-  net.D2[1] = 2.5;
-  net.D3[1] = 3.5;
-  net.D4[2] = 4.5;
-  net.UpNodeNo[1] = 7;
-  net.DnNodeNo[2] = 8;
-  net.Flow[1] = 1.25;
-  net.Conduct[2] = 9.75;
+  net.Equip[1].D2 = 2.5;
+  net.Equip[1].D3 = 3.5;
+  net.Equip[2].D4 = 4.5;
+  net.Comp.UpNodeNo[1] = 7;
+  net.Comp.DnNodeNo[2] = 8;
+  net.Item[1].Flow = 1.25;
+  net.Item[2].Conduct = 9.75;
   SwapEquipment(net, 1, 2);
-  EXPECT_EQ(net.EName[1], "B");
-  EXPECT_EQ(net.EType[1], kPump);
-  EXPECT_EQ(net.UpNode[1], "U2");
-  EXPECT_EQ(net.DnNode[1], "D2");
-  EXPECT_EQ(net.D1[1], 21);
-  EXPECT_EQ(net.D4[1], 4.5);
-  EXPECT_EQ(net.D5[1], 25);
-  EXPECT_EQ(net.EName[2], "A");
-  EXPECT_EQ(net.EType[2], kPipe);
-  EXPECT_EQ(net.D2[2], 2.5);
-  EXPECT_EQ(net.D3[2], 3.5);
+  EXPECT_EQ(net.Equip[1].EName, "B");
+  EXPECT_EQ(net.Equip[1].EType, kPump);
+  EXPECT_EQ(net.Equip[1].UpNode, "U2");
+  EXPECT_EQ(net.Equip[1].DnNode, "D2");
+  EXPECT_EQ(net.Equip[1].D1, 21);
+  EXPECT_EQ(net.Equip[1].D4, 4.5);
+  EXPECT_EQ(net.Equip[1].D5, 25);
+  EXPECT_EQ(net.Equip[2].EName, "A");
+  EXPECT_EQ(net.Equip[2].EType, kPipe);
+  EXPECT_EQ(net.Equip[2].D2, 2.5);
+  EXPECT_EQ(net.Equip[2].D3, 3.5);
   // Compiled and solution values stay where they were.
-  EXPECT_EQ(net.UpNodeNo[1], 7);
-  EXPECT_EQ(net.DnNodeNo[2], 8);
-  EXPECT_EQ(net.Flow[1], 1.25);
-  EXPECT_EQ(net.Conduct[2], 9.75);
+  EXPECT_EQ(net.Comp.UpNodeNo[1], 7);
+  EXPECT_EQ(net.Comp.DnNodeNo[2], 8);
+  EXPECT_EQ(net.Item[1].Flow, 1.25);
+  EXPECT_EQ(net.Item[2].Conduct, 9.75);
 }
 
 struct SortCase {
@@ -126,9 +126,9 @@ TEST(SortEquipmentTest, PutsRangesIntoNameOrder) {
     EXPECT_EQ(rep.events, std::vector<std::string>{"1 SORTING DATA"}) << c.what;
     // Every record keeps its own nodes and data.
     for (int j = 1; j <= net.NumEquip; ++j) {
-      EXPECT_EQ(net.UpNode[j], "U" + net.EName[j]) << c.what;
-      const auto from = std::find(c.in.begin(), c.in.end(), net.EName[j]) - c.in.begin() + 1;
-      EXPECT_EQ(net.D1[j], 10 * from + 1) << c.what;
+      EXPECT_EQ(net.Equip[j].UpNode, "U" + net.Equip[j].EName) << c.what;
+      const auto from = std::find(c.in.begin(), c.in.end(), net.Equip[j].EName) - c.in.begin() + 1;
+      EXPECT_EQ(net.Equip[j].D1, 10 * from + 1) << c.what;
     }
   }
 }

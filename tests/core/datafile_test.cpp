@@ -34,21 +34,21 @@ const std::string kExampleBytes =
 
 void SetEquip(Network& n, int i, const char* name, const char* up, const char* dn, double d1, double d2,
               double d3, double d4, double d5, Int16 type) {
-  n.EName[i] = name;
-  n.UpNode[i] = up;
-  n.DnNode[i] = dn;
-  n.D1[i] = d1;
-  n.D2[i] = d2;
-  n.D3[i] = d3;
-  n.D4[i] = d4;
-  n.D5[i] = d5;
-  n.EType[i] = type;
+  n.Equip[i].EName = name;
+  n.Equip[i].UpNode = up;
+  n.Equip[i].DnNode = dn;
+  n.Equip[i].D1 = d1;
+  n.Equip[i].D2 = d2;
+  n.Equip[i].D3 = d3;
+  n.Equip[i].D4 = d4;
+  n.Equip[i].D5 = d5;
+  n.Equip[i].EType = type;
 }
 
 void SetNode(Network& n, int i, const char* name, double elev, double flow) {
-  n.NodeName[i] = name;
-  n.NodeElev[i] = elev;
-  n.NetFlow[i] = flow;
+  n.Node[i].NodeName = name;
+  n.Node[i].NodeElev = elev;
+  n.Node[i].NetFlow = flow;
 }
 
 Network ExampleNetwork() {
@@ -57,10 +57,10 @@ Network ExampleNetwork() {
   n.NumNodes = 2;
   n.NumInOut = 2;
   n.NumPipes = 1;
-  n.LiquidEntered = 1;
-  n.Density = 62.37;
-  n.Viscosity = 1.12;
-  n.LiquidName = "Water";
+  n.Liquid.LiquidEntered = 1;
+  n.Liquid.Density = 62.37;
+  n.Liquid.Viscosity = 1.12;
+  n.Liquid.LiquidName = "Water";
   SetEquip(n, 1, "IN", "", "A", 50, 0, 0, 0, 0, kInOut);
   SetEquip(n, 2, "P1", "A", "B", 4, 250, 0.0000375, 0, 0, kPipe);
   SetEquip(n, 3, "OUT", "", "B", 0, 0, 0, 0, 0, kInOut);
@@ -83,27 +83,27 @@ void ExpectSameStored(const Network& a, const Network& b) {
   EXPECT_EQ(a.NumPipes, b.NumPipes);
   EXPECT_EQ(a.NumPumps, b.NumPumps);
   EXPECT_EQ(a.NumValves, b.NumValves);
-  EXPECT_EQ(a.LiquidEntered, b.LiquidEntered);
-  EXPECT_EQ(a.Density, b.Density);
-  EXPECT_EQ(a.Viscosity, b.Viscosity);
-  EXPECT_EQ(a.LiquidName, b.LiquidName);
+  EXPECT_EQ(a.Liquid.LiquidEntered, b.Liquid.LiquidEntered);
+  EXPECT_EQ(a.Liquid.Density, b.Liquid.Density);
+  EXPECT_EQ(a.Liquid.Viscosity, b.Liquid.Viscosity);
+  EXPECT_EQ(a.Liquid.LiquidName, b.Liquid.LiquidName);
   for (int i = 1; i <= a.NumEquip && i <= kMaxRecords; ++i) {
     SCOPED_TRACE("equipment " + std::to_string(i));
-    EXPECT_EQ(a.EName[i], b.EName[i]);
-    EXPECT_EQ(a.UpNode[i], b.UpNode[i]);
-    EXPECT_EQ(a.DnNode[i], b.DnNode[i]);
-    EXPECT_EQ(a.D1[i], b.D1[i]);
-    EXPECT_EQ(a.D2[i], b.D2[i]);
-    EXPECT_EQ(a.D3[i], b.D3[i]);
-    EXPECT_EQ(a.D4[i], b.D4[i]);
-    EXPECT_EQ(a.D5[i], b.D5[i]);
-    EXPECT_EQ(a.EType[i], b.EType[i]);
+    EXPECT_EQ(a.Equip[i].EName, b.Equip[i].EName);
+    EXPECT_EQ(a.Equip[i].UpNode, b.Equip[i].UpNode);
+    EXPECT_EQ(a.Equip[i].DnNode, b.Equip[i].DnNode);
+    EXPECT_EQ(a.Equip[i].D1, b.Equip[i].D1);
+    EXPECT_EQ(a.Equip[i].D2, b.Equip[i].D2);
+    EXPECT_EQ(a.Equip[i].D3, b.Equip[i].D3);
+    EXPECT_EQ(a.Equip[i].D4, b.Equip[i].D4);
+    EXPECT_EQ(a.Equip[i].D5, b.Equip[i].D5);
+    EXPECT_EQ(a.Equip[i].EType, b.Equip[i].EType);
   }
   for (int i = 1; i <= a.NumNodes && i <= kMaxRecords; ++i) {
     SCOPED_TRACE("node " + std::to_string(i));
-    EXPECT_EQ(a.NodeName[i], b.NodeName[i]);
-    EXPECT_EQ(a.NodeElev[i], b.NodeElev[i]);
-    EXPECT_EQ(a.NetFlow[i], b.NetFlow[i]);
+    EXPECT_EQ(a.Node[i].NodeName, b.Node[i].NodeName);
+    EXPECT_EQ(a.Node[i].NodeElev, b.Node[i].NodeElev);
+    EXPECT_EQ(a.Node[i].NetFlow, b.Node[i].NetFlow);
   }
 }
 
@@ -140,7 +140,7 @@ TEST(DataFileWriter, NumberItemsAreNumberTextWithoutLeadingBlank) {
 
 TEST(DataFileWriter, StringWithQuoteGoesUnquotedAndReadsBack) {
   Network n = ExampleNetwork();
-  n.EName[2] = "6\" MAIN";
+  n.Equip[2].EName = "6\" MAIN";
   ASSERT_FALSE(FindUnwritableValue(n));
   const std::string bytes = FormatDataFile(n);
   EXPECT_NE(bytes.find("\r\n6\" MAIN,\"A\",\"B\","), std::string::npos);
@@ -156,17 +156,17 @@ TEST(DataFileWriter, FindsValuesNoFileCanCarry) {
     const char* field;
     UnwritableValue::Reason reason = UnwritableValue::kQuote;
   } cases[] = {
-      {"leading quote", [](Network& n) { n.EName[3] = "\"X"; }, UnwritableValue::kEquipment, 3, "EName"},
-      {"quote and comma", [](Network& n) { n.UpNode[2] = "A\",B"; }, UnwritableValue::kEquipment, 2, "UpNode"},
-      {"quote and blank end", [](Network& n) { n.NodeName[2] = "B\" "; }, UnwritableValue::kNode, 2, "NodeName"},
-      {"quote and line end", [](Network& n) { n.LiquidName = "W\"\nX"; }, UnwritableValue::kLiquid, 0, "LiquidName"},
-      {"too long", [](Network& n) { n.DnNode[1] = std::string(256, 'x'); }, UnwritableValue::kEquipment, 1, "DnNode",
+      {"leading quote", [](Network& n) { n.Equip[3].EName = "\"X"; }, UnwritableValue::kEquipment, 3, "EName"},
+      {"quote and comma", [](Network& n) { n.Equip[2].UpNode = "A\",B"; }, UnwritableValue::kEquipment, 2, "UpNode"},
+      {"quote and blank end", [](Network& n) { n.Node[2].NodeName = "B\" "; }, UnwritableValue::kNode, 2, "NodeName"},
+      {"quote and line end", [](Network& n) { n.Liquid.LiquidName = "W\"\nX"; }, UnwritableValue::kLiquid, 0, "LiquidName"},
+      {"too long", [](Network& n) { n.Equip[1].DnNode = std::string(256, 'x'); }, UnwritableValue::kEquipment, 1, "DnNode",
        UnwritableValue::kTooLong},
-      {"infinite", [](Network& n) { n.D4[2] = HUGE_VAL; }, UnwritableValue::kEquipment, 2, "D4",
+      {"infinite", [](Network& n) { n.Equip[2].D4 = HUGE_VAL; }, UnwritableValue::kEquipment, 2, "D4",
        UnwritableValue::kNotFinite},
-      {"not a number", [](Network& n) { n.NetFlow[1] = std::nan(""); }, UnwritableValue::kNode, 1, "NetFlow",
+      {"not a number", [](Network& n) { n.Node[1].NetFlow = std::nan(""); }, UnwritableValue::kNode, 1, "NetFlow",
        UnwritableValue::kNotFinite},
-      {"density", [](Network& n) { n.Density = -HUGE_VAL; }, UnwritableValue::kLiquid, 0, "Density",
+      {"density", [](Network& n) { n.Liquid.Density = -HUGE_VAL; }, UnwritableValue::kLiquid, 0, "Density",
        UnwritableValue::kNotFinite},
   };
   for (const auto& c : cases) {
@@ -183,8 +183,8 @@ TEST(DataFileWriter, FindsValuesNoFileCanCarry) {
   // Quoted strings may hold commas and line ends; slots above the counts are
   // not written and not checked.
   Network n = ExampleNetwork();
-  n.LiquidName = "Brine, 10%\r\nat 60 F";
-  n.EName[50] = "\"";
+  n.Liquid.LiquidName = "Brine, 10%\r\nat 60 F";
+  n.Equip[50].EName = "\"";
   EXPECT_FALSE(FindUnwritableValue(n));
   ExpectSameStored(Load(FormatDataFile(n)), n);
 }
@@ -242,8 +242,8 @@ TEST(DataFileReader, WholeNumberFieldsRoundHalfToEven) {
     const std::string bytes = std::string("1,0,0,0,0,0,") + c.item + ",0,0,\"\"\r\n\"E\",\"\",\"\",0,0,0,0,0," +
                               c.item + "\r\n";
     const Network n = Load(bytes);
-    EXPECT_EQ(n.LiquidEntered, c.value);
-    EXPECT_EQ(n.EType[1], c.value);
+    EXPECT_EQ(n.Liquid.LiquidEntered, c.value);
+    EXPECT_EQ(n.Equip[1].EType, c.value);
   }
 }
 
@@ -265,17 +265,17 @@ TEST(DataFileReader, NumbersAtTheEdgesOfTheDoubleRange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item);
     const Network n = Load(std::string("0,0,0,0,0,0,0,") + c.item + ",0,\"\"");
-    EXPECT_EQ(n.Density, c.value);
-    EXPECT_EQ(std::signbit(n.Density), std::signbit(c.value));
+    EXPECT_EQ(n.Liquid.Density, c.value);
+    EXPECT_EQ(std::signbit(n.Liquid.Density), std::signbit(c.value));
   }
 }
 
 TEST(DataFileReader, ItemOf255CharactersIsTheLongestAccepted) {
   const std::string longest(255, 'n');
   const Network quoted = Load("0,0,0,0,0,0,0,0,0,\"" + longest + "\"");
-  EXPECT_EQ(quoted.LiquidName, longest);
+  EXPECT_EQ(quoted.Liquid.LiquidName, longest);
   const Network bare = Load("0,0,0,0,0,0,0,0,0," + longest + "   \r\n");
-  EXPECT_EQ(bare.LiquidName, longest);
+  EXPECT_EQ(bare.Liquid.LiquidName, longest);
   EXPECT_EQ(ErrorOf("0,0,0,0,0,0,0,0,0,\"" + longest + "n\""), kErrIllegalFunctionCall);
   EXPECT_EQ(ErrorOf("0,0,0,0,0,0,0,0,0," + longest + "n"), kErrIllegalFunctionCall);
 }
@@ -335,10 +335,10 @@ Network EveryFieldNetwork() {
   n.NumPipes = 1;
   n.NumPumps = 1;
   n.NumValves = 7;  // taken as stored, not recounted
-  n.LiquidEntered = -3;
-  n.Density = 62.37;
-  n.Viscosity = 0.001234567890123456;
-  n.LiquidName = "Water, 60 F";
+  n.Liquid.LiquidEntered = -3;
+  n.Liquid.Density = 62.37;
+  n.Liquid.Viscosity = 0.001234567890123456;
+  n.Liquid.LiquidName = "Water, 60 F";
   SetEquip(n, 1, "PUMP 1", "SUCT", "DISCH", 100, 95, 80, 55, 200, kPump);
   SetEquip(n, 2, "P-2", "DISCH", "J 3", 12, 1999.5, 0.0000125, 1234567.891234567, -0.000001, kPipe);
   SetEquip(n, 3, "VALVE", "J 3", "OUT", 1.5e20, -7.25e-30, 0, 0, 0, kValve);
@@ -376,34 +376,34 @@ TEST(DataFileRoundTrip, CapacityNetworkReadsBack) {
   const Network back = Load(bytes);
   EXPECT_EQ(FormatDataFile(back), bytes);
   for (int i = 1; i <= kMaxRecords; ++i) {
-    EXPECT_EQ(back.EName[i], n.EName[i]);
-    EXPECT_EQ(back.DnNode[i], n.DnNode[i]);
-    EXPECT_EQ(back.EType[i], n.EType[i]);
-    EXPECT_DOUBLE_EQ(back.D3[i], n.D3[i]);
-    EXPECT_EQ(back.NodeElev[i], n.NodeElev[i]);
+    EXPECT_EQ(back.Equip[i].EName, n.Equip[i].EName);
+    EXPECT_EQ(back.Equip[i].DnNode, n.Equip[i].DnNode);
+    EXPECT_EQ(back.Equip[i].EType, n.Equip[i].EType);
+    EXPECT_DOUBLE_EQ(back.Equip[i].D3, n.Equip[i].D3);
+    EXPECT_EQ(back.Node[i].NodeElev, n.Node[i].NodeElev);
   }
 }
 
 TEST(DataFileLoad, ReplacesRecordsAndLeavesTheRestAlone) {
   Network n = EveryFieldNetwork();
   n.NotCompiled = 0;
-  n.NumCompNodes = 4;
-  n.NodeTab[2] = "DISCH";
-  n.Flow[1] = 123;
+  n.Comp.NumCompNodes = 4;
+  n.Comp.NodeTab[2] = "DISCH";
+  n.Item[1].Flow = 123;
   ApplyDataFile(ParseDataFile(kExampleBytes), n);
   ExpectSameStored(n, ExampleNetwork());
   EXPECT_EQ(n.NotCompiled, 1);
   // Slots above the new counts keep what they held.
-  EXPECT_EQ(n.EName[4], "IN");
-  EXPECT_EQ(n.EName[5], "");
-  EXPECT_EQ(n.EType[5], kNoType);
-  EXPECT_EQ(n.UpNode[5], "up");
-  EXPECT_EQ(n.NodeName[3], "J 3");
-  EXPECT_EQ(n.NetFlow[4], 3.0e-200);
+  EXPECT_EQ(n.Equip[4].EName, "IN");
+  EXPECT_EQ(n.Equip[5].EName, "");
+  EXPECT_EQ(n.Equip[5].EType, kNoType);
+  EXPECT_EQ(n.Equip[5].UpNode, "up");
+  EXPECT_EQ(n.Node[3].NodeName, "J 3");
+  EXPECT_EQ(n.Node[4].NetFlow, 3.0e-200);
   // Compiled and solution tables are not part of the file.
-  EXPECT_EQ(n.NumCompNodes, 4);
-  EXPECT_EQ(n.NodeTab[2], "DISCH");
-  EXPECT_EQ(n.Flow[1], 123);
+  EXPECT_EQ(n.Comp.NumCompNodes, 4);
+  EXPECT_EQ(n.Comp.NodeTab[2], "DISCH");
+  EXPECT_EQ(n.Item[1].Flow, 123);
 }
 
 TEST(DataFileLoad, FailedParseChangesNothing) {

@@ -54,20 +54,20 @@ TEST(DecimalValue, OverflowStaysFinite) {
 TEST(FindRecord, ExactFirstMatchAndEmptyNeverMatches) {
   Network net;
   FillNodes(net, 3);
-  net.NodeName[3] = "N1";  // a loaded file may repeat a name: the first counts
+  net.Node[3].NodeName = "N1";  // a loaded file may repeat a name: the first counts
   EXPECT_EQ(FindNode(net, "N1"), 1);
   EXPECT_EQ(FindNode(net, "N2"), 2);
   EXPECT_EQ(FindNode(net, "n2"), 0);   // case matters
   EXPECT_EQ(FindNode(net, "N2 "), 0);  // blanks matter
-  net.NodeName[4] = "N4";              // beyond the count: not a record
+  net.Node[4].NodeName = "N4";              // beyond the count: not a record
   EXPECT_EQ(FindNode(net, "N4"), 0);
-  net.NodeName[2].clear();
+  net.Node[2].NodeName.clear();
   EXPECT_EQ(FindNode(net, ""), 0);
 
   FillEquipment(net, 2, kPipe);
   EXPECT_EQ(FindEquip(net, "E2"), 2);
   EXPECT_EQ(FindEquip(net, "E3"), 0);
-  net.EName[1].clear();
+  net.Equip[1].EName.clear();
   EXPECT_EQ(FindEquip(net, ""), 0);
 }
 
@@ -80,14 +80,14 @@ TEST(RemoveNode, FirstMiddleLast) {
     int expect = 1;
     for (int i = 1; i <= 4; ++i, ++expect) {
       if (expect == k) ++expect;
-      EXPECT_EQ(net.NodeName[i], "N" + std::to_string(expect)) << k << ' ' << i;
-      EXPECT_EQ(net.NodeElev[i], expect);
-      EXPECT_EQ(net.NetFlow[i], -expect);
+      EXPECT_EQ(net.Node[i].NodeName, "N" + std::to_string(expect)) << k << ' ' << i;
+      EXPECT_EQ(net.Node[i].NodeElev, expect);
+      EXPECT_EQ(net.Node[i].NetFlow, -expect);
     }
     // The freed slot is cleared.
-    EXPECT_EQ(net.NodeName[5], "");
-    EXPECT_EQ(net.NodeElev[5], 0);
-    EXPECT_EQ(net.NetFlow[5], 0);
+    EXPECT_EQ(net.Node[5].NodeName, "");
+    EXPECT_EQ(net.Node[5].NodeElev, 0);
+    EXPECT_EQ(net.Node[5].NetFlow, 0);
   }
 }
 
@@ -96,36 +96,36 @@ TEST(RemoveNode, FullTableClearsSlot100) {
   FillNodes(net, 100);
   RemoveNode(net, 1);
   EXPECT_EQ(net.NumNodes, 99);
-  EXPECT_EQ(net.NodeName[99], "N100");
-  EXPECT_EQ(net.NodeName[100], "");
+  EXPECT_EQ(net.Node[99].NodeName, "N100");
+  EXPECT_EQ(net.Node[100].NodeName, "");
 }
 
 TEST(RemoveEquip, MovesAllNineFieldsAndClearsFreedSlot) {
   for (int k : {1, 2, 3}) {
     Network net;
     FillEquipment(net, 3, kPump);
-    net.EType[2] = kValve;
+    net.Equip[2].EType = kValve;
     RemoveEquip(net, k);
     EXPECT_EQ(net.NumEquip, 2);
     int expect = 1;
     for (int i = 1; i <= 2; ++i, ++expect) {
       if (expect == k) ++expect;
       const std::string n = std::to_string(expect);
-      EXPECT_EQ(net.EName[i], "E" + n);
-      EXPECT_EQ(net.EType[i], expect == 2 ? kValve : kPump);
-      EXPECT_EQ(net.UpNode[i], "U" + n);
-      EXPECT_EQ(net.DnNode[i], "D" + n);
-      EXPECT_EQ(net.D1[i], expect);
-      EXPECT_EQ(net.D2[i], 10 * expect);
-      EXPECT_EQ(net.D3[i], 100 * expect);
-      EXPECT_EQ(net.D4[i], 1000 * expect);
-      EXPECT_EQ(net.D5[i], 10000 * expect);
+      EXPECT_EQ(net.Equip[i].EName, "E" + n);
+      EXPECT_EQ(net.Equip[i].EType, expect == 2 ? kValve : kPump);
+      EXPECT_EQ(net.Equip[i].UpNode, "U" + n);
+      EXPECT_EQ(net.Equip[i].DnNode, "D" + n);
+      EXPECT_EQ(net.Equip[i].D1, expect);
+      EXPECT_EQ(net.Equip[i].D2, 10 * expect);
+      EXPECT_EQ(net.Equip[i].D3, 100 * expect);
+      EXPECT_EQ(net.Equip[i].D4, 1000 * expect);
+      EXPECT_EQ(net.Equip[i].D5, 10000 * expect);
     }
-    EXPECT_EQ(net.EName[3], "");
-    EXPECT_EQ(net.EType[3], kNoType);
-    EXPECT_EQ(net.UpNode[3], "");
-    EXPECT_EQ(net.DnNode[3], "");
-    EXPECT_EQ(net.D1[3] + net.D2[3] + net.D3[3] + net.D4[3] + net.D5[3], 0);
+    EXPECT_EQ(net.Equip[3].EName, "");
+    EXPECT_EQ(net.Equip[3].EType, kNoType);
+    EXPECT_EQ(net.Equip[3].UpNode, "");
+    EXPECT_EQ(net.Equip[3].DnNode, "");
+    EXPECT_EQ(net.Equip[3].D1 + net.Equip[3].D2 + net.Equip[3].D3 + net.Equip[3].D4 + net.Equip[3].D5, 0);
     // Counters are the listing's business, not the removal's.
     EXPECT_EQ(net.NumPumps, 3);
   }

@@ -87,26 +87,26 @@ inline std::string CompareStored(const Network& a, const Network& b) {
   take(CompareInt("NumPipes", 0, a.NumPipes, b.NumPipes));
   take(CompareInt("NumPumps", 0, a.NumPumps, b.NumPumps));
   take(CompareInt("NumValves", 0, a.NumValves, b.NumValves));
-  take(CompareInt("LiquidEntered", 0, a.LiquidEntered, b.LiquidEntered));
-  take(CompareNumber("Density", 0, a.Density, b.Density));
-  take(CompareNumber("Viscosity", 0, a.Viscosity, b.Viscosity));
-  take(CompareText("LiquidName", 0, a.LiquidName, b.LiquidName));
+  take(CompareInt("LiquidEntered", 0, a.Liquid.LiquidEntered, b.Liquid.LiquidEntered));
+  take(CompareNumber("Density", 0, a.Liquid.Density, b.Liquid.Density));
+  take(CompareNumber("Viscosity", 0, a.Liquid.Viscosity, b.Liquid.Viscosity));
+  take(CompareText("LiquidName", 0, a.Liquid.LiquidName, b.Liquid.LiquidName));
   if (!d.empty()) return d;
   for (int i = 1; i <= a.NumEquip; ++i) {
-    take(CompareText("EName", i, a.EName[i], b.EName[i]));
-    take(CompareText("UpNode", i, a.UpNode[i], b.UpNode[i]));
-    take(CompareText("DnNode", i, a.DnNode[i], b.DnNode[i]));
-    take(CompareNumber("D1", i, a.D1[i], b.D1[i]));
-    take(CompareNumber("D2", i, a.D2[i], b.D2[i]));
-    take(CompareNumber("D3", i, a.D3[i], b.D3[i]));
-    take(CompareNumber("D4", i, a.D4[i], b.D4[i]));
-    take(CompareNumber("D5", i, a.D5[i], b.D5[i]));
-    take(CompareInt("EType", i, a.EType[i], b.EType[i]));
+    take(CompareText("EName", i, a.Equip[i].EName, b.Equip[i].EName));
+    take(CompareText("UpNode", i, a.Equip[i].UpNode, b.Equip[i].UpNode));
+    take(CompareText("DnNode", i, a.Equip[i].DnNode, b.Equip[i].DnNode));
+    take(CompareNumber("D1", i, a.Equip[i].D1, b.Equip[i].D1));
+    take(CompareNumber("D2", i, a.Equip[i].D2, b.Equip[i].D2));
+    take(CompareNumber("D3", i, a.Equip[i].D3, b.Equip[i].D3));
+    take(CompareNumber("D4", i, a.Equip[i].D4, b.Equip[i].D4));
+    take(CompareNumber("D5", i, a.Equip[i].D5, b.Equip[i].D5));
+    take(CompareInt("EType", i, a.Equip[i].EType, b.Equip[i].EType));
   }
   for (int i = 1; i <= a.NumNodes; ++i) {
-    take(CompareText("NodeName", i, a.NodeName[i], b.NodeName[i]));
-    take(CompareNumber("NodeElev", i, a.NodeElev[i], b.NodeElev[i]));
-    take(CompareNumber("NetFlow", i, a.NetFlow[i], b.NetFlow[i]));
+    take(CompareText("NodeName", i, a.Node[i].NodeName, b.Node[i].NodeName));
+    take(CompareNumber("NodeElev", i, a.Node[i].NodeElev, b.Node[i].NodeElev));
+    take(CompareNumber("NetFlow", i, a.Node[i].NetFlow, b.Node[i].NetFlow));
   }
   return d;
 }
@@ -128,19 +128,19 @@ inline std::string CheckLoaded(const Network& n) {
   auto take = [&d](std::string s) {
     if (d.empty()) d = std::move(s);
   };
-  take(number("Density", 0, n.Density));
-  take(number("Viscosity", 0, n.Viscosity));
-  take(text("LiquidName", 0, n.LiquidName));
+  take(number("Density", 0, n.Liquid.Density));
+  take(number("Viscosity", 0, n.Liquid.Viscosity));
+  take(text("LiquidName", 0, n.Liquid.LiquidName));
   for (int i = 1; i <= n.NumEquip; ++i) {
-    take(text("EName", i, n.EName[i]));
-    take(text("UpNode", i, n.UpNode[i]));
-    take(text("DnNode", i, n.DnNode[i]));
-    for (double x : {n.D1[i], n.D2[i], n.D3[i], n.D4[i], n.D5[i]}) take(number("D1..D5", i, x));
+    take(text("EName", i, n.Equip[i].EName));
+    take(text("UpNode", i, n.Equip[i].UpNode));
+    take(text("DnNode", i, n.Equip[i].DnNode));
+    for (double x : {n.Equip[i].D1, n.Equip[i].D2, n.Equip[i].D3, n.Equip[i].D4, n.Equip[i].D5}) take(number("D1..D5", i, x));
   }
   for (int i = 1; i <= n.NumNodes; ++i) {
-    take(text("NodeName", i, n.NodeName[i]));
-    take(number("NodeElev", i, n.NodeElev[i]));
-    take(number("NetFlow", i, n.NetFlow[i]));
+    take(text("NodeName", i, n.Node[i].NodeName));
+    take(number("NodeElev", i, n.Node[i].NodeElev));
+    take(number("NetFlow", i, n.Node[i].NetFlow));
   }
   return d;
 }

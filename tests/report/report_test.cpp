@@ -171,9 +171,9 @@ TEST(ReportHeader, FirstPageHasNoFormFeedAndLaterPagesStartWithOne) {
 
 TEST(DataListing, LiquidSectionAlone) {
   Network net;
-  net.LiquidName = "WATER";
-  net.Density = 62.4;
-  net.Viscosity = 1.0027345;  // only " 1.002" fits the column
+  net.Liquid.LiquidName = "WATER";
+  net.Liquid.Density = 62.4;
+  net.Liquid.Viscosity = 1.0027345;  // only " 1.002" fits the column
   const auto lines = Lines(DataListing(net));
   const std::vector<std::string> expected = {
       At({{20, "KALVO, LIQUID PIPING NETWORK ANALYSIS"}}),
@@ -339,24 +339,24 @@ TEST(ResultsListing, RowsUseRoundedPressuresAndTheirDifference) {
   AddEquip(net, "PU1", kPump, "A", "B", 0);
   AddEquip(net, "P1", kPipe, "B", "A", 0);
   AddEquip(net, "IO1", kInOut, "", "A", 0);
-  net.NumCompNodes = 2;
-  net.NumUnknown = 1;
-  net.NodeTab[1] = "B";
-  net.NodeTab[2] = "A";
-  net.NodeElev[1] = 20;
-  net.NodeElev[2] = 10;
-  net.PsiPerFt = 0.5;
-  net.DatumElev = 10;
-  net.NodePress[1] = 12.34 + 5;  // gauge 12.34 psig shown as 12.3
-  net.NodePress[2] = 4.66;       // gauge 4.66 shown as 4.6
-  net.FlowErr[1] = -0.00125;
-  net.FlowErr[2] = 99;  // inlet/outlet node: printed as 0
-  net.UpNodeNo[1] = 2, net.DnNodeNo[1] = 1;
-  net.UpNodeNo[2] = 1, net.DnNodeNo[2] = 2;
-  net.DnNodeNo[3] = 2;
-  net.Flow[1] = 12.34;
-  net.Flow[2] = -12.34;
-  net.Flow[3] = -0.05;
+  net.Comp.NumCompNodes = 2;
+  net.Comp.NumUnknown = 1;
+  net.Comp.NodeTab[1] = "B";
+  net.Comp.NodeTab[2] = "A";
+  net.Node[1].NodeElev = 20;
+  net.Node[2].NodeElev = 10;
+  net.Sol.PsiPerFt = 0.5;
+  net.Sol.DatumElev = 10;
+  net.Sol.NodePress[1] = 12.34 + 5;  // gauge 12.34 psig shown as 12.3
+  net.Sol.NodePress[2] = 4.66;       // gauge 4.66 shown as 4.6
+  net.Sol.FlowErr[1] = -0.00125;
+  net.Sol.FlowErr[2] = 99;  // inlet/outlet node: printed as 0
+  net.Comp.UpNodeNo[1] = 2, net.Comp.DnNodeNo[1] = 1;
+  net.Comp.UpNodeNo[2] = 1, net.Comp.DnNodeNo[2] = 2;
+  net.Comp.DnNodeNo[3] = 2;
+  net.Item[1].Flow = 12.34;
+  net.Item[2].Flow = -12.34;
+  net.Item[3].Flow = -0.05;
   const auto lines = Lines(ResultsListing(net));
   auto has = [&](const std::string& line) { return HasLine(lines, line); };
   // The pump shows the rise down - up, the pipe the drop up - down, both taken
@@ -396,9 +396,9 @@ TEST(ResultsListing, PageBreaks) {
     Network net;
     for (int i = 0; i < c.pumps; ++i) AddEquip(net, "PU", kPump, "A", "B", 0);
     for (int i = 0; i < c.inOuts; ++i) AddEquip(net, "IO", kInOut, "", "B", 0);
-    net.NumCompNodes = static_cast<Int16>(c.nodes);
-    net.NumUnknown = static_cast<Int16>(c.nodes);
-    for (int n = 1; n <= c.nodes; ++n) net.NodeTab[n] = "N";
+    net.Comp.NumCompNodes = static_cast<Int16>(c.nodes);
+    net.Comp.NumUnknown = static_cast<Int16>(c.nodes);
+    for (int n = 1; n <= c.nodes; ++n) net.Comp.NodeTab[n] = "N";
     const auto pages = Pages(ResultsListing(net));
     ASSERT_EQ(static_cast<int>(pages.size()) - 1, c.pages);  // the closing form feed
     if (c.pages < 2) continue;
@@ -418,16 +418,16 @@ TEST(ResultsListing, PageBreaks) {
 // tables: no crash, at most 100 rows per table.
 TEST(ResultsListing, OutOfRangeCountsStayInsideTheTables) {
   Network net = testnet::SmallNetwork();
-  net.UpNodeNo[2] = 999;
-  net.DnNodeNo[2] = -7;
-  net.NumCompNodes = 300;
+  net.Comp.UpNodeNo[2] = 999;
+  net.Comp.DnNodeNo[2] = -7;
+  net.Comp.NumCompNodes = 300;
   net.NumNodes = 300;
   const std::string results = ResultsListing(net);
   const std::string data = DataListing(net);
   EXPECT_NE(results.find(kReportFooter), std::string::npos);
   EXPECT_NE(data.find(kReportFooter), std::string::npos);
   net.NumEquip = -5;
-  net.NumCompNodes = -1;
+  net.Comp.NumCompNodes = -1;
   net.NumNodes = -1;
   EXPECT_EQ(SectionTitles(ResultsListing(net)).size(), 5u);  // headings only
   EXPECT_EQ(DataListing(net).find("NODE DATA"), std::string::npos);

@@ -253,11 +253,11 @@ TEST(GlobalKeys, RestartReturnsNetworkAndMenuToStartUp) {
     RunProgram(term, [&](Console&, ProgramState& st) {
       if (++starts > 1) return;
       st.net.NumEquip = 1;
-      st.net.EName[1] = "P1";
+      st.net.Equip[1].EName = "P1";
       st.net.NumPipes = 1;
       st.net.NumNodes = 2;
-      st.net.NodeName[1] = "A";
-      st.net.NodeName[2] = "B";
+      st.net.Node[1].NodeName = "A";
+      st.net.Node[2].NodeName = "B";
     });
   } catch (const ScriptEnded&) {
   }

@@ -121,9 +121,9 @@ TEST(PipeScreen, StoresDiameterLengthAndRoughnessRatio) {
     Finish(rig);
     ASSERT_TRUE(rig.Menu()) << c.name;
     const Network& net = rig.st.net;
-    EXPECT_EQ(net.D1[1], c.d1) << c.name;
-    EXPECT_EQ(net.D2[1], c.d2) << c.name;
-    EXPECT_EQ(net.D3[1], c.d3) << c.name;
+    EXPECT_EQ(net.Equip[1].D1, c.d1) << c.name;
+    EXPECT_EQ(net.Equip[1].D2, c.d2) << c.name;
+    EXPECT_EQ(net.Equip[1].D3, c.d3) << c.name;
   }
 }
 
@@ -137,8 +137,8 @@ TEST(PipeScreen, RoughnessRatioOfTheExamplePipe) {
   rig.Key(kSnap);
   Finish(rig);
   ASSERT_TRUE(rig.Menu());
-  EXPECT_DOUBLE_EQ(rig.st.net.D3[1], 0.0000375);
-  EXPECT_EQ(NumText(rig.st.net.D3[1]), " .0000375");
+  EXPECT_DOUBLE_EQ(rig.st.net.Equip[1].D3, 0.0000375);
+  EXPECT_EQ(NumText(rig.st.net.Equip[1].D3), " .0000375");
   // The listing shows D3 cut to eight characters.
   EXPECT_EQ(rig.term.snapshots().at(0).Text(18, 56, 8), " .000037");
 }
@@ -154,11 +154,11 @@ TEST(PipeScreen, EscAtOnceOnAnExistingPipe) {
   ASSERT_TRUE(rig.Menu());
   // The screen started from the record, so Esc changes nothing.
   const Network& net = rig.st.net;
-  EXPECT_EQ(net.D1[2], 2);
-  EXPECT_EQ(net.D2[2], 20);
-  EXPECT_EQ(net.D3[2], 200);
-  EXPECT_EQ(net.D4[2], 2000);  // the solver's coefficients stay
-  EXPECT_EQ(net.D5[2], 20000);
+  EXPECT_EQ(net.Equip[2].D1, 2);
+  EXPECT_EQ(net.Equip[2].D2, 20);
+  EXPECT_EQ(net.Equip[2].D3, 200);
+  EXPECT_EQ(net.Equip[2].D4, 2000);  // the solver's coefficients stay
+  EXPECT_EQ(net.Equip[2].D5, 20000);
   EXPECT_EQ(net.NumPipes, 2);
   EXPECT_EQ(rig.st.entry.RoughnessText, " 400");  // ratio 200 times diameter 2
 }
@@ -176,7 +176,7 @@ TEST(PipeScreen, SecondPipeOffersTheFirstPipesRoughness) {
   ASSERT_TRUE(rig.Menu());
   EXPECT_EQ(rig.term.snapshots().at(0).Text(14, 28, 10), "0.0004    ");
   EXPECT_EQ(rig.st.entry.RoughnessText, "0.0004");
-  EXPECT_EQ(rig.st.net.D3[2], TextNumber("0.0004") / 3);
+  EXPECT_EQ(rig.st.net.Equip[2].D3, TextNumber("0.0004") / 3);
 }
 
 TEST(ValveScreen, LayoutAndLeavingKeys) {
@@ -187,7 +187,7 @@ TEST(ValveScreen, LayoutAndLeavingKeys) {
     rig.Keys({kSnap, '1', '2', '.', '5', key});
     Finish(rig);
     ASSERT_TRUE(rig.Menu());
-    EXPECT_EQ(rig.st.net.D1[1], 12.5);
+    EXPECT_EQ(rig.st.net.Equip[1].D1, 12.5);
     const Screen& s = rig.term.snapshots().at(0);
     EXPECT_EQ(s.At(10, 1).ch, 214);
     EXPECT_EQ(s.Text(10, 15, 12), " Valve Data ");
@@ -210,11 +210,11 @@ TEST(ValveScreen, PumpChangedIntoValveKeepsD2ToD5) {
   Finish(rig);
   ASSERT_TRUE(rig.Menu());
   const Network& net = rig.st.net;
-  EXPECT_EQ(net.D1[1], 30);
-  EXPECT_EQ(net.D2[1], 10);
-  EXPECT_EQ(net.D3[1], 100);
-  EXPECT_EQ(net.D4[1], 1000);
-  EXPECT_EQ(net.D5[1], 10000);
+  EXPECT_EQ(net.Equip[1].D1, 30);
+  EXPECT_EQ(net.Equip[1].D2, 10);
+  EXPECT_EQ(net.Equip[1].D3, 100);
+  EXPECT_EQ(net.Equip[1].D4, 1000);
+  EXPECT_EQ(net.Equip[1].D5, 10000);
   EXPECT_EQ(net.NumPumps, 0);
   EXPECT_EQ(net.NumValves, 1);
 }
@@ -255,11 +255,11 @@ TEST(PumpScreen, FieldsWrapAndValuesCarryToTheNextPump) {
   ASSERT_TRUE(rig.Menu());
   const Network& net = rig.st.net;
   for (int k : {1, 2}) {
-    EXPECT_EQ(net.D1[k], 1001) << k;
-    EXPECT_EQ(net.D2[k], 95) << k;
-    EXPECT_EQ(net.D3[k], 80) << k;
-    EXPECT_EQ(net.D4[k], 55) << k;
-    EXPECT_EQ(net.D5[k], 200) << k;
+    EXPECT_EQ(net.Equip[k].D1, 1001) << k;
+    EXPECT_EQ(net.Equip[k].D2, 95) << k;
+    EXPECT_EQ(net.Equip[k].D3, 80) << k;
+    EXPECT_EQ(net.Equip[k].D4, 55) << k;
+    EXPECT_EQ(net.Equip[k].D5, 200) << k;
   }
   EXPECT_EQ(rig.st.entry.PumpValues, (std::array<double, 5>{1001, 95, 80, 55, 200}));
   EXPECT_EQ(net.NumPumps, 2);
@@ -286,8 +286,8 @@ TEST(InOutScreen, LayoutAndValue) {
     rig.Field(c.typed, c.key);
     Finish(rig);
     ASSERT_TRUE(rig.Menu()) << c.typed;
-    EXPECT_EQ(rig.st.net.D1[1], c.d1) << c.typed;
-    EXPECT_EQ(rig.st.net.D2[1], 10) << c.typed;
+    EXPECT_EQ(rig.st.net.Equip[1].D1, c.d1) << c.typed;
+    EXPECT_EQ(rig.st.net.Equip[1].D2, 10) << c.typed;
     const Screen& s = rig.term.snapshots().at(0);
     EXPECT_EQ(s.Text(10, 12, 19), " Inlet/Outlet Data ");
     EXPECT_EQ(s.Text(11, 3, 15), "Pressure [psig]");

@@ -108,10 +108,10 @@ TEST(EquipmentScreens, NewPipeGoesToThePipeScreenForSlotOne) {
   const Network& net = rig.st.net;
   EXPECT_EQ(net.NumEquip, 1);
   EXPECT_EQ(net.NumPipes, 1);
-  EXPECT_EQ(net.EName[1], "P1");
-  EXPECT_EQ(net.EType[1], kPipe);
-  EXPECT_EQ(net.UpNode[1], "A");
-  EXPECT_EQ(net.DnNode[1], "B");
+  EXPECT_EQ(net.Equip[1].EName, "P1");
+  EXPECT_EQ(net.Equip[1].EType, kPipe);
+  EXPECT_EQ(net.Equip[1].UpNode, "A");
+  EXPECT_EQ(net.Equip[1].DnNode, "B");
 }
 
 TEST(EquipmentScreens, EachTypeCountsAndRunsItsDetailScreen) {
@@ -164,14 +164,14 @@ TEST(EquipmentScreens, PipeChangedToValveKeepsD2ToD5) {
   const Network& net = rig.st.net;
   EXPECT_EQ(net.NumEquip, 3);
   EXPECT_EQ(Counters(net), (std::vector<int>{2, 1, 0, 0}));
-  EXPECT_EQ(net.EType[2], kValve);
-  EXPECT_EQ(net.UpNode[2], "U");
-  EXPECT_EQ(net.DnNode[2], "");  // the node texts replace the old ones
-  EXPECT_EQ(net.D1[2], 7);
-  EXPECT_EQ(net.D2[2], 20);
-  EXPECT_EQ(net.D3[2], 200);
-  EXPECT_EQ(net.D4[2], 2000);
-  EXPECT_EQ(net.D5[2], 20000);
+  EXPECT_EQ(net.Equip[2].EType, kValve);
+  EXPECT_EQ(net.Equip[2].UpNode, "U");
+  EXPECT_EQ(net.Equip[2].DnNode, "");  // the node texts replace the old ones
+  EXPECT_EQ(net.Equip[2].D1, 7);
+  EXPECT_EQ(net.Equip[2].D2, 20);
+  EXPECT_EQ(net.Equip[2].D3, 200);
+  EXPECT_EQ(net.Equip[2].D4, 2000);
+  EXPECT_EQ(net.Equip[2].D5, 20000);
 }
 
 TEST(EquipmentScreens, RecordWithoutTypeCountsOnlyInNumEquip) {
@@ -183,9 +183,9 @@ TEST(EquipmentScreens, RecordWithoutTypeCountsOnlyInNumEquip) {
   EXPECT_FALSE(rig.Menu());
   const Network& net = rig.st.net;
   EXPECT_EQ(net.NumEquip, 2);
-  EXPECT_EQ(net.EType[2], kNoType);
+  EXPECT_EQ(net.Equip[2].EType, kNoType);
   EXPECT_EQ(Counters(net), (std::vector<int>{0, 0, 1, 0}));
-  EXPECT_EQ(net.D1[2] + net.D2[2] + net.D3[2] + net.D4[2] + net.D5[2], 0);
+  EXPECT_EQ(net.Equip[2].D1 + net.Equip[2].D2 + net.Equip[2].D3 + net.Equip[2].D4 + net.Equip[2].D5, 0);
   // No detail screen, and the data window was closed before the next name.
   EXPECT_EQ(rig.con.win().Depth(), kDepthAtName);
   EXPECT_EQ(rig.term.snapshots().at(0).Text(19, 2, 16), Compose(2, 16, {{2, " 2"}, {7, "T"}}));
@@ -201,8 +201,8 @@ TEST(EquipmentScreens, NewRecordInAStaleSlotStartsWithZeroData) {
   rig.Field("NEW", kEsc);
   rig.Keys({kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
-  EXPECT_EQ(net.EName[2], "NEW");
-  EXPECT_EQ(net.D1[2] + net.D2[2] + net.D3[2] + net.D4[2] + net.D5[2], 0);
+  EXPECT_EQ(net.Equip[2].EName, "NEW");
+  EXPECT_EQ(net.Equip[2].D1 + net.Equip[2].D2 + net.Equip[2].D3 + net.Equip[2].D4 + net.Equip[2].D5, 0);
 }
 
 TEST(EquipmentScreens, EditingAnUntypedRecordIntoAType) {
@@ -215,8 +215,8 @@ TEST(EquipmentScreens, EditingAnUntypedRecordIntoAType) {
   rig.Keys({kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
   EXPECT_EQ(Counters(rig.st.net), (std::vector<int>{0, 0, 0, 1}));
-  EXPECT_EQ(rig.st.net.D1[1], 50);
-  EXPECT_EQ(rig.st.net.D2[1], 10);  // kept
+  EXPECT_EQ(rig.st.net.Equip[1].D1, 50);
+  EXPECT_EQ(rig.st.net.Equip[1].D2, 10);  // kept
 }
 
 TEST(EquipmentScreens, DeleteFirstMiddleLastWithCounters) {
@@ -234,21 +234,21 @@ TEST(EquipmentScreens, DeleteFirstMiddleLastWithCounters) {
     EntryRig rig;
     Network& net = rig.st.net;
     FillEquipment(net, 3, kPipe);
-    net.EType[2] = kValve;
-    net.EType[3] = kPump;
+    net.Equip[2].EType = kValve;
+    net.Equip[3].EType = kPump;
     net.NumPipes = net.NumValves = net.NumPumps = 1;
     rig.Key('E');
     rig.Field(c.name, kHome);
     rig.Key(kSnap);
     EXPECT_FALSE(rig.Menu()) << c.name;
     EXPECT_EQ(net.NumEquip, static_cast<int>(c.left.size())) << c.name;
-    for (std::size_t i = 0; i < c.left.size(); ++i) EXPECT_EQ(net.EName[i + 1], c.left[i]) << c.name;
+    for (std::size_t i = 0; i < c.left.size(); ++i) EXPECT_EQ(net.Equip[i + 1].EName, c.left[i]) << c.name;
     EXPECT_EQ(Counters(net), c.counters) << c.name;
     EXPECT_EQ(rig.con.win().Depth(), kDepthAtName) << c.name;
     // The freed slot is cleared and its listing row shows only its number.
     if (c.left.size() == 2) {
-      EXPECT_EQ(net.EName[3], "");
-      EXPECT_EQ(net.EType[3], kNoType);
+      EXPECT_EQ(net.Equip[3].EName, "");
+      EXPECT_EQ(net.Equip[3].EType, kNoType);
       EXPECT_EQ(rig.term.snapshots().at(0).Text(20, 2, 78), Compose(2, 78, {{2, " 3"}})) << c.name;
     }
   }
@@ -265,8 +265,8 @@ TEST(EquipmentScreens, HomeAfterChoosingATypeStillOnlyDeletes) {
   EXPECT_FALSE(rig.Menu());
   const Network& net = rig.st.net;
   EXPECT_EQ(net.NumEquip, 2);
-  EXPECT_EQ(net.EName[2], "E3");
-  EXPECT_EQ(net.D1[2], 3);  // moved with all its fields
+  EXPECT_EQ(net.Equip[2].EName, "E3");
+  EXPECT_EQ(net.Equip[2].D1, 3);  // moved with all its fields
   EXPECT_EQ(Counters(net), (std::vector<int>{0, 0, 2, 0}));
   EXPECT_EQ(rig.con.win().Depth(), kDepthAtName);
   EXPECT_FALSE(ScreenHas(rig.term.snapshots().at(0), " Pipe Data "));
@@ -289,19 +289,19 @@ TEST(EquipmentScreens, EscAtOnceStoresNothing) {
   rig.Keys({'E', kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
   EXPECT_EQ(rig.st.net.NumEquip, 0);
-  EXPECT_EQ(rig.st.net.EName[1], "");
+  EXPECT_EQ(rig.st.net.Equip[1].EName, "");
 }
 
 TEST(EquipmentScreens, EmptyNameNeverTouchesARecordWithAnEmptyName) {
   for (int key : {kEsc, kHome}) {
     EntryRig rig;
     FillEquipment(rig.st.net, 3, kPump);
-    rig.st.net.EName[2].clear();
+    rig.st.net.Equip[2].EName.clear();
     rig.Keys({'E', key, 'G'});
     ASSERT_TRUE(rig.Menu());
     EXPECT_EQ(rig.st.net.NumEquip, 3);
-    EXPECT_EQ(rig.st.net.EType[2], kPump);
-    EXPECT_EQ(rig.st.net.UpNode[2], "U2");
+    EXPECT_EQ(rig.st.net.Equip[2].EType, kPump);
+    EXPECT_EQ(rig.st.net.Equip[2].UpNode, "U2");
     EXPECT_EQ(rig.st.net.NumPumps, 3);
   }
 }
@@ -315,7 +315,7 @@ TEST(EquipmentScreens, ChoiceFieldBeepsOutside1234) {
   rig.Keys({kSnap, kEnter, kEsc, 'G'});  // Cv screen: leave with Enter
   ASSERT_TRUE(rig.Menu());
   EXPECT_EQ(rig.term.beeps(), 1);
-  EXPECT_EQ(rig.st.net.EType[1], kValve);
+  EXPECT_EQ(rig.st.net.Equip[1].EType, kValve);
   EXPECT_TRUE(ScreenHas(rig.term.snapshots().at(0), " Valve Data "));
 }
 
@@ -353,14 +353,14 @@ TEST(EquipmentScreens, ListingColumnsPerType) {
   FillEquipment(net, 5, kPipe);
   const Int16 types[] = {kPipe, kValve, kPump, kInOut, kNoType};
   for (int i = 1; i <= 5; ++i) {
-    net.EType[i] = types[i - 1];
-    net.D1[i] = 4;
-    net.D2[i] = 250;
-    net.D3[i] = 0.0000375;     // " .0000375": cut to 8 characters
-    net.D4[i] = 123456789.5;   // cut to 8
-    net.D5[i] = 12.3456789;    // cut to 7
+    net.Equip[i].EType = types[i - 1];
+    net.Equip[i].D1 = 4;
+    net.Equip[i].D2 = 250;
+    net.Equip[i].D3 = 0.0000375;     // " .0000375": cut to 8 characters
+    net.Equip[i].D4 = 123456789.5;   // cut to 8
+    net.Equip[i].D5 = 12.3456789;    // cut to 7
   }
-  net.D2[5] = 0;  // zero shows nothing
+  net.Equip[5].D2 = 0;  // zero shows nothing
   rig.Key('E');
   EXPECT_FALSE(rig.Menu());
   const std::string d1 = " 4", d2 = " 250", d3 = " .000037", d4 = " 1234567", d5 = " 12.345";
@@ -405,11 +405,11 @@ TEST(EquipmentScreens, FullTableRefusesANewNameKeepsEditAndDelete) {
   EXPECT_FALSE(ScreenHas(shots[0], " Pipe Data "));
   EXPECT_FALSE(ScreenHas(shots[1], "EQUIPMENT TABLE FULL"));
   EXPECT_EQ(net.NumEquip, 100);
-  EXPECT_EQ(net.EName[99], "E100");
-  EXPECT_EQ(net.EType[99], kValve);
-  EXPECT_EQ(net.D1[99], 9);
-  EXPECT_EQ(net.EName[100], "NEW");
-  EXPECT_EQ(net.EType[100], kNoType);
+  EXPECT_EQ(net.Equip[99].EName, "E100");
+  EXPECT_EQ(net.Equip[99].EType, kValve);
+  EXPECT_EQ(net.Equip[99].D1, 9);
+  EXPECT_EQ(net.Equip[100].EName, "NEW");
+  EXPECT_EQ(net.Equip[100].EType, kNoType);
   EXPECT_EQ(Counters(net), (std::vector<int>{98, 1, 0, 0}));
 }
 
@@ -423,7 +423,7 @@ TEST(EquipmentScreens, FullTableLeavesNoWindowBehind) {
   EXPECT_EQ(rig.con.win().Depth(), kDepthAtName);
   EXPECT_EQ(rig.st.net.NumEquip, 100);
   EXPECT_EQ(rig.st.net.NumPumps, 100);
-  EXPECT_EQ(rig.st.net.EName[100], "E100");
+  EXPECT_EQ(rig.st.net.Equip[100].EName, "E100");
   EXPECT_EQ(rig.st.ListTop, 95);
 }
 
@@ -438,11 +438,11 @@ TEST(EquipmentScreens, EscOnAnExistingRecordChangesNothing) {
     EntryRig rig;
     Network& net = rig.st.net;
     FillEquipment(net, 3, type);
-    net.EName[2] = "IO1";
-    net.UpNode[2] = "";
-    net.D1[2] = 14.7;
-    net.D3[2] = 0.00015 / 14.7;  // a pipe's ratio: its roughness comes back with round-off
-    net.D5[2] = 0.1 + 0.2;
+    net.Equip[2].EName = "IO1";
+    net.Equip[2].UpNode = "";
+    net.Equip[2].D1 = 14.7;
+    net.Equip[2].D3 = 0.00015 / 14.7;  // a pipe's ratio: its roughness comes back with round-off
+    net.Equip[2].D5 = 0.1 + 0.2;
     const std::string saved = FormatDataFile(net);
     rig.Key('E');
     rig.Field("IO1", kEsc);

@@ -49,7 +49,7 @@ TEST(DataEntryMenu, StaysActiveAfterAScreenOnItsItem) {
   rig.Key('L');
   rig.Key(kEsc);  // leave the liquid screen at once
   EXPECT_FALSE(rig.Menu());
-  EXPECT_EQ(rig.st.net.LiquidEntered, 1);
+  EXPECT_EQ(rig.st.net.Liquid.LiquidEntered, 1);
   EXPECT_TRUE(rig.RowHas(5, " DATA ENTRY / EDIT MENU "));
   EXPECT_EQ(rig.Attr(8, 2), kBar);  // "Liquid Data"
   EXPECT_NE(rig.Attr(6, 2), kBar);
@@ -161,9 +161,9 @@ TEST(LiquidScreen, LeavingAtOnceOnAFreshStart) {
     EntryRig rig;
     rig.Keys({'L', key, 'G'});
     EXPECT_TRUE(rig.Menu());
-    EXPECT_EQ(rig.st.net.Density, 0);
-    EXPECT_EQ(rig.st.net.Viscosity, 0);
-    EXPECT_EQ(rig.st.net.LiquidEntered, 1);
+    EXPECT_EQ(rig.st.net.Liquid.Density, 0);
+    EXPECT_EQ(rig.st.net.Liquid.Viscosity, 0);
+    EXPECT_EQ(rig.st.net.Liquid.LiquidEntered, 1);
   }
 }
 
@@ -177,10 +177,10 @@ TEST(LiquidScreen, ConversionAndRefill) {
   rig.Keys({'L', kEnter, kEnter, HeadlessTerminal::kSnapshot, kEsc, 'G'});
   EXPECT_TRUE(rig.Menu());
   const Network& net = rig.st.net;
-  EXPECT_EQ(net.LiquidName, "Crude");
-  EXPECT_EQ(net.Density, 52.83);
-  EXPECT_EQ(net.Viscosity, 52.83 * 17.8 / 62.37);
-  EXPECT_NEAR(net.Viscosity, 15.08, 0.01);
+  EXPECT_EQ(net.Liquid.LiquidName, "Crude");
+  EXPECT_EQ(net.Liquid.Density, 52.83);
+  EXPECT_EQ(net.Liquid.Viscosity, 52.83 * 17.8 / 62.37);
+  EXPECT_NEAR(net.Liquid.Viscosity, 15.08, 0.01);
   EXPECT_EQ(rig.st.entry.DensityText, " 52.83");
   EXPECT_EQ(rig.st.entry.ViscosityText, " 17.8");
   ASSERT_EQ(rig.term.snapshots().size(), 1u);
@@ -220,8 +220,8 @@ TEST(LiquidScreen, ViscosityRevisitedWithEscIsUnchanged) {
     const double typed = DecimalValue(c.viscosity);
     const double stored = DecimalValue(c.density) * typed / 62.37;
     EXPECT_TRUE(rig.Menu());
-    EXPECT_EQ(rig.st.net.Viscosity, stored);
-    EXPECT_EQ(rig.st.net.Density, DecimalValue(c.density));
+    EXPECT_EQ(rig.st.net.Liquid.Viscosity, stored);
+    EXPECT_EQ(rig.st.net.Liquid.Density, DecimalValue(c.density));
     EXPECT_EQ(rig.st.entry.ViscosityText, c.shown);
     ASSERT_EQ(rig.term.snapshots().size(), 3u);
     // The viscosity field shows its text before it is reached.
@@ -238,9 +238,9 @@ TEST(LiquidScreen, ViscosityRevisitedWithEscIsUnchanged) {
 // changing the density converts what the field shows.
 TEST(LiquidScreen, LongViscosityIsRoundedToFitAndKept) {
   EntryRig rig;
-  rig.st.net.Density = 50;
-  rig.st.net.Viscosity = 50 * 1.23456789012 / 62.37;
-  const double viscosity = rig.st.net.Viscosity;
+  rig.st.net.Liquid.Density = 50;
+  rig.st.net.Liquid.Viscosity = 50 * 1.23456789012 / 62.37;
+  const double viscosity = rig.st.net.Liquid.Viscosity;
   rig.Keys({'L', kEsc});
   rig.Keys({'L', kDown});
   rig.Keys({kBackspace, kBackspace, kBackspace});
@@ -248,14 +248,14 @@ TEST(LiquidScreen, LongViscosityIsRoundedToFitAndKept) {
   rig.Key('G');
   EXPECT_TRUE(rig.Menu());
   EXPECT_EQ(rig.st.entry.ViscosityText, " 1.2345678");
-  EXPECT_EQ(rig.st.net.Density, 60);
-  EXPECT_EQ(rig.st.net.Viscosity, 60 * 1.2345678 / 62.37);
+  EXPECT_EQ(rig.st.net.Liquid.Density, 60);
+  EXPECT_EQ(rig.st.net.Liquid.Viscosity, 60 * 1.2345678 / 62.37);
   EntryRig again;
-  again.st.net.Density = 50;
-  again.st.net.Viscosity = viscosity;
+  again.st.net.Liquid.Density = 50;
+  again.st.net.Liquid.Viscosity = viscosity;
   again.Keys({'L', kEsc, 'G'});
   EXPECT_TRUE(again.Menu());
-  EXPECT_EQ(again.st.net.Viscosity, viscosity);
+  EXPECT_EQ(again.st.net.Liquid.Viscosity, viscosity);
 }
 
 TEST(LiquidScreen, DensityTextThatIsNotANumber) {
@@ -265,10 +265,10 @@ TEST(LiquidScreen, DensityTextThatIsNotANumber) {
   rig.Field("2", kHome);
   rig.Key('G');
   EXPECT_TRUE(rig.Menu());
-  EXPECT_EQ(rig.st.net.Density, 0);
-  EXPECT_EQ(rig.st.net.Viscosity, 0);
+  EXPECT_EQ(rig.st.net.Liquid.Density, 0);
+  EXPECT_EQ(rig.st.net.Liquid.Viscosity, 0);
   EXPECT_EQ(rig.st.entry.DensityText, "abc");  // kept as typed: nothing refills it
-  EXPECT_EQ(rig.st.net.LiquidEntered, 1);
+  EXPECT_EQ(rig.st.net.Liquid.LiquidEntered, 1);
 }
 
 TEST(LiquidScreen, FieldsWrapBothWays) {
@@ -281,10 +281,10 @@ TEST(LiquidScreen, FieldsWrapBothWays) {
   rig.Field("10", kEsc);
   rig.Key('G');
   EXPECT_TRUE(rig.Menu());
-  EXPECT_EQ(rig.st.net.LiquidName, "W");
+  EXPECT_EQ(rig.st.net.Liquid.LiquidName, "W");
   EXPECT_EQ(rig.st.entry.DensityText, "10");
   EXPECT_EQ(rig.st.entry.ViscosityText, "37");
-  EXPECT_EQ(rig.st.net.Viscosity, 10 * 37 / 62.37);
+  EXPECT_EQ(rig.st.net.Liquid.Viscosity, 10 * 37 / 62.37);
 }
 
 }  // namespace

@@ -112,9 +112,9 @@ TEST(NodeScreens, AddEditDeleteTable) {
     ASSERT_TRUE(rig.Menu()) << c.name;
     const Network& net = rig.st.net;
     EXPECT_EQ(net.NumNodes, c.numNodes) << c.name;
-    for (int i = 0; i < c.numNodes; ++i) EXPECT_EQ(net.NodeName[i + 1], c.names[i]) << c.name;
+    for (int i = 0; i < c.numNodes; ++i) EXPECT_EQ(net.Node[i + 1].NodeName, c.names[i]) << c.name;
     // Freed slots are cleared.
-    for (int i = c.numNodes + 1; i <= c.before; ++i) EXPECT_EQ(net.NodeName[i], "") << c.name;
+    for (int i = c.numNodes + 1; i <= c.before; ++i) EXPECT_EQ(net.Node[i].NodeName, "") << c.name;
   }
 }
 
@@ -126,8 +126,8 @@ TEST(NodeScreens, NewNodeTakesTheTypedValues) {
   rig.Field("-0.5", kEsc);
   rig.Keys({kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
-  EXPECT_EQ(rig.st.net.NodeElev[1], 12.5);
-  EXPECT_EQ(rig.st.net.NetFlow[1], -0.5);
+  EXPECT_EQ(rig.st.net.Node[1].NodeElev, 12.5);
+  EXPECT_EQ(rig.st.net.Node[1].NetFlow, -0.5);
 }
 
 TEST(NodeScreens, EditChangesOnlyThatNode) {
@@ -140,11 +140,11 @@ TEST(NodeScreens, EditChangesOnlyThatNode) {
   rig.Keys({kSnap, kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
   const Network& net = rig.st.net;
-  EXPECT_EQ(net.NodeElev[3], 99);
-  EXPECT_EQ(net.NetFlow[3], -3);  // kept from the record
+  EXPECT_EQ(net.Node[3].NodeElev, 99);
+  EXPECT_EQ(net.Node[3].NetFlow, -3);  // kept from the record
   for (int i : {1, 2, 4, 5}) {
-    EXPECT_EQ(net.NodeElev[i], i);
-    EXPECT_EQ(net.NetFlow[i], -i);
+    EXPECT_EQ(net.Node[i].NodeElev, i);
+    EXPECT_EQ(net.Node[i].NetFlow, -i);
   }
   // The listing shows the edited row: number, name, elevation, net flow.
   const Screen& s = rig.term.snapshots().at(0);
@@ -179,7 +179,7 @@ TEST(NodeScreens, HomeInAnyFieldIsADeleteRequest) {
   rig.Keys({kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
   EXPECT_EQ(rig.st.net.NumNodes, 2);
-  EXPECT_EQ(rig.st.net.NodeName[2], "N3");
+  EXPECT_EQ(rig.st.net.Node[2].NodeName, "N3");
 }
 
 TEST(NodeScreens, ListingFollowsTheOfferedSlot) {
@@ -238,8 +238,8 @@ TEST(NodeScreens, PageKeysLeaveTheFieldAsItWas) {
   rig.Field("8", kEsc);
   rig.Keys({kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
-  EXPECT_EQ(rig.st.net.NodeElev[4], 123);
-  EXPECT_EQ(rig.st.net.NetFlow[4], 8);
+  EXPECT_EQ(rig.st.net.Node[4].NodeElev, 123);
+  EXPECT_EQ(rig.st.net.Node[4].NetFlow, 8);
 }
 
 TEST(NodeScreens, ElevationAndNetFlowTextsCarryOver) {
@@ -254,8 +254,8 @@ TEST(NodeScreens, ElevationAndNetFlowTextsCarryOver) {
   ASSERT_TRUE(rig.Menu());
   const Network& net = rig.st.net;
   ASSERT_EQ(net.NumNodes, 2);
-  EXPECT_EQ(net.NodeElev[2], 5);
-  EXPECT_EQ(net.NetFlow[2], 2);
+  EXPECT_EQ(net.Node[2].NodeElev, 5);
+  EXPECT_EQ(net.Node[2].NetFlow, 2);
   // The elevation field of the second node offers the first one's text.
   EXPECT_EQ(rig.term.snapshots().at(0).Text(8, 28, 10), "5         ");
   // And the texts outlive the listing: a later visit starts with them too.
@@ -269,7 +269,7 @@ TEST(NodeScreens, EscAtOnceStoresNothing) {
   rig.Keys({'N', kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
   EXPECT_EQ(rig.st.net.NumNodes, 0);
-  EXPECT_EQ(rig.st.net.NodeName[1], "");
+  EXPECT_EQ(rig.st.net.Node[1].NodeName, "");
 }
 
 TEST(NodeScreens, EmptyNameNeverTouchesARecordWithAnEmptyName) {
@@ -278,13 +278,13 @@ TEST(NodeScreens, EmptyNameNeverTouchesARecordWithAnEmptyName) {
   for (int key : {kEsc, kHome}) {
     EntryRig rig;
     FillNodes(rig.st.net, 3);
-    rig.st.net.NodeName[2].clear();
+    rig.st.net.Node[2].NodeName.clear();
     rig.st.entry.ElevText = "77";
     rig.Keys({'N', key, 'G'});  // an empty name ends the listing either way
     ASSERT_TRUE(rig.Menu());
     EXPECT_EQ(rig.st.net.NumNodes, 3);
-    EXPECT_EQ(rig.st.net.NodeElev[2], 2);
-    EXPECT_EQ(rig.st.net.NetFlow[2], -2);
+    EXPECT_EQ(rig.st.net.Node[2].NodeElev, 2);
+    EXPECT_EQ(rig.st.net.Node[2].NetFlow, -2);
   }
 }
 
@@ -292,9 +292,9 @@ TEST(NodeScreens, ListingShowsSlotsBeyondTheCount) {
   EntryRig rig;
   FillNodes(rig.st.net, 2);
   Network& net = rig.st.net;
-  net.NodeName[3] = "OLD";  // left from an earlier, larger network
-  net.NodeElev[4] = 4.5;    // no name, but a value
-  net.NetFlow[5] = -1;
+  net.Node[3].NodeName = "OLD";  // left from an earlier, larger network
+  net.Node[4].NodeElev = 4.5;    // no name, but a value
+  net.Node[5].NetFlow = -1;
   rig.Key('N');
   EXPECT_FALSE(rig.Menu());
   EXPECT_EQ(rig.Text(20, 2, 78), Compose(2, 78, {{2, " 3"}, {6, "OLD"}, {20, " 0"}, {33, " 0"}}));
@@ -306,8 +306,8 @@ TEST(NodeScreens, ListingShowsSlotsBeyondTheCount) {
 TEST(NodeScreens, LongValuesAreOverwrittenNotCut) {
   EntryRig rig;
   FillNodes(rig.st.net, 1);
-  rig.st.net.NodeElev[1] = 123456789.125;  // " 123456789.125" runs into column 33
-  rig.st.net.NetFlow[1] = 8;
+  rig.st.net.Node[1].NodeElev = 123456789.125;  // " 123456789.125" runs into column 33
+  rig.st.net.Node[1].NetFlow = 8;
   rig.Key('N');
   EXPECT_FALSE(rig.Menu());
   EXPECT_EQ(rig.Text(18, 20, 16), " 123456789.12 8 ");
@@ -333,10 +333,10 @@ TEST(NodeScreens, FullTableRefusesANewNameKeepsEditAndDelete) {
   EXPECT_TRUE(shown);
   const Network& net = rig.st.net;
   EXPECT_EQ(net.NumNodes, 100);
-  EXPECT_EQ(net.NodeName[1], "N2");
-  EXPECT_EQ(net.NodeName[49], "N50");
-  EXPECT_EQ(net.NodeElev[49], 1);
-  EXPECT_EQ(net.NodeName[100], "NEW");
+  EXPECT_EQ(net.Node[1].NodeName, "N2");
+  EXPECT_EQ(net.Node[49].NodeName, "N50");
+  EXPECT_EQ(net.Node[49].NodeElev, 1);
+  EXPECT_EQ(net.Node[100].NodeName, "NEW");
 }
 
 TEST(NodeScreens, FullTableNeverMakesARecord101) {
@@ -348,7 +348,7 @@ TEST(NodeScreens, FullTableNeverMakesARecord101) {
   rig.Keys({kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
   EXPECT_EQ(rig.st.net.NumNodes, 100);
-  EXPECT_EQ(rig.st.net.NodeName[100], "N100");
+  EXPECT_EQ(rig.st.net.Node[100].NodeName, "N100");
   EXPECT_EQ(rig.st.ListTop, 95);
 }
 
@@ -369,8 +369,8 @@ TEST(NodeScreens, ExistingNameStartsFromItsRecord) {
   rig.Keys({kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
   const std::string saved = FormatDataFile(rig.st.net);
-  EXPECT_EQ(rig.st.net.NodeElev[2], 5);
-  EXPECT_EQ(rig.st.net.NetFlow[2], 2.5);
+  EXPECT_EQ(rig.st.net.Node[2].NodeElev, 5);
+  EXPECT_EQ(rig.st.net.Node[2].NetFlow, 2.5);
   const Screen& carried = rig.term.snapshots().at(0);
   EXPECT_EQ(carried.Text(8, 28, 10), "100       ");
   EXPECT_EQ(carried.Text(9, 28, 10), "2.5       ");
@@ -382,7 +382,7 @@ TEST(NodeScreens, ExistingNameStartsFromItsRecord) {
   rig.Keys({kSnap, kEsc, kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
   EXPECT_EQ(FormatDataFile(rig.st.net), saved);
-  EXPECT_EQ(rig.st.net.NodeElev[1], 100);
+  EXPECT_EQ(rig.st.net.Node[1].NodeElev, 100);
   const Screen& filled = rig.term.snapshots().at(1);
   EXPECT_EQ(filled.Text(8, 28, 10), " 100      ");
   EXPECT_EQ(filled.Text(9, 28, 10), " 2.5      ");
@@ -395,17 +395,17 @@ TEST(NodeScreens, ExistingNameStartsFromItsRecord) {
 TEST(NodeScreens, ExistingRecordKeepsValuesItsTextCannotHold) {
   EntryRig rig;
   FillNodes(rig.st.net, 2);
-  rig.st.net.NodeElev[2] = 0.1 + 0.2;  // 0.30000000000000004
-  rig.st.net.NetFlow[2] = 123456789.125;
+  rig.st.net.Node[2].NodeElev = 0.1 + 0.2;  // 0.30000000000000004
+  rig.st.net.Node[2].NetFlow = 123456789.125;
   rig.Key('N');
   rig.Field("N2", kUp);  // to the net flow field
   rig.Erase(14);
   rig.Field("7", kEsc);
   rig.Keys({kEsc, 'G'});
   ASSERT_TRUE(rig.Menu());
-  EXPECT_EQ(rig.st.net.NodeElev[2], 0.1 + 0.2);
-  EXPECT_EQ(rig.st.net.NetFlow[2], 7);
-  EXPECT_EQ(rig.st.net.NodeElev[1], 1);
+  EXPECT_EQ(rig.st.net.Node[2].NodeElev, 0.1 + 0.2);
+  EXPECT_EQ(rig.st.net.Node[2].NetFlow, 7);
+  EXPECT_EQ(rig.st.net.Node[1].NodeElev, 1);
 }
 
 }  // namespace

@@ -290,20 +290,20 @@ TEST_F(FileScreenTest, SaveWritesTheCanonicalBytesAndReplacesAnOldFile) {
 TEST_F(FileScreenTest, LoadReadsTheFileAndNeedsACompilation) {
   WriteFile("Example.NET", kExampleBytes);
   st.net.NotCompiled = 0;
-  st.net.EName[7] = "left alone";
+  st.net.Equip[7].EName = "left alone";
   PushPolls(1);
   term.Type("Example");
   term.Push(kEnter);
   LoadNetwork(con, st);
   EXPECT_EQ(FormatDataFile(st.net), kExampleBytes);
   EXPECT_EQ(st.net.NotCompiled, 1);
-  EXPECT_EQ(st.net.EName[7], "left alone");
+  EXPECT_EQ(st.net.Equip[7].EName, "left alone");
   EXPECT_EQ(con.win().Depth(), 0);
 }
 
 TEST_F(FileScreenTest, SavedFileLoadsBackTheSame) {
   st.net = SmallNetwork();
-  st.net.EName[2] = "6\" MAIN";  // a quote goes unquoted
+  st.net.Equip[2].EName = "6\" MAIN";  // a quote goes unquoted
   term.Type("TRIP");
   term.Push(kEsc);
   SaveNetwork(con, st);
@@ -314,7 +314,7 @@ TEST_F(FileScreenTest, SavedFileLoadsBackTheSame) {
   term.Push(kEnter);
   LoadNetwork(con, st);
   EXPECT_EQ(FormatDataFile(st.net), FormatDataFile(saved));
-  EXPECT_EQ(st.net.EName[2], "6\" MAIN");
+  EXPECT_EQ(st.net.Equip[2].EName, "6\" MAIN");
 }
 
 // ---- FILE NOT FOUND -----------------------------------------------------------
@@ -406,7 +406,7 @@ TEST_F(FileScreenTest, LoadFindsNamesWhateverTheirCase) {
     cn.win().Init();
     ProgramState state;
     state.net = SmallNetwork();
-    state.net.LiquidName = "before";
+    state.net.Liquid.LiquidName = "before";
     const std::string before = FormatDataFile(state.net);
     for (int i = 0; i < 4; ++i) t.Push(kNoKey);
     t.Push(kSnap);
@@ -510,7 +510,7 @@ TEST_F(FileScreenTest, FailedSaveKeepsTheOldFileAndTheNetwork) {
 
 TEST_F(FileScreenTest, NetworkNoFileCanCarryIsNotSaved) {
   st.net = SmallNetwork();
-  st.net.NodeName[2] = "\"B\"";
+  st.net.Node[2].NodeName = "\"B\"";
   const std::string before = FormatDataFile(st.net);
   term.Type("QUOTE");
   term.Push({kEnter, kSnap, ' '});
@@ -586,9 +586,9 @@ TEST_F(FileScreenTest, LoadThatFailsKeepsTheLoadedNetwork) {
     EXPECT_TRUE(t.ScriptEmpty());
     EXPECT_EQ(cn.win().Depth(), 0);
     EXPECT_EQ(st.net.NotCompiled, 0);
-    EXPECT_EQ(st.net.NumCompNodes, loaded.NumCompNodes);
-    EXPECT_EQ(st.net.NodeTab, loaded.NodeTab);
-    EXPECT_EQ(st.net.NodeItems, loaded.NodeItems);
+    EXPECT_EQ(st.net.Comp.NumCompNodes, loaded.Comp.NumCompNodes);
+    EXPECT_EQ(st.net.Comp.NodeTab, loaded.Comp.NodeTab);
+    EXPECT_EQ(st.net.Comp.NodeItems, loaded.Comp.NodeItems);
     // The save gives the same bytes as before the failed load.
     t.Push(kNoKey);
     t.Push(kNoKey);

@@ -104,15 +104,15 @@ TEST(RandomKeys, NetworkDifferenceNamesTheField) {
     const char* expect;
   } cases[] = {
       {[](Network& n) { n.NumPipes = 2; }, "NumPipes"},
-      {[](Network& n) { n.LiquidEntered = 0; }, "LiquidEntered"},
-      {[](Network& n) { n.Viscosity = 1.13; }, "Viscosity"},
-      {[](Network& n) { n.LiquidName = "Oil"; }, "LiquidName"},
-      {[](Network& n) { n.EName[2] = "P2"; }, "equipment 2 EName"},
-      {[](Network& n) { n.DnNode[3] = "C"; }, "equipment 3 DnNode"},
-      {[](Network& n) { n.D3[2] = 3.76e-5; }, "equipment 2 D3"},
-      {[](Network& n) { n.EType[1] = 1; }, "equipment 1 EType"},
-      {[](Network& n) { n.NodeName[1] = "a"; }, "node 1 NodeName"},
-      {[](Network& n) { n.NetFlow[2] = -0.25; }, "node 2 NetFlow"},
+      {[](Network& n) { n.Liquid.LiquidEntered = 0; }, "LiquidEntered"},
+      {[](Network& n) { n.Liquid.Viscosity = 1.13; }, "Viscosity"},
+      {[](Network& n) { n.Liquid.LiquidName = "Oil"; }, "LiquidName"},
+      {[](Network& n) { n.Equip[2].EName = "P2"; }, "equipment 2 EName"},
+      {[](Network& n) { n.Equip[3].DnNode = "C"; }, "equipment 3 DnNode"},
+      {[](Network& n) { n.Equip[2].D3 = 3.76e-5; }, "equipment 2 D3"},
+      {[](Network& n) { n.Equip[1].EType = 1; }, "equipment 1 EType"},
+      {[](Network& n) { n.Node[1].NodeName = "a"; }, "node 1 NodeName"},
+      {[](Network& n) { n.Node[2].NetFlow = -0.25; }, "node 2 NetFlow"},
   };
   for (const auto& c : cases) {
     Network changed = base;
@@ -122,7 +122,7 @@ TEST(RandomKeys, NetworkDifferenceNamesTheField) {
   // A value that needs 17 digits is the same as its 16-digit rounding, which
   // is all the file holds.
   Network fine = base;
-  fine.D4[2] = 114.81223602435723;
+  fine.Equip[2].D4 = 114.81223602435723;
   DataFileContents rounded = file;
   rounded.equip[2].D4 = 114.8122360243572;
   EXPECT_EQ(NetworkDifference(rounded, fine), "");

@@ -58,38 +58,38 @@ void FillSolvedNetwork(Network& net) {
   net.NumEquip = 0;
   for (const Equip& e : equip) {
     const int i = ++net.NumEquip;
-    net.EName[i] = e.name;
-    net.EType[i] = e.type;
-    net.UpNode[i] = e.up;
-    net.DnNode[i] = e.dn;
-    net.UpNodeNo[i] = e.upNo;
-    net.DnNodeNo[i] = e.dnNo;
-    net.Flow[i] = e.flow;
+    net.Equip[i].EName = e.name;
+    net.Equip[i].EType = e.type;
+    net.Equip[i].UpNode = e.up;
+    net.Equip[i].DnNode = e.dn;
+    net.Comp.UpNodeNo[i] = e.upNo;
+    net.Comp.DnNodeNo[i] = e.dnNo;
+    net.Item[i].Flow = e.flow;
   }
-  net.NumFlowItems = 4;
-  net.NumCompNodes = 4;
-  net.NumUnknown = 2;
-  net.PsiPerFt = 0.5;
-  net.DatumElev = 10;
+  net.Comp.NumFlowItems = 4;
+  net.Comp.NumCompNodes = 4;
+  net.Comp.NumUnknown = 2;
+  net.Sol.PsiPerFt = 0.5;
+  net.Sol.DatumElev = 10;
   const char* names[] = {"N1", "N2", "IN", "OUT"};
   const double elev[] = {10, 20, 10, 30};
   // Gauge pressures 50.27, 40.19, 60 and -3.45 psig.
   const double press[] = {50.27, 45.19, 60, 6.55};
   const double err[] = {0.00123, -0.5, 7.25, -2};
   for (int n = 1; n <= 4; ++n) {
-    net.NodeTab[n] = names[n - 1];
-    net.NodeElev[n] = elev[n - 1];
-    net.NodePress[n] = press[n - 1];
-    net.FlowErr[n] = err[n - 1];
+    net.Comp.NodeTab[n] = names[n - 1];
+    net.Node[n].NodeElev = elev[n - 1];
+    net.Sol.NodePress[n] = press[n - 1];
+    net.Sol.FlowErr[n] = err[n - 1];
   }
 }
 
 void FillPipes(Network& net, int count) {
   net.NumEquip = static_cast<Int16>(count);
   for (int i = 1; i <= count; ++i) {
-    net.EName[i] = "P" + std::to_string(100 + i).substr(1);
-    net.EType[i] = kPipe;
-    net.Flow[i] = i;
+    net.Equip[i].EName = "P" + std::to_string(100 + i).substr(1);
+    net.Equip[i].EType = kPipe;
+    net.Item[i].Flow = i;
   }
 }
 
@@ -232,12 +232,12 @@ TEST_F(ResultsScreenTest, RoundedValuesReadAsOneDecimal) {
   };
   Network& net = st.net;
   FillPipes(net, static_cast<int>(std::size(cases)));
-  net.PsiPerFt = 0;
+  net.Sol.PsiPerFt = 0;
   for (int i = 1; i <= net.NumEquip; ++i) {
-    net.Flow[i] = cases[i - 1].value;
+    net.Item[i].Flow = cases[i - 1].value;
     // Up end at node i with this gauge pressure, down end at node 0 (0 psig).
-    net.UpNodeNo[i] = static_cast<Int16>(i);
-    net.NodePress[i] = cases[i - 1].value;
+    net.Comp.UpNodeNo[i] = static_cast<Int16>(i);
+    net.Sol.NodePress[i] = cases[i - 1].value;
   }
   ASSERT_TRUE(RunsOutOfKeys([&] { ShowEquipmentResults(con, net, kPipe); }));
   const Screen& s = term.screen();
@@ -267,8 +267,8 @@ TEST_F(ResultsScreenTest, EmptyListingsShowHeadingRuleAndPrompt) {
   };
   // Equipment present but of other types must not appear either.
   st.net.NumEquip = 1;
-  st.net.EName[1] = "V9";
-  st.net.EType[1] = kValve;
+  st.net.Equip[1].EName = "V9";
+  st.net.Equip[1].EType = kValve;
   for (const Case& c : cases) {
     HeadlessTerminal t;
     Console cn{t};
@@ -294,7 +294,7 @@ TEST_F(ResultsScreenTest, PagesHoldSixteenRows) {
     ASSERT_TRUE(RunsOutOfKeys([&] { ShowEquipmentResults(cn, net, kPipe); })) << count;
     const Screen& first = t.snapshots()[0];
     EXPECT_EQ(WindowRow(first, 1, 16), "    EName    Flo");
-    for (int r = 1; r <= 16; ++r) EXPECT_EQ(first.Text(7 + r, 6, 3), net.EName[r]) << count << " " << r;
+    for (int r = 1; r <= 16; ++r) EXPECT_EQ(first.Text(7 + r, 6, 3), net.Equip[r].EName) << count << " " << r;
     const bool prompted = first.RowText(24).find("Press Any Key") != std::string::npos;
     if (count == 16) {
       // One page: the first wait is already the final one.
@@ -319,9 +319,9 @@ TEST_F(ResultsScreenTest, PagesHoldSixteenRows) {
 
 TEST_F(ResultsScreenTest, NodeListingRepeatsItsHeadingOnTheNextPage) {
   Network& net = st.net;
-  net.NumCompNodes = 18;
-  net.NumUnknown = 17;
-  for (int n = 1; n <= 18; ++n) net.NodeTab[n] = "J" + std::to_string(n);
+  net.Comp.NumCompNodes = 18;
+  net.Comp.NumUnknown = 17;
+  for (int n = 1; n <= 18; ++n) net.Comp.NodeTab[n] = "J" + std::to_string(n);
   term.Push({' ', HeadlessTerminal::kSnapshot});
   ASSERT_TRUE(RunsOutOfKeys([&] { ShowNodeResults(con, net); }));
   const Screen& s = term.snapshots()[0];
@@ -335,8 +335,8 @@ TEST_F(ResultsScreenTest, NodeListingRepeatsItsHeadingOnTheNextPage) {
 TEST_F(ResultsScreenTest, OverlongTextsStopAtTheFrame) {
   Network& net = st.net;
   FillPipes(net, 1);
-  net.EName[1] = std::string(120, 'A');
-  net.DnNode[1] = std::string(60, 'B');
+  net.Equip[1].EName = std::string(120, 'A');
+  net.Equip[1].DnNode = std::string(60, 'B');
   ASSERT_TRUE(RunsOutOfKeys([&] { ShowEquipmentResults(con, net, kPipe); }));
   const Screen& s = term.screen();
   EXPECT_EQ(s.Text(8, 6, 10), std::string(10, 'A'));

@@ -15,6 +15,7 @@
 #include "report/report.h"
 #include "solver/network_solver.h"
 #include "screens/solve_screen.h"
+#include "support/tables.h"
 #include "support/examples.h"
 #include "support/solver_networks.h"
 #include "tui/console.h"
@@ -96,7 +97,7 @@ TEST(SolveScreen, RefusalsShowTheirMessageAndChangeNothing) {
   } cases[] = {
       {"MODEL NOT COMPILED", [](Network& n) { n.NotCompiled = 1; }},
       {"INSUFFICIENT NODE DATA", [](Network& n) { n.NumNodes = 2; }},
-      {"LIQUID DATA NOT ENTERED", [](Network& n) { n.LiquidEntered = 0; }},
+      {"LIQUID DATA NOT ENTERED", [](Network& n) { n.Liquid.LiquidEntered = 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -113,15 +114,15 @@ TEST(SolveScreen, RefusalsShowTheirMessageAndChangeNothing) {
     const std::string message = c.message;
     EXPECT_EQ(s.Text(7, Centered(message), static_cast<int>(message.size())), message);
     EXPECT_NE(s.RowText(14).find(kPrompt), std::string::npos);
-    EXPECT_EQ(rig.net().NodeName, before.NodeName);
-    EXPECT_EQ(rig.net().Flow, before.Flow);
-    EXPECT_EQ(rig.net().PsiPerFt, before.PsiPerFt);
+    EXPECT_EQ(testing::Column(rig.net().Node, &NodeRecord::NodeName), testing::Column(before.Node, &NodeRecord::NodeName));
+    EXPECT_EQ(testing::Column(rig.net().Item, &ItemState::Flow), testing::Column(before.Item, &ItemState::Flow));
+    EXPECT_EQ(rig.net().Sol.PsiPerFt, before.Sol.PsiPerFt);
   }
 }
 
 TEST(SolveScreen, NodeWithoutRecordIsNamed) {
   auto net = Simple();
-  net->NodeName[2] = "N9";  // N1 has no record now
+  net->Node[2].NodeName = "N9";  // N1 has no record now
   SolveRig rig(std::move(net));
   rig.Key(HeadlessTerminal::kSnapshot);
   rig.Key(' ');
@@ -138,12 +139,12 @@ TEST(SolveScreen, ConvergedRunShowsTheEndDisplayAndMenu) {
   rig.Key(kEnter);
   EXPECT_EQ(rig.Run(), std::nullopt);  // at the solution menu
   const Network& net = rig.net();
-  EXPECT_LE(net.MaxErr, 0.1);
-  EXPECT_GE(net.IterCount, 2);
+  EXPECT_LE(net.Sol.MaxErr, 0.1);
+  EXPECT_GE(net.Sol.IterCount, 2);
   EXPECT_EQ(rig.st->Tolerance, 0.1);
   EXPECT_EQ(rig.st->ToleranceText, "0.1");
   EXPECT_EQ(rig.Text(8, 3, 25), "Maximum Flowrate Error = ");
-  EXPECT_EQ(rig.Text(8, 31, 9), ErrorFieldText(net.MaxErr, 9));
+  EXPECT_EQ(rig.Text(8, 31, 9), ErrorFieldText(net.Sol.MaxErr, 9));
   EXPECT_EQ(rig.Text(9, 3, 14), "GPM at Node N1");
   // The menu window over the bottom of the solver window, first item lit.
   EXPECT_TRUE(rig.RowHas(11, "Display Solution"));
@@ -152,7 +153,7 @@ TEST(SolveScreen, ConvergedRunShowsTheEndDisplayAndMenu) {
   EXPECT_TRUE(rig.RowHas(14, "Exit"));
   EXPECT_EQ(rig.term.screen().At(11, 5).attr, rig.st->menus.state.barAttr);
   // The node table is in compiled order and every pressure is solved.
-  for (int n = 1; n <= net.NumCompNodes; ++n) EXPECT_EQ(net.NodeName[n], net.NodeTab[n]);
+  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) EXPECT_EQ(net.Node[n].NodeName, net.Comp.NodeTab[n]);
   EXPECT_NEAR(NodeGaugePressure(net, CompNode(net, "A")), 60, 1e-9);
 }
 
@@ -185,8 +186,8 @@ TEST(SolveScreen, ContinueCalcsGoesOnFromTheCurrentFlows) {
   SolveRig rig(Simple());
   rig.Type("1\r");
   EXPECT_EQ(rig.Run(), std::nullopt);
-  const Int16 first = rig.net().IterCount;
-  const double err = rig.net().MaxErr;
+  const Int16 first = rig.net().Sol.IterCount;
+  const double err = rig.net().Sol.MaxErr;
 
   SolveRig cont(Simple());
   cont.Type("1\r");
@@ -196,9 +197,9 @@ TEST(SolveScreen, ContinueCalcsGoesOnFromTheCurrentFlows) {
   cont.Type("0.0001\r");
   cont.Type("C");
   EXPECT_EQ(cont.Run(), std::nullopt);  // back at the menu
-  EXPECT_GT(cont.net().IterCount, first);
-  EXPECT_LT(cont.net().MaxErr, err);
-  EXPECT_LE(cont.net().MaxErr, 0.0001);
+  EXPECT_GT(cont.net().Sol.IterCount, first);
+  EXPECT_LT(cont.net().Sol.MaxErr, err);
+  EXPECT_LE(cont.net().Sol.MaxErr, 0.0001);
 }
 
 TEST(SolveScreen, ReviseToleranceShowsTheCurrentValue) {
@@ -237,7 +238,7 @@ TEST(SolveScreen, ToleranceFieldRepeatsOnUpAndDown) {
   EXPECT_EQ(rig.Text(7, 3, 20), "Enter Flowrate Error");
   EXPECT_EQ(rig.Text(8, 3, 20), "Tolerance...........");
   EXPECT_EQ(rig.Text(8, 24, 6), "0.2   ");
-  EXPECT_EQ(rig.net().IterCount, 0);
+  EXPECT_EQ(rig.net().Sol.IterCount, 0);
 }
 
 TEST(SolveScreen, UpperCaseHHaltsOneKeyPerIteration) {
@@ -258,7 +259,7 @@ TEST(SolveScreen, UpperCaseHHaltsOneKeyPerIteration) {
     rig.Key(kEnter);
     for (int k : c.keys) rig.Key(k);
     EXPECT_EQ(rig.Run(), std::nullopt);  // at the menu
-    EXPECT_EQ(rig.net().IterCount, c.iterations);
+    EXPECT_EQ(rig.net().Sol.IterCount, c.iterations);
     EXPECT_EQ(rig.st->Tolerance, 0);
     EXPECT_TRUE(rig.RowHas(11, "Display Solution"));
   }
@@ -268,7 +269,7 @@ TEST(SolveScreen, StatusLinesDuringTheIterations) {
   // The error line the first iteration leaves, from the engine alone.
   auto first = Simple();
   ASSERT_EQ(SolveToTolerance(*first, 1e300, 1), RunOutcome::kConverged);
-  const std::string firstError = ErrorFieldText(first->MaxErr, 12);
+  const std::string firstError = ErrorFieldText(first->Sol.MaxErr, 12);
 
   SolveRig rig(Simple());
   rig.Type("0\r");
@@ -276,7 +277,7 @@ TEST(SolveScreen, StatusLinesDuringTheIterations) {
   rig.Key(kF1);  // records the screen as the second iteration polls
   rig.Key('H');
   EXPECT_EQ(rig.Run(), std::nullopt);
-  EXPECT_EQ(rig.net().IterCount, 3);
+  EXPECT_EQ(rig.net().Sol.IterCount, 3);
   ASSERT_TRUE(rig.atF1.has_value());
   const Screen& s = *rig.atF1;
   auto at = [&](int row, std::string_view text) {
@@ -309,7 +310,7 @@ TEST(SolveScreen, StatusLinesShowTheFlowChangeThatKeepsTheRunGoing) {
   rig.Key(kF1);  // the second poll records the first iteration's lines
   rig.Idle();
   EXPECT_EQ(rig.Run(), std::nullopt);
-  EXPECT_GT(rig.net().IterCount, 1);
+  EXPECT_GT(rig.net().Sol.IterCount, 1);
   ASSERT_TRUE(rig.atF1.has_value());
   // From the initial 390 gpm to the first iteration's 501 gpm in each pipe.
   EXPECT_EQ(rig.atF1->Text(11, 2, 38), "        Flowrate Change =  111.0546884");
@@ -334,7 +335,7 @@ TEST(SolveScreen, ErrorNodeLineIsRedrawnWhole) {
   std::string before, name;
   for (int it = 1; it <= 60 && shorter == 0; ++it) {
     ASSERT_EQ(Iterate(*engine, run), IterationResult::kDone);
-    name = engine->NodeTab[engine->MaxErrNode];
+    name = engine->Comp.NodeTab[engine->Sol.MaxErrNode];
     if (it > 1 && name.size() < before.size()) shorter = it;
     before = name;
   }
@@ -448,13 +449,13 @@ TEST(SolveScreen, ArithmeticFailuresAreReportedInTheWindow) {
     EXPECT_EQ(rig.st->Tolerance, c.asksTolerance ? 0.1 : 0);
     const Network& net = rig.net();
     for (int j = 1; j <= net.NumEquip; ++j) {
-      EXPECT_TRUE(std::isfinite(net.Flow[j]) && std::isfinite(net.D4[j]) && std::isfinite(net.D5[j]));
+      EXPECT_TRUE(std::isfinite(net.Item[j].Flow) && std::isfinite(net.Equip[j].D4) && std::isfinite(net.Equip[j].D5));
     }
-    for (int n = 1; n <= net.NumCompNodes; ++n) EXPECT_TRUE(std::isfinite(net.NodePress[n]));
+    for (int n = 1; n <= net.Comp.NumCompNodes; ++n) EXPECT_TRUE(std::isfinite(net.Sol.NodePress[n]));
     if (!c.asksTolerance) {
       const int j = Equip(net, "PA");
-      EXPECT_EQ(net.D4[j], before.D4[j]);
-      EXPECT_EQ(net.D5[j], before.D5[j]);
+      EXPECT_EQ(net.Equip[j].D4, before.Equip[j].D4);
+      EXPECT_EQ(net.Equip[j].D5, before.Equip[j].D5);
     }
   }
 }

@@ -14,31 +14,31 @@ namespace {
 std::unique_ptr<Network> OneItem(Int16 type, double d1, double d2 = 0, double d3 = 0,
                                  double d4 = 0, double d5 = 0) {
   auto net = std::make_unique<Network>();
-  net->Density = 62.37;
-  net->Viscosity = 1.12;
+  net->Liquid.Density = 62.37;
+  net->Liquid.Viscosity = 1.12;
   net->NumEquip = 1;
-  net->NumFlowItems = 1;
-  net->EName[1] = "X1";
-  net->EType[1] = type;
-  net->D1[1] = d1;
-  net->D2[1] = d2;
-  net->D3[1] = d3;
-  net->D4[1] = d4;
-  net->D5[1] = d5;
-  net->UpNodeNo[1] = 1;
-  net->DnNodeNo[1] = 2;
+  net->Comp.NumFlowItems = 1;
+  net->Equip[1].EName = "X1";
+  net->Equip[1].EType = type;
+  net->Equip[1].D1 = d1;
+  net->Equip[1].D2 = d2;
+  net->Equip[1].D3 = d3;
+  net->Equip[1].D4 = d4;
+  net->Equip[1].D5 = d5;
+  net->Comp.UpNodeNo[1] = 1;
+  net->Comp.DnNodeNo[1] = 2;
   return net;
 }
 
 TEST(PipeLaw, WorkedExampleInitialValues) {
   auto net = OneItem(kPipe, 4, 100, 0.0000375);
   InitFlowLaw(*net, 1);
-  EXPECT_NEAR(net->Flow[1], 390.4, 1e-9);
-  EXPECT_NEAR(net->D5[1], 7.097, 0.0005);
-  EXPECT_NEAR(net->D4[1], 574.06, 0.005);
+  EXPECT_NEAR(net->Item[1].Flow, 390.4, 1e-9);
+  EXPECT_NEAR(net->Equip[1].D5, 7.097, 0.0005);
+  EXPECT_NEAR(net->Equip[1].D4, 574.06, 0.005);
   // The relative roughness is 12 x D3 (D3 is ft of roughness per inch).
-  EXPECT_DOUBLE_EQ(net->CoefA[1], 12 * 0.0000375 / 3.7);
-  EXPECT_DOUBLE_EQ(net->CoefB[1], 5.74 / std::pow(62.37 * 50.6 / (1.12 * 4), 0.9000001));
+  EXPECT_DOUBLE_EQ(net->Item[1].CoefA, 12 * 0.0000375 / 3.7);
+  EXPECT_DOUBLE_EQ(net->Item[1].CoefB, 5.74 / std::pow(62.37 * 50.6 / (1.12 * 4), 0.9000001));
 }
 
 // Darcy-Weisbach with the Swamee-Jain friction factor, written independently:
@@ -61,12 +61,12 @@ TEST(PipeLaw, ConductGivesDarcyWeisbachWithTrueRoughness) {
   for (const Case& c : cases) {
     auto net = OneItem(kPipe, c.d, c.len, c.roughnessFt / c.d);
     InitFlowLaw(*net, 1);
-    net->Flow[1] = c.flow;
+    net->Item[1].Flow = c.flow;
     UpdateFlowLaw(*net, 1);
     const double q = std::fabs(c.flow);
     const double expected = DarcyDrop(q, c.d, c.len, c.roughnessFt / (c.d / 12), 62.37, 1.12);
-    EXPECT_NEAR(q * q / net->Conduct[1], expected, 1e-4 * expected) << c.d << " " << c.flow;
-    EXPECT_DOUBLE_EQ(net->LinCoef[1], net->Conduct[1] / q);
+    EXPECT_NEAR(q * q / net->Item[1].Conduct, expected, 1e-4 * expected) << c.d << " " << c.flow;
+    EXPECT_DOUBLE_EQ(net->Item[1].LinCoef, net->Item[1].Conduct / q);
   }
 }
 
@@ -76,67 +76,67 @@ TEST(PipeLaw, ConductGivesDarcyWeisbachWithTrueRoughness) {
 TEST(PipeLaw, FlowBelowD5IsEvaluatedAtD5AndLinearisedAtTheFlow) {
   auto net = OneItem(kPipe, 4, 100, 0.0000375);
   InitFlowLaw(*net, 1);
-  const double d5 = net->D5[1];
-  net->Flow[1] = d5;
+  const double d5 = net->Equip[1].D5;
+  net->Item[1].Flow = d5;
   UpdateFlowLaw(*net, 1);
-  const double conductAtD5 = net->Conduct[1];
+  const double conductAtD5 = net->Item[1].Conduct;
   struct Case {
     double flow, linFlow;
   };
   for (const Case c : {Case{1.0, 1.0}, Case{-1.0, 1.0}, Case{d5 / 2, d5 / 2}, Case{1e-9, 1e-9},
                        Case{0.0, d5}, Case{-1e-13 * d5, d5}}) {
-    net->Flow[1] = c.flow;
+    net->Item[1].Flow = c.flow;
     UpdateFlowLaw(*net, 1);
-    EXPECT_EQ(net->Conduct[1], conductAtD5) << c.flow;
-    EXPECT_EQ(net->LinCoef[1], conductAtD5 / c.linFlow) << c.flow;
+    EXPECT_EQ(net->Item[1].Conduct, conductAtD5) << c.flow;
+    EXPECT_EQ(net->Item[1].LinCoef, conductAtD5 / c.linFlow) << c.flow;
   }
 }
 
 TEST(ValveLaw, ConductFixedAndLinCoefByFlow) {
   auto net = OneItem(kValve, 50);
   InitFlowLaw(*net, 1);
-  EXPECT_EQ(net->Flow[1], 50);
+  EXPECT_EQ(net->Item[1].Flow, 50);
   const double k = 62.4 * 50 * 50 / 62.37;
-  EXPECT_DOUBLE_EQ(net->Conduct[1], k);
+  EXPECT_DOUBLE_EQ(net->Item[1].Conduct, k);
   for (double flow : {50.0, -25.0, 1e-9}) {
-    net->Flow[1] = flow;
+    net->Item[1].Flow = flow;
     UpdateFlowLaw(*net, 1);
-    EXPECT_DOUBLE_EQ(net->Conduct[1], k);
-    EXPECT_DOUBLE_EQ(net->LinCoef[1], k / std::fabs(flow)) << flow;
+    EXPECT_DOUBLE_EQ(net->Item[1].Conduct, k);
+    EXPECT_DOUBLE_EQ(net->Item[1].LinCoef, k / std::fabs(flow)) << flow;
   }
 }
 
 TEST(PumpLaw, WorkedExample) {
   auto net = OneItem(kPump, 100, 95, 80, 55, 200);
   InitFlowLaw(*net, 1);
-  EXPECT_EQ(net->Flow[1], 200);
-  EXPECT_NEAR(net->CoefA[1], 3.15e-6, 1e-12);
-  EXPECT_NEAR(net->CoefB[1], -0.0005, 1e-15);
-  EXPECT_NEAR(net->CoefC[1], 1.875e-11, 1e-17);
-  net->Flow[1] = 150;
+  EXPECT_EQ(net->Item[1].Flow, 200);
+  EXPECT_NEAR(net->Item[1].CoefA, 3.15e-6, 1e-12);
+  EXPECT_NEAR(net->Item[1].CoefB, -0.0005, 1e-15);
+  EXPECT_NEAR(net->Item[1].CoefC, 1.875e-11, 1e-17);
+  net->Item[1].Flow = 150;
   UpdateFlowLaw(*net, 1);
-  const double h = 100 - 150 * 150 / net->Conduct[1];
+  const double h = 100 - 150 * 150 / net->Item[1].Conduct;
   EXPECT_NEAR(h, 88.7505, 0.00005);
-  EXPECT_NEAR(net->Conduct[1], 2000.1, 0.05);
-  EXPECT_NEAR(net->LinCoef[1], 13.334, 0.0005);
+  EXPECT_NEAR(net->Item[1].Conduct, 2000.1, 0.05);
+  EXPECT_NEAR(net->Item[1].LinCoef, 13.334, 0.0005);
   // Running backwards the curve is evaluated at the same magnitude.
-  const double forward = net->Conduct[1];
-  net->Flow[1] = -150;
+  const double forward = net->Item[1].Conduct;
+  net->Item[1].Flow = -150;
   UpdateFlowLaw(*net, 1);
-  EXPECT_EQ(net->Conduct[1], forward);
+  EXPECT_EQ(net->Item[1].Conduct, forward);
 }
 
 TEST(PumpLaw, FlowBelowTenthOfRatedIsEvaluatedThere) {
   auto net = OneItem(kPump, 100, 95, 80, 55, 200);
   InitFlowLaw(*net, 1);
-  net->Flow[1] = 20;
+  net->Item[1].Flow = 20;
   UpdateFlowLaw(*net, 1);
-  const double at20 = net->Conduct[1];
+  const double at20 = net->Item[1].Conduct;
   for (double flow : {5.0, 0.0, -3.0}) {
-    net->Flow[1] = flow;
+    net->Item[1].Flow = flow;
     UpdateFlowLaw(*net, 1);
-    EXPECT_EQ(net->Conduct[1], at20) << flow;
-    EXPECT_EQ(net->LinCoef[1], at20 / 20) << flow;
+    EXPECT_EQ(net->Item[1].Conduct, at20) << flow;
+    EXPECT_EQ(net->Item[1].LinCoef, at20 / 20) << flow;
   }
 }
 
@@ -153,9 +153,9 @@ TEST(FlowFromPressures, SignAndPumpRise) {
   };
   for (const Case& c : cases) {
     auto net = OneItem(c.type, c.p0);
-    net->NodePress[1] = c.pu;
-    net->NodePress[2] = c.pv;
-    net->Conduct[1] = c.conduct;
+    net->Sol.NodePress[1] = c.pu;
+    net->Sol.NodePress[2] = c.pv;
+    net->Item[1].Conduct = c.conduct;
     const double q = FlowFromPressures(*net, 1);
     EXPECT_DOUBLE_EQ(q, c.expected) << c.type << " " << c.pu << " " << c.pv;
     EXPECT_FALSE(std::signbit(q) && c.expected == 0);
@@ -164,12 +164,12 @@ TEST(FlowFromPressures, SignAndPumpRise) {
 
 TEST(FlowLaws, RecordWithoutLawCarriesNoFlow) {
   auto net = OneItem(kNoType, 7);
-  net->Flow[1] = 3;
-  net->LinCoef[1] = 9;
+  net->Item[1].Flow = 3;
+  net->Item[1].LinCoef = 9;
   InitFlowLaw(*net, 1);
   UpdateFlowLaw(*net, 1);
-  EXPECT_EQ(net->Flow[1], 0);
-  EXPECT_EQ(net->LinCoef[1], 0);
+  EXPECT_EQ(net->Item[1].Flow, 0);
+  EXPECT_EQ(net->Item[1].LinCoef, 0);
   EXPECT_EQ(FlowFromPressures(*net, 1), 0);
 }
 
@@ -191,17 +191,17 @@ TEST(FlowLawFailures, ReportedAndRecordUnchanged) {
        "LENGTH IS 0"},
       {"pipe diameter 0", kPipe, 0, 100, 0, 0, 0, nullptr, kInit, kErrDivisionByZero, "AT PIPE X1",
        "DIAMETER IS 0"},
-      {"density 0", kPipe, 4, 100, 0, 0, 0, [](Network& n) { n.Density = 0; }, kInit,
+      {"density 0", kPipe, 4, 100, 0, 0, 0, [](Network& n) { n.Liquid.Density = 0; }, kInit,
        kErrDivisionByZero, "AT PIPE X1", "DENSITY IS 0"},
-      {"viscosity 0", kPipe, 4, 100, 0, 0, 0, [](Network& n) { n.Viscosity = 0; }, kInit,
+      {"viscosity 0", kPipe, 4, 100, 0, 0, 0, [](Network& n) { n.Liquid.Viscosity = 0; }, kInit,
        kErrDivisionByZero, "AT PIPE X1", "VISCOSITY IS 0"},
       {"pipe overflow", kPipe, 1e70, 100, 0, 0, 0, nullptr, kInit, kErrOverflow, "AT PIPE X1",
        "CHECK THE PIPE DATA"},
-      {"valve density 0", kValve, 50, 0, 0, 0, 0, [](Network& n) { n.Density = 0; }, kInit,
+      {"valve density 0", kValve, 50, 0, 0, 0, 0, [](Network& n) { n.Liquid.Density = 0; }, kInit,
        kErrDivisionByZero, "AT VALVE X1", "DENSITY IS 0"},
       {"valve Cv 0", kValve, 0, 0, 0, 0, 0, nullptr, kUpdate, kErrDivisionByZero, "AT VALVE X1",
        "CV IS 0"},
-      {"valve flow 0", kValve, 50, 0, 0, 0, 0, [](Network& n) { n.Flow[1] = 0; }, kUpdate,
+      {"valve flow 0", kValve, 50, 0, 0, 0, 0, [](Network& n) { n.Item[1].Flow = 0; }, kUpdate,
        kErrDivisionByZero, "AT VALVE X1", "FLOW IS 0 (EQUAL END PRESSURES)"},
       {"pump rated 0", kPump, 100, 95, 80, 55, 0, nullptr, kInit, kErrDivisionByZero, "AT PUMP X1",
        "RATED FLOW IS 0"},
@@ -209,8 +209,8 @@ TEST(FlowLawFailures, ReportedAndRecordUnchanged) {
        "AT PUMP X1", "PUMP CURVE IS FLAT"},
       {"pipe length negative", kPipe, 4, -100, 0.00001, 0, 0,
        [](Network& n) {
-         n.NodePress[1] = 50;
-         n.NodePress[2] = 40;
+         n.Sol.NodePress[1] = 50;
+         n.Sol.NodePress[2] = 40;
        },
        kFlow, kErrIllegalFunctionCall, "AT PIPE X1", "LENGTH IS NEGATIVE"},
   };
@@ -236,18 +236,20 @@ TEST(FlowLawFailures, ReportedAndRecordUnchanged) {
       EXPECT_EQ(e.cause, c.cause);
       EXPECT_LE(e.cause.size(), 38u);
     }
-    for (auto table : {&Network::Flow, &Network::D4, &Network::D5, &Network::CoefA,
-                              &Network::CoefB, &Network::CoefC, &Network::Conduct,
-                              &Network::LinCoef}) {
-      EXPECT_EQ(((*net).*table)[1], (before.*table)[1]);
-      EXPECT_TRUE(std::isfinite(((*net).*table)[1]));
+    EXPECT_EQ(net->Item[1], before.Item[1]);
+    EXPECT_EQ(net->Equip[1].D4, before.Equip[1].D4);
+    EXPECT_EQ(net->Equip[1].D5, before.Equip[1].D5);
+    for (double v : {net->Item[1].Flow, net->Equip[1].D4, net->Equip[1].D5, net->Item[1].CoefA,
+                     net->Item[1].CoefB, net->Item[1].CoefC, net->Item[1].Conduct,
+                     net->Item[1].LinCoef}) {
+      EXPECT_TRUE(std::isfinite(v));
     }
   }
 }
 
 TEST(FlowLawFailures, LongNameIsCutToTheWindow) {
   auto net = OneItem(kPipe, 4, 0);
-  net->EName[1] = std::string(60, 'N');
+  net->Equip[1].EName = std::string(60, 'N');
   EXPECT_EQ(EquipmentWhereText(*net, 1), "AT PIPE " + std::string(30, 'N'));
 }
 

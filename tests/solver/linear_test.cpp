@@ -115,21 +115,21 @@ TEST(SolveLinear, TinyPivotIsUsedAsItIs) {
 
 TEST(SolveLinear, NetworkFormUsesNumUnknownAndSetsSingular) {
   auto net = std::make_unique<Network>();
-  net->NumUnknown = 2;
-  net->Mat[1][1] = 2;
-  net->Mat[2][2] = 4;
-  net->Mat[3][3] = 0;  // outside n: ignored
-  net->Rhs[1] = 2;
-  net->Rhs[2] = 2;
-  net->Singular = 1;
+  net->Comp.NumUnknown = 2;
+  net->Sol.Mat[1][1] = 2;
+  net->Sol.Mat[2][2] = 4;
+  net->Sol.Mat[3][3] = 0;  // outside n: ignored
+  net->Sol.Rhs[1] = 2;
+  net->Sol.Rhs[2] = 2;
+  net->Sol.Singular = 1;
   SolveLinear(*net);
-  EXPECT_EQ(net->Singular, 0);
-  EXPECT_EQ(net->Rhs[1], 1);
-  EXPECT_EQ(net->Rhs[2], 0.5);
-  net->Mat[1][1] = 0;
-  net->Mat[2][1] = 0;
+  EXPECT_EQ(net->Sol.Singular, 0);
+  EXPECT_EQ(net->Sol.Rhs[1], 1);
+  EXPECT_EQ(net->Sol.Rhs[2], 0.5);
+  net->Sol.Mat[1][1] = 0;
+  net->Sol.Mat[2][1] = 0;
   SolveLinear(*net);
-  EXPECT_EQ(net->Singular, 1);
+  EXPECT_EQ(net->Sol.Singular, 1);
 }
 
 // Random sparse systems shaped like node equations (a negative diagonal, a

@@ -10,6 +10,7 @@
 
 #include "core/datafile.h"
 #include "solver/flow_laws.h"
+#include "support/tables.h"
 #include "support/examples.h"
 #include "support/solver_networks.h"
 
@@ -27,7 +28,7 @@ using testing::NetBuilder;
 
 int NodeRecord(const Network& net, const std::string& name) {
   for (int n = 1; n <= net.NumNodes; ++n) {
-    if (net.NodeName[n] == name) return n;
+    if (net.Node[n].NodeName == name) return n;
   }
   ADD_FAILURE() << "no node record " << name;
   return 0;
@@ -35,34 +36,34 @@ int NodeRecord(const Network& net, const std::string& name) {
 
 bool IsFixedNode(const Network& net, const std::string& name) {
   for (int j = 1; j <= net.NumEquip; ++j) {
-    if (net.EType[j] == kInOut && net.DnNode[j] == name) return true;
+    if (net.Equip[j].EType == kInOut && net.Equip[j].DnNode == name) return true;
   }
   return false;
 }
 
 // Total head in psi: gauge pressure plus the elevation head.
 double Head(const Network& net, const std::string& node) {
-  return GaugeOf(net, node) + net.Density / 144 * net.NodeElev[NodeRecord(net, node)];
+  return GaugeOf(net, node) + net.Liquid.Density / 144 * net.Node[NodeRecord(net, node)].NodeElev;
 }
 
 // Every solved node takes in what it delivers within the tolerance; an
 // inlet/outlet carries exactly the imbalance of its node.
 void ExpectBalanced(const Network& net, double tolerance) {
   for (int n = 1; n <= net.NumNodes; ++n) {
-    const std::string& name = net.NodeName[n];
+    const std::string& name = net.Node[n].NodeName;
     double in = 0;
     for (int j = 1; j <= net.NumEquip; ++j) {
-      if (net.EType[j] == kInOut) {
-        if (net.DnNode[j] == name) in -= net.Flow[j];
+      if (net.Equip[j].EType == kInOut) {
+        if (net.Equip[j].DnNode == name) in -= net.Item[j].Flow;
         continue;
       }
-      if (net.DnNode[j] == name) in += net.Flow[j];
-      if (net.UpNode[j] == name) in -= net.Flow[j];
+      if (net.Equip[j].DnNode == name) in += net.Item[j].Flow;
+      if (net.Equip[j].UpNode == name) in -= net.Item[j].Flow;
     }
     if (IsFixedNode(net, name)) {
       EXPECT_NEAR(in, 0, 1e-9 * (1 + std::fabs(in))) << name;
     } else {
-      EXPECT_NEAR(in, net.NetFlow[n], tolerance) << name;
+      EXPECT_NEAR(in, net.Node[n].NetFlow, tolerance) << name;
     }
   }
 }
@@ -70,8 +71,8 @@ void ExpectBalanced(const Network& net, double tolerance) {
 // Darcy-Weisbach with the Swamee-Jain friction factor and the true relative
 // roughness (D3 is ft of roughness per inch of diameter).
 double DarcyDrop(const Network& net, int j, double q) {
-  const double d = net.D1[j], len = net.D2[j], rho = net.Density, mu = net.Viscosity;
-  const double eps = 12 * net.D3[j];
+  const double d = net.Equip[j].D1, len = net.Equip[j].D2, rho = net.Liquid.Density, mu = net.Liquid.Viscosity;
+  const double eps = 12 * net.Equip[j].D3;
   const double re = 50.6 * std::fabs(q) * rho / (d * mu);
   const double f = 0.25 / std::pow(std::log10(eps / 3.7 + 5.74 / std::pow(re, 0.9)), 2);
   return std::copysign(0.00021577 * f * len * rho * q * q / std::pow(d, 5), q);
@@ -79,23 +80,23 @@ double DarcyDrop(const Network& net, int j, double q) {
 
 void ExpectPipeDropsAgree(const Network& net) {
   for (int j = 1; j <= net.NumEquip; ++j) {
-    if (net.EType[j] != kPipe) continue;
-    const double drop = Head(net, net.UpNode[j]) - Head(net, net.DnNode[j]);
-    const double expected = DarcyDrop(net, j, net.Flow[j]);
-    EXPECT_NEAR(drop, expected, 1e-3 * std::fabs(expected) + 1e-6) << net.EName[j];
+    if (net.Equip[j].EType != kPipe) continue;
+    const double drop = Head(net, net.Equip[j].UpNode) - Head(net, net.Equip[j].DnNode);
+    const double expected = DarcyDrop(net, j, net.Item[j].Flow);
+    EXPECT_NEAR(drop, expected, 1e-3 * std::fabs(expected) + 1e-6) << net.Equip[j].EName;
     // The law switches to a fixed Reynolds number below about 5000.
-    EXPECT_GT(50.6 * std::fabs(net.Flow[j]) * net.Density / (net.D1[j] * net.Viscosity), 5000)
-        << net.EName[j];
+    EXPECT_GT(50.6 * std::fabs(net.Item[j].Flow) * net.Liquid.Density / (net.Equip[j].D1 * net.Liquid.Viscosity), 5000)
+        << net.Equip[j].EName;
   }
 }
 
 void ExpectValveDropsAgree(const Network& net) {
   for (int j = 1; j <= net.NumEquip; ++j) {
-    if (net.EType[j] != kValve) continue;
-    const double drop = Head(net, net.UpNode[j]) - Head(net, net.DnNode[j]);
-    const double q = net.Flow[j] / net.D1[j];
-    const double expected = std::copysign(net.Density / 62.4 * q * q, q);
-    EXPECT_NEAR(drop, expected, 1e-3 * std::fabs(expected) + 1e-6) << net.EName[j];
+    if (net.Equip[j].EType != kValve) continue;
+    const double drop = Head(net, net.Equip[j].UpNode) - Head(net, net.Equip[j].DnNode);
+    const double q = net.Item[j].Flow / net.Equip[j].D1;
+    const double expected = std::copysign(net.Liquid.Density / 62.4 * q * q, q);
+    EXPECT_NEAR(drop, expected, 1e-3 * std::fabs(expected) + 1e-6) << net.Equip[j].EName;
   }
 }
 
@@ -103,10 +104,10 @@ void ExpectValveDropsAgree(const Network& net) {
 // exact fractions) at the pump's flow.
 void ExpectPumpRisesAgree(const Network& net) {
   for (int j = 1; j <= net.NumEquip; ++j) {
-    if (net.EType[j] != kPump) continue;
-    const double r = net.D5[j], q = net.Flow[j];
+    if (net.Equip[j].EType != kPump) continue;
+    const double r = net.Equip[j].D5, q = net.Item[j].Flow;
     const double x[4] = {0, 0.5 * r, r, 1.5 * r};
-    const double y[4] = {net.D1[j], net.D2[j], net.D3[j], net.D4[j]};
+    const double y[4] = {net.Equip[j].D1, net.Equip[j].D2, net.Equip[j].D3, net.Equip[j].D4};
     double h = 0;
     for (int a = 0; a < 4; ++a) {
       double term = y[a];
@@ -115,9 +116,9 @@ void ExpectPumpRisesAgree(const Network& net) {
       }
       h += term;
     }
-    ASSERT_GT(q, 0.1 * r) << net.EName[j];
-    const double rise = Head(net, net.DnNode[j]) - Head(net, net.UpNode[j]);
-    EXPECT_NEAR(rise, h, 1e-3 * net.D1[j]) << net.EName[j];
+    ASSERT_GT(q, 0.1 * r) << net.Equip[j].EName;
+    const double rise = Head(net, net.Equip[j].DnNode) - Head(net, net.Equip[j].UpNode);
+    EXPECT_NEAR(rise, h, 1e-3 * net.Equip[j].D1) << net.Equip[j].EName;
   }
 }
 
@@ -130,13 +131,13 @@ void ExpectPhysics(const Network& net, double tolerance) {
 
 void ExpectFiniteSolution(const Network& net) {
   for (int j = 1; j <= net.NumEquip; ++j) {
-    EXPECT_TRUE(std::isfinite(net.Flow[j])) << j;
-    EXPECT_TRUE(std::isfinite(net.D4[j])) << j;
-    EXPECT_TRUE(std::isfinite(net.D5[j])) << j;
+    EXPECT_TRUE(std::isfinite(net.Item[j].Flow)) << j;
+    EXPECT_TRUE(std::isfinite(net.Equip[j].D4)) << j;
+    EXPECT_TRUE(std::isfinite(net.Equip[j].D5)) << j;
   }
-  for (int n = 1; n <= net.NumCompNodes; ++n) {
-    EXPECT_TRUE(std::isfinite(net.NodePress[n])) << n;
-    EXPECT_TRUE(std::isfinite(net.FlowErr[n])) << n;
+  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
+    EXPECT_TRUE(std::isfinite(net.Sol.NodePress[n])) << n;
+    EXPECT_TRUE(std::isfinite(net.Sol.FlowErr[n])) << n;
   }
 }
 
@@ -235,7 +236,7 @@ TEST(NetworkPhysics, ConvergedNetworksObeyTheLaws) {
     SCOPED_TRACE(c.label);
     Network& net = *c.net;
     ASSERT_EQ(Solve(net, 0.001), RunOutcome::kConverged);
-    EXPECT_LE(net.MaxErr, 0.001);
+    EXPECT_LE(net.Sol.MaxErr, 0.001);
     ExpectFiniteSolution(net);
     ExpectPhysics(net, 0.001);
   }
@@ -266,8 +267,8 @@ double LawFlow(const Network& net, int j) {
 }
 
 void ExpectFlowsObeyTheirLaws(const Network& net, double tolerance) {
-  for (int j = 1; j <= net.NumFlowItems; ++j) {
-    EXPECT_NEAR(net.Flow[j], LawFlow(net, j), tolerance) << net.EName[j];
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    EXPECT_NEAR(net.Item[j].Flow, LawFlow(net, j), tolerance) << net.Equip[j].EName;
   }
 }
 
@@ -282,7 +283,7 @@ TEST(NetworkSolver, SymmetricInletsConvergeToThePipeLaw) {
                  .Node("A").Node("N").Node("B")
                  .Compiled();
   ASSERT_EQ(Solve(*net, 0.1), RunOutcome::kConverged);
-  EXPECT_GT(net->IterCount, 1);
+  EXPECT_GT(net->Sol.IterCount, 1);
   // The flow whose Darcy drop over a pipe is 15 psi, by bisection.
   const int p1 = Equip(*net, "P1");
   double lo = 1, hi = 2000;
@@ -314,9 +315,9 @@ TEST(NetworkSolver, LowFlowPipesConverge) {
     SCOPED_TRACE(tolerance);
     auto net = build();
     ASSERT_EQ(Solve(*net, tolerance), RunOutcome::kConverged);
-    EXPECT_LT(net->IterCount, 60);
-    EXPECT_LE(net->MaxErr, tolerance);
-    EXPECT_LT(FlowOf(*net, "BRANCH"), net->D5[Equip(*net, "BRANCH")]);
+    EXPECT_LT(net->Sol.IterCount, 60);
+    EXPECT_LE(net->Sol.MaxErr, tolerance);
+    EXPECT_LT(FlowOf(*net, "BRANCH"), net->Equip[Equip(*net, "BRANCH")].D5);
     EXPECT_NEAR(FlowOf(*net, "BRANCH"), 1, tolerance);
     EXPECT_NEAR(FlowOf(*net, "DEAD"), 0, tolerance);
     ExpectBalanced(*net, tolerance);
@@ -346,10 +347,10 @@ TEST(NetworkSolver, DatumAndFixedPressures) {
                  .Compiled();
   ASSERT_EQ(MatchNodes(*net), 0);
   SetFixedPressures(*net);
-  EXPECT_EQ(net->DatumElev, 10);
-  EXPECT_EQ(net->PsiPerFt, 62.4 / 144);
-  EXPECT_NEAR(net->NodePress[CompNode(*net, "C")], 23.667, 0.0005);
-  EXPECT_EQ(net->NodePress[CompNode(*net, "A")], 0);
+  EXPECT_EQ(net->Sol.DatumElev, 10);
+  EXPECT_EQ(net->Sol.PsiPerFt, 62.4 / 144);
+  EXPECT_NEAR(net->Sol.NodePress[CompNode(*net, "C")], 23.667, 0.0005);
+  EXPECT_EQ(net->Sol.NodePress[CompNode(*net, "A")], 0);
   // The shown gauge pressure of a fixed node is what its inlet/outlet says.
   EXPECT_NEAR(GaugeOf(*net, "C"), 15, 1e-12);
 }
@@ -365,22 +366,22 @@ TEST(NetworkSolver, ChecksInOrder) {
   EXPECT_EQ(CheckSolvable(*net), Refusal::kNone);
 
   net->NotCompiled = 1;
-  net->LiquidEntered = 0;
+  net->Liquid.LiquidEntered = 0;
   net->NumNodes = 1;
   EXPECT_EQ(CheckSolvable(*net), Refusal::kNotCompiled);
   net->NotCompiled = 0;
   EXPECT_EQ(CheckSolvable(*net), Refusal::kInsufficientNodeData);
   net->NumNodes = 3;
   EXPECT_EQ(CheckSolvable(*net), Refusal::kLiquidNotEntered);
-  net->LiquidEntered = 1;
+  net->Liquid.LiquidEntered = 1;
   EXPECT_EQ(CheckSolvable(*net), Refusal::kNone);
 
   // Compiled tables that would index outside the tables are refused.
-  const Int16 count = net->ItemCount[1];
-  net->ItemCount[1] = 300;
+  const Int16 count = net->Comp.ItemCount[1];
+  net->Comp.ItemCount[1] = 300;
   EXPECT_EQ(CheckSolvable(*net), Refusal::kCompiledTablesOutOfRange);
-  net->ItemCount[1] = count;
-  net->UpNodeNo[1] = -1;
+  net->Comp.ItemCount[1] = count;
+  net->Comp.UpNodeNo[1] = -1;
   EXPECT_EQ(CheckSolvable(*net), Refusal::kCompiledTablesOutOfRange);
 
   EXPECT_EQ(RefusalText(Refusal::kNotCompiled), "MODEL NOT COMPILED");
@@ -400,12 +401,12 @@ TEST(NetworkSolver, NodeRecordsFollowTheCompiledOrder) {
                  .Node("N", 2, 40)
                  .Compiled();
   ASSERT_EQ(MatchNodes(*net), 0);
-  for (int n = 1; n <= net->NumCompNodes; ++n) EXPECT_EQ(net->NodeName[n], net->NodeTab[n]);
-  EXPECT_EQ(net->NodeName[4], "SPARE");
+  for (int n = 1; n <= net->Comp.NumCompNodes; ++n) EXPECT_EQ(net->Node[n].NodeName, net->Comp.NodeTab[n]);
+  EXPECT_EQ(net->Node[4].NodeName, "SPARE");
   const int n = CompNode(*net, "N");
-  EXPECT_EQ(net->NodeElev[n], 2);
-  EXPECT_EQ(net->NetFlow[n], 40);
-  EXPECT_EQ(net->PsiPerFt, net->Density / 144);
+  EXPECT_EQ(net->Node[n].NodeElev, 2);
+  EXPECT_EQ(net->Node[n].NetFlow, 40);
+  EXPECT_EQ(net->Sol.PsiPerFt, net->Liquid.Density / 144);
 }
 
 TEST(NetworkSolver, MissingNodeRecordKeepsTheExchangesMade) {
@@ -418,12 +419,12 @@ TEST(NetworkSolver, MissingNodeRecordKeepsTheExchangesMade) {
                  .Compiled();
   // Compiled order: N (solved), then A and M (inlet/outlet nodes); M has no
   // record.
-  ASSERT_EQ(net->NodeTab[1], "N");
-  ASSERT_EQ(net->NodeTab[2], "A");
+  ASSERT_EQ(net->Comp.NodeTab[1], "N");
+  ASSERT_EQ(net->Comp.NodeTab[2], "A");
   EXPECT_EQ(MatchNodes(*net), 3);
-  EXPECT_EQ(net->NodeName[1], "N");
-  EXPECT_EQ(net->NodeName[2], "A");
-  EXPECT_EQ(net->NodeName[3], "X");
+  EXPECT_EQ(net->Node[1].NodeName, "N");
+  EXPECT_EQ(net->Node[2].NodeName, "A");
+  EXPECT_EQ(net->Node[3].NodeName, "X");
 }
 
 TEST(NetworkSolver, StoppingRule) {
@@ -441,8 +442,8 @@ TEST(NetworkSolver, StoppingRule) {
       {0, 0, 1e-300, 20, true},
   };
   for (const Case& c : cases) {
-    net.MaxErr = c.maxErr;
-    net.IterCount = c.iter;
+    net.Sol.MaxErr = c.maxErr;
+    net.Sol.IterCount = c.iter;
     run->MaxFlowChange = c.change;
     EXPECT_EQ(KeepIterating(net, *run, c.tolerance), c.more)
         << c.tolerance << " " << c.maxErr << " " << c.change << " " << c.iter;
@@ -463,24 +464,24 @@ TEST(NetworkSolver, MaxErrorNodeIsTheFirstLargest) {
   ASSERT_EQ(MatchNodes(*net), 0);
   SetFixedPressures(*net);
   InitFlowLaws(*net);
-  net->IterCount = 0;
+  net->Sol.IterCount = 0;
   ASSERT_EQ(Iterate(*net), IterationResult::kDone);
   double largest = 0;
   int at = 0;
-  for (int i = 1; i <= net->NumUnknown; ++i) {
-    if (std::fabs(net->FlowErr[i]) > largest) {
-      largest = std::fabs(net->FlowErr[i]);
+  for (int i = 1; i <= net->Comp.NumUnknown; ++i) {
+    if (std::fabs(net->Sol.FlowErr[i]) > largest) {
+      largest = std::fabs(net->Sol.FlowErr[i]);
       at = i;
     }
   }
-  EXPECT_EQ(net->MaxErr, largest);
-  EXPECT_EQ(net->MaxErrNode, at);
-  EXPECT_EQ(net->IterCount, 1);
-  for (int n = net->NumUnknown + 1; n <= net->NumCompNodes; ++n) {
+  EXPECT_EQ(net->Sol.MaxErr, largest);
+  EXPECT_EQ(net->Sol.MaxErrNode, at);
+  EXPECT_EQ(net->Sol.IterCount, 1);
+  for (int n = net->Comp.NumUnknown + 1; n <= net->Comp.NumCompNodes; ++n) {
     // An inlet/outlet's flow is the imbalance at its node.
-    for (int j = net->NumFlowItems + 1; j <= net->NumEquip; ++j) {
-      if (net->DnNodeNo[j] == n) {
-        EXPECT_EQ(net->Flow[j], net->FlowErr[n]);
+    for (int j = net->Comp.NumFlowItems + 1; j <= net->NumEquip; ++j) {
+      if (net->Comp.DnNodeNo[j] == n) {
+        EXPECT_EQ(net->Item[j].Flow, net->Sol.FlowErr[n]);
       }
     }
   }
@@ -502,13 +503,13 @@ TEST(NetworkSolver, ParallelItemsAddTheirCoefficients) {
   UpdateFlowLaws(*net);
   AssembleEquations(*net);
   const int n1 = CompNode(*net, "N1"), n2 = CompNode(*net, "N2");
-  const double g = net->LinCoef[Equip(*net, "P2")] + net->LinCoef[Equip(*net, "BYPASS")];
-  EXPECT_NEAR(net->Mat[n2][n1], g, 1e-6 * g);
-  EXPECT_NEAR(net->Mat[n1][n2], g, 1e-6 * g);
+  const double g = net->Item[Equip(*net, "P2")].LinCoef + net->Item[Equip(*net, "BYPASS")].LinCoef;
+  EXPECT_NEAR(net->Sol.Mat[n2][n1], g, 1e-6 * g);
+  EXPECT_NEAR(net->Sol.Mat[n1][n2], g, 1e-6 * g);
   const double diag =
-      net->LinCoef[Equip(*net, "P1")] + net->LinCoef[Equip(*net, "P2")] +
-      net->LinCoef[Equip(*net, "BYPASS")];
-  EXPECT_NEAR(net->Mat[n1][n1], -diag, 1e-6 * diag);
+      net->Item[Equip(*net, "P1")].LinCoef + net->Item[Equip(*net, "P2")].LinCoef +
+      net->Item[Equip(*net, "BYPASS")].LinCoef;
+  EXPECT_NEAR(net->Sol.Mat[n1][n1], -diag, 1e-6 * diag);
 }
 
 // A record without a type has no flow law; it sorts behind the flow items,
@@ -526,11 +527,11 @@ TEST(NetworkSolver, RecordWithoutATypeCarriesNoFlow) {
                    .Node("A").Node("N1").Node("B")
                    .Uncompiled();
     const int j = ++net->NumEquip;
-    net->EName[j] = "AX";
-    net->EType[j] = kNoType;
-    net->D1[j] = 99;
-    net->UpNode[j] = "N1";
-    net->DnNode[j] = "B";
+    net->Equip[j].EName = "AX";
+    net->Equip[j].EType = kNoType;
+    net->Equip[j].D1 = 99;
+    net->Equip[j].UpNode = "N1";
+    net->Equip[j].DnNode = "B";
     testing::SilentReporter out;
     EXPECT_EQ(CompileModel(*net, out), CompileOutcome::Compiled) << out.last;
     return net;
@@ -545,11 +546,11 @@ TEST(NetworkSolver, RecordWithoutATypeCarriesNoFlow) {
     SCOPED_TRACE(stale);
     auto net = build();
     const int x = Equip(*net, "AX");
-    net->LinCoef[x] = stale;
-    net->Conduct[x] = stale * 100;
+    net->Item[x].LinCoef = stale;
+    net->Item[x].Conduct = stale * 100;
     ASSERT_EQ(Solve(*net, 0.001), RunOutcome::kConverged);
-    EXPECT_EQ(net->Flow[Equip(*net, "P1")], clean->Flow[Equip(*clean, "P1")]);
-    EXPECT_EQ(net->NodePress, clean->NodePress);
+    EXPECT_EQ(net->Item[Equip(*net, "P1")].Flow, clean->Item[Equip(*clean, "P1")].Flow);
+    EXPECT_EQ(net->Sol.NodePress, clean->Sol.NodePress);
   }
 }
 
@@ -562,17 +563,17 @@ TEST(NetworkSolver, EveryRunStartsFromTheInitialGuesses) {
                  .Node("A").Node("N1").Node("B")
                  .Compiled();
   ASSERT_EQ(Solve(*net, 0.1), RunOutcome::kConverged);
-  const Table<double> first = net->Flow;
-  const Int16 iterations = net->IterCount;
+  const Table<double> first = testing::Column(net->Item, &ItemState::Flow);
+  const Int16 iterations = net->Sol.IterCount;
   // Continuing from the current flows lowers the error further...
-  const double err = net->MaxErr;
+  const double err = net->Sol.MaxErr;
   ASSERT_EQ(Iterate(*net), IterationResult::kDone);
-  EXPECT_LT(net->MaxErr, err);
-  EXPECT_EQ(net->IterCount, iterations + 1);
+  EXPECT_LT(net->Sol.MaxErr, err);
+  EXPECT_EQ(net->Sol.IterCount, iterations + 1);
   // ...while a new run repeats the first one exactly.
   ASSERT_EQ(Solve(*net, 0.1), RunOutcome::kConverged);
-  EXPECT_EQ(net->Flow, first);
-  EXPECT_EQ(net->IterCount, iterations);
+  EXPECT_EQ(testing::Column(net->Item, &ItemState::Flow), first);
+  EXPECT_EQ(net->Sol.IterCount, iterations);
 }
 
 TEST(NetworkSolver, IterationCountStopsAtItsLargestValue) {
@@ -584,9 +585,9 @@ TEST(NetworkSolver, IterationCountStopsAtItsLargestValue) {
                  .Node("A").Node("N1").Node("B")
                  .Compiled();
   ASSERT_EQ(Solve(*net, 0.1), RunOutcome::kConverged);
-  net->IterCount = 32767;
+  net->Sol.IterCount = 32767;
   ASSERT_EQ(Iterate(*net), IterationResult::kDone);
-  EXPECT_EQ(net->IterCount, 32767);
+  EXPECT_EQ(net->Sol.IterCount, 32767);
   EXPECT_FALSE(KeepIterating(*net, 1e9));
 }
 
@@ -595,12 +596,12 @@ TEST(NetworkSolver, SingularSystemKeepsFlowsAndPressures) {
   ASSERT_EQ(MatchNodes(*net), 0);
   SetFixedPressures(*net);
   InitFlowLaws(*net);
-  net->NodePress[CompNode(*net, "N1")] = 7;
-  const Table<double> flow = net->Flow, press = net->NodePress;
+  net->Sol.NodePress[CompNode(*net, "N1")] = 7;
+  const Table<double> flow = testing::Column(net->Item, &ItemState::Flow), press = net->Sol.NodePress;
   EXPECT_EQ(Iterate(*net), IterationResult::kSingular);
-  EXPECT_EQ(net->Singular, 1);
-  EXPECT_EQ(net->Flow, flow);
-  EXPECT_EQ(net->NodePress, press);
+  EXPECT_EQ(net->Sol.Singular, 1);
+  EXPECT_EQ(testing::Column(net->Item, &ItemState::Flow), flow);
+  EXPECT_EQ(net->Sol.NodePress, press);
 }
 
 // Arithmetic failures in a run leave the network as it was before the
@@ -646,36 +647,36 @@ TEST(NetworkSolver, ArithmeticFailuresLeaveTheNetworkAsItWas) {
     Network& net = *c.net;
     // Values from an earlier solution, as a user would have them.
     for (int j = 1; j <= net.NumEquip; ++j) {
-      net.Flow[j] = 11 * j;
-      net.D4[j] = net.EType[j] == kPipe ? 3 : net.D4[j];
-      net.D5[j] = net.EType[j] == kPipe ? 4 : net.D5[j];
+      net.Item[j].Flow = 11 * j;
+      net.Equip[j].D4 = net.Equip[j].EType == kPipe ? 3 : net.Equip[j].D4;
+      net.Equip[j].D5 = net.Equip[j].EType == kPipe ? 4 : net.Equip[j].D5;
     }
-    for (int n = 1; n <= net.NumCompNodes; ++n) net.NodePress[n] = n;
+    for (int n = 1; n <= net.Comp.NumCompNodes; ++n) net.Sol.NodePress[n] = n;
     ASSERT_EQ(MatchNodes(net), 0);
     SetFixedPressures(net);
-    Table<double> flow = net.Flow, press = net.NodePress, err = net.FlowErr;
-    Table<double> d4 = net.D4, d5 = net.D5;
+    Table<double> flow = testing::Column(net.Item, &ItemState::Flow), press = net.Sol.NodePress, err = net.Sol.FlowErr;
+    Table<double> d4 = testing::Column(net.Equip, &EquipRecord::D4), d5 = testing::Column(net.Equip, &EquipRecord::D5);
     try {
       InitFlowLaws(net);
-      d4 = net.D4;
-      d5 = net.D5;
-      flow = net.Flow;
-      press = net.NodePress;
-      err = net.FlowErr;
-      net.IterCount = 0;
+      d4 = testing::Column(net.Equip, &EquipRecord::D4);
+      d5 = testing::Column(net.Equip, &EquipRecord::D5);
+      flow = testing::Column(net.Item, &ItemState::Flow);
+      press = net.Sol.NodePress;
+      err = net.Sol.FlowErr;
+      net.Sol.IterCount = 0;
       Iterate(net);
       ADD_FAILURE() << "no failure";
     } catch (const ArithmeticFailure& e) {
       EXPECT_EQ(e.where, c.where);
       EXPECT_EQ(e.cause, c.cause);
     }
-    EXPECT_EQ(net.Flow, flow);
-    EXPECT_EQ(net.NodePress, press);
-    EXPECT_EQ(net.FlowErr, err);
+    EXPECT_EQ(testing::Column(net.Item, &ItemState::Flow), flow);
+    EXPECT_EQ(net.Sol.NodePress, press);
+    EXPECT_EQ(net.Sol.FlowErr, err);
     // A failure of the initial flow laws leaves every pipe's D4 and D5, also
     // those of the pipes before the failing one.
-    EXPECT_EQ(net.D4, d4);
-    EXPECT_EQ(net.D5, d5);
+    EXPECT_EQ(testing::Column(net.Equip, &EquipRecord::D4), d4);
+    EXPECT_EQ(testing::Column(net.Equip, &EquipRecord::D5), d5);
     ExpectFiniteSolution(net);
   }
 }
@@ -715,16 +716,16 @@ TEST(ExampleNetworks, LargeNetworksConvergeAndObeyTheLaws) {
     ASSERT_EQ(CompileModel(*net, out), CompileOutcome::Compiled);
     EXPECT_EQ(out.last, "MODEL COMPILED");  // no dead-end warnings
     EXPECT_EQ(net->NumEquip, c.equipment);
-    EXPECT_EQ(net->NumUnknown, c.solvedNodes);
+    EXPECT_EQ(net->Comp.NumUnknown, c.solvedNodes);
     ASSERT_EQ(Solve(*net, 0.1), RunOutcome::kConverged);
-    EXPECT_LT(net->IterCount, 30);
+    EXPECT_LT(net->Sol.IterCount, 30);
     ExpectFiniteSolution(*net);
     ExpectPhysics(*net, 0.1);
     // A tight tolerance is reachable: the solve is no longer floored by
     // rounding.
     ASSERT_EQ(Solve(*net, 1e-6), RunOutcome::kConverged);
-    EXPECT_LT(net->IterCount, 60);
-    EXPECT_LE(net->MaxErr, 1e-6);
+    EXPECT_LT(net->Sol.IterCount, 60);
+    EXPECT_LE(net->Sol.MaxErr, 1e-6);
     ExpectBalanced(*net, 1e-6);
     ExpectFlowsObeyTheirLaws(*net, 1e-6);
   }

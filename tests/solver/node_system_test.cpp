@@ -24,11 +24,11 @@ struct Item {
 std::unique_ptr<Network> NodeEquations(int n, int f, const std::vector<Item>& items,
                                        std::mt19937& rng) {
   auto net = std::make_unique<Network>();
-  net->NumUnknown = static_cast<Int16>(n);
-  net->NumCompNodes = static_cast<Int16>(n + f);
+  net->Comp.NumUnknown = static_cast<Int16>(n);
+  net->Comp.NumCompNodes = static_cast<Int16>(n + f);
   std::uniform_real_distribution<double> value(-50, 50);
-  for (int i = 1; i <= n + f; ++i) net->NodePress[i] = value(rng);
-  for (int i = 1; i <= n; ++i) net->NetFlow[i] = value(rng);
+  for (int i = 1; i <= n + f; ++i) net->Sol.NodePress[i] = value(rng);
+  for (int i = 1; i <= n; ++i) net->Node[i].NetFlow = value(rng);
   int p = 1;
   for (int i = 1; i <= n; ++i) {
     int count = 0;
@@ -36,14 +36,14 @@ std::unique_ptr<Network> NodeEquations(int n, int f, const std::vector<Item>& it
       const Item& it = items[e];
       if (it.a != i && it.b != i) continue;
       const int other = it.a == i ? it.b : it.a;
-      net->LinCoef[e + 1] = it.g;
-      net->NodeItems[p] = static_cast<Int16>(other);
-      net->NodeItems[p + 1] = static_cast<Int16>(e + 1);
-      net->NodeItems[p + 2] = other > n ? 4 : 1;
+      net->Item[e + 1].LinCoef = it.g;
+      net->Comp.NodeItems[p] = static_cast<Int16>(other);
+      net->Comp.NodeItems[p + 1] = static_cast<Int16>(e + 1);
+      net->Comp.NodeItems[p + 2] = other > n ? 4 : 1;
       p += 3;
       ++count;
     }
-    net->ItemCount[i] = static_cast<Int16>(count);
+    net->Comp.ItemCount[i] = static_cast<Int16>(count);
   }
   return net;
 }
@@ -51,19 +51,19 @@ std::unique_ptr<Network> NodeEquations(int n, int f, const std::vector<Item>& it
 // Gauss-Jordan with partial pivoting by rows in double precision: the
 // reference solution of the same equations.
 std::vector<double> Reference(const Network& net) {
-  const int n = net.NumUnknown;
+  const int n = net.Comp.NumUnknown;
   std::vector<std::vector<double>> m(n, std::vector<double>(n + 1, 0));
   int p = 1;
   for (int i = 0; i < n; ++i) {
-    double b = net.NetFlow[i + 1];
-    for (int t = 0; t < net.ItemCount[i + 1]; ++t, p += 3) {
-      const int o = net.NodeItems[p];
-      const double g = net.LinCoef[net.NodeItems[p + 1]];
+    double b = net.Node[i + 1].NetFlow;
+    for (int t = 0; t < net.Comp.ItemCount[i + 1]; ++t, p += 3) {
+      const int o = net.Comp.NodeItems[p];
+      const double g = net.Item[net.Comp.NodeItems[p + 1]].LinCoef;
       m[i][i] -= g;
       if (o <= n) {
         m[i][o - 1] += g;
       } else {
-        b -= net.NodePress[o] * g;
+        b -= net.Sol.NodePress[o] * g;
       }
     }
     m[i][n] = b;
@@ -128,9 +128,9 @@ TEST(NodeSystem, SolvesRandomNodeSystemsLikeTheElimination) {
       ASSERT_EQ(sys->Solve(*net), 0);
       double scale = 0;
       for (double v : x) scale = std::max(scale, std::fabs(v));
-      for (int i = 1; i <= n; ++i) EXPECT_NEAR(net->Rhs[i], x[i - 1], 1e-12 * scale) << i;
+      for (int i = 1; i <= n; ++i) EXPECT_NEAR(net->Sol.Rhs[i], x[i - 1], 1e-12 * scale) << i;
       // FlowErr starts from the withdrawals, as in the 32-bit assembly.
-      EXPECT_EQ(net->FlowErr[1], -net->NetFlow[1]);
+      EXPECT_EQ(net->Sol.FlowErr[1], -net->Node[1].NetFlow);
     }
   }
 }
@@ -155,9 +155,9 @@ TEST(NodeSystem, SystemsWithoutASolutionAreSingular) {
     auto sys = std::make_unique<NodeSystem>();
     sys->Analyze(*net);
     sys->Assemble(*net);
-    const Table<double> assembled = net->Rhs;
+    const Table<double> assembled = net->Sol.Rhs;
     EXPECT_EQ(sys->Solve(*net), 1);
-    EXPECT_EQ(net->Rhs, assembled);  // left as assembled
+    EXPECT_EQ(net->Sol.Rhs, assembled);  // left as assembled
   }
 }
 

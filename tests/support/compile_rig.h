@@ -56,12 +56,12 @@ inline Network MakeNetwork(const std::vector<Rec>& recs) {
   int j = 0;
   for (const Rec& r : recs) {
     ++j;
-    net.EName[j] = r.name;
-    net.EType[j] = r.type;
-    net.UpNode[j] = r.up;
-    net.DnNode[j] = r.dn;
-    net.D1[j] = 10 * j + 1;  // data that must travel with its record
-    net.D5[j] = 10 * j + 5;
+    net.Equip[j].EName = r.name;
+    net.Equip[j].EType = r.type;
+    net.Equip[j].UpNode = r.up;
+    net.Equip[j].DnNode = r.dn;
+    net.Equip[j].D1 = 10 * j + 1;  // data that must travel with its record
+    net.Equip[j].D5 = 10 * j + 5;
     if (r.type == kPipe) ++net.NumPipes;
     if (r.type == kValve) ++net.NumValves;
     if (r.type == kPump) ++net.NumPumps;
@@ -73,7 +73,7 @@ inline Network MakeNetwork(const std::vector<Rec>& recs) {
 
 inline std::vector<std::string> Names(const Network& net) {
   std::vector<std::string> out;
-  for (int j = 1; j <= net.NumEquip; ++j) out.push_back(net.EName[j]);
+  for (int j = 1; j <= net.NumEquip; ++j) out.push_back(net.Equip[j].EName);
   return out;
 }
 

@@ -10,9 +10,9 @@ namespace kalvo::testing {
 // Node records named N1..Nn with elevation i and net flow -i.
 inline void FillNodes(Network& net, int n) {
   for (int i = 1; i <= n; ++i) {
-    net.NodeName[i] = "N" + std::to_string(i);
-    net.NodeElev[i] = i;
-    net.NetFlow[i] = -i;
+    net.Node[i].NodeName = "N" + std::to_string(i);
+    net.Node[i].NodeElev = i;
+    net.Node[i].NetFlow = -i;
   }
   net.NumNodes = static_cast<Int16>(n);
 }
@@ -20,15 +20,15 @@ inline void FillNodes(Network& net, int n) {
 // Equipment records named E1..En, all of one type, counted in their counter.
 inline void FillEquipment(Network& net, int n, Int16 type) {
   for (int i = 1; i <= n; ++i) {
-    net.EName[i] = "E" + std::to_string(i);
-    net.EType[i] = type;
-    net.UpNode[i] = "U" + std::to_string(i);
-    net.DnNode[i] = "D" + std::to_string(i);
-    net.D1[i] = i;
-    net.D2[i] = 10 * i;
-    net.D3[i] = 100 * i;
-    net.D4[i] = 1000 * i;
-    net.D5[i] = 10000 * i;
+    net.Equip[i].EName = "E" + std::to_string(i);
+    net.Equip[i].EType = type;
+    net.Equip[i].UpNode = "U" + std::to_string(i);
+    net.Equip[i].DnNode = "D" + std::to_string(i);
+    net.Equip[i].D1 = i;
+    net.Equip[i].D2 = 10 * i;
+    net.Equip[i].D3 = 100 * i;
+    net.Equip[i].D4 = 1000 * i;
+    net.Equip[i].D5 = 10000 * i;
   }
   net.NumEquip = static_cast<Int16>(n);
   switch (type) {

@@ -469,17 +469,17 @@ class CheckingTerminal : public HeadlessTerminal {
       if (equip) {
         // Through the four fields with the record's own type (mostly) and
         // nodes, then Esc to its detail screen.
-        Type(n.EName[i].substr(0, 10));
+        Type(n.Equip[i].EName.substr(0, 10));
         Push(kEnter);
-        const int type = Roll(10) < 7 ? n.EType[i] : 1 + static_cast<int>(Roll(4));
+        const int type = Roll(10) < 7 ? n.Equip[i].EType : 1 + static_cast<int>(Roll(4));
         if (type >= 1 && type <= 4) Push('0' + type);
         Push(kEnter);
-        Type(n.UpNode[i].substr(0, 10));
+        Type(n.Equip[i].UpNode.substr(0, 10));
         Push(kEnter);
-        Type(n.DnNode[i].substr(0, 10));
+        Type(n.Equip[i].DnNode.substr(0, 10));
         Push(kEsc);
       } else {
-        Type(n.NodeName[i].substr(0, 10));
+        Type(n.Node[i].NodeName.substr(0, 10));
         Push(kEnter);
       }
     } else {
@@ -899,34 +899,34 @@ std::string NetworkDifference(const DataFileContents& f, const Network& n) {
       {"NumEquip", f.NumEquip, n.NumEquip},    {"NumNodes", f.NumNodes, n.NumNodes},
       {"NumInOut", f.NumInOut, n.NumInOut},    {"NumPipes", f.NumPipes, n.NumPipes},
       {"NumPumps", f.NumPumps, n.NumPumps},    {"NumValves", f.NumValves, n.NumValves},
-      {"LiquidEntered", f.LiquidEntered, n.LiquidEntered},
+      {"LiquidEntered", f.LiquidEntered, n.Liquid.LiquidEntered},
   };
   for (const auto& c : counts)
     if (c.file != c.net)
       return std::string(c.name) + ": file " + std::to_string(c.file) + ", network " + std::to_string(c.net);
-  if (!SameNumber(f.Density, n.Density)) return NumberDiff("Density", f.Density, n.Density);
-  if (!SameNumber(f.Viscosity, n.Viscosity)) return NumberDiff("Viscosity", f.Viscosity, n.Viscosity);
-  if (f.LiquidName != n.LiquidName) return "LiquidName: file \"" + f.LiquidName + "\", network \"" + n.LiquidName + "\"";
-  for (int i = 1; i <= std::clamp<int>(n.NumEquip, 0, kMaxRecords); ++i) {
-    const EquipLine& e = f.equip[i];
+  if (!SameNumber(f.Density, n.Liquid.Density)) return NumberDiff("Density", f.Density, n.Liquid.Density);
+  if (!SameNumber(f.Viscosity, n.Liquid.Viscosity)) return NumberDiff("Viscosity", f.Viscosity, n.Liquid.Viscosity);
+  if (f.LiquidName != n.Liquid.LiquidName) return "LiquidName: file \"" + f.LiquidName + "\", network \"" + n.Liquid.LiquidName + "\"";
+  for (int i = 1; i <= RecordCount(n.NumEquip); ++i) {
+    const EquipRecord& e = f.equip[i];
     const std::string at = "equipment " + std::to_string(i) + " ";
-    if (e.EName != n.EName[i]) return at + "EName: file \"" + e.EName + "\", network \"" + n.EName[i] + "\"";
-    if (e.UpNode != n.UpNode[i]) return at + "UpNode: file \"" + e.UpNode + "\", network \"" + n.UpNode[i] + "\"";
-    if (e.DnNode != n.DnNode[i]) return at + "DnNode: file \"" + e.DnNode + "\", network \"" + n.DnNode[i] + "\"";
+    if (e.EName != n.Equip[i].EName) return at + "EName: file \"" + e.EName + "\", network \"" + n.Equip[i].EName + "\"";
+    if (e.UpNode != n.Equip[i].UpNode) return at + "UpNode: file \"" + e.UpNode + "\", network \"" + n.Equip[i].UpNode + "\"";
+    if (e.DnNode != n.Equip[i].DnNode) return at + "DnNode: file \"" + e.DnNode + "\", network \"" + n.Equip[i].DnNode + "\"";
     const double fileD[] = {e.D1, e.D2, e.D3, e.D4, e.D5};
-    const double netD[] = {n.D1[i], n.D2[i], n.D3[i], n.D4[i], n.D5[i]};
+    const double netD[] = {n.Equip[i].D1, n.Equip[i].D2, n.Equip[i].D3, n.Equip[i].D4, n.Equip[i].D5};
     for (int d = 0; d < 5; ++d)
       if (!SameNumber(fileD[d], netD[d])) return NumberDiff(at + "D" + std::to_string(d + 1), fileD[d], netD[d]);
-    if (e.EType != n.EType[i])
-      return at + "EType: file " + std::to_string(e.EType) + ", network " + std::to_string(n.EType[i]);
+    if (e.EType != n.Equip[i].EType)
+      return at + "EType: file " + std::to_string(e.EType) + ", network " + std::to_string(n.Equip[i].EType);
   }
-  for (int i = 1; i <= std::clamp<int>(n.NumNodes, 0, kMaxRecords); ++i) {
-    const NodeLine& l = f.nodes[i];
+  for (int i = 1; i <= RecordCount(n.NumNodes); ++i) {
+    const NodeRecord& l = f.nodes[i];
     const std::string at = "node " + std::to_string(i) + " ";
-    if (l.NodeName != n.NodeName[i])
-      return at + "NodeName: file \"" + l.NodeName + "\", network \"" + n.NodeName[i] + "\"";
-    if (!SameNumber(l.NodeElev, n.NodeElev[i])) return NumberDiff(at + "NodeElev", l.NodeElev, n.NodeElev[i]);
-    if (!SameNumber(l.NetFlow, n.NetFlow[i])) return NumberDiff(at + "NetFlow", l.NetFlow, n.NetFlow[i]);
+    if (l.NodeName != n.Node[i].NodeName)
+      return at + "NodeName: file \"" + l.NodeName + "\", network \"" + n.Node[i].NodeName + "\"";
+    if (!SameNumber(l.NodeElev, n.Node[i].NodeElev)) return NumberDiff(at + "NodeElev", l.NodeElev, n.Node[i].NodeElev);
+    if (!SameNumber(l.NetFlow, n.Node[i].NetFlow)) return NumberDiff(at + "NetFlow", l.NetFlow, n.Node[i].NetFlow);
   }
   return "";
 }

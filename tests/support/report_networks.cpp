@@ -8,15 +8,15 @@ namespace kalvo::testnet {
 void AddEquip(Network& net, const char* name, Int16 type, const char* up, const char* dn,
               double d1, double d2, double d3, double d4, double d5) {
   const int i = ++net.NumEquip;
-  net.EName[i] = name;
-  net.EType[i] = type;
-  net.UpNode[i] = up;
-  net.DnNode[i] = dn;
-  net.D1[i] = d1;
-  net.D2[i] = d2;
-  net.D3[i] = d3;
-  net.D4[i] = d4;
-  net.D5[i] = d5;
+  net.Equip[i].EName = name;
+  net.Equip[i].EType = type;
+  net.Equip[i].UpNode = up;
+  net.Equip[i].DnNode = dn;
+  net.Equip[i].D1 = d1;
+  net.Equip[i].D2 = d2;
+  net.Equip[i].D3 = d3;
+  net.Equip[i].D4 = d4;
+  net.Equip[i].D5 = d5;
   switch (type) {
     case kPipe: ++net.NumPipes; break;
     case kValve: ++net.NumValves; break;
@@ -27,9 +27,9 @@ void AddEquip(Network& net, const char* name, Int16 type, const char* up, const 
 
 void AddNode(Network& net, const char* name, double elev, double netFlow) {
   const int n = ++net.NumNodes;
-  net.NodeName[n] = name;
-  net.NodeElev[n] = elev;
-  net.NetFlow[n] = netFlow;
+  net.Node[n].NodeName = name;
+  net.Node[n].NodeElev = elev;
+  net.Node[n].NetFlow = netFlow;
 }
 
 namespace {
@@ -37,15 +37,15 @@ namespace {
 // Compiled node n shows this gauge pressure; NodePress carries the elevation
 // head above the datum as the solver leaves it.
 void SetGauge(Network& net, int n, double gauge) {
-  net.NodePress[n] = gauge + net.PsiPerFt * (net.NodeElev[n] - net.DatumElev);
+  net.Sol.NodePress[n] = gauge + net.Sol.PsiPerFt * (net.Node[n].NodeElev - net.Sol.DatumElev);
 }
 
 // The compiled node table mirrors the node records (the solver leaves them in
 // compiled order).
 void CompileNodesAsEntered(Network& net, int numUnknown) {
-  net.NumCompNodes = net.NumNodes;
-  net.NumUnknown = static_cast<Int16>(numUnknown);
-  for (int n = 1; n <= net.NumNodes; ++n) net.NodeTab[n] = net.NodeName[n];
+  net.Comp.NumCompNodes = net.NumNodes;
+  net.Comp.NumUnknown = static_cast<Int16>(numUnknown);
+  for (int n = 1; n <= net.NumNodes; ++n) net.Comp.NodeTab[n] = net.Node[n].NodeName;
   net.NotCompiled = 0;
 }
 
@@ -53,10 +53,10 @@ void CompileNodesAsEntered(Network& net, int numUnknown) {
 
 Network SmallNetwork() {
   Network net;
-  net.LiquidName = "WATER";
-  net.Density = 62.4;
-  net.Viscosity = 1.1;
-  net.LiquidEntered = 1;
+  net.Liquid.LiquidName = "WATER";
+  net.Liquid.Density = 62.4;
+  net.Liquid.Viscosity = 1.1;
+  net.Liquid.LiquidEntered = 1;
 
   AddNode(net, "A", 10, 0);
   AddNode(net, "B", 12.5, 50);
@@ -70,27 +70,27 @@ Network SmallNetwork() {
   AddEquip(net, "V1", kValve, "C", "OUT", 48.25);
   AddEquip(net, "SUPPLY", kInOut, "", "IN", 14.7);
   AddEquip(net, "DRAIN", kInOut, "", "OUT", 0);
-  net.NumFlowItems = 4;
+  net.Comp.NumFlowItems = 4;
 
   CompileNodesAsEntered(net, 3);
   const Int16 up[] = {0, 4, 1, 2, 3, 0, 0};
   const Int16 dn[] = {0, 1, 2, 3, 5, 4, 5};
   for (int i = 1; i <= net.NumEquip; ++i) {
-    net.UpNodeNo[i] = up[i];
-    net.DnNodeNo[i] = dn[i];
+    net.Comp.UpNodeNo[i] = up[i];
+    net.Comp.DnNodeNo[i] = dn[i];
   }
 
-  net.PsiPerFt = net.Density / 144;
-  net.DatumElev = 0;
+  net.Sol.PsiPerFt = net.Liquid.Density / 144;
+  net.Sol.DatumElev = 0;
   const double gauge[] = {0, 68.37, 51.04, 40.55, 14.7, 0.02};
-  for (int n = 1; n <= net.NumCompNodes; ++n) SetGauge(net, n, gauge[n]);
+  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) SetGauge(net, n, gauge[n]);
   const double flow[] = {0, 123.456, 123.456, 73.456, 73.456, -123.456, 73.456};
-  for (int i = 1; i <= net.NumEquip; ++i) net.Flow[i] = flow[i];
-  net.FlowErr[1] = 2.384185791015625e-07;
-  net.FlowErr[2] = -3.5e-6;
-  net.FlowErr[3] = 0.00025;
-  net.FlowErr[4] = 7;  // inlet/outlet nodes print 0 whatever is left here
-  net.FlowErr[5] = 7;
+  for (int i = 1; i <= net.NumEquip; ++i) net.Item[i].Flow = flow[i];
+  net.Sol.FlowErr[1] = 2.384185791015625e-07;
+  net.Sol.FlowErr[2] = -3.5e-6;
+  net.Sol.FlowErr[3] = 0.00025;
+  net.Sol.FlowErr[4] = 7;  // inlet/outlet nodes print 0 whatever is left here
+  net.Sol.FlowErr[5] = 7;
   return net;
 }
 
@@ -103,10 +103,10 @@ OutputTitles SmallTitles() {
 
 Network LongNetwork() {
   Network net;
-  net.LiquidName = "GLYCOL 30%";
-  net.Density = 64.15;
-  net.Viscosity = 2.6512345;
-  net.LiquidEntered = 1;
+  net.Liquid.LiquidName = "GLYCOL 30%";
+  net.Liquid.Density = 64.15;
+  net.Liquid.Viscosity = 2.6512345;
+  net.Liquid.LiquidEntered = 1;
 
   char name[16];
   char up[16];
@@ -142,22 +142,22 @@ Network LongNetwork() {
     std::snprintf(dn, sizeof dn, "N%02d", 56 + k);
     AddEquip(net, name, kInOut, "", dn, k == 4 ? 0 : 20 + k * 2.5);
   }
-  net.NumFlowItems = 54;
+  net.Comp.NumFlowItems = 54;
 
   CompileNodesAsEntered(net, 56);
   auto nodeNo = [](const std::string& text) { return static_cast<Int16>(std::stoi(text.substr(1))); };
   for (int i = 1; i <= net.NumEquip; ++i) {
-    if (net.EType[i] != kInOut) net.UpNodeNo[i] = nodeNo(net.UpNode[i]);
-    net.DnNodeNo[i] = nodeNo(net.DnNode[i]);
+    if (net.Equip[i].EType != kInOut) net.Comp.UpNodeNo[i] = nodeNo(net.Equip[i].UpNode);
+    net.Comp.DnNodeNo[i] = nodeNo(net.Equip[i].DnNode);
   }
 
-  net.PsiPerFt = net.Density / 144;
-  net.DatumElev = 0;
-  for (int n = 1; n <= net.NumCompNodes; ++n) {
+  net.Sol.PsiPerFt = net.Liquid.Density / 144;
+  net.Sol.DatumElev = 0;
+  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
     SetGauge(net, n, 110 - 1.37 * n + 0.013);
-    net.FlowErr[n] = (n % 5 - 2) * 1.25e-6;
+    net.Sol.FlowErr[n] = (n % 5 - 2) * 1.25e-6;
   }
-  for (int i = 1; i <= net.NumEquip; ++i) net.Flow[i] = 150 - 4.3 * i + 0.04;
+  for (int i = 1; i <= net.NumEquip; ++i) net.Item[i].Flow = 150 - 4.3 * i + 0.04;
   return net;
 }
 

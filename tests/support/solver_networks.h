@@ -30,50 +30,50 @@ class NetBuilder {
   NetBuilder() : net_(std::make_unique<Network>()) { Liquid(kWaterDensity, kWaterViscosity); }
 
   NetBuilder& Liquid(double density, double viscosity) {
-    net_->LiquidName = "Water";
-    net_->Density = density;
-    net_->Viscosity = viscosity;
-    net_->LiquidEntered = 1;
+    net_->Liquid.LiquidName = "Water";
+    net_->Liquid.Density = density;
+    net_->Liquid.Viscosity = viscosity;
+    net_->Liquid.LiquidEntered = 1;
     return *this;
   }
   // roughnessRatio is D3 as stored: roughness in ft over diameter in inches.
   NetBuilder& Pipe(std::string name, std::string up, std::string dn, double d, double len,
                    double roughnessRatio = 0.00015 / 4) {
     const int j = Add(std::move(name), kPipe, std::move(up), std::move(dn));
-    net_->D1[j] = d;
-    net_->D2[j] = len;
-    net_->D3[j] = roughnessRatio;
+    net_->Equip[j].D1 = d;
+    net_->Equip[j].D2 = len;
+    net_->Equip[j].D3 = roughnessRatio;
     ++net_->NumPipes;
     return *this;
   }
   NetBuilder& Valve(std::string name, std::string up, std::string dn, double cv) {
     const int j = Add(std::move(name), kValve, std::move(up), std::move(dn));
-    net_->D1[j] = cv;
+    net_->Equip[j].D1 = cv;
     ++net_->NumValves;
     return *this;
   }
   NetBuilder& Pump(std::string name, std::string up, std::string dn, double p0, double p50,
                    double p100, double p150, double rated) {
     const int j = Add(std::move(name), kPump, std::move(up), std::move(dn));
-    net_->D1[j] = p0;
-    net_->D2[j] = p50;
-    net_->D3[j] = p100;
-    net_->D4[j] = p150;
-    net_->D5[j] = rated;
+    net_->Equip[j].D1 = p0;
+    net_->Equip[j].D2 = p50;
+    net_->Equip[j].D3 = p100;
+    net_->Equip[j].D4 = p150;
+    net_->Equip[j].D5 = rated;
     ++net_->NumPumps;
     return *this;
   }
   NetBuilder& InOut(std::string name, std::string dn, double psig) {
     const int j = Add(std::move(name), kInOut, "", std::move(dn));
-    net_->D1[j] = psig;
+    net_->Equip[j].D1 = psig;
     ++net_->NumInOut;
     return *this;
   }
   NetBuilder& Node(std::string name, double elev = 0, double netFlow = 0) {
     const int n = ++net_->NumNodes;
-    net_->NodeName[n] = std::move(name);
-    net_->NodeElev[n] = elev;
-    net_->NetFlow[n] = netFlow;
+    net_->Node[n].NodeName = std::move(name);
+    net_->Node[n].NodeElev = elev;
+    net_->Node[n].NetFlow = netFlow;
     return *this;
   }
 
@@ -89,10 +89,10 @@ class NetBuilder {
  private:
   int Add(std::string name, Int16 type, std::string up, std::string dn) {
     const int j = ++net_->NumEquip;
-    net_->EName[j] = std::move(name);
-    net_->EType[j] = type;
-    net_->UpNode[j] = std::move(up);
-    net_->DnNode[j] = std::move(dn);
+    net_->Equip[j].EName = std::move(name);
+    net_->Equip[j].EType = type;
+    net_->Equip[j].UpNode = std::move(up);
+    net_->Equip[j].DnNode = std::move(dn);
     return j;
   }
   std::unique_ptr<Network> net_;
@@ -101,7 +101,7 @@ class NetBuilder {
 // Equipment record of the given name (0 when absent).
 inline int Equip(const Network& net, std::string_view name) {
   for (int j = 1; j <= net.NumEquip; ++j) {
-    if (net.EName[j] == name) return j;
+    if (net.Equip[j].EName == name) return j;
   }
   ADD_FAILURE() << "no equipment " << name;
   return 0;
@@ -109,14 +109,14 @@ inline int Equip(const Network& net, std::string_view name) {
 
 // Compiled node number of the given name (0 when absent).
 inline int CompNode(const Network& net, std::string_view name) {
-  for (int n = 1; n <= net.NumCompNodes; ++n) {
-    if (net.NodeTab[n] == name) return n;
+  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
+    if (net.Comp.NodeTab[n] == name) return n;
   }
   ADD_FAILURE() << "no compiled node " << name;
   return 0;
 }
 
-inline double FlowOf(const Network& net, std::string_view name) { return net.Flow[Equip(net, name)]; }
+inline double FlowOf(const Network& net, std::string_view name) { return net.Item[Equip(net, name)].Flow; }
 
 // Gauge pressure (psig) of a node by name, after a run.
 inline double GaugeOf(const Network& net, std::string_view name) {
