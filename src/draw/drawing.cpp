@@ -116,13 +116,17 @@ const char* TypeWord(Int16 type) {
   }
 }
 
-std::string ScaleRow(const char* caption, double lo, double hi, const char* unit, bool viridis, int decimals) {
+// One row of a colour scale: five colours and the value each stands for.
+// The flow scale is on the square root of |flow|, so that the many small
+// flows of a network stay apart; the pressure scale is linear.
+std::string ScaleRow(const char* caption, double lo, double hi, const char* unit, bool flow, int decimals) {
   std::string row = "<TR><TD ALIGN=\"LEFT\">" + std::string(caption) + "</TD>";
   for (int k = 0; k <= 4; ++k) {
     const double t = k / 4.0;
-    const std::string colour = viridis ? Viridis(t) : Cividis(t);
+    const std::string colour = flow ? Viridis(t) : Cividis(t);
     const std::string ink = t < 0.55 ? "white" : "black";
-    row += "<TD BGCOLOR=\"" + colour + "\"><FONT COLOR=\"" + ink + "\">" + Fixed(lo + (hi - lo) * t, decimals) +
+    const double value = flow ? hi * t * t : lo + (hi - lo) * t;
+    row += "<TD BGCOLOR=\"" + colour + "\"><FONT COLOR=\"" + ink + "\">" + Fixed(value, decimals) +
            "</FONT></TD>";
   }
   return row + "<TD ALIGN=\"LEFT\">" + unit + "</TD></TR>";
@@ -170,7 +174,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
       pMax = std::max(pMax, NodeGaugePressure(net, n));
     }
   }
-  auto flowT = [&](double q) { return qMax > 0 ? std::fabs(q) / qMax : 0.0; };
+  auto flowT = [&](double q) { return qMax > 0 ? std::sqrt(std::fabs(q) / qMax) : 0.0; };
   auto pressT = [&](double p) { return pMax > pMin ? (p - pMin) / (pMax - pMin) : 0.5; };
 
   GraphvizMessages().clear();

@@ -7,8 +7,8 @@
 // the shape of its label (pipe plain, valve dashed in a box, pump heavy in a
 // round box, inlet/outlet dotted from a terminal outside the network). A
 // legend explains the marks. With a solution each item also carries its flow
-// and an arrow in the direction of flow, lines are coloured by |flow| and
-// nodes by gauge pressure (colour-blind-safe viridis and cividis scales,
+// and an arrow in the direction of flow, lines are coloured by |flow| (square-root
+// scale) and nodes by gauge pressure (colour-blind-safe viridis and cividis scales,
 // legend in gpm and psig), and a run that did not converge says so in the
 // title.
 #pragma once
