@@ -199,7 +199,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   Set(g, "overlap", "prism");
   Set(g, "overlap_scaling", "2");
   Set(g, "sep", "+6");
-  Set(g, "splines", "true");
+  Set(g, "splines", "false");  // straight halves; routed splines cost seconds and change little
   Set(g, "outputorder", "edgesfirst");
   Set(g, "pad", "0.3");
   Set(g, "start", "1");  // the same drawing every time
