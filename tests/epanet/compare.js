@@ -23,6 +23,10 @@ async function main() {
     process.exit(2);
   }
   const kalvo = JSON.parse(fs.readFileSync(jsonPath, "utf8"));
+  // epanet-js reports EPANET's warnings (an unbalanced system, a pump that
+  // cannot deliver its head ...) through console.warn: each one fails.
+  const warnings = [];
+  console.warn = (...args) => warnings.push(args.join(" "));
   const ws = new Workspace();
   // The engine reads its WebAssembly from the file given here (its own
   // lookup of the file takes the path for a URL under Node).
@@ -32,6 +36,7 @@ async function main() {
   ws.writeFile("net.inp", fs.readFileSync(inpPath));
   model.open("net.inp", "net.rpt", "");
   model.solveH();
+  if (warnings.length > 0) fail(`EPANET: ${warnings.join("; ")}`);
 
   const nodeCount = model.getCount(CountType.NodeCount);
   const linkCount = model.getCount(CountType.LinkCount);
@@ -83,7 +88,9 @@ async function main() {
     maxQ = Math.max(maxQ, Math.abs(q - link.flow));
   }
   model.close();
-  console.log(`${kalvo.network}: ${kalvo.nodes.length} nodes, ${kalvo.links.length} items`);
+  console.log(`${kalvo.network}: ${kalvo.nodes.length} nodes, ${kalvo.links.length} items; KALVO ` +
+              (kalvo.converged ? "converged" : "stopped unconverged") +
+              ` after ${kalvo.iterations} iterations, largest flow error ${kalvo.maxError} gpm`);
   console.log(`largest pressure difference ${worstP.diff.toExponential(3)} psi` + (worstP.id ? ` at ${worstP.id}` : ""));
   console.log(`largest flow difference ${maxQ.toExponential(3)} gpm` +
               (worstQ.id ? ` (closest to its tolerance: ${worstQ.id}, KALVO ${worstQ.kalvo}, EPANET ${worstQ.epanet})` : ""));

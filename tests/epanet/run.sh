@@ -3,7 +3,7 @@
 # KALVO's solution: run.sh FILE.inp FILE.json. Exit status 77 (skipped) when
 # Node.js or epanet-js is not available.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "${0%/*}" && pwd)
 if ! command -v node >/dev/null 2>&1; then
   echo "skipped: Node.js is not available"
   exit 77

@@ -3,7 +3,7 @@
 # (npm ci), unless the locked version is already there. Exit status 77 when
 # Node.js or npm is not available: the round trip tests are then skipped.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "${0%/*}" && pwd)
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   echo "skipped: Node.js and npm are not available, so the EPANET round trip cannot run"
   exit 77
