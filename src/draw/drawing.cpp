@@ -280,7 +280,9 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
         case kInOut: Set(e, "style", "dotted"); Set(e, "penwidth", "2"); break;
         default: Set(e, "penwidth", "2"); break;
       }
-      if (solved) Set(e, "color", Viridis(flowT(net.Flow[j])));
+      // Thin dark edges on both sides keep the light end of the scale
+      // visible on the white page.
+      if (solved) Set(e, "color", "gray25:" + Viridis(flowT(net.Flow[j])) + ":gray25");
     }
     if (solved && net.Flow[j] != 0) {
       if (towardB > 0) {

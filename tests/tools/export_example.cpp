@@ -4,7 +4,9 @@
 //
 //   export_example NET OUTDIR [TOLERANCE]
 //
-// Writes OUTDIR/<stem>.inp, OUTDIR/<stem>.svg and OUTDIR/<stem>.json. Exit
+// Writes OUTDIR/<stem>.inp, OUTDIR/<stem>.svg (the solution drawn),
+// OUTDIR/<stem>-data.svg (the data drawn before solving) and
+// OUTDIR/<stem>.json. Exit
 // status 1 when the network does not compile or cannot be solved (a refusal,
 // a singular system), 2 when the file cannot be read.
 #include <filesystem>
@@ -65,6 +67,11 @@ int main(int argc, char** argv) {
     std::cerr << file << ": does not compile\n";
     return 1;
   }
+  // The drawing of the data alone, before the solution.
+  kalvo::DrawOptions dataOptions;
+  dataOptions.title = file.filename().string();
+  const std::string dataSvg = kalvo::DrawNetwork(*net, dataOptions);
+
   // A run that stops at the iteration limit is still written (and drawn as
   // not converged): the round trip then shows how far it got.
   const kalvo::RunOutcome outcome = kalvo::SolveToTolerance(*net, tolerance, 500);
@@ -106,11 +113,13 @@ int main(int argc, char** argv) {
   const std::string stem = file.stem().string();
   std::filesystem::create_directories(dir);
   kalvo::DrawOptions options;
+  options.title = file.filename().string();
   options.solved = true;
   options.converged = converged;
   options.tolerance = tolerance;
   if (!WriteFile(dir / (stem + ".inp"), ex.text) || !WriteFile(dir / (stem + ".json"), doc.dump(1) + "\n") ||
-      !WriteFile(dir / (stem + ".svg"), kalvo::DrawNetwork(*net, options))) {
+      !WriteFile(dir / (stem + ".svg"), kalvo::DrawNetwork(*net, options)) ||
+      !WriteFile(dir / (stem + "-data.svg"), dataSvg)) {
     std::cerr << dir << ": cannot be written\n";
     return 2;
   }
