@@ -2,6 +2,7 @@
 
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
+#include <graphviz/gvplugin.h>
 
 #include <algorithm>
 #include <array>
@@ -12,9 +13,25 @@
 
 #include "tui/cp437.h"
 
+// Graphviz's SVG renderer and neato layout, linked in. The context is made
+// from these alone (no plugin configuration read): labels are then sized
+// from Graphviz's built-in font metrics, the same on every machine, and the
+// text layout plugin, which keeps a pointer to a freed font name from one
+// context to the next, is never loaded.
+extern "C" {
+extern gvplugin_library_t gvplugin_core_LTX_library;
+extern gvplugin_library_t gvplugin_neato_layout_LTX_library;
+}
+
 namespace kalvo {
 
 namespace {
+
+lt_symlist_t kBuiltinPlugins[] = {
+    {"gvplugin_core_LTX_library", &gvplugin_core_LTX_library},
+    {"gvplugin_neato_layout_LTX_library", &gvplugin_neato_layout_LTX_library},
+    {nullptr, nullptr},
+};
 
 // Stops of the two scales at 0, .1, ..., 1 (matplotlib's tables, sampled).
 constexpr std::array<unsigned, 11> kViridis = {0x440154, 0x482475, 0x414487, 0x355f8d, 0x2a788e, 0x21918c,
@@ -181,7 +198,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   agseterrf(CaptureMessage);
   agseterr(AGWARN);
 
-  std::unique_ptr<GVC_t, ContextCloser> gvc(gvContext());
+  std::unique_ptr<GVC_t, ContextCloser> gvc(gvContextPlugins(kBuiltinPlugins, 0));
   Agdesc_t desc = Agundirected;
   std::unique_ptr<Agraph_t, GraphCloser> graph(agopen(const_cast<char*>("network"), desc, nullptr));
   Agraph_t* g = graph.get();
