@@ -23,6 +23,13 @@ extern gvplugin_library_t gvplugin_core_LTX_library;
 extern gvplugin_library_t gvplugin_neato_layout_LTX_library;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Graphviz 2.42 leaks a few hundred bytes of every HTML-like label it sizes
+// (the legend). Its library has no frame pointers, so the leak is known by
+// the library that allocated it; a sanitizer build reports the rest.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgvc.so\n"; }
+#endif
+
 namespace kalvo {
 
 namespace {
