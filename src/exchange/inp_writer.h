@@ -7,7 +7,8 @@
 // inp_writer.cpp): pipes become Darcy-Weisbach pipes, valves throttle control
 // valves, pumps head curves sampled from the cubic, inlet/outlets reservoirs,
 // solved nodes junctions with their NetFlow as demand. Node and link IDs are
-// KALVO's names; a name EPANET refuses gets a substitute (see InpId).
+// KALVO's names; a name EPANET refuses gets a substitute (see IsValidInpId;
+// the rule is in inp_writer.cpp).
 #pragma once
 
 #include <stdexcept>
