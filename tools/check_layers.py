@@ -15,16 +15,18 @@ USES = {
     'compile': {'core'},
     'solver': {'core'},
     'report': {'core'},
+    'exchange': {'core'},
+    'draw': {'core'},
     'host': {'core', 'report'},
     'tui': {'core'},
     'term': {'tui', 'core'},
     'screens': {'core', 'compile', 'solver', 'report', 'host', 'tui'},
-    'cli': {'core', 'compile', 'solver', 'report', 'host'},
-    '.': {'core', 'compile', 'solver', 'report', 'host', 'tui', 'term', 'screens', 'cli'},  # main.cpp
+    'cli': {'core', 'compile', 'solver', 'report', 'exchange', 'draw', 'host'},
+    '.': {'core', 'compile', 'solver', 'report', 'exchange', 'draw', 'host', 'tui', 'term', 'screens', 'cli'},  # main.cpp
 }
-# term may use core only through tui's headers (types, not errors): it ends the
-# program with its own exception.
-TERM_CORE_ALLOWED = {'core/types.h'}
+# term uses core only for its types and the code page, never its errors: it
+# ends the program with its own exception.
+TERM_CORE_ALLOWED = {'core/types.h', 'core/cp437.h'}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 

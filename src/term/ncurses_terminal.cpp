@@ -22,7 +22,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tui/cp437.h"
+#include "core/cp437.h"
 #include "tui/keys.h"
 
 namespace kalvo {

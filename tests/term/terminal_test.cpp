@@ -21,7 +21,7 @@
 
 #include "screens/program.h"
 #include "core/errors.h"
-#include "tui/cp437.h"
+#include "core/cp437.h"
 #include "tui/keys.h"
 #include "term/ncurses_terminal.h"
 #include "tui/screen.h"

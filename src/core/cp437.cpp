@@ -1,4 +1,4 @@
-#include "tui/cp437.h"
+#include "core/cp437.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,0 +1,351 @@
+#include "exchange/inp_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <set>
+
+namespace kalvo {
+
+// How KALVO's laws become EPANET's (US units: flow gpm = 448.831 x cfs, head
+// in ft, pipe diameter in inches, Darcy-Weisbach roughness in millifeet,
+// pressure psi = 0.4333 x specific gravity x ft of head).
+//
+// Liquid. One ft of liquid is Density / 144 psi in KALVO and 0.4333 SG psi in
+// EPANET, so SG = Density / (144 x 0.4333). Every KALVO pressure then becomes
+// a head as ft = psi x 144 / Density, and elevations carry over unchanged.
+//
+// Pipe. KALVO: dP = 0.000286 L rho Q^2 / (d^5 ln(e/3.7 + 5.74/Re^0.9000001)^2)
+// with Re = 50.6 Q rho / (d mu) (Q gpm, d in, mu cP) and the relative
+// roughness e = 12 D3 (D3 is the absolute roughness in ft over the diameter
+// in inches; the solver mends the unit with the factor 12). Since
+// 1/ln(x)^2 = f / ((ln 10)^2 / 4) for the Swamee-Jain factor
+// f = 0.25 / log10(x)^2, dP = 0.000286 x 4/(ln 10)^2 x f L rho Q^2 / d^5.
+// EPANET: h = f x 8 L' q^2 / (32.2 pi^2 D^5) (q cfs, D ft) with
+// f = 0.25 / log10(e/3.7 + 5.74/Re'^0.9), Re' = 4 q / (pi D nu).
+// - Same relative roughness: EPANET's e is roughness / D, so the roughness
+//   is 12 D3 x d/12 ft = 1000 D3 d millifeet, the absolute roughness as
+//   entered.
+// - Same Reynolds number with D = d/12: 4 (Q/448.831) / (pi (d/12) nu) =
+//   50.6 Q rho / (d mu) gives nu = 48 mu / (448.831 pi 50.6 rho) ft^2/s for
+//   every pipe, written relative to EPANET's water, 1.1E-5 ft^2/s.
+// - Same loss: h x rho/144 = dP gives the length
+//   L' = L x 144 x 0.000286 x 4/(ln 10)^2 x 448.831^2 x 32.2 pi^2 / 8 / 12^5
+//   (about 0.99926 L; the factor is KALVO's rounded 0.000286).
+// Not matched: KALVO evaluates the friction at flow D5 (Re 4999.28) for any
+// smaller flow; EPANET uses its transition (Re 2000 to 4000) and laminar
+// laws there. The exponent of Re is 0.9000001 in KALVO and 0.9 in EPANET, a
+// relative difference of Re^1E-7 - 1 (about 1E-6) in the 5.74/Re term.
+//
+// Valve. KALVO: dP = (rho/62.4) (Q/Cv)^2 psi, a head of
+// h = (144/62.4) (Q/Cv)^2 ft. EPANET's throttle control valve with setting K
+// loses h = 0.02517 K / D^4 x q^2 (D ft, q cfs). With D = 12 in (1 ft):
+// K = 144 x 448.831^2 / (62.4 x 0.02517 x Cv^2). The law has no clamp, so
+// it matches for every flow and both directions.
+//
+// Pump. KALVO adds P0 - Q^2 |P0 - H(q)| / q^2 psi at flow Q, q = max(Q, 0.1 R),
+// H the cubic through the four points with the decimal constants; this is
+// H(Q) from 0.1 R up and a parabola through P0 below. The head curve samples
+// this gain (in ft) at every 0.05 R from 0 to 2 R, plus the operating point
+// of a solved network; EPANET interpolates linearly between the samples, so
+// the curve is exact at the samples only. A pump never runs backwards in
+// EPANET (it closes), while KALVO evaluates the curve at |Q|.
+//
+// Inlet/outlet. A reservoir whose head is the node's elevation plus the
+// gauge pressure D1 as head. Solved nodes are junctions with NetFlow (gpm,
+// positive withdrawn) as demand.
+//
+// IDs. A name EPANET refuses (see IsValidInpId) gets a substitute: each
+// refused character becomes '_', a leading '[' too, the result is cut to 31
+// characters ("_" for an empty name); if that ID is already taken (IDs are
+// compared without regard to case, nodes and links apart) it is cut to 27
+// characters and "~2", "~3", ... is appended. Every substitute is listed in a
+// comment at the top of the file.
+
+namespace {
+
+constexpr double kGpmPerCfs = 448.831;
+constexpr double kEpanetWaterNu = 1.1E-5;  // ft^2/s
+constexpr double kTcvConstant = 0.02517;
+constexpr double kValveDiameterIn = 12;
+constexpr double kLn10 = std::numbers::ln10;
+constexpr double kPi = std::numbers::pi;
+constexpr int kPumpSamples = 40;  // intervals of 0.05 R up to 2 R
+constexpr std::size_t kMaxId = 31;
+
+const double kLengthFactor = 144 * 0.000286 * 4 / (kLn10 * kLn10) * kGpmPerCfs * kGpmPerCfs * 32.2 *
+                             kPi * kPi / 8 / std::pow(12.0, 5);
+
+std::string Num(double x) {
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, x);
+  return std::string(buf, r.ptr);
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool Allowed(unsigned char c) { return c > 0x20 && c < 0x7F && c != ';' && c != '"'; }
+
+// Printable form of a name for a comment: other bytes as \xNN.
+std::string Escaped(std::string_view name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// Hands out IDs for one namespace (nodes or links).
+class IdSpace {
+ public:
+  explicit IdSpace(InpSubstitute::Kind kind) : kind_(kind) {}
+  void Reserve(std::string_view name) {
+    if (IsValidInpId(name)) taken_.insert(Lower(name));
+  }
+  std::string Assign(std::string_view name, std::vector<InpSubstitute>& subs) {
+    if (IsValidInpId(name) && !assigned_.contains(Lower(name))) {
+      assigned_.insert(Lower(name));
+      return std::string(name);
+    }
+    std::string base;
+    for (unsigned char c : name) base += Allowed(c) ? static_cast<char>(c) : '_';
+    if (base.empty()) base = "_";
+    if (base[0] == '[') base[0] = '_';
+    if (base.size() > kMaxId) base.resize(kMaxId);
+    std::string id = base;
+    for (int k = 2; taken_.contains(Lower(id)) || assigned_.contains(Lower(id)); ++k) {
+      id = base.substr(0, 27) + "~" + std::to_string(k);
+    }
+    taken_.insert(Lower(id));
+    assigned_.insert(Lower(id));
+    subs.push_back({kind_, std::string(name), id});
+    return id;
+  }
+
+ private:
+  InpSubstitute::Kind kind_;
+  std::set<std::string> taken_;     // valid names of the network, and substitutes
+  std::set<std::string> assigned_;  // IDs already in the file
+};
+
+// The pressure a pump adds at flow Q >= 0 (psi), as KALVO's law gives it.
+struct PumpLaw {
+  double p0, a, b, c, r;
+  double Gain(double flow) const {
+    double q = flow;
+    if (0.1 * r > q) q = 0.1 * r;
+    const double h = (q * a + p0) + q * b * q + q * c * q * q;
+    return p0 - flow * flow * std::fabs(p0 - h) / (q * q);
+  }
+};
+
+PumpLaw PumpLawOf(const Network& net, int j) {
+  const double p0 = net.Equip[j].D1, p50 = net.Equip[j].D2, p100 = net.Equip[j].D3, p150 = net.Equip[j].D4, r = net.Equip[j].D5;
+  return {p0, (-3.66666 * p0 + 6 * p50 - 3 * p100 + 0.666666 * p150) / r,
+          (4 * p0 - 10 * p50 + 8 * p100 - 2 * p150) / (r * r),
+          (-1.33333 * p0 + 4 * p50 - 4 * p100 + 1.33333 * p150) / (r * r * r), r};
+}
+
+bool Finite(double x) { return std::isfinite(x); }
+
+[[noreturn]] void Refuse(const std::string& what) { throw InpExportError(what); }
+
+void CheckData(const Network& net) {
+  if (net.NotCompiled != 0) Refuse("the network is not compiled");
+  if (!(net.Liquid.Density > 0) || !Finite(net.Liquid.Density)) Refuse("the liquid's density is not above 0");
+  if (!(net.Liquid.Viscosity > 0) || !Finite(net.Liquid.Viscosity)) Refuse("the liquid's viscosity is not above 0");
+  for (int j = 1; j <= net.NumEquip; ++j) {
+    const std::string at = " at " + Escaped(net.Equip[j].EName);
+    switch (net.Equip[j].EType) {
+      case kPipe:
+        if (!(net.Equip[j].D1 > 0) || !Finite(net.Equip[j].D1)) Refuse("pipe diameter is not above 0" + at);
+        if (!(net.Equip[j].D2 > 0) || !Finite(net.Equip[j].D2)) Refuse("pipe length is not above 0" + at);
+        if (!(net.Equip[j].D3 >= 0) || !Finite(net.Equip[j].D3)) Refuse("pipe roughness is negative" + at);
+        break;
+      case kValve:
+        if (!(net.Equip[j].D1 > 0) || !Finite(net.Equip[j].D1)) Refuse("valve Cv is not above 0" + at);
+        break;
+      case kPump:
+        if (!(net.Equip[j].D5 > 0) || !Finite(net.Equip[j].D5)) Refuse("pump rated flow is not above 0" + at);
+        for (double p : {net.Equip[j].D1, net.Equip[j].D2, net.Equip[j].D3, net.Equip[j].D4}) {
+          if (!Finite(p)) Refuse("pump pressure is not a number" + at);
+        }
+        break;
+      case kInOut:
+        if (!Finite(net.Equip[j].D1)) Refuse("inlet/outlet pressure is not a number" + at);
+        break;
+      default:
+        Refuse("equipment without a type" + at);
+    }
+  }
+}
+
+// Node record of compiled node n (the first record of that name), or 0.
+int NodeRecordIndex(const Network& net, int n) {
+  for (int m = 1; m <= net.NumNodes; ++m) {
+    if (net.Node[m].NodeName == net.Comp.NodeTab[n]) return m;
+  }
+  return 0;
+}
+
+// Flow and head samples of pump j's curve (gpm, ft), heads strictly falling.
+std::vector<std::pair<double, double>> PumpCurve(const Network& net, int j, bool solved) {
+  const PumpLaw law = PumpLawOf(net, j);
+  const double ftPerPsi = 144 / net.Liquid.Density;
+  std::vector<double> flows;
+  for (int k = 0; k <= kPumpSamples; ++k) flows.push_back(law.r * k / (kPumpSamples / 2.0));
+  if (solved && net.Item[j].Flow > 0 && Finite(net.Item[j].Flow)) {
+    const double q = net.Item[j].Flow;
+    std::erase_if(flows, [&](double x) { return std::fabs(x - q) < 1E-6 * law.r; });
+    flows.push_back(q);
+    std::sort(flows.begin(), flows.end());
+  }
+  std::vector<std::pair<double, double>> points;
+  for (double q : flows) {
+    const double h = law.Gain(q) * ftPerPsi;
+    if (!Finite(h)) break;
+    if (!points.empty() && !(h < points.back().second)) break;
+    points.emplace_back(q, h);
+  }
+  return points;
+}
+
+void Line(std::string& out, std::initializer_list<std::string_view> items) {
+  bool first = true;
+  for (std::string_view s : items) {
+    if (!first) out += ' ';
+    out += s;
+    first = false;
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+bool IsValidInpId(std::string_view name) {
+  if (name.empty() || name.size() > kMaxId || name[0] == '[') return false;
+  for (unsigned char c : name) {
+    if (!Allowed(c)) return false;
+  }
+  return true;
+}
+
+InpExport ExportInp(const Network& net, bool solved) {
+  CheckData(net);
+  InpExport ex;
+  Table<int> record{};
+  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
+    record[n] = NodeRecordIndex(net, n);
+    if (record[n] == 0) Refuse("no data for node " + Escaped(net.Comp.NodeTab[n]));
+  }
+
+  IdSpace nodes(InpSubstitute::kNode), links(InpSubstitute::kLink);
+  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) nodes.Reserve(net.Comp.NodeTab[n]);
+  for (int j = 1; j <= net.NumEquip; ++j) links.Reserve(net.Equip[j].EName);
+  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) ex.nodeId[n] = nodes.Assign(net.Comp.NodeTab[n], ex.substitutes);
+  for (int j = 1; j <= net.NumEquip; ++j) ex.linkId[j] = links.Assign(net.Equip[j].EName, ex.substitutes);
+
+  const double rho = net.Liquid.Density;
+  const double ftPerPsi = 144 / rho;
+  const double sg = rho / (144 * kInpPsiPerFt);
+  const double nu = 48 * net.Liquid.Viscosity / (kGpmPerCfs * kPi * 50.6 * rho);
+  // EPANET reads a viscosity above 1E-3 as relative to water, below as ft^2/s.
+  const double viscosity = nu / kEpanetWaterNu > 1E-3 ? nu / kEpanetWaterNu : nu;
+
+  std::string& o = ex.text;
+  o += "[TITLE]\n";
+  o += "KALVO liquid piping network, " + std::to_string(net.NumEquip) + " items on " +
+       std::to_string(net.Comp.NumCompNodes) + " nodes\n";
+  o += "Differs: pipe friction held at flow D5 (Re 4999.28) in KALVO below it\n";
+  o += "Differs: pump curve linear between samples (0.1 R clamp sampled)\n";
+  o += "Differs: Re exponent .9000001 in KALVO, .9 here; pumps never run backwards\n";
+  o += "Valves: TCV of 12 in whose loss coefficient gives KALVO's Cv law\n";
+  if (!ex.substitutes.empty()) {
+    o += "\n; IDs that stand in for names EPANET refuses (KALVO name -> ID):\n";
+    for (const InpSubstitute& s : ex.substitutes) {
+      o += std::string("; ") + (s.kind == InpSubstitute::kNode ? "node" : "link") + " \"" +
+           Escaped(s.name) + "\" -> " + s.id + "\n";
+    }
+  }
+
+  o += "\n[JUNCTIONS]\n;ID Elevation(ft) Demand(gpm)\n";
+  for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
+    const int m = record[n];
+    Line(o, {ex.nodeId[n], Num(net.Node[m].NodeElev), Num(net.Node[m].NetFlow)});
+  }
+
+  o += "\n[RESERVOIRS]\n;ID Head(ft)\n";
+  for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
+    for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
+      if (net.Equip[j].EType == kInOut && net.Equip[j].DnNode == net.Comp.NodeTab[n]) {
+        Line(o, {ex.nodeId[n], Num(net.Node[record[n]].NodeElev + net.Equip[j].D1 * ftPerPsi)});
+        break;
+      }
+    }
+  }
+
+  auto endIds = [&](int j) {
+    return std::pair<std::string, std::string>(ex.nodeId[net.Comp.UpNodeNo[j]], ex.nodeId[net.Comp.DnNodeNo[j]]);
+  };
+
+  o += "\n[PIPES]\n;ID Node1 Node2 Length(ft) Diameter(in) Roughness(mft) MinorLoss Status\n";
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (net.Equip[j].EType != kPipe) continue;
+    const double d = net.Equip[j].D1;
+    const auto [up, dn] = endIds(j);
+    Line(o, {ex.linkId[j], up, dn, Num(net.Equip[j].D2 * kLengthFactor), Num(d), Num(1000 * net.Equip[j].D3 * d), "0",
+             "Open"});
+  }
+
+  o += "\n[PUMPS]\n;ID Node1 Node2 Parameters\n";
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (net.Equip[j].EType != kPump) continue;
+    const auto [up, dn] = endIds(j);
+    Line(o, {ex.linkId[j], up, dn, "HEAD", ex.linkId[j]});
+  }
+
+  o += "\n[VALVES]\n;ID Node1 Node2 Diameter(in) Type Setting MinorLoss\n";
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (net.Equip[j].EType != kValve) continue;
+    const double cv = net.Equip[j].D1;
+    const double k = 144 * kGpmPerCfs * kGpmPerCfs / (62.4 * kTcvConstant * cv * cv) *
+                     std::pow(kValveDiameterIn / 12, 4);
+    const auto [up, dn] = endIds(j);
+    Line(o, {ex.linkId[j], up, dn, Num(kValveDiameterIn), "TCV", Num(k), "0"});
+  }
+
+  o += "\n[CURVES]\n;ID Flow(gpm) Head(ft)\n";
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (net.Equip[j].EType != kPump) continue;
+    for (const auto& [q, h] : PumpCurve(net, j, solved)) Line(o, {ex.linkId[j], Num(q), Num(h)});
+  }
+
+  o += "\n[OPTIONS]\n";
+  o += "UNITS GPM\nHEADLOSS D-W\n";
+  o += "SPECIFIC GRAVITY " + Num(sg) + "\n";
+  o += "VISCOSITY " + Num(viscosity) + "\n";
+  o += "TRIALS 500\nACCURACY 0.00001\nHEADERROR 0.00001\nFLOWCHANGE 0.00001\nUNBALANCED STOP\n";
+  o += "DEMAND MULTIPLIER 1\n";
+  o += "\n[TIMES]\nDURATION 0\n";
+  o += "\n[REPORT]\nSTATUS NO\nSUMMARY NO\n";
+  o += "\n[END]\n";
+  return ex;
+}
+
+std::string WriteInp(const Network& net, bool solved) { return ExportInp(net, solved).text; }
+
+}  // namespace kalvo

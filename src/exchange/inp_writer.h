@@ -1,0 +1,60 @@
+// The network as an EPANET 2.2 input file (INP text, US units, GPM and psi),
+// so that the field's reference solver and the tools around it can open it
+// and reproduce KALVO's solution. Pure: a compiled, optionally solved network
+// in, text out; no file system.
+//
+// Every flow law is mapped by its constants (the derivations are in
+// inp_writer.cpp): pipes become Darcy-Weisbach pipes, valves throttle control
+// valves, pumps head curves sampled from the cubic, inlet/outlets reservoirs,
+// solved nodes junctions with their NetFlow as demand. Node and link IDs are
+// KALVO's names; a name EPANET refuses gets a substitute (see IsValidInpId;
+// the rule is in inp_writer.cpp).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/network.h"
+
+namespace kalvo {
+
+// A network that cannot be written: not compiled, a compiled node without a
+// node record, or data EPANET cannot hold (a pipe of zero length, a valve of
+// Cv 0, a liquid without density ...). what() is the message to show.
+struct InpExportError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A name that went into the file under another ID.
+struct InpSubstitute {
+  enum Kind { kNode, kLink } kind = kNode;
+  std::string name;  // KALVO's name
+  std::string id;    // the ID in the file
+};
+
+struct InpExport {
+  std::string text;
+  Table<std::string> nodeId{};  // by compiled node number 1..NumCompNodes
+  Table<std::string> linkId{};  // by equipment record 1..NumEquip
+  std::vector<InpSubstitute> substitutes;
+};
+
+// Writes net (compiled; NotCompiled = 0). When solved is true, Flow holds a
+// solution and each pump curve also passes through the pump's operating
+// point, so that the piecewise linear curve is exact where the network runs.
+// Throws InpExportError.
+InpExport ExportInp(const Network& net, bool solved);
+std::string WriteInp(const Network& net, bool solved);
+
+// Whether EPANET takes name as an ID as it stands: 1 to 31 characters, each
+// a printable ASCII character other than a blank, ';' or '"', and not
+// starting with '[' (which opens a section).
+bool IsValidInpId(std::string_view name);
+
+// EPANET's psi per foot of water; with the specific gravity written to the
+// file, one foot of the liquid weighs Density / 144 psi as in KALVO.
+constexpr double kInpPsiPerFt = 0.4333;
+
+}  // namespace kalvo

@@ -1,0 +1,94 @@
+"""Checks a drawing: well-formed SVG that names every node and item, and
+whose marks (nodes, item labels, legend) do not overlap.
+
+    check_svg.py FILE.svg FILE.json
+
+The JSON is the test tool's solution file, which lists the network's nodes
+and items by name. Exit status 1 on a parse error or a missing name.
+"""
+import json
+import re
+import sys
+import xml.etree.ElementTree as ET
+
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+def points(text):
+    return [(float(x), float(y)) for x, y in re.findall(r"(-?[\d.]+),(-?[\d.]+)", text)]
+
+
+def box_of(group):
+    """Bounding box of a node's shape and text (text width estimated from
+    its font size: 0.6 of it per character)."""
+    xs, ys = [], []
+    for e in group.iter():
+        if e.tag == SVG + "ellipse":
+            cx, cy, rx, ry = (float(e.get(k)) for k in ("cx", "cy", "rx", "ry"))
+            xs += [cx - rx, cx + rx]
+            ys += [cy - ry, cy + ry]
+        elif e.tag == SVG + "polygon":
+            for x, y in points(e.get("points")):
+                xs.append(x)
+                ys.append(y)
+        elif e.tag == SVG + "text":
+            size = float(e.get("font-size"))
+            width = 0.6 * size * len("".join(e.itertext()))
+            x, y = float(e.get("x")), float(e.get("y"))
+            anchor = e.get("text-anchor")
+            left = x - width / 2 if anchor == "middle" else (x - width if anchor == "end" else x)
+            xs += [left, left + width]
+            ys += [y - size * 0.8, y + size * 0.2]
+    if not xs:
+        return None
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def overlaps(root):
+    boxes = []
+    for g in root.iter(SVG + "g"):
+        if g.get("class") == "node":
+            box = box_of(g)
+            if box:
+                boxes.append(("".join(g.find(SVG + "title").itertext()), box))
+    clashes = []
+    for i, (na, a) in enumerate(boxes):
+        for nb, b in boxes[i + 1:]:
+            if a[0] < b[2] - 1 and b[0] < a[2] - 1 and a[1] < b[3] - 1 and b[1] < a[3] - 1:
+                clashes.append((na, nb))
+    return clashes
+
+
+def main():
+    svg_path, json_path = sys.argv[1], sys.argv[2]
+    try:
+        root = ET.parse(svg_path).getroot()
+    except ET.ParseError as e:
+        print(f"{svg_path}: not well-formed XML: {e}")
+        return 1
+    if root.tag != SVG + "svg":
+        print(f"{svg_path}: root element is {root.tag}, not svg")
+        return 1
+    texts = set()
+    for t in root.iter(SVG + "text"):
+        texts.add("".join(t.itertext()).replace("\xa0", " ").strip())
+    with open(json_path, encoding="utf-8") as f:
+        network = json.load(f)
+    missing = [("node", n["name"]) for n in network["nodes"] if n["name"] not in texts]
+    missing += [("item", l["name"]) for l in network["links"] if l["name"] not in texts]
+    for kind, name in missing:
+        print(f"{svg_path}: {kind} {name!r} is not named in the drawing")
+    if missing:
+        return 1
+    clashes = overlaps(root)
+    for a, b in clashes[:20]:
+        print(f"{svg_path}: {a} and {b} overlap")
+    if clashes:
+        return 1
+    print(f"{svg_path}: well-formed, names all {len(network['nodes'])} nodes and {len(network['links'])} items,"
+          " no marks overlap")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,109 @@
+// Solves an INP file with the EPANET 2.2 engine of epanet-js and compares
+// node pressures and link flows with KALVO's solution (the JSON of the test
+// tool): pressures within .01 psi, flows within .1 gpm + 0.1 %.
+//
+//   node compare.js FILE.inp FILE.json
+//
+// Prints the largest differences; exit status 1 when a value is outside its
+// tolerance or EPANET reports a problem.
+"use strict";
+const fs = require("fs");
+const { Project, Workspace, NodeProperty, LinkProperty, CountType, NodeType, Option } = require("epanet-js");
+const { EpanetEngine } = require("epanet-js/engines/v2.2");
+
+const PRESSURE_TOL = 0.01;
+const FLOW_TOL = 0.1;
+const FLOW_REL = 0.001;
+const PSI_PER_FT = 0.4333;
+
+async function main() {
+  const [inpPath, jsonPath] = process.argv.slice(2);
+  if (!inpPath || !jsonPath) {
+    console.error("usage: node compare.js FILE.inp FILE.json");
+    process.exit(2);
+  }
+  const kalvo = JSON.parse(fs.readFileSync(jsonPath, "utf8"));
+  // epanet-js reports EPANET's warnings (an unbalanced system, a pump that
+  // cannot deliver its head ...) through console.warn: each one fails.
+  const warnings = [];
+  console.warn = (...args) => warnings.push(args.join(" "));
+  const ws = new Workspace();
+  // The engine reads its WebAssembly from the file given here (its own
+  // lookup of the file takes the path for a URL under Node).
+  const wasm = fs.readFileSync(require.resolve("epanet-js/engines/v2.2").replace(/index\.cjs$/, "EpanetEngine.wasm"));
+  await ws.loadModuleVersion(() => EpanetEngine({ wasmBinary: wasm }));
+  const model = new Project(ws);
+  ws.writeFile("net.inp", fs.readFileSync(inpPath));
+  model.open("net.inp", "net.rpt", "");
+  model.solveH();
+  if (warnings.length > 0) fail(`EPANET: ${warnings.join("; ")}`);
+
+  const nodeCount = model.getCount(CountType.NodeCount);
+  const linkCount = model.getCount(CountType.LinkCount);
+  if (nodeCount !== kalvo.nodes.length || linkCount + countInOut(kalvo) !== kalvo.links.length) {
+    fail(`counts differ: EPANET ${nodeCount} nodes, ${linkCount} links`);
+  }
+  const sg = model.getOption(Option.SpGravity);
+  let worstP = { diff: 0 }, worstQ = { diff: 0, excess: -Infinity };
+  let failures = 0;
+
+  for (const node of kalvo.nodes) {
+    const i = model.getNodeIndex(node.id);
+    let p;
+    if (model.getNodeType(i) === NodeType.Junction) {
+      p = model.getNodeValue(i, NodeProperty.Pressure);
+    } else {
+      // EPANET gives a reservoir no pressure: its head above the elevation.
+      p = (model.getNodeValue(i, NodeProperty.Head) - node.elevation) * PSI_PER_FT * sg;
+    }
+    const diff = Math.abs(p - node.pressure);
+    if (diff > worstP.diff) worstP = { diff, id: node.id, kalvo: node.pressure, epanet: p };
+    if (diff > PRESSURE_TOL) {
+      failures++;
+      console.log(`pressure at ${node.id}: KALVO ${node.pressure} psig, EPANET ${p} psig`);
+    }
+  }
+  for (const link of kalvo.links) {
+    let q;
+    if (link.type === 4) {
+      // An inlet/outlet is the reservoir at its node: EPANET's demand there is
+      // the flow leaving the network (negative when it supplies).
+      q = model.getNodeValue(model.getNodeIndex(link.node), NodeProperty.Demand);
+    } else {
+      q = model.getLinkValue(model.getLinkIndex(link.id), LinkProperty.Flow);
+    }
+    const diff = Math.abs(q - link.flow);
+    const allowed = FLOW_TOL + FLOW_REL * Math.abs(link.flow);
+    if (diff - allowed > worstQ.excess) worstQ = { diff, excess: diff - allowed, id: link.id, kalvo: link.flow, epanet: q };
+    if (diff > allowed) {
+      failures++;
+      console.log(`flow in ${link.id}: KALVO ${link.flow} gpm, EPANET ${q} gpm`);
+    }
+  }
+  let maxQ = 0;
+  for (const link of kalvo.links) {
+    const q = link.type === 4
+      ? model.getNodeValue(model.getNodeIndex(link.node), NodeProperty.Demand)
+      : model.getLinkValue(model.getLinkIndex(link.id), LinkProperty.Flow);
+    maxQ = Math.max(maxQ, Math.abs(q - link.flow));
+  }
+  model.close();
+  console.log(`${kalvo.network}: ${kalvo.nodes.length} nodes, ${kalvo.links.length} items; KALVO ` +
+              (kalvo.converged ? "converged" : "stopped unconverged") +
+              ` after ${kalvo.iterations} iterations, largest flow error ${kalvo.maxError} gpm`);
+  console.log(`largest pressure difference ${worstP.diff.toExponential(3)} psi` + (worstP.id ? ` at ${worstP.id}` : ""));
+  console.log(`largest flow difference ${maxQ.toExponential(3)} gpm` +
+              (worstQ.id ? ` (closest to its tolerance: ${worstQ.id}, KALVO ${worstQ.kalvo}, EPANET ${worstQ.epanet})` : ""));
+  if (failures > 0) fail(`${failures} values outside the tolerance`);
+}
+
+function countInOut(kalvo) {
+  return kalvo.links.filter((l) => l.type === 4).length;
+}
+
+function fail(text) {
+  console.log(`FAILED: ${text}`);
+  process.exit(1);
+}
+
+main().catch((e) => fail(e && e.message ? e.message : String(e)));

@@ -1,0 +1,252 @@
+// The INP export: IDs and their substitutes, each law against EPANET's own
+// formulas evaluated on the numbers written, and the networks it refuses.
+#include "exchange/inp_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compile/compiler.h"
+#include "solver/flow_laws.h"
+#include "solver/network_solver.h"
+#include "support/examples.h"
+#include "support/solver_networks.h"
+
+namespace kalvo {
+namespace {
+
+using testing::NetBuilder;
+
+// The fields of the line of a section that starts with id.
+std::vector<std::string> Fields(const std::string& text, const std::string& section, const std::string& id) {
+  std::istringstream in(text);
+  std::string line;
+  bool inSection = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '[') {
+      inSection = line == section;
+      continue;
+    }
+    if (!inSection) continue;
+    std::istringstream words(line);
+    std::vector<std::string> f;
+    for (std::string w; words >> w;) f.push_back(w);
+    if (!f.empty() && f[0] == id) return f;
+  }
+  ADD_FAILURE() << "no line " << id << " in " << section;
+  return {};
+}
+
+std::vector<std::vector<double>> CurvePoints(const std::string& text, const std::string& id) {
+  std::istringstream in(text);
+  std::string line;
+  bool inSection = false;
+  std::vector<std::vector<double>> points;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '[') inSection = line == "[CURVES]";
+    std::istringstream words(line);
+    std::string first;
+    double x = 0, y = 0;
+    if (inSection && words >> first >> x >> y && first == id) points.push_back({x, y});
+  }
+  return points;
+}
+
+double Option(const std::string& text, const std::string& name) {
+  const auto at = text.find("\n" + name + " ");
+  EXPECT_NE(at, std::string::npos) << name;
+  return std::stod(text.substr(at + name.size() + 2));
+}
+
+TEST(InpId, ValidNames) {
+  struct Case {
+    std::string name;
+    bool valid;
+  } cases[] = {
+      {"P1", true},           {"a-b_c.d/e", true},    {std::string(31, 'x'), true},
+      {std::string(32, 'x'), false}, {"", false},    {"A B", false},
+      {"A;B", false},         {"A\"B", false},        {"[X", false},
+      {"X[", true},           {"A\tB", false},        {"\x81", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidInpId(c.name), c.valid) << c.name;
+}
+
+TEST(InpId, SubstitutesAreValidUniqueAndListed) {
+  const std::string longName(40, 'L');
+  auto net = NetBuilder()
+                 .InOut("IN", "A B", 50)
+                 .Pipe("PUMP 1", "A B", "x;y", 4, 100)
+                 .Pipe("PUMP_1", "x;y", "x_y", 4, 100)
+                 .Pipe(longName, "x_y", "[z", 4, 100)
+                 .Pipe("pump_1", "[z", "OUT", 4, 100)
+                 .InOut("OUT", "OUT", 10)
+                 .Node("A B").Node("x;y").Node("x_y").Node("[z").Node("OUT")
+                 .Compiled();
+  const InpExport ex = ExportInp(*net, false);
+  std::vector<std::string> ids;
+  for (int j = 1; j <= net->NumEquip; ++j) ids.push_back(ex.linkId[j]);
+  for (int n = 1; n <= net->Comp.NumCompNodes; ++n) ids.push_back("node:" + ex.nodeId[n]);
+  for (const std::string& id : ids) EXPECT_TRUE(IsValidInpId(id.substr(id.starts_with("node:") ? 5 : 0))) << id;
+
+  auto link = [&](const std::string& name) {
+    for (int j = 1; j <= net->NumEquip; ++j) {
+      if (net->Equip[j].EName == name) return ex.linkId[j];
+    }
+    return std::string("?");
+  };
+  auto node = [&](const std::string& name) {
+    for (int n = 1; n <= net->Comp.NumCompNodes; ++n) {
+      if (net->Comp.NodeTab[n] == name) return ex.nodeId[n];
+    }
+    return std::string("?");
+  };
+  // A valid name keeps itself; the first case-insensitive twin in the table
+  // keeps its name, the later one gets a number, and a substitute never
+  // takes a name the network uses.
+  EXPECT_EQ(link("PUMP_1"), "PUMP_1");
+  EXPECT_EQ(link("PUMP 1"), "PUMP_1~2");
+  EXPECT_EQ(link("pump_1"), "pump_1~3");
+  EXPECT_EQ(link(longName), std::string(31, 'L'));
+  EXPECT_EQ(node("x_y"), "x_y");
+  EXPECT_EQ(node("x;y"), "x_y~2");
+  EXPECT_EQ(node("A B"), "A_B");
+  EXPECT_EQ(node("[z"), "_z");
+  EXPECT_NE(ex.text.find("; link \"PUMP 1\" -> PUMP_1~2\n"), std::string::npos);
+  EXPECT_NE(ex.text.find("; node \"x;y\" -> x_y~2\n"), std::string::npos);
+  EXPECT_EQ(ex.substitutes.size(), 6u);
+}
+
+// Darcy-Weisbach as EPANET evaluates it (Swamee-Jain above Re 4000), on the
+// fields of the pipe line: head loss in ft for a flow in gpm.
+double EpanetPipeHead(const std::vector<std::string>& pipe, double nuRel, double gpm) {
+  const double len = std::stod(pipe[3]), dFt = std::stod(pipe[4]) / 12, eFt = std::stod(pipe[5]) / 1000;
+  const double q = gpm / 448.831, nu = nuRel * 1.1E-5;
+  const double re = 4 * q / (std::numbers::pi * dFt * nu);
+  EXPECT_GT(re, 4000);
+  const double f = 0.25 / std::pow(std::log10(eFt / dFt / 3.7 + 5.74 / std::pow(re, 0.9)), 2);
+  return f * 8 * len * q * q / (32.2 * std::numbers::pi * std::numbers::pi * std::pow(dFt, 5));
+}
+
+TEST(InpLaws, PipeValveAndPumpMatchKalvosLawsOnTheNumbersWritten) {
+  for (double density : {62.37, 50.0}) {
+    for (double roughness : {0.0, 0.00015 / 4, 0.002}) {
+      auto net = NetBuilder()
+                     .Liquid(density, 3.5)
+                     .InOut("IN", "A", 60)
+                     .Pipe("P", "A", "B", 4, 250, roughness)
+                     .Valve("V", "B", "C", 30)
+                     .Pump("PU", "C", "D", 100, 95, 80, 55, 200)
+                     .InOut("OUT", "D", 10)
+                     .Node("A").Node("B").Node("C").Node("D")
+                     .Compiled();
+      const std::string inp = WriteInp(*net, false);
+      const double ftPerPsi = 144 / density;
+      EXPECT_NEAR(Option(inp, "SPECIFIC GRAVITY") * 0.4333, density / 144, 1E-15);
+      const double nuRel = Option(inp, "VISCOSITY");
+      int j = 1;
+      while (net->Equip[j].EType != kPipe) ++j;
+      int v = 1;
+      while (net->Equip[v].EType != kValve) ++v;
+      int p = 1;
+      while (net->Equip[p].EType != kPump) ++p;
+      InitFlowLaw(*net, j);
+      InitFlowLaw(*net, v);
+      InitFlowLaw(*net, p);
+      const auto pipe = Fields(inp, "[PIPES]", "P");
+      const auto valve = Fields(inp, "[VALVES]", "V");
+      for (double q : {net->Equip[j].D5 * 1.2, 40.0, 400.0, 4000.0}) {
+        net->Item[j].Flow = q;
+        UpdateFlowLaw(*net, j);
+        const double kalvoFt = q * q / net->Item[j].Conduct * ftPerPsi;
+        EXPECT_NEAR(EpanetPipeHead(pipe, nuRel, q) / kalvoFt, 1, 3E-6) << q << " gpm, e " << roughness;
+        const double km = 0.02517 * std::stod(valve[5]) / std::pow(std::stod(valve[3]) / 12, 4);
+        const double valveFt = km * std::pow(q / 448.831, 2);
+        EXPECT_NEAR(valveFt / (q * q / net->Item[v].Conduct * ftPerPsi), 1, 1E-12);
+      }
+      // Every sample lies on KALVO's pump law, the 0.1 R clamp included.
+      const auto points = CurvePoints(inp, "PU");
+      ASSERT_EQ(points.size(), 41u);
+      for (const auto& pt : points) {
+        net->Item[p].Flow = pt[0];
+        UpdateFlowLaw(*net, p);
+        const double gain = pt[0] == 0 ? net->Equip[p].D1 : net->Equip[p].D1 - pt[0] * pt[0] / net->Item[p].Conduct;
+        EXPECT_NEAR(pt[1], gain * ftPerPsi, 1E-9 * std::fabs(gain * ftPerPsi) + 1E-12) << pt[0];
+      }
+    }
+  }
+}
+
+TEST(InpLaws, SolvedPumpCurvePassesThroughTheOperatingPoint) {
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 20)
+                 .Pump("PU", "A", "B", 100, 95, 80, 55, 200)
+                 .Pipe("P", "B", "C", 4, 500)
+                 .InOut("OUT", "C", 30)
+                 .Node("A").Node("B").Node("C")
+                 .Compiled();
+  ASSERT_EQ(SolveToTolerance(*net, 1E-3, 200), RunOutcome::kConverged);
+  int p = 1;
+  while (net->Equip[p].EType != kPump) ++p;
+  const double q = net->Item[p].Flow;
+  const auto points = CurvePoints(WriteInp(*net, true), "PU");
+  bool found = false;
+  for (const auto& pt : points) found = found || pt[0] == q;
+  EXPECT_TRUE(found) << q;
+  EXPECT_EQ(points.size(), 42u);
+}
+
+TEST(InpLaws, NodesBecomeJunctionsAndReservoirsAtTheirHeads) {
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 50)
+                 .Pipe("P1", "A", "B", 4, 100)
+                 .Pipe("P2", "B", "C", 4, 100)
+                 .InOut("OUT", "C", 20)
+                 .Node("C", 30).Node("B", 20, 12.5).Node("A", 10)
+                 .Compiled();
+  const std::string inp = WriteInp(*net, false);
+  const auto junction = Fields(inp, "[JUNCTIONS]", "B");
+  ASSERT_EQ(junction.size(), 3u);
+  EXPECT_EQ(std::stod(junction[1]), 20);
+  EXPECT_EQ(std::stod(junction[2]), 12.5);
+  EXPECT_DOUBLE_EQ(std::stod(Fields(inp, "[RESERVOIRS]", "A")[1]), 10 + 50 * 144 / 62.37);
+  EXPECT_DOUBLE_EQ(std::stod(Fields(inp, "[RESERVOIRS]", "C")[1]), 30 + 20 * 144 / 62.37);
+  EXPECT_NE(inp.find("UNITS GPM\nHEADLOSS D-W\n"), std::string::npos);
+  EXPECT_TRUE(inp.starts_with("[TITLE]\n"));
+  EXPECT_NE(inp.find("D5"), std::string::npos);
+  EXPECT_NE(inp.find("0.1 R"), std::string::npos);
+}
+
+TEST(InpExportRefusals, NetworksEpanetCannotHold) {
+  auto uncompiled = NetBuilder().InOut("IN", "A", 50).Pipe("P", "A", "B", 4, 100).InOut("OUT", "B", 0)
+                        .Node("A").Node("B").Uncompiled();
+  EXPECT_THROW(WriteInp(*uncompiled, false), InpExportError);
+
+  auto example = testing::LoadExample("EXAMPLE.NET");
+  testing::SilentReporter out;
+  EXPECT_NE(CompileModel(*example, out), CompileOutcome::Compiled);
+  EXPECT_THROW(WriteInp(*example, false), InpExportError);
+
+  auto noNode = NetBuilder().InOut("IN", "A", 50).Pipe("P1", "A", "B", 4, 100).Pipe("P2", "B", "C", 4, 100)
+                    .InOut("OUT", "C", 0).Node("A").Node("C").Compiled();
+  try {
+    WriteInp(*noNode, false);
+    ADD_FAILURE() << "no refusal";
+  } catch (const InpExportError& e) {
+    EXPECT_STREQ(e.what(), "no data for node B");
+  }
+
+  auto noViscosity = NetBuilder().Liquid(62.4, 0).InOut("IN", "A", 50).Pipe("P1", "A", "B", 4, 100)
+                         .Pipe("P2", "B", "C", 4, 100).InOut("OUT", "C", 0).Node("A").Node("B").Node("C").Compiled();
+  EXPECT_THROW(WriteInp(*noViscosity, false), InpExportError);
+
+  auto zeroLength = NetBuilder().InOut("IN", "A", 50).Pipe("P1", "A", "B", 4, 0).Valve("V", "B", "C", 0)
+                        .InOut("OUT", "C", 0).Node("A").Node("B").Node("C").Compiled();
+  EXPECT_THROW(WriteInp(*zeroLength, false), InpExportError);
+}
+
+}  // namespace
+}  // namespace kalvo
