@@ -7,7 +7,8 @@
 
 namespace kalvo {
 
-// Error numbers of the classic run-time numbering.
+// Run-time error numbers, shown in the error window as "An Error of Type n".
+// Users see the numbers, so each keeps its value.
 enum ErrorNumber : std::int16_t {
   kErrIllegalFunctionCall = 5,
   kErrOverflow = 6,
@@ -29,7 +30,7 @@ enum ErrorNumber : std::int16_t {
 
 // A run-time failure: its error number and a stable number for the place that
 // raised it (only displayed). Places are numbered per raising site; see
-// places.h for the ranges each folder uses.
+// core/places.h for the ranges.
 struct RunTimeError : std::runtime_error {
   RunTimeError(std::int16_t number, std::int32_t place, const std::string& what = "run-time error")
       : std::runtime_error(what), number(number), place(place) {}

@@ -29,7 +29,9 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-// Packs a modification time into the classic time and date words.
+// Packs a modification time into the 16-bit time and date words of a
+// directory entry: hour << 11 | minute << 5 | second / 2, and
+// (year - 1980) << 9 | month << 5 | day; times before 1980 read as 1980-01-01.
 void PackTime(std::time_t t, std::uint16_t& time, std::uint16_t& date) {
   std::tm tm{};
   if (!localtime_r(&t, &tm) || tm.tm_year < 80) {

@@ -23,7 +23,8 @@
 
 namespace kalvo {
 
-// Error codes of the directory services (the classic numbering).
+// Error codes of the directory services: what a failed directory test, file
+// search or directory open reports in place of a result.
 constexpr int kOsFileNotFound = 2;
 constexpr int kOsPathNotFound = 3;
 constexpr int kOsAccessDenied = 5;

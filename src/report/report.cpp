@@ -32,22 +32,79 @@ void PrintHeading(ReportWriter& w, const Heading& h) {
   PrintOutput& out = w.out();
   out.Tab(h.title.col);
   out.Text(h.title.text);
-  out.LineEnd();
+  w.EndLine();
   out.Tab(h.underlineCol);
   out.Text(h.underline);
-  out.LineEnd();
-  out.LineEnd();
+  w.EndLine();
+  w.EndLine();
   for (const TabText& c : h.columns) {
     if (c.text.empty()) break;
     out.Tab(c.col);
     out.Text(c.text);
   }
-  out.LineEnd();
+  w.EndLine();
   out.Tab(h.ruleCol);
   out.Text(std::string(static_cast<std::size_t>(h.ruleLength), '-'));
-  out.LineEnd();
-  w.Lines(5);
+  w.EndLine();
 }
+
+// How a section meets the foot of a page. The three kinds below keep the page
+// breaks the printed reports have always had; changing any of them moves the
+// breaks in reports that users compare with earlier printouts.
+struct SectionPaging {
+  // The fewest lines left on the page for the section to start there; with
+  // fewer it starts on a new page. Its heading takes 5 of them.
+  int linesToStart;
+  // true: a row that fills the page brings the page break and the heading
+  // at once, even after the section's last row (the next page then shows
+  // the heading with no row under it). false: the break waits until another
+  // row is to be printed.
+  bool breakAfterFullRow;
+};
+
+// The data listing's sections: the heading and two rows must fit.
+constexpr SectionPaging kDataSection{7, true};
+// The results listing's equipment sections: the heading and one row must fit.
+constexpr SectionPaging kResultsEquipmentSection{6, true};
+// The node flowrate errors that close the results listing: the heading and
+// two rows must fit, and a full page breaks only before a further row, so the
+// report never ends on a page holding a lone heading.
+constexpr SectionPaging kResultsNodeSection{7, false};
+
+// One section of a listing: opened on a new page when too few lines are left,
+// then its heading; each Row ends one line, and a full page brings a page
+// break and the heading again. Rows never take the count below zero: a
+// section starts with at least 6 lines left, its heading uses 5, and every
+// row checks for a full page. Only the line feeds after a section can, and
+// the next section then starts on a new page.
+class Section {
+ public:
+  Section(ReportWriter& w, const Heading& heading, const SectionPaging& paging)
+      : w_(w), heading_(heading), paging_(paging) {
+    if (w_.LinesLeft() < paging_.linesToStart) w_.PageBreak();
+    PrintHeading(w_, heading_);
+  }
+
+  // printRow writes the row's items; the line end follows here.
+  template <typename PrintRow>
+  void Row(PrintRow printRow) {
+    if (!paging_.breakAfterFullRow) BreakIfFull();
+    printRow();
+    w_.EndLine();
+    if (paging_.breakAfterFullRow) BreakIfFull();
+  }
+
+ private:
+  void BreakIfFull() {
+    if (!w_.PageFull()) return;
+    w_.PageBreak();
+    PrintHeading(w_, heading_);
+  }
+
+  ReportWriter& w_;
+  const Heading& heading_;
+  const SectionPaging& paging_;
+};
 
 void TextAt(PrintOutput& out, int col, std::string_view text) {
   out.Tab(col);
@@ -182,15 +239,15 @@ void PrintDataRow(PrintOutput& out, const Network& net, int i) {
       TextAt(out, 46, ClippedNumText(net.Equip[i].D1, 8));
       break;
   }
-  out.LineEnd();
 }
 
-void PrintClosing(PrintOutput& out) {
-  out.LineEnd();
-  out.Tab(10);
-  out.Text(kReportFooter);
-  out.LineEnd();
-  out.FormFeedLine();
+// An empty line, the footer and a form feed line: the end of a report.
+void PrintClosing(ReportWriter& w) {
+  w.EndLine();
+  w.out().Tab(10);
+  w.out().Text(kReportFooter);
+  w.EndLine();
+  w.out().FormFeedLine();
 }
 
 // ---- Results listing ----------------------------------------------------
@@ -271,17 +328,25 @@ void PrintResultsRow(PrintOutput& out, const Network& net, int i) {
     NumberAt(out, 60, down);
     NumberAt(out, 70, diff);
   }
-  out.LineEnd();
 }
 
 }  // namespace
 
+void ReportWriter::EndLine() {
+  out_.LineEnd();
+  --linesLeft_;
+}
+
+void ReportWriter::LineFeeds() {
+  out_.TwoLineFeeds();
+  linesLeft_ -= 3;
+}
+
 void ReportWriter::PrintPageHeader() {
   out_.Tab(20);
   out_.Text("KALVO, LIQUID PIPING NETWORK ANALYSIS");
-  out_.LineEnd();
-  out_.LineEnd();
-  Lines(2);
+  EndLine();
+  EndLine();
   const std::pair<const char*, const std::string*> lines[] = {
       {"ENGINEER:", &titles_.TitleEngineer},
       {"PROJECT TITLE:", &titles_.TitleProject},
@@ -294,12 +359,10 @@ void ReportWriter::PrintPageHeader() {
     out_.Text(label);
     out_.Tab(40);
     out_.Text(*text);
-    out_.LineEnd();
-    Lines(1);
+    EndLine();
   }
-  out_.LineEnd();
-  out_.LineEnd();
-  Lines(2);
+  EndLine();
+  EndLine();
 }
 
 void ReportWriter::PageBreak() {
@@ -328,93 +391,61 @@ std::string ClippedNumText(double x, std::size_t k) {
 
 void WriteDataListing(PrintOutput& out, const Network& net, const OutputTitles& titles) {
   ReportWriter w(out, titles);
-  w.StartReport();
   w.PrintPageHeader();
 
-  PrintHeading(w, kLiquidHeading);
-  TextAt(out, 10, net.Liquid.LiquidName);
-  NumberAt(out, 33, net.Liquid.Density);
-  TextAt(out, 56, ClippedNumText(net.Liquid.Viscosity, 6));
-  out.LineEnd();
-  w.Lines(1);
-  out.TwoLineFeeds();
-  w.Lines(3);
+  Section(w, kLiquidHeading, kDataSection).Row([&] {
+    TextAt(out, 10, net.Liquid.LiquidName);
+    NumberAt(out, 33, net.Liquid.Density);
+    TextAt(out, 56, ClippedNumText(net.Liquid.Viscosity, 6));
+  });
+  w.LineFeeds();
 
   const int numEquip = RecordCount(net.NumEquip);
   for (Int16 type : {kPipe, kValve, kPump, kInOut}) {
     if (TypeCount(net, type) <= 0) continue;
-    if (w.LinesLeft() <= 6) w.PageBreak();
-    PrintHeading(w, DataHeading(type));
-    for (int i = 1; i <= numEquip; ++i) {
-      if (net.Equip[i].EType != type) continue;
-      PrintDataRow(out, net, i);
-      w.Lines(1);
-      if (w.LinesLeft() == 0) {
-        w.PageBreak();
-        PrintHeading(w, DataHeading(type));
-      }
-    }
-    out.TwoLineFeeds();
-    w.Lines(3);
+    Section section(w, DataHeading(type), kDataSection);
+    for (int i = 1; i <= numEquip; ++i)
+      if (net.Equip[i].EType == type) section.Row([&] { PrintDataRow(out, net, i); });
+    w.LineFeeds();
   }
 
   const int numNodes = RecordCount(net.NumNodes);
   if (numNodes == 0) return;
 
-  if (w.LinesLeft() <= 6) w.PageBreak();
-  PrintHeading(w, kNodeDataHeading);
+  Section nodes(w, kNodeDataHeading, kDataSection);
   for (int n = 1; n <= numNodes; ++n) {
-    TextAt(out, 20, net.Node[n].NodeName);
-    NumberAt(out, 38, net.Node[n].NodeElev);
-    NumberAt(out, 52, net.Node[n].NetFlow);
-    out.LineEnd();
-    w.Lines(1);
-    if (w.LinesLeft() <= 0) {
-      w.PageBreak();
-      PrintHeading(w, kNodeDataHeading);
-    }
+    nodes.Row([&] {
+      TextAt(out, 20, net.Node[n].NodeName);
+      NumberAt(out, 38, net.Node[n].NodeElev);
+      NumberAt(out, 52, net.Node[n].NetFlow);
+    });
   }
-  PrintClosing(out);
+  PrintClosing(w);
 }
 
 void WriteResultsListing(PrintOutput& out, const Network& net, const OutputTitles& titles) {
   ReportWriter w(out, titles);
-  w.StartReport();
   w.PrintPageHeader();
 
   const int numEquip = RecordCount(net.NumEquip);
   for (Int16 type : {kPump, kInOut, kPipe, kValve}) {
     if (TypeCount(net, type) <= 0) continue;
-    if (w.LinesLeft() < 6) w.PageBreak();
-    PrintHeading(w, ResultsHeading(type));
-    for (int i = 1; i <= numEquip; ++i) {
-      if (net.Equip[i].EType != type) continue;
-      PrintResultsRow(out, net, i);
-      w.Lines(1);
-      if (w.LinesLeft() <= 0) {
-        w.PageBreak();
-        PrintHeading(w, ResultsHeading(type));
-      }
-    }
-    out.TwoLineFeeds();
-    w.Lines(3);
+    Section section(w, ResultsHeading(type), kResultsEquipmentSection);
+    for (int i = 1; i <= numEquip; ++i)
+      if (net.Equip[i].EType == type) section.Row([&] { PrintResultsRow(out, net, i); });
+    w.LineFeeds();
   }
 
-  if (w.LinesLeft() <= 6) w.PageBreak();
-  PrintHeading(w, kNodeResultsHeading);
+  Section nodes(w, kNodeResultsHeading, kResultsNodeSection);
   const int numCompNodes = RecordCount(net.Comp.NumCompNodes);
   for (int n = 1; n <= numCompNodes; ++n) {
-    if (w.LinesLeft() <= 0) {
-      w.PageBreak();
-      PrintHeading(w, kNodeResultsHeading);
-    }
-    TextAt(out, 20, net.Comp.NodeTab[n]);
-    NumberAt(out, 30, FloorTenth(NodeGaugePressure(net, n)));
-    NumberAt(out, 45, n <= net.Comp.NumUnknown ? net.Sol.FlowErr[n] : 0.0);
-    out.LineEnd();
-    w.Lines(1);
+    nodes.Row([&] {
+      TextAt(out, 20, net.Comp.NodeTab[n]);
+      NumberAt(out, 30, FloorTenth(NodeGaugePressure(net, n)));
+      NumberAt(out, 45, n <= net.Comp.NumUnknown ? net.Sol.FlowErr[n] : 0.0);
+    });
   }
-  PrintClosing(out);
+  PrintClosing(w);
 }
 
 }  // namespace kalvo

@@ -20,21 +20,28 @@ inline constexpr const char* kReportFooter =
 
 constexpr int kPageLines = 60;
 
-// Page bookkeeping of one report.
+// Page bookkeeping of one report. Every line the report writes ends through
+// EndLine or LineFeeds, which count it against the page where it ends. A
+// text item that does not fit and wraps inside PrintOutput is not counted:
+// the printed reports have always broken their pages that way.
 class ReportWriter {
  public:
   ReportWriter(PrintOutput& out, const OutputTitles& titles) : out_(out), titles_(titles) {}
 
   int LinesLeft() const { return linesLeft_; }
+  // No line is left on the page.
+  bool PageFull() const { return linesLeft_ <= 0; }
   PrintOutput& out() { return out_; }
 
+  // A line end: one line used.
+  void EndLine();
+  // Two line feeds and a line end: three lines used.
+  void LineFeeds();
   // The product line, an empty line, one line per non-empty title and two
   // empty lines.
   void PrintPageHeader();
   // A form feed line, a fresh page and its header.
   void PageBreak();
-  void Lines(int used) { linesLeft_ -= used; }
-  void StartReport() { linesLeft_ = kPageLines; }
 
  private:
   PrintOutput& out_;

@@ -25,7 +25,7 @@ inline constexpr std::string_view kListingExitKeys = "HP\r\x1bIQG";    // ... Pg
 constexpr Int16 kListRows = 6;
 constexpr Int16 kListTopMax = kMaxRecords - kListRows + 1;
 
-// Places raised from this folder.
+// Places raised by the data entry screens.
 namespace entry_place {
 constexpr int kDetailRecord = place::kEntry + 1;  // detail screen on a record out of range
 }  // namespace entry_place

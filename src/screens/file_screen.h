@@ -1,5 +1,5 @@
 // The save and load screens behind "File Data" and "Load Data" (declared in
-// app/screens.h), with the fault hooks of the write and the read open to
+// screens/screens.h), with the fault hooks of the write and the read open to
 // tests.
 #pragma once
 

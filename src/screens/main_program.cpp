@@ -144,10 +144,11 @@ void HandleHotKey(Console& con, int key) {
 
 // Turns a failure of the library into the run-time error it stands for.
 RunTimeError AsRunTimeError(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return RunTimeError(kErrOutOfMemory, place::kApp + 1);
+  if (dynamic_cast<const std::bad_alloc*>(&e))
+    return RunTimeError(kErrOutOfMemory, program_place::kOutOfMemory);
   if (dynamic_cast<const std::out_of_range*>(&e))
-    return RunTimeError(kErrSubscriptOutOfRange, place::kApp + 2);
-  return RunTimeError(kErrIllegalFunctionCall, place::kApp + 3);
+    return RunTimeError(kErrSubscriptOutOfRange, program_place::kSubscriptOutOfRange);
+  return RunTimeError(kErrIllegalFunctionCall, program_place::kLibraryFailure);
 }
 
 void TopLevelError(Console& con, const RunTimeError& err) {

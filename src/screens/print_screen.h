@@ -1,6 +1,6 @@
 // The printed reports as screens: the output titles, the printer-ready window
 // and the two reports sent to a printer. The entry points without a printer
-// (app/screens.h) print to the file printer of this host.
+// (screens/screens.h) print to the file printer of this host.
 #pragma once
 
 #include "screens/screens.h"

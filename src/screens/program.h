@@ -5,7 +5,17 @@
 #include <functional>
 #include <string>
 
+#include "core/places.h"
+
 namespace kalvo {
+
+// Places of a library exception that escaped a screen, as the main loop turns
+// it into the run-time error the error window shows.
+namespace program_place {
+constexpr int kOutOfMemory = place::kApp + 1;          // std::bad_alloc
+constexpr int kSubscriptOutOfRange = place::kApp + 2;  // std::out_of_range
+constexpr int kLibraryFailure = place::kApp + 3;       // any other std::exception
+}  // namespace program_place
 
 class Console;
 class Terminal;

@@ -1,6 +1,6 @@
 // The results listings on the screen: equipment of one type, inlet/outlets
 // and compiled nodes, each in its own paged window. The device prompt and the
-// results menu that lead here are declared in app/screens.h.
+// results menu that lead here are declared in screens/screens.h.
 #pragma once
 
 #include "core/network.h"

@@ -18,7 +18,7 @@ enum class Next {
   PrintResults,        // the printed results listing
 };
 
-// app/
+// The program shell, its hot keys and its error windows.
 void MainProgram(Console& con, ProgramState& st);
 // MainProgram that first loads the data file at startNetwork (when not
 // empty) and then empties it, so a restart does not load it again.
@@ -33,16 +33,17 @@ void QuitPrompt(Console& con);
 void FileNameErrorWindow(Console& con);
 void ErrorWindow(Console& con, const RunTimeError& err);
 
-// entry/
+// Data entry.
 void DataEntryMenu(Console& con, ProgramState& st);
-// model/
+// Saving and loading the data file.
 void SaveNetwork(Console& con, ProgramState& st);
 void LoadNetwork(Console& con, ProgramState& st);
-// compile/
+// Compiling the network.
 void CompileModel(Console& con, ProgramState& st);
-// solver/
+// Solving the network.
 Next SolveNetwork(Console& con, ProgramState& st);
-// output/
+// The output device prompt, the results on the screen and the printed
+// reports.
 Next SelectOutputDevice(Console& con, ProgramState& st);
 Next ShowResultsMenu(Console& con, ProgramState& st);
 Next PrintResults(Console& con, ProgramState& st);

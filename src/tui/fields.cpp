@@ -105,7 +105,7 @@ void EditRealField(Console& con, std::string_view exitKeys, int width, int col, 
   const int pointCol = col + width - 3;
   const int decCol = pointCol + 1;
 
-  // Step 1: the value as it stands, cursor on the point.
+  // The value as it stands in the edit colours, the cursor on the point.
   win.SetCurrentAttr(kEditAttr);
   const std::string shown = RealFieldText(value, width);
   const bool overflowShown = shown.size() > static_cast<std::size_t>(width) || shown[0] == '%';
@@ -113,7 +113,7 @@ void EditRealField(Console& con, std::string_view exitKeys, int width, int col, 
   Put(win, row, col, shown, kEditAttr);
   PlaceCursor(win, row, pointCol);
 
-  // Step 2: digit strings from the shortest plain text, without sign.
+  // The digits to edit: those of the shortest plain text, without sign.
   std::string intDigits, decDigits;
   if (value != 0 && std::isfinite(value)) {
     const std::string plain = PlainText(std::fabs(value));
@@ -204,7 +204,8 @@ void EditRealField(Console& con, std::string_view exitKeys, int width, int col, 
 
   if (accepted) value = TextNumber(intDigits + "." + decDigits);
 
-  // Step 6: normal colours; a zero value stays blank.
+  // Leaving the field: the value again in the normal colours; a zero value
+  // stays blank.
   win.SetCurrentAttr(kNormalAttr);
   Put(win, row, col, std::string(extent, ' '), kNormalAttr);
   if (value != 0) {

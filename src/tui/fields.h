@@ -52,9 +52,9 @@ struct FieldKey {
 // field.
 FieldKey GetFieldKey(Console& con, FieldKind kind, std::string_view exitKeys, bool pointAllowed);
 
-// The text a real field shows for value in width cells (step 1 of the real
-// field): width - 3 digit positions, point, two decimals; "%" + plain text
-// when the integer part does not fit.
+// The text a real field shows for value in width cells, as the edit starts
+// and after it: width - 3 digit positions, point, two decimals; "%" + plain
+// text when the integer part does not fit.
 std::string RealFieldText(double value, int width);
 
 }  // namespace kalvo

@@ -13,8 +13,6 @@ namespace kalvo {
 
 namespace {
 
-constexpr int kPlaceTooManyWindows = place::kTui + 101;
-
 // Corners top-left, top-right, bottom-left, bottom-right, then vertical and
 // horizontal, in code page 437.
 struct FrameChars {
@@ -80,7 +78,8 @@ static void DrawBox(Screen& s, int top, int left, int bottom, int right, std::ui
 void WindowLayer::OpenWindow(int row, int col, int height, int width, std::uint8_t bodyAttr,
                              std::uint8_t frameAttr, int frameStyle, std::uint8_t shadowAttr,
                              int shadowType, int explode) {
-  if (depth_ >= kMaxWindows) throw RunTimeError(kErrOutOfMemory, kPlaceTooManyWindows, "too many windows");
+  if (depth_ >= kMaxWindows)
+    throw RunTimeError(kErrOutOfMemory, window_place::kTooManyWindows, "too many windows");
   row = Sum(row, 0);
   col = Sum(col, 0);
   height = std::clamp(height, 0, 1000);

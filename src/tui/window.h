@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/places.h"
 #include "tui/screen.h"
 
 namespace kalvo {
@@ -18,6 +19,11 @@ namespace kalvo {
 class Terminal;
 
 constexpr int kMaxWindows = 30;
+
+// Places raised by the window layer.
+namespace window_place {
+constexpr int kTooManyWindows = place::kTui + 101;  // an open beyond kMaxWindows
+}  // namespace window_place
 
 struct WindowRecord {
   int row = 1, col = 1, height = 0, width = 0;

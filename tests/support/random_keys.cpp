@@ -201,8 +201,10 @@ std::optional<int> NumberAfter(const std::string& row, const std::string& label)
 
 // Places whose error windows are faults, not designed outcomes: the window
 // stack overflowing, and a library exception that escaped a screen.
-constexpr int kPlaceWindowStack = 7101;
-bool IsFaultPlace(int place) { return place == kPlaceWindowStack || (place >= 1001 && place <= 1003); }
+bool IsFaultPlace(int place) {
+  return place == window_place::kTooManyWindows || place == program_place::kOutOfMemory ||
+         place == program_place::kSubscriptOutOfRange || place == program_place::kLibraryFailure;
+}
 
 using Clock = std::chrono::steady_clock;
 
