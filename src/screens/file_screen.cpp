@@ -85,7 +85,7 @@ ScopedWindow OpenHelpWindow(Console& con, FileOp op) {
 // cut there, so it never runs into the next name or the frame.
 ScopedWindow OpenListWindow(Console& con, const FileList& list) {
   WindowLayer& w = con.win();
-  ScopedWindow window(w, kListingWindow.WithRow(15).WithHeight(10).WithFrameStyle(frame::kDouble));
+  ScopedWindow window(w, kLowerWindow.WithFrameStyle(frame::kDouble));
   w.FrameTitle(2, ColorAttr(14, 1), " Available Data Files ");
   w.WindowLevel(ColorAttr(15, 2));
   const int n = std::min<int>(list.shown, 32);

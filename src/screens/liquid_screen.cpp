@@ -36,7 +36,7 @@ void LiquidScreen(Console& con, ProgramState& st) {
   Network& net = st.net;
   EntryTexts& texts = st.entry;
 
-  const ScopedWindow fluids(w, kListingWindow.WithRow(15).WithHeight(10));
+  const ScopedWindow fluids(w, kLowerWindow);
   w.FrameTitle(2, ColorAttr(14, 1), " Typical Fluid Information ");
   w.WindowLevel(ColorAttr(15, 2));
   for (const FluidLine& line : kTypicalFluids) w.PrintInWindow(line.row, line.col, line.text);

@@ -1,7 +1,8 @@
 // The windows that recur across the screens: the data pane on the left and
 // the help pane on the right of rows 5-14 (one row taller on the entry
-// screens), the menu help window, the red message window and the listing
-// at the bottom of the screen. A screen's own windows stay in its file.
+// screens), the menu help window, the red message window, and the listing
+// and the lower window at the bottom of the screen. A window only one
+// screen opens stays in that screen's file.
 #pragma once
 
 #include <string_view>
@@ -28,7 +29,7 @@ inline constexpr WindowSpec kNodeDataWindow = kFormWindow.WithHeight(pane::kEntr
 
 // The right pane: help next to a data window.
 inline constexpr WindowSpec kHelpWindow{.row = 5, .col = 41, .height = 10, .width = 40, .bodyAttr = pane::kBody,
-                                             .frameAttr = pane::kFrame, .frameStyle = frame::kDouble};
+                                        .frameAttr = pane::kFrame, .frameStyle = frame::kDouble};
 inline constexpr WindowSpec kEntryHelpWindow = kHelpWindow.WithHeight(pane::kEntryHeight);
 
 // The help next to every menu, black on green.
@@ -44,6 +45,8 @@ inline constexpr WindowSpec kMessageWindow{.row = 5, .col = 41, .height = 10, .w
 // The record listing over rows 16-24.
 inline constexpr WindowSpec kListingWindow{.row = 16, .col = 1, .height = 9, .width = 80, .bodyAttr = pane::kBody,
                                            .frameAttr = pane::kFrame, .frameStyle = frame::kSingle};
+// Rows 15-24 below the data window: the typical liquids, the data files.
+inline constexpr WindowSpec kLowerWindow = kListingWindow.WithRow(15).WithHeight(10);
 
 // A menu in the data window with the menu help beside it, both open for the
 // life of the object or until Close().
