@@ -1,6 +1,7 @@
 // "Compile Model": the compile window over the main menu, with the
 // compiler's progress lines and messages written into it.
 #include "screens/screens.h"
+#include "screens/window_presets.h"
 #include "compile/compiler.h"
 #include "tui/console.h"
 #include "tui/screen.h"
@@ -24,28 +25,13 @@ class WindowReporter : public CompileReporter {
   Console& con_;
 };
 
-// Closes the compile window however the compilation ends, so the window
-// stack keeps mirroring the call stack when a global key unwinds it.
-class WindowGuard {
- public:
-  explicit WindowGuard(WindowLayer& win) : win_(win), depth_(win.Depth()) {}
-  ~WindowGuard() {
-    if (win_.Depth() == depth_) win_.CloseWindow();
-  }
-  WindowGuard(const WindowGuard&) = delete;
-  WindowGuard& operator=(const WindowGuard&) = delete;
-
- private:
-  WindowLayer& win_;
-  int depth_;
-};
-
 }  // namespace
 
 void CompileModel(Console& con, ProgramState& st) {
   WindowLayer& win = con.win();
-  win.OpenWindow(5, 1, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 2, 0, 0, 0);
-  WindowGuard guard(win);
+  // Closed however the compilation ends, so the window stack keeps
+  // mirroring the call stack when a global key unwinds it.
+  const ScopedWindow window(win, kDataWindow, OnUnwind::kClose);
   win.FrameTitle(2, ColorAttr(14, 1), " COMPILING MODEL ");
   win.WindowLevel(ColorAttr(15, 2));
   WindowReporter reporter(con);

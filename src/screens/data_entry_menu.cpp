@@ -4,6 +4,7 @@
 
 #include "screens/screens.h"
 #include "screens/entry.h"
+#include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/keys.h"
 #include "tui/menu.h"
@@ -39,31 +40,18 @@ bool ScrollListTop(ProgramState& st, char exitKey) {
 
 void TableFullWindow(Console& con, std::string_view message) {
   WindowLayer& w = con.win();
-  w.OpenWindow(8, 21, 7, 40, ColorAttr(7, 4), ColorAttr(15, 4), 2);
+  const ScopedWindow window(w, {.row = 8, .col = 21, .height = 7, .width = 40, .bodyAttr = ColorAttr(7, 4),
+                                .frameAttr = ColorAttr(15, 4), .frameStyle = frame::kDouble});
   w.FrameTitle(2, ColorAttr(7, 4), " Table Full ");
   w.FrameTitle(5, ColorAttr(15, 4), " Press Any Key to Continue ");
   w.PrintCentered(2, message);
   w.PrintCentered(3, "All 100 slots are in use.");
   w.PrintCentered(4, "Edit or delete a record instead.");
   con.WaitKey();
-  w.CloseWindow();
 }
 
 void DataEntryMenu(Console& con, ProgramState& st) {
-  WindowLayer& w = con.win();
-  w.OpenWindow(5, 41, 10, 40, ColorAttr(0, 2), ColorAttr(0, 2), 2);
-  w.FrameTitle(2, ColorAttr(0, 2), " Menu Help Screen ");
-  w.WindowLevel(ColorAttr(0, 2));
-  w.PrintInWindow(1, 2, "Enter the first letter of the menu");
-  w.PrintInWindow(2, 2, "item or use the [Up-Arrow] or");
-  w.PrintInWindow(3, 2, "[Down-Arrow] keys to position the");
-  w.PrintInWindow(4, 2, "highlight bar over the desired item");
-  w.PrintInWindow(5, 2, "and hit [Enter] to execute the");
-  w.PrintInWindow(6, 2, "desired function.");
-
-  w.OpenWindow(5, 1, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 2);
-  w.FrameTitle(2, ColorAttr(14, 1), " DATA ENTRY / EDIT MENU ");
-  w.WindowLevel(ColorAttr(15, 2));
+  const MenuWindows windows(con, " DATA ENTRY / EDIT MENU ");
 
   MenuState& ms = st.menus.state;
   for (;;) {
@@ -76,8 +64,6 @@ void DataEntryMenu(Console& con, ProgramState& st) {
         ms.current = remembered;
         [[fallthrough]];
       default:  // 4, "Go to Main Menu"
-        w.CloseWindow();
-        w.CloseWindow();
         return;
     }
   }

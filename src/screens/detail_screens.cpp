@@ -6,8 +6,10 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "screens/entry.h"
+#include "screens/window_presets.h"
 #include "core/errors.h"
 #include "report/report.h"
 #include "tui/console.h"
@@ -18,9 +20,9 @@
 namespace kalvo {
 
 namespace {
-constexpr std::uint8_t kBody = ColorAttr(15, 1);
 constexpr std::uint8_t kRed = ColorAttr(15, 4);
 constexpr int kFieldWidth = 10;
+constexpr WindowSpec kDetailDataWindow = kDataWindow.WithFrame(kRed, frame::kDoubleSides);
 
 // The record the detail screens write; a slot outside the records is a
 // program fault, reported as such rather than written.
@@ -32,24 +34,23 @@ int DetailRecord(const ProgramState& st) {
   return k;
 }
 
+// The detail screen's two windows, closed in turn when it ends.
+struct DetailWindows {
+  ScopedWindow data, help;
+};
+
 // The data window with its title and labels, then the empty help window.
-void OpenDetailWindows(WindowLayer& w, int row, int height, const char* title, bool escTitle,
-                       std::initializer_list<const char*> labels) {
-  w.OpenWindow(row, 1, height, 40, kBody, kRed, 4);
+DetailWindows OpenDetailWindows(WindowLayer& w, int row, int height, const char* title, bool escTitle,
+                                std::initializer_list<const char*> labels) {
+  ScopedWindow data(w, kDetailDataWindow.WithRow(row).WithHeight(height));
   w.FrameTitle(2, kRed, title);
   if (escTitle) w.FrameTitle(5, kRed, " Press [ESC] to Continue ");
   w.WindowLevel(kRed);
   int r = 1;
   for (const char* label : labels) w.PrintInWindow(r++, 2, label);
-  w.OpenWindow(5, 41, 11, 40, kBody, kRed, 2);
+  ScopedWindow help(w, kEntryHelpWindow.WithFrame(kRed, frame::kDouble));
   w.WindowLevel(kRed);
-}
-
-// Help, data and the equipment data window beneath them.
-void CloseDetailWindows(WindowLayer& w) {
-  w.CloseWindow();
-  w.CloseWindow();
-  w.CloseWindow();
+  return {std::move(data), std::move(help)};
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   WindowLayer& w = con.win();
   const int k = DetailRecord(st);
   Network& net = st.net;
-  OpenDetailWindows(w, 11, 5, " Pipe Data ", true,
+  const DetailWindows windows = OpenDetailWindows(w, 11, 5, " Pipe Data ", true,
                     {"Inside Diameter [in]", "Length [equiv. lin. ft.]", "Absolute Roughness [ft]"});
 
   double diameter = 0, length = 0;
@@ -117,13 +118,12 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
     const double ratio = diameter == 0 ? 0 : TextNumber(roughness) / diameter;
     net.Equip[k].D3 = std::isinf(ratio) ? std::copysign(std::numeric_limits<double>::max(), ratio) : ratio;
   }
-  CloseDetailWindows(w);
 }
 
 void ValveDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   WindowLayer& w = con.win();
   const int k = DetailRecord(st);
-  OpenDetailWindows(w, 10, 3, " Valve Data ", false, {"Valve Cv"});
+  const DetailWindows windows = OpenDetailWindows(w, 10, 3, " Valve Data ", false, {"Valve Cv"});
 
   double cv = fromRecord ? st.net.Equip[k].D1 : 0;
   ShowRealField(con, kFieldWidth, 28, 11, cv);
@@ -135,14 +135,13 @@ void ValveDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   } while (key != '\r' && key != '\x1b');
 
   st.net.Equip[k].D1 = cv;
-  CloseDetailWindows(w);
 }
 
 void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   WindowLayer& w = con.win();
   const int k = DetailRecord(st);
   Network& net = st.net;
-  OpenDetailWindows(w, 10, 7, " Pump Data ", true,
+  const DetailWindows windows = OpenDetailWindows(w, 10, 7, " Pump Data ", true,
                     {"Block Pressure [psia]", "Press. at 50% rated flow", "Press. at 100% rated flow",
                      "Press. at 150% rated flow", "Rated Flow [gpm]"});
 
@@ -165,13 +164,12 @@ void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   net.Equip[k].D3 = values[2];
   net.Equip[k].D4 = values[3];
   net.Equip[k].D5 = values[4];
-  CloseDetailWindows(w);
 }
 
 void InOutDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   WindowLayer& w = con.win();
   const int k = DetailRecord(st);
-  OpenDetailWindows(w, 10, 3, " Inlet/Outlet Data ", false, {"Pressure [psig]"});
+  const DetailWindows windows = OpenDetailWindows(w, 10, 3, " Inlet/Outlet Data ", false, {"Pressure [psig]"});
 
   double pressure = fromRecord ? st.net.Equip[k].D1 : 0;
   ShowRealField(con, kFieldWidth, 30, 11, pressure);
@@ -181,7 +179,6 @@ void InOutDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   } while (key != '\r' && key != '\x1b');
 
   st.net.Equip[k].D1 = pressure;
-  CloseDetailWindows(w);
 }
 
 }  // namespace kalvo

@@ -15,6 +15,7 @@
 namespace kalvo {
 
 class Console;
+class ScopedWindow;
 class WindowLayer;
 
 // Exit-key sets of the entry screens (one-character form).
@@ -63,14 +64,19 @@ void NodeListDisplay(Console& con, ProgramState& st);
 struct EquipmentInput {
   std::string name, type, upNode, dnNode;
   bool deleteRequest = false;
-  bool dataWindowOpen = false;  // left with Esc: the data window stays for the detail screen
 };
 void EquipmentListing(Console& con, ProgramState& st);
+// The equipment data window with its titles and labels. The listing keeps it
+// open over one record, beneath the data screen and then beneath the detail
+// screen of the record's type.
+[[nodiscard]] ScopedWindow OpenEquipmentDataWindow(WindowLayer& win);
+// Edits name, type and nodes in the equipment data window, with a help
+// window of its own beside it; Esc or Home ends.
 void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in);
 void EquipmentListDisplay(Console& con, ProgramState& st);
 
-// Detail screens for record st.CurEquip; each closes the equipment data
-// window beneath it together with its own two windows. fromRecord (an
+// Detail screens for record st.CurEquip, in two windows of their own over the
+// equipment data window. fromRecord (an
 // existing record of the screen's type) starts every field from the record,
 // so that Esc changes nothing; otherwise the fields start as for a new item.
 void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord = false);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "screens/entry.h"
+#include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/fields.h"
 #include "core/numtext.h"
@@ -48,10 +49,8 @@ void EquipmentListDisplay(Console& con, ProgramState& st) {
   }
 }
 
-void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
-  WindowLayer& w = con.win();
-
-  w.OpenWindow(5, 1, 11, 40, ColorAttr(15, 1), ColorAttr(15, 2), 2);
+ScopedWindow OpenEquipmentDataWindow(WindowLayer& w) {
+  ScopedWindow data(w, kEquipmentDataWindow);
   w.FrameTitle(2, ColorAttr(14, 1), " Equipment Data ");
   w.FrameTitle(5, ColorAttr(14, 1), " Press [ESC] to Continue ");
   w.WindowLevel(ColorAttr(15, 2));
@@ -59,8 +58,13 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
   w.PrintInWindow(2, 2, "Equipment Type");
   w.PrintInWindow(3, 2, "Upstream Node");
   w.PrintInWindow(4, 2, "Downstream Node");
+  return data;
+}
 
-  w.OpenWindow(5, 41, 11, 40, ColorAttr(15, 1), ColorAttr(15, 2), 2);
+void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
+  WindowLayer& w = con.win();
+
+  ScopedWindow help(w, kEntryHelpWindow);
   w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
   w.WindowLevel(ColorAttr(15, 2));
 
@@ -119,24 +123,16 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
       EquipmentListDisplay(con, st);
     } else if (key == 'G') {
       in.deleteRequest = true;
-      w.CloseWindow();  // the help window
+      help.Close();
     }
   } while (key != '\x1b' && key != 'G');
-
-  if (key == 'G') {
-    w.CloseWindow();  // the data window
-    in.dataWindowOpen = false;
-  } else {
-    w.CloseWindow();  // the help window; the data window stays for the detail screen
-    in.dataWindowOpen = true;
-  }
 }
 
 void EquipmentListing(Console& con, ProgramState& st) {
   WindowLayer& w = con.win();
   Network& net = st.net;
 
-  w.OpenWindow(16, 1, 9, 80, ColorAttr(15, 1), ColorAttr(15, 2), 1);
+  const ScopedWindow listing(w, kListingWindow);
   w.FrameTitle(2, ColorAttr(14, 1), " Equipment Listing ");
   w.WindowLevel(ColorAttr(15, 2));
   ListText(w, 17, 3, "J   EName  EType  UpNode  DnNode    D1       D2       D3       D4       D5");
@@ -148,11 +144,11 @@ void EquipmentListing(Console& con, ProgramState& st) {
     EquipmentListDisplay(con, st);
 
     EquipmentInput in;
+    // Open over this record: beneath the data screen, then beneath the
+    // detail screen the record goes on to.
+    const ScopedWindow dataWindow = OpenEquipmentDataWindow(w);
     EquipmentDataScreen(con, st, in);
-    if (in.name.empty()) {
-      if (in.dataWindowOpen) w.CloseWindow();
-      break;
-    }
+    if (in.name.empty()) break;
 
     bool stored = false;
     const int k = FindEquip(net, in.name);
@@ -179,7 +175,6 @@ void EquipmentListing(Console& con, ProgramState& st) {
       }
     }
 
-    bool detailRan = false;
     if (stored) {
       const int slot = st.CurEquip;
       net.Equip[slot].EName = in.name;
@@ -187,19 +182,16 @@ void EquipmentListing(Console& con, ProgramState& st) {
       net.Equip[slot].UpNode = in.upNode;
       net.Equip[slot].DnNode = in.dnNode;
       if (Int16* counter = TypeCounter(net, net.Equip[slot].EType)) ++*counter;
-      // Each detail screen closes the data window (left open by Esc) with its own.
       const bool fromRecord = k > 0 && oldType == net.Equip[slot].EType;
       switch (net.Equip[slot].EType) {
-        case kPipe: PipeDataScreen(con, st, fromRecord); detailRan = true; break;
-        case kValve: ValveDataScreen(con, st, fromRecord); detailRan = true; break;
-        case kPump: PumpDataScreen(con, st, fromRecord); detailRan = true; break;
-        case kInOut: InOutDataScreen(con, st, fromRecord); detailRan = true; break;
+        case kPipe: PipeDataScreen(con, st, fromRecord); break;
+        case kValve: ValveDataScreen(con, st, fromRecord); break;
+        case kPump: PumpDataScreen(con, st, fromRecord); break;
+        case kInOut: InOutDataScreen(con, st, fromRecord); break;
         default: break;
       }
     }
-    if (!detailRan && in.dataWindowOpen) w.CloseWindow();
   }
-  w.CloseWindow();
 }
 
 }  // namespace kalvo

@@ -1,5 +1,6 @@
 // The two warning windows of the top-level error handler.
 #include "screens/screens.h"
+#include "screens/window_presets.h"
 #include "tui/console.h"
 #include "core/numtext.h"
 
@@ -7,18 +8,19 @@ namespace kalvo {
 
 void FileNameErrorWindow(Console& con) {
   WindowLayer& w = con.win();
-  w.OpenWindow(5, 41, 10, 40, ColorAttr(7, 4), ColorAttr(15, 4), 2);
+  const ScopedWindow window(w, kMessageWindow);
   w.FrameTitle(2, ColorAttr(7, 4), "File Name Error");
   w.FrameTitle(5, ColorAttr(15, 4), " Press Any Key to Continue ");
   w.PrintCentered(2, "FILE NOT FOUND");
   w.PrintCentered(3, "Please reenter file name.");
   con.WaitKey();
-  w.CloseWindow();
 }
 
 void ErrorWindow(Console& con, const RunTimeError& err) {
   WindowLayer& w = con.win();
-  w.OpenWindow(5, 41, 10, 40, ColorAttr(7, 4), ColorAttr(15, 4), 2, ColorAttr(8, 0));
+  WindowSpec spec = kMessageWindow;
+  spec.shadowAttr = ColorAttr(8, 0);  // kept with the window, which has no shadow
+  const ScopedWindow window(w, spec);
   w.FrameTitle(2, ColorAttr(7, 4), "Program Error Window");
   w.FrameTitle(5, ColorAttr(15, 4), " Press Any Key to Continue ");
   w.PrintInWindow(1, 2, "An Error of Type " + NumText(err.number));
@@ -27,7 +29,6 @@ void ErrorWindow(Console& con, const RunTimeError& err) {
   w.PrintCentered(5, "to report this error.");
   w.PrintCentered(6, "(Press [F4] for address/phone).");
   con.WaitKey();
-  w.CloseWindow();
 }
 
 }  // namespace kalvo

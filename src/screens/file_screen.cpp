@@ -8,6 +8,7 @@
 #include <string>
 
 #include "screens/screens.h"
+#include "screens/window_presets.h"
 #include "core/datafile.h"
 #include "core/errors.h"
 #include "host/paths.h"
@@ -50,20 +51,21 @@ FileList CollectFiles(Console& con) {
   return list;
 }
 
-void OpenFileWindow(Console& con, FileOp op) {
+ScopedWindow OpenFileWindow(Console& con, FileOp op) {
   WindowLayer& w = con.win();
   const bool save = op == FileOp::kSave;
-  w.OpenWindow(5, 1, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 4);
+  ScopedWindow window(w, kFormWindow);
   w.FrameTitle(2, ColorAttr(15, 4), save ? " Save Data to File " : " Load Data from File ");
   w.FrameTitle(5, ColorAttr(15, 1), save ? " Press [ESC] to Continue" : " Press [ESC] to Continue ");
   w.WindowLevel(ColorAttr(15, 2));
   if (save) w.PrintInWindow(2, 3, "File Name to be Saved...");
   else w.PrintInWindow(2, 2, "File Name to be Loaded");
+  return window;
 }
 
-void OpenHelpWindow(Console& con, FileOp op) {
+ScopedWindow OpenHelpWindow(Console& con, FileOp op) {
   WindowLayer& w = con.win();
-  w.OpenWindow(5, 41, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 4);
+  ScopedWindow window(w, kHelpWindow.WithFrameStyle(frame::kDoubleSides));
   w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
   w.WindowLevel(ColorAttr(15, 2));
   if (op == FileOp::kSave) {
@@ -76,13 +78,14 @@ void OpenHelpWindow(Console& con, FileOp op) {
     w.PrintInWindow(2, 2, "Enter name of data file from which");
     w.PrintInWindow(3, 2, "to load network information.");
   }
+  return window;
 }
 
 // Four names to a row from screen row 16. A name longer than its column is
 // cut there, so it never runs into the next name or the frame.
-void OpenListWindow(Console& con, const FileList& list) {
+ScopedWindow OpenListWindow(Console& con, const FileList& list) {
   WindowLayer& w = con.win();
-  w.OpenWindow(15, 1, 10, 80, ColorAttr(15, 1), ColorAttr(15, 2), 2);
+  ScopedWindow window(w, kLowerWindow.WithFrameStyle(frame::kDouble));
   w.FrameTitle(2, ColorAttr(14, 1), " Available Data Files ");
   w.WindowLevel(ColorAttr(15, 2));
   const int n = std::min<int>(list.shown, 32);
@@ -91,6 +94,7 @@ void OpenListWindow(Console& con, const FileList& list) {
     const std::size_t room = col == 64 ? 16 : 19;
     w.PutText(16 + i / 4, col, std::string_view(list.names[i + 1]).substr(0, room), ColorAttr(7, 1));
   }
+  return window;
 }
 
 // Edits the name until Enter or Esc; Up and Down redraw the help and the
@@ -98,11 +102,9 @@ void OpenListWindow(Console& con, const FileList& list) {
 void AskFileName(Console& con, FileOp op, const FileList& list, std::string& name) {
   char key = 0;
   do {
-    OpenHelpWindow(con, op);
-    OpenListWindow(con, list);
+    const ScopedWindow help = OpenHelpWindow(con, op);
+    const ScopedWindow files = OpenListWindow(con, list);
     EditTextField(con, kExitUpDownEnterEsc, 12, 28, 7, name, key, 0);
-    con.win().CloseWindow();
-    con.win().CloseWindow();
   } while (key != '\r' && key != '\x1b');
 }
 
@@ -129,7 +131,7 @@ std::string RecordText(const UnwritableValue& bad) {
 // Tells which value keeps the network from being saved.
 void UnwritableWindow(Console& con, const UnwritableValue& bad) {
   WindowLayer& w = con.win();
-  w.OpenWindow(5, 41, 10, 40, ColorAttr(7, 4), ColorAttr(15, 4), 2);
+  const ScopedWindow window(w, kMessageWindow);
   w.FrameTitle(2, ColorAttr(7, 4), "File Save Error");
   w.FrameTitle(5, ColorAttr(15, 4), " Press Any Key to Continue ");
   w.PrintCentered(1, "DATA NOT SAVED");
@@ -142,7 +144,6 @@ void UnwritableWindow(Console& con, const UnwritableValue& bad) {
   }
   w.PrintCentered(7, "Please change it and save again.");
   con.WaitKey();
-  w.CloseWindow();
 }
 
 // The file a typed name stands for. An existing file whose name differs
@@ -164,18 +165,16 @@ std::string HostFileFor(const std::string& name, FileOp op) {
 }  // namespace
 
 void SaveNetwork(Console& con, ProgramState& st, const WriteFaultHook& fault) {
-  WindowLayer& w = con.win();
   const FileList list = CollectFiles(con);
   std::string name;
   for (;;) {
-    OpenFileWindow(con, FileOp::kSave);
+    const ScopedWindow fileWindow = OpenFileWindow(con, FileOp::kSave);
     AskFileName(con, FileOp::kSave, list, name);
     if (name.empty()) name = kDefaultName;
     // A value the file cannot carry would come back different: nothing is
     // written, and the network stays as it is.
     if (const std::optional<UnwritableValue> bad = FindUnwritableValue(st.net)) {
       UnwritableWindow(con, *bad);
-      w.CloseWindow();
       return;
     }
     try {
@@ -183,16 +182,13 @@ void SaveNetwork(Console& con, ProgramState& st, const WriteFaultHook& fault) {
     } catch (const RunTimeError& e) {
       if (IsFileNameError(e)) {
         FileNameErrorWindow(con);
-        w.CloseWindow();
         continue;
       }
       // A full or write-protected disk: the old file is intact and the
       // network is kept, so the user can save elsewhere.
       ErrorWindow(con, e);
-      w.CloseWindow();
       return;
     }
-    w.CloseWindow();
     return;
   }
 }
@@ -200,16 +196,12 @@ void SaveNetwork(Console& con, ProgramState& st, const WriteFaultHook& fault) {
 void SaveNetwork(Console& con, ProgramState& st) { SaveNetwork(con, st, nullptr); }
 
 void LoadNetwork(Console& con, ProgramState& st, const OpenFaultHook& fault) {
-  WindowLayer& w = con.win();
   const FileList list = CollectFiles(con);
   std::string name;
   for (;;) {
-    OpenFileWindow(con, FileOp::kLoad);
+    const ScopedWindow fileWindow = OpenFileWindow(con, FileOp::kLoad);
     AskFileName(con, FileOp::kLoad, list, name);
-    if (name.empty()) {
-      w.CloseWindow();
-      return;
-    }
+    if (name.empty()) return;
     // The file is read and parsed whole before the network is touched, so a
     // file that cannot be read or is damaged leaves everything as it was:
     // after the program error window the user is back at the main menu.
@@ -220,15 +212,12 @@ void LoadNetwork(Console& con, ProgramState& st, const OpenFaultHook& fault) {
     } catch (const RunTimeError& e) {
       if (IsFileNameError(e)) {
         FileNameErrorWindow(con);
-        w.CloseWindow();
         continue;
       }
       ErrorWindow(con, e);
-      w.CloseWindow();
       return;
     }
     ApplyDataFile(*contents, st.net);
-    w.CloseWindow();
     return;
   }
 }

@@ -8,7 +8,8 @@ namespace kalvo {
 
 void HelpScreen(Console& con) {
   WindowLayer& w = con.win();
-  w.OpenWindow(5, 1, 20, 80, ColorAttr(0, 3), ColorAttr(0, 3), 2);
+  const ScopedWindow window(w, {.row = 5, .col = 1, .height = 20, .width = 80, .bodyAttr = ColorAttr(0, 3),
+                                .frameAttr = ColorAttr(0, 3), .frameStyle = frame::kDouble});
   w.FrameTitle(2, ColorAttr(0, 3), " HELP SCREEN ");
   w.FrameTitle(5, ColorAttr(16, 3), " Hit Any Key to Continue ");
   w.WindowLevel(ColorAttr(7, 1));
@@ -29,12 +30,13 @@ void HelpScreen(Console& con) {
   };
   for (const Line& l : kLines) w.PrintInWindow(l.row, l.col, l.text);
   con.WaitKey();
-  w.CloseWindow();
 }
 
 void AboutScreen(Console& con) {
   WindowLayer& w = con.win();
-  w.OpenWindow(5, 10, 17, 60, ColorAttr(7, 4), ColorAttr(15, 4), 2, ColorAttr(8, 0), 1, 1);
+  const ScopedWindow window(w, {.row = 5, .col = 10, .height = 17, .width = 60, .bodyAttr = ColorAttr(7, 4),
+                                .frameAttr = ColorAttr(15, 4), .frameStyle = frame::kDouble,
+                                .shadowAttr = ColorAttr(8, 0), .shadow = true, .explode = true});
   w.FrameTitle(2, ColorAttr(0, 3), " ORLA ENGINEERING ");
   w.FrameTitle(5, ColorAttr(0, 3), " Press Any Key to Continue ");
   struct Line {
@@ -57,7 +59,6 @@ void AboutScreen(Console& con) {
   };
   for (const Line& l : kLines) w.PrintCentered(l.row, l.text);
   con.WaitKey();
-  w.CloseWindow();
 }
 
 // X ends the program and any other answer restarts it; an empty answer or
@@ -65,7 +66,8 @@ void AboutScreen(Console& con) {
 void QuitPrompt(Console& con) {
   WindowLayer& w = con.win();
   const std::uint8_t attr = w.CurrentAttr();
-  w.OpenWindow(18, 15, 4, 50, ColorAttr(15, 1), ColorAttr(7, 4), 3);
+  ScopedWindow window(w, {.row = 18, .col = 15, .height = 4, .width = 50, .bodyAttr = ColorAttr(15, 1),
+                          .frameAttr = ColorAttr(7, 4), .frameStyle = frame::kDoubleTop});
   w.PrintCentered(1, "Enter 'X' to EXIT program, or ");
   w.PrintCentered(2, "anything else to continue.");
   w.LocateInWindow(2, 40);
@@ -77,7 +79,7 @@ void QuitPrompt(Console& con) {
   if (escaped || answer.empty()) {
     // Closing restores the covered cells and the cursor; the print colour of
     // the interrupted screen (a field editor's, say) comes back too.
-    w.CloseWindow();
+    window.Close();
     w.SetCurrentAttr(attr);
     return;
   }

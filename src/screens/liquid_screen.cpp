@@ -5,6 +5,7 @@
 #include <string>
 
 #include "screens/entry.h"
+#include "screens/window_presets.h"
 #include "report/report.h"
 #include "tui/console.h"
 #include "tui/fields.h"
@@ -35,12 +36,12 @@ void LiquidScreen(Console& con, ProgramState& st) {
   Network& net = st.net;
   EntryTexts& texts = st.entry;
 
-  w.OpenWindow(15, 1, 10, 80, ColorAttr(15, 1), ColorAttr(15, 2), 1);
+  const ScopedWindow fluids(w, kLowerWindow);
   w.FrameTitle(2, ColorAttr(14, 1), " Typical Fluid Information ");
   w.WindowLevel(ColorAttr(15, 2));
   for (const FluidLine& line : kTypicalFluids) w.PrintInWindow(line.row, line.col, line.text);
 
-  w.OpenWindow(5, 1, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 4);
+  const ScopedWindow data(w, kFormWindow);
   w.FrameTitle(2, ColorAttr(15, 4), " Liquid Data ");
   w.FrameTitle(5, ColorAttr(15, 1), " Press [ESC] to Continue ");
   w.WindowLevel(ColorAttr(15, 2));
@@ -66,7 +67,7 @@ void LiquidScreen(Console& con, ProgramState& st) {
   ShowTextField(con, kFieldWidth, 28, 8, texts.DensityText);
   ShowTextField(con, kFieldWidth, 28, 9, texts.ViscosityText);
 
-  w.OpenWindow(5, 41, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 2);
+  const ScopedWindow help(w, kHelpWindow);
   w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
   w.WindowLevel(ColorAttr(15, 2));
 
@@ -93,10 +94,6 @@ void LiquidScreen(Console& con, ProgramState& st) {
       net.Liquid.Viscosity = std::copysign(std::numeric_limits<double>::max(), net.Liquid.Viscosity);
   }
   net.Liquid.LiquidEntered = 1;
-
-  w.CloseWindow();
-  w.CloseWindow();
-  w.CloseWindow();
 }
 
 }  // namespace kalvo

@@ -7,6 +7,7 @@
 
 #include "screens/program.h"
 #include "screens/screens.h"
+#include "screens/window_presets.h"
 #include "core/datafile.h"
 #include "host/safe_write.h"
 #include "core/places.h"
@@ -46,44 +47,23 @@ void RunUntilMainMenu(Next next, Console& con, ProgramState& st) {
   while (next != Next::MainMenu) next = Dispatch(next, con, st);
 }
 
-void OpenMenuWindows(Console& con) {
-  WindowLayer& w = con.win();
-  w.OpenWindow(5, 41, 10, 40, ColorAttr(0, 2), ColorAttr(0, 2), 2);
-  w.FrameTitle(2, ColorAttr(0, 2), " Menu Help Screen ");
-  w.WindowLevel(ColorAttr(0, 2));
-  static constexpr const char* kHelp[] = {
-      "Enter the first letter of the menu", "item or use the [Up-Arrow] or",
-      "[Down-Arrow] keys to position the",  "highlight bar over the desired item",
-      "and hit [Enter] to execute the",     "desired function.",
-  };
-  for (int i = 0; i < 6; ++i) w.PrintInWindow(i + 1, 2, kHelp[i]);
-  w.OpenWindow(5, 1, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 2);
-  w.FrameTitle(2, ColorAttr(14, 1), " MAIN MENU ");
-  w.WindowLevel(ColorAttr(15, 2));
-}
-
-void CloseMenuWindows(Console& con) {
-  con.win().CloseWindow();
-  con.win().CloseWindow();
-}
-
 // Shows the main menu and carries out the chosen items; returns when the
 // user leaves it with Esc or after "File Data".
 void MainMenu(Console& con, ProgramState& st) {
   MenuState& ms = st.menus.state;
   for (;;) {
-    OpenMenuWindows(con);
+    MenuWindows windows(con, " MAIN MENU ");
     bool reopen = false;
     while (!reopen) {
       const Int16 remembered = ms.current;
       switch (PopupMenu(con, st.menus.MainMenuDef, ms)) {
         case 1:
-          CloseMenuWindows(con);
+          windows.Close();
           DataEntryMenu(con, st);
           reopen = true;
           break;
         case 2:
-          CloseMenuWindows(con);
+          windows.Close();
           PrintDataListing(con, st);
           reopen = true;
           break;
@@ -91,30 +71,30 @@ void MainMenu(Console& con, ProgramState& st) {
           CompileModel(con, st);
           break;
         case 4:
-          CloseMenuWindows(con);
+          windows.Close();
           RunUntilMainMenu(Next::SolveNetwork, con, st);
           reopen = true;
           break;
         case 5:
-          CloseMenuWindows(con);
+          windows.Close();
           RunUntilMainMenu(Next::SelectOutputDevice, con, st);
           reopen = true;
           break;
         case 6:
-          CloseMenuWindows(con);
+          windows.Close();
           SaveNetwork(con, st);
           return;
         case 7:
-          CloseMenuWindows(con);
+          windows.Close();
           LoadNetwork(con, st);
           reopen = true;
           break;
         case 8:
-          CloseMenuWindows(con);
+          windows.Close();
           ExitProgram(con);
         default:  // Esc
           ms.current = remembered;
-          CloseMenuWindows(con);
+          windows.Close();
           return;
       }
     }
@@ -165,11 +145,13 @@ void TopLevelError(Console& con, const RunTimeError& err) {
 
 }  // namespace
 
-void ShowBanner(Console& con) {
+ScopedWindow ShowBanner(Console& con) {
   WindowLayer& w = con.win();
-  w.OpenWindow(1, 1, 4, 80, ColorAttr(15, 1), ColorAttr(7, 4), 3);
+  ScopedWindow banner(w, {.row = 1, .col = 1, .height = 4, .width = 80, .bodyAttr = ColorAttr(15, 1),
+                          .frameAttr = ColorAttr(7, 4), .frameStyle = frame::kDoubleTop});
   w.PrintCentered(1, std::string(kProductName) + ":  " + kProductTitle);
   w.PrintCentered(2, "by Orla Engineering");
+  return banner;
 }
 
 // Loads a data file given on the command line, the way "Load Data" does: the
@@ -211,9 +193,8 @@ void MainProgram(Console& con, ProgramState& st, std::string& startNetwork) {
         LoadStartNetwork(st, path);
       }
       for (;;) {
-        ShowBanner(con);
+        const ScopedWindow banner = ShowBanner(con);
         MainMenu(con, st);
-        w.CloseWindow();
       }
     } catch (const RunTimeError& err) {
       TopLevelError(con, err);

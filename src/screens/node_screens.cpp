@@ -4,6 +4,7 @@
 #include <string>
 
 #include "screens/entry.h"
+#include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/fields.h"
 #include "core/numtext.h"
@@ -35,7 +36,7 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
   WindowLayer& w = con.win();
   EntryTexts& texts = st.entry;
 
-  w.OpenWindow(5, 1, 11, 40, ColorAttr(15, 1), ColorAttr(15, 2), 4);
+  const ScopedWindow data(w, kNodeDataWindow);
   w.FrameTitle(2, ColorAttr(15, 1), " Node Data ");
   w.FrameTitle(5, ColorAttr(15, 1), " Press [ESC] to Continue ");
   w.WindowLevel(ColorAttr(15, 2));
@@ -43,7 +44,7 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
   w.PrintInWindow(3, 2, "Elevation [ft]");
   w.PrintInWindow(4, 2, "Net Flow [gpm]");
 
-  w.OpenWindow(5, 41, 11, 40, ColorAttr(15, 1), ColorAttr(15, 2), 2);
+  const ScopedWindow help(w, kEntryHelpWindow);
   w.FrameTitle(2, ColorAttr(15, 1), " Help Window ");
   w.WindowLevel(ColorAttr(15, 2));
 
@@ -108,8 +109,6 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
     else if (key == 'G') in.deleteRequest = true;
   } while (key != '\x1b' && key != 'G');
 
-  w.CloseWindow();
-  w.CloseWindow();
   in.elev = FieldValue(texts.ElevText, elev);
   in.netFlow = FieldValue(texts.NetFlowText, netFlow);
   return in;
@@ -119,7 +118,7 @@ void NodeListing(Console& con, ProgramState& st) {
   WindowLayer& w = con.win();
   Network& net = st.net;
 
-  w.OpenWindow(16, 1, 9, 80, ColorAttr(15, 1), ColorAttr(15, 2), 1);
+  const ScopedWindow listing(w, kListingWindow);
   w.FrameTitle(2, ColorAttr(14, 1), " Node Listing ");
   w.WindowLevel(ColorAttr(15, 2));
 
@@ -153,7 +152,6 @@ void NodeListing(Console& con, ProgramState& st) {
       }
     }
   }
-  w.CloseWindow();
 }
 
 }  // namespace kalvo

@@ -6,6 +6,7 @@
 #include "host/file_printer.h"
 #include "report/printer.h"
 #include "report/report.h"
+#include "screens/window_presets.h"
 #include "tui/console.h"
 
 namespace kalvo {
@@ -18,7 +19,7 @@ using Report = void (*)(PrintOutput&, const Network&, const OutputTitles&);
 
 void PrintReport(Console& con, ProgramState& st, Printer& printer, Report report) {
   EditOutputTitles(con, st.titles);
-  ShowPrintWindow(con);
+  const ScopedWindow printWindow = ShowPrintWindow(con);
   con.Refresh();
   try {
     PrintOutput out(printer);
@@ -27,14 +28,13 @@ void PrintReport(Console& con, ProgramState& st, Printer& printer, Report report
   } catch (const RunTimeError& err) {
     ErrorWindow(con, err);
   }
-  con.win().CloseWindow();
 }
 
 }  // namespace
 
-void ShowPrintWindow(Console& con) {
+ScopedWindow ShowPrintWindow(Console& con) {
   WindowLayer& w = con.win();
-  w.OpenWindow(5, 1, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 4);
+  ScopedWindow printWindow(w, kFormWindow);
   w.FrameTitle(2, ColorAttr(15, 1), " PRINT WINDOW ");
   w.WindowLevel(ColorAttr(15, 2));
   w.PrintCentered(2, "HIT ANY KEY WHEN PRINTER");
@@ -43,6 +43,7 @@ void ShowPrintWindow(Console& con) {
   w.ClearWindow();
   w.PrintCentered(2, "PLEASE WAIT");
   w.PrintCentered(4, "PRINTING...");
+  return printWindow;
 }
 
 void PrintDataListing(Console& con, ProgramState& st, Printer& printer) {

@@ -15,8 +15,9 @@ class Printer;
 void EditOutputTitles(Console& con, OutputTitles& titles);
 
 // Opens the print window, waits for the key that says the paper is at the top
-// of a page and leaves the window open showing that printing is under way.
-void ShowPrintWindow(Console& con);
+// of a page and leaves the window showing that printing is under way; it
+// stays open while the result lives.
+[[nodiscard]] ScopedWindow ShowPrintWindow(Console& con);
 
 // The reports on the given printer. A printer fault stops the report, shows
 // the program error window and comes back to the main menu; the network and

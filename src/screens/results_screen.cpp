@@ -1,6 +1,7 @@
 // Results on the screen: the output device prompt, the results menu and the
 // three paged listings (equipment of one type, inlet/outlets, nodes).
 #include "screens/results_screen.h"
+#include "screens/window_presets.h"
 
 #include <string>
 #include <string_view>
@@ -37,7 +38,8 @@ void ShowListing(Console& con, const ResultsListing& list) {
     write(1, list.headingCol, text);
     write(2, list.headingCol, rule);
   };
-  w.OpenWindow(5, 1, 20, 80, kBodyAttr, kFrameAttr, 2);
+  const ScopedWindow window(w, {.row = 5, .col = 1, .height = 20, .width = 80, .bodyAttr = kBodyAttr,
+                                .frameAttr = kFrameAttr, .frameStyle = frame::kDouble});
   w.FrameTitle(2, kBodyAttr, list.title);
   w.WindowLevel(kFrameAttr);
   heading(list.heading);
@@ -53,7 +55,6 @@ void ShowListing(Console& con, const ResultsListing& list) {
   }
   w.FrameTitle(5, kPromptAttr, kAnyKeyPrompt);
   con.WaitKey();
-  w.CloseWindow();
 }
 
 }  // namespace
@@ -68,7 +69,7 @@ void ShowNodeResults(Console& con, const Network& net) { ShowListing(con, NodeRe
 
 Next SelectOutputDevice(Console& con, ProgramState& st) {
   WindowLayer& w = con.win();
-  w.OpenWindow(5, 1, 10, 40, kBodyAttr, kFrameAttr, 4);
+  ScopedWindow window(w, kFormWindow);
   w.FrameTitle(2, kBodyAttr, " DISPLAY / PRINT RESULTS ");
   w.WindowLevel(kFrameAttr);
   w.PrintInWindow(2, 2, "Select Output Device");
@@ -77,7 +78,7 @@ Next SelectOutputDevice(Console& con, ProgramState& st) {
   do {
     EditChoiceField(con, kExitUpDownEnterEsc, 30, 8, st.OutputDeviceText, exitKey, "VPvp");
   } while (exitKey != '\r' && exitKey != '\x1b');
-  w.CloseWindow();
+  window.Close();
   const std::string& answer = st.OutputDeviceText;
   return answer == "V" || answer == "v" ? Next::ShowResultsMenu : Next::PrintResults;
 }
@@ -85,11 +86,11 @@ Next SelectOutputDevice(Console& con, ProgramState& st) {
 Next ShowResultsMenu(Console& con, ProgramState& st) {
   WindowLayer& w = con.win();
   for (;;) {
-    w.OpenWindow(5, 1, 10, 40, kBodyAttr, kFrameAttr, 4);
+    ScopedWindow window(w, kFormWindow);
     w.FrameTitle(2, kBodyAttr, " DATA LISTING OUTPUT MENU ");
     w.WindowLevel(kFrameAttr);
     const Int16 choice = PopupMenu(con, st.menus.ResultsMenuDef, st.menus.state);
-    w.CloseWindow();
+    window.Close();
     switch (choice) {
       case 1: ShowEquipmentResults(con, st.net, kPipe); break;
       case 2: ShowEquipmentResults(con, st.net, kValve); break;

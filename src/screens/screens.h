@@ -5,6 +5,7 @@
 
 #include "screens/state.h"
 #include "core/errors.h"
+#include "tui/window.h"
 
 namespace kalvo {
 
@@ -23,7 +24,8 @@ void MainProgram(Console& con, ProgramState& st);
 // MainProgram that first loads the data file at startNetwork (when not
 // empty) and then empties it, so a restart does not load it again.
 void MainProgram(Console& con, ProgramState& st, std::string& startNetwork);
-void ShowBanner(Console& con);
+// The product banner over rows 1-4, open while the result lives.
+[[nodiscard]] ScopedWindow ShowBanner(Console& con);
 void TitleScreen(Console& con);
 void HelpScreen(Console& con);
 void AboutScreen(Console& con);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "screens/screens.h"
+#include "screens/window_presets.h"
 #include "report/report.h"
 #include "solver/flow_laws.h"
 #include "solver/network_solver.h"
@@ -28,7 +29,6 @@ namespace kalvo {
 
 namespace {
 
-constexpr std::uint8_t kBody = ColorAttr(15, 1);
 constexpr std::uint8_t kFrame = ColorAttr(15, 2);
 constexpr std::uint8_t kTitle = ColorAttr(14, 1);
 constexpr int kInterior = 38;  // columns inside the 40-column window
@@ -66,7 +66,8 @@ class SolverWindow {
   SolverWindow(Console& con, ProgramState& st) : con_(con), win_(con.win()), st_(st), net_(st.net) {}
 
   Next Run() {
-    win_.OpenWindow(5, 1, 10, 40, kBody, kFrame, 2, 0, 0, 0);
+    // Every way out of the run leaves with this window closed.
+    const ScopedWindow window(win_, kDataWindow);
     win_.FrameTitle(2, kTitle, " SOLVING MODEL ");
     win_.WindowLevel(kFrame);
 
@@ -100,21 +101,17 @@ class SolverWindow {
       // End-of-run display and solution menu, until one of them leaves.
       for (;;) {
         EndOfRunDisplay();
-        win_.OpenWindow(10, 1, 6, 40, kBody, kFrame, 2, 0, 0, 0);
+        ScopedWindow menu(win_, kDataWindow.WithRow(10).WithHeight(6));
         win_.WindowLevel(kFrame);
         const Int16 choice = PopupMenu(con_, st_.menus.SolutionMenuDef, st_.menus.state);
-        win_.CloseWindow();
-        if (choice == 1) {
-          win_.CloseWindow();
-          return Next::SelectOutputDevice;
-        }
+        menu.Close();
+        if (choice == 1) return Next::SelectOutputDevice;
         if (choice == 2) break;  // continue from the current flows
         if (choice == 3) {
           ReviseTolerance();
           continue;
         }
-        win_.CloseWindow();  // Exit or Esc
-        return Next::MainMenu;
+        return Next::MainMenu;  // Exit or Esc
       }
     }
   }
@@ -142,7 +139,6 @@ class SolverWindow {
         win_.ClearWindow();
         win_.PrintCentered(2, "SINGULAR SYSTEM");
         con_.WaitKey();
-        win_.CloseWindow();
         return Next::MainMenu;
       }
       // One key per iteration; only an upper-case H halts.
@@ -229,7 +225,6 @@ class SolverWindow {
   Next PromptAndLeave() {
     win_.FrameTitle(5, kTitle, kPressAnyKey);
     con_.WaitKey();
-    win_.CloseWindow();
     return Next::MainMenu;
   }
 

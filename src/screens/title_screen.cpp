@@ -24,7 +24,8 @@ constexpr const char* kLogo[7] = {
 
 void TitleScreen(Console& con) {
   WindowLayer& w = con.win();
-  w.OpenWindow(1, 1, 24, 80, ColorAttr(7, 1), ColorAttr(7, 4), 2);
+  const ScopedWindow window(w, {.row = 1, .col = 1, .height = 24, .width = 80, .bodyAttr = ColorAttr(7, 1),
+                                .frameAttr = ColorAttr(7, 4), .frameStyle = frame::kDouble});
   w.FrameTitle(5, ColorAttr(23, 1), " Hit Any Key to Continue ");
   for (int i = 0; i < 7; ++i) {
     std::string row = kLogo[i];
@@ -36,7 +37,6 @@ void TitleScreen(Console& con) {
   w.PrintCentered(12, "by");
   w.PrintCentered(14, "Orla Engineering");
   con.WaitKey();
-  w.CloseWindow();
 }
 
 }  // namespace kalvo

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "screens/print_screen.h"
+#include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/fields.h"
 
@@ -11,7 +12,7 @@ namespace kalvo {
 
 void EditOutputTitles(Console& con, OutputTitles& titles) {
   WindowLayer& w = con.win();
-  w.OpenWindow(5, 1, 10, 40, ColorAttr(15, 1), ColorAttr(15, 2), 2);
+  const ScopedWindow window(w, kDataWindow);
   w.FrameTitle(2, ColorAttr(14, 1), " Output Titles ");
   w.FrameTitle(5, ColorAttr(14, 1), " Press [ESC] to Continue ");
   w.WindowLevel(ColorAttr(15, 2));
@@ -32,7 +33,6 @@ void EditOutputTitles(Console& con, OutputTitles& titles) {
     EditTextField(con, kExitKeys, 20, 20, 6 + n, *fields[n - 1], key, 0);
     n = MoveField(n, key, 4);  // PgUp and PgDn edit the same field again
   }
-  w.CloseWindow();
 }
 
 }  // namespace kalvo

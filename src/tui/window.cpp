@@ -3,6 +3,7 @@
 #include "tui/window.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "core/errors.h"
@@ -143,6 +144,11 @@ void WindowLayer::OpenWindow(int row, int col, int height, int width, std::uint8
   currentAttr_ = bodyAttr;
 }
 
+void WindowLayer::OpenWindow(const WindowSpec& spec) {
+  OpenWindow(spec.row, spec.col, spec.height, spec.width, spec.bodyAttr, spec.frameAttr, spec.frameStyle,
+             spec.shadowAttr, spec.shadow ? 1 : 0, spec.explode ? 1 : 0);
+}
+
 void WindowLayer::CloseWindow() {
   if (depth_ == 0) return;
   WindowRecord& w = stack_[depth_ - 1];
@@ -234,5 +240,26 @@ void WindowLayer::Recolor(int row, int col, int count, std::uint8_t attr) {
 }
 
 int WindowLayer::VideoMode() const { return terminal_ != nullptr && !terminal_->HasColors() ? 7 : 3; }
+
+ScopedWindow::ScopedWindow(WindowLayer& win, const WindowSpec& spec, OnUnwind onUnwind)
+    : win_(&win), depth_(0), exceptions_(std::uncaught_exceptions()), onUnwind_(onUnwind) {
+  win.OpenWindow(spec);
+  depth_ = win.Depth();
+}
+
+ScopedWindow::ScopedWindow(ScopedWindow&& other) noexcept
+    : win_(other.win_), depth_(other.depth_), exceptions_(other.exceptions_), onUnwind_(other.onUnwind_) {
+  other.depth_ = 0;
+}
+
+ScopedWindow::~ScopedWindow() {
+  if (onUnwind_ == OnUnwind::kLeaveOpen && std::uncaught_exceptions() > exceptions_) return;
+  Close();
+}
+
+void ScopedWindow::Close() {
+  if (depth_ > 0 && win_->Depth() == depth_) win_->CloseWindow();
+  depth_ = 0;
+}
 
 }  // namespace kalvo

@@ -25,6 +25,47 @@ namespace window_place {
 constexpr int kTooManyWindows = place::kTui + 101;  // an open beyond kMaxWindows
 }  // namespace window_place
 
+// Frame styles, in the code page 437 line characters.
+namespace frame {
+constexpr int kNone = 0;
+constexpr int kSingle = 1;
+constexpr int kDouble = 2;
+constexpr int kDoubleTop = 3;    // double top and bottom, single sides
+constexpr int kDoubleSides = 4;  // double sides, single top and bottom
+constexpr int kBlock = 5;
+}  // namespace frame
+
+// Where a window goes and how it looks: the top-left frame corner and the
+// outer size, the body and frame colours, the frame style, and the shadow
+// (one row below and two columns on the left, recoloured in shadowAttr) and
+// the explode effect when they are wanted.
+struct WindowSpec {
+  int row = 1, col = 1, height = 0, width = 0;
+  std::uint8_t bodyAttr = 0, frameAttr = 0;
+  int frameStyle = frame::kNone;
+  std::uint8_t shadowAttr = 0;
+  bool shadow = false;
+  bool explode = false;
+
+  constexpr WindowSpec WithRow(int r) const {
+    WindowSpec s = *this;
+    s.row = r;
+    return s;
+  }
+  constexpr WindowSpec WithHeight(int h) const {
+    WindowSpec s = *this;
+    s.height = h;
+    return s;
+  }
+  constexpr WindowSpec WithFrame(std::uint8_t attr, int style) const {
+    WindowSpec s = *this;
+    s.frameAttr = attr;
+    s.frameStyle = style;
+    return s;
+  }
+  constexpr WindowSpec WithFrameStyle(int style) const { return WithFrame(frameAttr, style); }
+};
+
 struct WindowRecord {
   int row = 1, col = 1, height = 0, width = 0;
   std::uint8_t bodyAttr = 0, frameAttr = 0, shadowAttr = 0;
@@ -49,6 +90,9 @@ class WindowLayer {
   void Init();
 
   // Raises RunTimeError (out of memory) when 30 windows are already open.
+  void OpenWindow(const WindowSpec& spec);
+  // The same with the parts one by one; a shadow with shadowType 1, the
+  // explode effect with explode 1.
   void OpenWindow(int row, int col, int height, int width, std::uint8_t bodyAttr,
                   std::uint8_t frameAttr, int frameStyle, std::uint8_t shadowAttr = 0,
                   int shadowType = 0, int explode = 0);
@@ -90,6 +134,35 @@ class WindowLayer {
   int depth_ = 0;
   std::uint8_t currentAttr_ = 0x17;
   std::uint8_t baseAttr_ = 0x17;
+};
+
+// A window open for the life of a scope. It closes its window when the scope
+// ends, or before that by Close(), if that window is still on the stack at
+// its depth and on top: a window already taken off (by CloseAllWindows, say)
+// is left alone, and nothing opened above it and left open is closed.
+// Left by an exception, the scope leaves its window open by default, so the
+// top-level handler shows its message over the screen where the error arose
+// and then closes all windows; OnUnwind::kClose takes the window off on the
+// way out, so that the stack keeps mirroring the calls.
+enum class OnUnwind { kLeaveOpen, kClose };
+
+class ScopedWindow {
+ public:
+  ScopedWindow(WindowLayer& win, const WindowSpec& spec, OnUnwind onUnwind = OnUnwind::kLeaveOpen);
+  // The moved-from object no longer owns a window.
+  ScopedWindow(ScopedWindow&& other) noexcept;
+  ScopedWindow(const ScopedWindow&) = delete;
+  ScopedWindow& operator=(const ScopedWindow&) = delete;
+  ScopedWindow& operator=(ScopedWindow&&) = delete;
+  ~ScopedWindow();
+
+  void Close();
+
+ private:
+  WindowLayer* win_;
+  int depth_;       // the stack depth with this window on top; 0 once closed
+  int exceptions_;  // uncaught exceptions at construction
+  OnUnwind onUnwind_;
 };
 
 }  // namespace kalvo

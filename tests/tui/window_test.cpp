@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -432,6 +433,114 @@ TEST(WindowLayer, WritesClipAtTheScreenEdges) {
       w.FrameTitle(6, 0x70, "q");
       w.ClearWindow();
       w.CloseWindow();
+    }
+  }
+}
+
+TEST(WindowSpec, OpensAsThePositionalCall) {
+  const WindowSpec spec{.row = 4, .col = 9, .height = 7, .width = 30, .bodyAttr = 0x1F, .frameAttr = 0x4E,
+                        .frameStyle = frame::kDoubleSides, .shadowAttr = 0x08, .shadow = true, .explode = true};
+  Screen bySpec, byParts;
+  Scribble(bySpec, 21);
+  Scribble(byParts, 21);
+  RecordingTerminal t1, t2;
+  WindowLayer a(bySpec, &t1), b(byParts, &t2);
+  a.OpenWindow(spec);
+  b.OpenWindow(4, 9, 7, 30, 0x1F, 0x4E, 4, 0x08, 1, 1);
+  EXPECT_EQ(bySpec, byParts);
+  EXPECT_EQ(t1.frames.size(), t2.frames.size());
+  EXPECT_EQ(a.Top()->shadowType, 1);
+  EXPECT_EQ(a.Top()->frameStyle, 4);
+  const WindowSpec moved = spec.WithRow(2).WithHeight(3).WithFrame(0x70, frame::kSingle);
+  EXPECT_EQ(moved.row, 2);
+  EXPECT_EQ(moved.height, 3);
+  EXPECT_EQ(moved.frameAttr, 0x70);
+  EXPECT_EQ(moved.frameStyle, frame::kSingle);
+  EXPECT_EQ(moved.col, 9);
+  EXPECT_EQ(moved.width, 30);
+}
+
+// A scoped window takes its own window off once, and never one that is not
+// its own on top: closed already, or with a window left open above it.
+TEST(ScopedWindow, ClosesItsOwnWindowOnce) {
+  const WindowSpec spec{.row = 3, .col = 5, .height = 6, .width = 20, .bodyAttr = 0x1F, .frameAttr = 0x2F,
+                        .frameStyle = frame::kDouble};
+  const WindowSpec under{.row = 1, .col = 1, .height = 10, .width = 40, .bodyAttr = 0x17, .frameAttr = 0x17,
+                         .frameStyle = frame::kSingle};
+  Screen s;
+  Scribble(s, 3);
+  WindowLayer w(s, nullptr);
+  w.OpenWindow(under);
+  const Screen base = s;
+
+  {
+    const ScopedWindow window(w, spec);
+    EXPECT_EQ(w.Depth(), 2);
+  }
+  EXPECT_EQ(w.Depth(), 1);
+  EXPECT_EQ(s, base);
+
+  {
+    ScopedWindow window(w, spec);
+    window.Close();
+    EXPECT_EQ(w.Depth(), 1);
+    EXPECT_EQ(s, base);
+    window.Close();
+    EXPECT_EQ(w.Depth(), 1);
+  }
+  EXPECT_EQ(w.Depth(), 1);
+
+  {
+    const ScopedWindow window(w, spec);
+    w.CloseAllWindows();
+  }
+  EXPECT_EQ(w.Depth(), 0);
+
+  w.OpenWindow(under);
+  {
+    const ScopedWindow window(w, spec);
+    w.OpenWindow(spec.WithRow(12));  // left open above it
+  }
+  EXPECT_EQ(w.Depth(), 3);
+
+  w.CloseAllWindows();
+  {
+    ScopedWindow first(w, spec);
+    {
+      const ScopedWindow second(std::move(first));
+      first.Close();  // owns nothing now
+      EXPECT_EQ(w.Depth(), 1);
+    }
+    EXPECT_EQ(w.Depth(), 0);
+  }
+  EXPECT_EQ(w.Depth(), 0);
+}
+
+// Left by an exception, a scoped window stays open for the handler unless it
+// was asked to close on the way out.
+TEST(ScopedWindow, UnwindLeavesTheWindowOpenUnlessToldToClose) {
+  const WindowSpec spec{.row = 3, .col = 5, .height = 6, .width = 20, .bodyAttr = 0x1F, .frameAttr = 0x2F,
+                        .frameStyle = frame::kDouble};
+  for (const OnUnwind onUnwind : {OnUnwind::kLeaveOpen, OnUnwind::kClose}) {
+    Screen s;
+    Scribble(s, 4);
+    const Screen orig = s;
+    WindowLayer w(s, nullptr);
+    try {
+      const ScopedWindow window(w, spec, onUnwind);
+      throw ProgramRestart{};
+    } catch (const ProgramRestart&) {
+      // The handler sees the stack as the exception left it.
+      EXPECT_EQ(w.Depth(), onUnwind == OnUnwind::kClose ? 0 : 1);
+    }
+    w.CloseAllWindows();
+    EXPECT_EQ(s, orig);
+    // A scope that starts and ends inside a handler closes as usual.
+    try {
+      throw ProgramRestart{};
+    } catch (const ProgramRestart&) {
+      { const ScopedWindow window(w, spec, onUnwind); }
+      EXPECT_EQ(w.Depth(), 0);
     }
   }
 }
