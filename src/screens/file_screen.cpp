@@ -96,14 +96,14 @@ void OpenListWindow(Console& con, const FileList& list) {
 // Edits the name until Enter or Esc; Up and Down redraw the help and the
 // list and edit again. The name keeps its text.
 void AskFileName(Console& con, FileOp op, const FileList& list, std::string& name) {
-  char key = 0;
-  do {
+  EditUntilEnterOrEsc([&] {
     OpenHelpWindow(con, op);
     OpenListWindow(con, list);
-    EditTextField(con, kExitUpDownEnterEsc, 12, 28, 7, name, key, 0);
+    const char key = EditTextField(con, kExitUpDownEnterEsc, 12, 28, 7, name, 0);
     con.win().CloseWindow();
     con.win().CloseWindow();
-  } while (key != '\r' && key != '\x1b');
+    return key;
+  });
 }
 
 std::string RecordText(const UnwritableValue& bad) {
