@@ -174,7 +174,8 @@ void InOutDataScreen(Console& con, ProgramState& st, bool fromRecord) {
 
   double pressure = fromRecord ? st.net.Equip[k].D1 : 0;
   ShowRealField(con, kFieldWidth, 30, 11, pressure);
-  EditUntilEnterOrEsc([&] { return EditRealField(con, kExitEnterEsc, kFieldWidth, 30, 11, pressure); });
+  EditUntilEnterOrEsc(
+      [&] { return EditRealField(con, kExitEnterEsc, kFieldWidth, 30, 11, pressure); });
 
   st.net.Equip[k].D1 = pressure;
   CloseDetailWindows(w);

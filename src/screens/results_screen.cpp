@@ -73,7 +73,8 @@ Next SelectOutputDevice(Console& con, ProgramState& st) {
   w.WindowLevel(kFrameAttr);
   w.PrintInWindow(2, 2, "Select Output Device");
   w.PrintInWindow(3, 2, "Video or Printer [V/P]");
-  EditUntilEnterOrEsc([&] { return EditChoiceField(con, kExitUpDownEnterEsc, 30, 8, st.OutputDeviceText, "VPvp"); });
+  EditUntilEnterOrEsc(
+      [&] { return EditChoiceField(con, kExitUpDownEnterEsc, 30, 8, st.OutputDeviceText, "VPvp"); });
   w.CloseWindow();
   const std::string& answer = st.OutputDeviceText;
   return answer == "V" || answer == "v" ? Next::ShowResultsMenu : Next::PrintResults;

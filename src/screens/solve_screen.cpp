@@ -193,7 +193,8 @@ class SolverWindow {
   // The tolerance field at column 24 of the given screen row; Up and Down
   // only start the edit again, Esc keeps what was typed.
   void EditTolerance(int row) {
-    EditUntilEnterOrEsc([&] { return EditTextField(con_, kExitUpDownEnterEsc, 6, 24, row, st_.ToleranceText, 0); });
+    EditUntilEnterOrEsc(
+        [&] { return EditTextField(con_, kExitUpDownEnterEsc, 6, 24, row, st_.ToleranceText, 0); });
     st_.Tolerance = TextNumber(st_.ToleranceText);
   }
 

@@ -13,6 +13,8 @@
 
 namespace kalvo {
 
+// Fields are written through the window layer, which clips every write and
+// the cursor to the screen.
 namespace {
 
 constexpr std::uint8_t kEditAttr = ColorAttr(1, 7);    // blue on white while editing

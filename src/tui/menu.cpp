@@ -77,7 +77,9 @@ class MenuDrawing {
   void Highlight(int i) {
     switch (look_.barStyle) {
       case 2: win_.Recolor(Row(i), Column(i) - 1, Length(i) + 2, look_.barAttr); break;
-      case 3: win_.PutText(Row(i), Column(i) - 2, std::string(1, static_cast<char>(kMarker)), look_.barAttr); break;
+      case 3:
+        win_.PutText(Row(i), Column(i) - 2, std::string(1, static_cast<char>(kMarker)), look_.barAttr);
+        break;
       default: win_.Recolor(Row(i), col_ + 1, width_ - 2, look_.barAttr); break;
     }
   }

@@ -485,6 +485,24 @@ TEST_F(FieldTest, HotKeysAreServedWhileAFieldWaits) {
   EXPECT_EQ(text, "a");
 }
 
+TEST(EditUntilEnterOrEsc, OtherExitKeysStartTheEditAgain) {
+  struct Case {
+    std::string_view exits;  // one edit per key
+    int edits;
+    char result;
+  };
+  const Case cases[] = {{"\r", 1, '\r'}, {"\x1b", 1, '\x1b'}, {"HPIQG\r", 6, '\r'}, {"H\x1bP", 2, '\x1b'}};
+  for (const Case& c : cases) {
+    int edits = 0;
+    const char key = EditUntilEnterOrEsc([&] { return c.exits[static_cast<std::size_t>(edits++)]; });
+    EXPECT_EQ(edits, c.edits) << c.exits;
+    EXPECT_EQ(key, c.result) << c.exits;
+  }
+  // A set written by name is the one-character string, without a terminator.
+  EXPECT_EQ(std::string_view(kExitUpDownEnterEsc), std::string_view("HP\r\x1b"));
+  EXPECT_EQ(std::string_view(kExitEnterEsc), std::string_view("\r\x1b"));
+}
+
 TEST(MoveField, UpDownEnterWrapOtherKeysStay) {
   struct Case {
     int field;
