@@ -28,9 +28,9 @@ void BlankListRows(WindowLayer& win) {
 }
 
 bool ScrollListTop(ProgramState& st, char exitKey) {
-  if (exitKey == ExitKeyChar(kPgUp)) {
+  if (exitKey == exit_key::kPgUp) {
     st.ListTop = static_cast<Int16>(std::max(st.ListTop - kListRows, 1));
-  } else if (exitKey == ExitKeyChar(kPgDn)) {
+  } else if (exitKey == exit_key::kPgDn) {
     st.ListTop = static_cast<Int16>(std::min(st.ListTop + kListRows, int{kListTopMax}));
   } else {
     return false;

@@ -85,14 +85,14 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
       case 1:
         w.PrintInWindow(5, 2, "Enter the inside diameter");
         w.PrintInWindow(6, 2, "of the pipe segment in inches.");
-        EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 12, diameter, key);
+        key = EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 12, diameter);
         break;
       case 2:
         w.PrintInWindow(3, 2, "Enter length of straight pipe");
         w.PrintInWindow(4, 2, "plus equivalent linear fee for");
         w.PrintInWindow(5, 2, "valves and fittings.  Use MORVA");
         w.PrintInWindow(6, 2, "to estimate ELF.");
-        EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 13, length, key);
+        key = EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 13, length);
         break;
       default:
         w.FrameTitle(2, ColorAttr(14, 1), "Absolute Roughness");
@@ -102,11 +102,11 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
         w.PrintInWindow(5, 2, "Galvanized Iron           = 0.0005");
         w.PrintInWindow(6, 2, "Cast Iron, uncoated       = 0.00085");
         w.PrintInWindow(7, 2, "Concrete                  = 0.001");
-        EditTextField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 14, roughness, key, 0);
+        key = EditTextField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 14, roughness, 0);
         break;
     }
     field = MoveField(field, key, 3);
-  } while (key != '\x1b');
+  } while (key != exit_key::kEsc);
 
   const bool ratioKept = fromRecord && roughness == openedRoughness && diameter == net.Equip[k].D1;
   net.Equip[k].D1 = diameter;
@@ -127,12 +127,11 @@ void ValveDataScreen(Console& con, ProgramState& st, bool fromRecord) {
 
   double cv = fromRecord ? st.net.Equip[k].D1 : 0;
   ShowRealField(con, kFieldWidth, 28, 11, cv);
-  char key = 0;
-  do {
+  EditUntilEnterOrEsc([&] {
     w.PrintInWindow(2, 2, "Enter the flow coefficient, Cv,");
     w.PrintInWindow(3, 2, "for the valve.");
-    EditRealField(con, kExitEnterEsc, kFieldWidth, 28, 11, cv, key);
-  } while (key != '\r' && key != '\x1b');
+    return EditRealField(con, kExitEnterEsc, kFieldWidth, 28, 11, cv);
+  });
 
   st.net.Equip[k].D1 = cv;
 }
@@ -153,10 +152,10 @@ void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   int field = 1;
   char key = 0;
   do {
-    EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 10 + field,
-                  values[static_cast<std::size_t>(field - 1)], key);
+    key = EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 10 + field,
+                        values[static_cast<std::size_t>(field - 1)]);
     field = MoveField(field, key, 5);
-  } while (key != '\x1b');
+  } while (key != exit_key::kEsc);
 
   st.entry.PumpValues = values;
   net.Equip[k].D1 = values[0];
@@ -173,10 +172,8 @@ void InOutDataScreen(Console& con, ProgramState& st, bool fromRecord) {
 
   double pressure = fromRecord ? st.net.Equip[k].D1 : 0;
   ShowRealField(con, kFieldWidth, 30, 11, pressure);
-  char key = 0;
-  do {
-    EditRealField(con, kExitEnterEsc, kFieldWidth, 30, 11, pressure, key);
-  } while (key != '\r' && key != '\x1b');
+  EditUntilEnterOrEsc(
+      [&] { return EditRealField(con, kExitEnterEsc, kFieldWidth, 30, 11, pressure); });
 
   st.net.Equip[k].D1 = pressure;
 }

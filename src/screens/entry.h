@@ -10,6 +10,7 @@
 #include "core/records.h"
 #include "screens/state.h"
 #include "core/places.h"
+#include "tui/keys.h"
 #include "tui/screen.h"
 
 namespace kalvo {
@@ -18,9 +19,12 @@ class Console;
 class ScopedWindow;
 class WindowLayer;
 
-// Exit-key sets of the entry screens (one-character form).
-inline constexpr std::string_view kLiquidExitKeys = "HP\r\x1bG";       // Up Down Enter Esc Home
-inline constexpr std::string_view kListingExitKeys = "HP\r\x1bIQG";    // ... PgUp PgDn Home
+// Exit-key sets of the entry screens.
+inline constexpr ExitKeySet kLiquidExitKeys{exit_key::kUp, exit_key::kDown, exit_key::kEnter,
+                                            exit_key::kEsc, exit_key::kHome};
+inline constexpr ExitKeySet kListingExitKeys{exit_key::kUp,   exit_key::kDown, exit_key::kEnter,
+                                             exit_key::kEsc,  exit_key::kPgUp, exit_key::kPgDn,
+                                             exit_key::kHome};
 
 // Listing position limits: six rows shown, first row 1..95.
 constexpr Int16 kListRows = 6;
@@ -39,7 +43,7 @@ void ListText(WindowLayer& win, int row, int col, std::string_view text);
 
 // Blanks the six listing rows (screen rows 18..23, columns 2..79).
 void BlankListRows(WindowLayer& win);
-// PgUp ('I') and PgDn ('Q') move ListTop by one page of rows between 1 and
+// PgUp and PgDn move ListTop by one page of rows between 1 and
 // kListTopMax; true when the key was one of them.
 bool ScrollListTop(ProgramState& st, char exitKey);
 

@@ -104,7 +104,7 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
         w.PrintInWindow(7, 2, "  to scroll the equipment display.");
         w.PrintInWindow(8, 2, "* Hit the [HOME] after entering");
         w.PrintInWindow(9, 2, "  equip name to delete.");
-        EditTextField(con, kListingExitKeys, kFieldWidth, 28, 6, in.name, key, 0);
+        key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 6, in.name, 0);
         fillFromRecord();
         break;
       case 2:
@@ -113,20 +113,70 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
         w.PrintInWindow(3, 4, "2 - Valve");
         w.PrintInWindow(4, 4, "3 - Pump");
         w.PrintInWindow(5, 4, "4 - Inlet/Outlet");
-        EditChoiceField(con, kListingExitKeys, 28, 7, in.type, key, "1234");
+        key = EditChoiceField(con, kListingExitKeys, 28, 7, in.type, "1234");
         break;
-      case 3: EditTextField(con, kListingExitKeys, kFieldWidth, 28, 8, in.upNode, key, 0); break;
-      default: EditTextField(con, kListingExitKeys, kFieldWidth, 28, 9, in.dnNode, key, 0); break;
+      case 3: key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 8, in.upNode, 0); break;
+      default: key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 9, in.dnNode, 0); break;
     }
     field = MoveField(field, key, 4);
     if (ScrollListTop(st, key)) {
       EquipmentListDisplay(con, st);
-    } else if (key == 'G') {
+    } else if (key == exit_key::kHome) {
       in.deleteRequest = true;
       help.Close();
     }
-  } while (key != '\x1b' && key != 'G');
+  } while (key != exit_key::kEsc && key != exit_key::kHome);
 }
+
+namespace {
+
+// The slot the data screen's answer goes to, or 0 when nothing is stored. An
+// existing record k leaves its type counter (the new type is counted once
+// stored), and goes on a delete request; a new name takes the offered slot
+// st.CurEquip, cleared, unless the table is full.
+int EquipSlotFor(Console& con, ProgramState& st, const EquipmentInput& in, int k) {
+  Network& net = st.net;
+  if (k > 0) {
+    st.CurEquip = static_cast<Int16>(k);
+    if (Int16* counter = TypeCounter(net, net.Equip[k].EType)) --*counter;
+    if (!in.deleteRequest) return k;
+    RemoveEquip(net, k);
+    return 0;
+  }
+  if (in.deleteRequest) return 0;
+  if (net.NumEquip >= kMaxRecords) {
+    TableFullWindow(con, "EQUIPMENT TABLE FULL");
+    return 0;
+  }
+  const int slot = st.CurEquip;
+  net.Equip[slot].D1 = net.Equip[slot].D2 = net.Equip[slot].D3 = net.Equip[slot].D4 = net.Equip[slot].D5 = 0;
+  ++net.NumEquip;
+  return slot;
+}
+
+// Name, type and nodes of the data screen into slot; the type is counted.
+void StoreEquipment(Network& net, int slot, const EquipmentInput& in) {
+  net.Equip[slot].EName = in.name;
+  net.Equip[slot].EType = static_cast<Int16>(in.type.empty() ? 0 : in.type[0] - '0');
+  net.Equip[slot].UpNode = in.upNode;
+  net.Equip[slot].DnNode = in.dnNode;
+  if (Int16* counter = TypeCounter(net, net.Equip[slot].EType)) ++*counter;
+}
+
+// The detail screen of type for record st.CurEquip; false when the type has
+// none. Each detail screen closes the data window (left open by Esc) with its
+// own.
+void RunDetailScreen(Console& con, ProgramState& st, Int16 type, bool fromRecord) {
+  switch (type) {
+    case kPipe: PipeDataScreen(con, st, fromRecord); break;
+    case kValve: ValveDataScreen(con, st, fromRecord); break;
+    case kPump: PumpDataScreen(con, st, fromRecord); break;
+    case kInOut: InOutDataScreen(con, st, fromRecord); break;
+    default: break;
+  }
+}
+
+}  // namespace
 
 void EquipmentListing(Console& con, ProgramState& st) {
   WindowLayer& w = con.win();
@@ -150,46 +200,15 @@ void EquipmentListing(Console& con, ProgramState& st) {
     EquipmentDataScreen(con, st, in);
     if (in.name.empty()) break;
 
-    bool stored = false;
     const int k = FindEquip(net, in.name);
     // An existing record kept at its type gets its detail screen filled from
     // its data; a new record or a new type starts as a new item does.
     const Int16 oldType = k > 0 ? net.Equip[k].EType : Int16{0};
-    if (k > 0) {
-      st.CurEquip = static_cast<Int16>(k);
-      // The record leaves its old type; the new type is counted once stored.
-      if (Int16* counter = TypeCounter(net, net.Equip[k].EType)) --*counter;
-      if (in.deleteRequest) {
-        RemoveEquip(net, k);
-      } else {
-        stored = true;
-      }
-    } else if (!in.deleteRequest) {
-      if (net.NumEquip >= kMaxRecords) {
-        TableFullWindow(con, "EQUIPMENT TABLE FULL");
-      } else {
-        const int slot = st.CurEquip;
-        net.Equip[slot].D1 = net.Equip[slot].D2 = net.Equip[slot].D3 = net.Equip[slot].D4 = net.Equip[slot].D5 = 0;
-        ++net.NumEquip;
-        stored = true;
-      }
-    }
-
-    if (stored) {
-      const int slot = st.CurEquip;
-      net.Equip[slot].EName = in.name;
-      net.Equip[slot].EType = static_cast<Int16>(in.type.empty() ? 0 : in.type[0] - '0');
-      net.Equip[slot].UpNode = in.upNode;
-      net.Equip[slot].DnNode = in.dnNode;
-      if (Int16* counter = TypeCounter(net, net.Equip[slot].EType)) ++*counter;
-      const bool fromRecord = k > 0 && oldType == net.Equip[slot].EType;
-      switch (net.Equip[slot].EType) {
-        case kPipe: PipeDataScreen(con, st, fromRecord); break;
-        case kValve: ValveDataScreen(con, st, fromRecord); break;
-        case kPump: PumpDataScreen(con, st, fromRecord); break;
-        case kInOut: InOutDataScreen(con, st, fromRecord); break;
-        default: break;
-      }
+    const int slot = EquipSlotFor(con, st, in, k);
+    if (slot != 0) {
+      StoreEquipment(net, slot, in);
+      const Int16 type = net.Equip[slot].EType;
+      RunDetailScreen(con, st, type, k > 0 && oldType == type);
     }
   }
 }

@@ -100,12 +100,11 @@ ScopedWindow OpenListWindow(Console& con, const FileList& list) {
 // Edits the name until Enter or Esc; Up and Down redraw the help and the
 // list and edit again. The name keeps its text.
 void AskFileName(Console& con, FileOp op, const FileList& list, std::string& name) {
-  char key = 0;
-  do {
+  EditUntilEnterOrEsc([&] {
     const ScopedWindow help = OpenHelpWindow(con, op);
     const ScopedWindow files = OpenListWindow(con, list);
-    EditTextField(con, kExitUpDownEnterEsc, 12, 28, 7, name, key, 0);
-  } while (key != '\r' && key != '\x1b');
+    return EditTextField(con, kExitUpDownEnterEsc, 12, 28, 7, name, 0);
+  });
 }
 
 std::string RecordText(const UnwritableValue& bad) {

@@ -75,12 +75,12 @@ void LiquidScreen(Console& con, ProgramState& st) {
   char key = 0;
   do {
     switch (field) {
-      case 1: EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 7, net.Liquid.LiquidName, key, 0); break;
-      case 2: EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 8, texts.DensityText, key, 0); break;
-      default: EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 9, texts.ViscosityText, key, 0); break;
+      case 1: key = EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 7, net.Liquid.LiquidName, 0); break;
+      case 2: key = EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 8, texts.DensityText, 0); break;
+      default: key = EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 9, texts.ViscosityText, 0); break;
     }
     field = MoveField(field, key, 3);
-  } while (key != '\x1b' && key != 'G');
+  } while (key != exit_key::kEsc && key != exit_key::kHome);
 
   // Texts left as they were filled keep the stored values exactly.
   const bool untouched = density.filled && viscosity.filled && texts.DensityText == density.text &&

@@ -87,13 +87,13 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
         w.PrintInWindow(7, 2, "  to scroll the node listing.");
         w.PrintInWindow(8, 2, "* Hit the [HOME] after entering");
         w.PrintInWindow(9, 2, "  the node name to delete the node.");
-        EditTextField(con, kListingExitKeys, kFieldWidth, 28, 7, name, key, 0);
+        key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 7, name, 0);
         fillFromRecord();
         break;
       case 2:
         w.PrintInWindow(2, 2, "* Enter the elevation, or net");
         w.PrintInWindow(3, 2, "  elevation, for the node.");
-        EditTextField(con, kListingExitKeys, kFieldWidth, 28, 8, texts.ElevText, key, 0);
+        key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 8, texts.ElevText, 0);
         break;
       default:
         w.PrintInWindow(3, 2, "Enter the NET flow at the node.");
@@ -101,13 +101,13 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
         w.PrintInWindow(5, 2, "unless the node is a point where");
         w.PrintInWindow(6, 2, "liquid is added to or removed");
         w.PrintInWindow(7, 2, "from the network.");
-        EditTextField(con, kListingExitKeys, kFieldWidth, 28, 9, texts.NetFlowText, key, 0);
+        key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 9, texts.NetFlowText, 0);
         break;
     }
     field = MoveField(field, key, 3);
     if (ScrollListTop(st, key)) NodeListDisplay(con, st);
-    else if (key == 'G') in.deleteRequest = true;
-  } while (key != '\x1b' && key != 'G');
+    else if (key == exit_key::kHome) in.deleteRequest = true;
+  } while (key != exit_key::kEsc && key != exit_key::kHome);
 
   in.elev = FieldValue(texts.ElevText, elev);
   in.netFlow = FieldValue(texts.NetFlowText, netFlow);

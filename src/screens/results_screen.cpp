@@ -74,10 +74,8 @@ Next SelectOutputDevice(Console& con, ProgramState& st) {
   w.WindowLevel(kFrameAttr);
   w.PrintInWindow(2, 2, "Select Output Device");
   w.PrintInWindow(3, 2, "Video or Printer [V/P]");
-  char exitKey = 0;
-  do {
-    EditChoiceField(con, kExitUpDownEnterEsc, 30, 8, st.OutputDeviceText, exitKey, "VPvp");
-  } while (exitKey != '\r' && exitKey != '\x1b');
+  EditUntilEnterOrEsc(
+      [&] { return EditChoiceField(con, kExitUpDownEnterEsc, 30, 8, st.OutputDeviceText, "VPvp"); });
   window.Close();
   const std::string& answer = st.OutputDeviceText;
   return answer == "V" || answer == "v" ? Next::ShowResultsMenu : Next::PrintResults;

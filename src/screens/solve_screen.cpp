@@ -189,10 +189,8 @@ class SolverWindow {
   // The tolerance field at column 24 of the given screen row; Up and Down
   // only start the edit again, Esc keeps what was typed.
   void EditTolerance(int row) {
-    char exitKey = 0;
-    do {
-      EditTextField(con_, kExitUpDownEnterEsc, 6, 24, row, st_.ToleranceText, exitKey, 0);
-    } while (exitKey != '\r' && exitKey != '\x1b');
+    EditUntilEnterOrEsc(
+        [&] { return EditTextField(con_, kExitUpDownEnterEsc, 6, 24, row, st_.ToleranceText, 0); });
     st_.Tolerance = TextNumber(st_.ToleranceText);
   }
 

@@ -13,30 +13,14 @@
 
 namespace kalvo {
 
+// Fields are written through the window layer, which clips every write and
+// the cursor to the screen.
 namespace {
 
 constexpr std::uint8_t kEditAttr = ColorAttr(1, 7);    // blue on white while editing
 constexpr std::uint8_t kNormalAttr = ColorAttr(7, 1);  // white on blue afterwards
 
 bool IsDigitKey(int key) { return key >= '0' && key <= '9'; }
-
-// Writes text at an absolute position, clipped to the screen.
-void Put(WindowLayer& win, int row, int col, std::string_view text, std::uint8_t attr) {
-  if (row < 1 || row > kScreenRows) return;
-  if (col < 1) {
-    const auto skip = static_cast<std::size_t>(1 - col);
-    if (skip >= text.size()) return;
-    text.remove_prefix(skip);
-    col = 1;
-  }
-  if (col > kScreenCols || text.empty()) return;
-  const auto room = static_cast<std::size_t>(kScreenCols - col + 1);
-  win.PutText(row, col, text.substr(0, room), attr);
-}
-
-void PlaceCursor(WindowLayer& win, int row, int col) {
-  win.Locate(std::clamp(row, 1, kScreenRows), std::clamp(col, 1, kScreenCols));
-}
 
 // The shortest decimal text without exponent that reads back as v.
 std::string PlainText(double v) {
@@ -97,126 +81,170 @@ std::string RealFieldText(double value, int width) {
   return std::string(static_cast<std::size_t>(digitCells) - point, ' ') + text;
 }
 
-void EditRealField(Console& con, std::string_view exitKeys, int width, int col, int row,
-                   double& value, char& exitKey) {
-  WindowLayer& win = con.win();
-  width = std::max(width, 3);
-  const int intCells = width - 3;
-  const int pointCol = col + width - 3;
-  const int decCol = pointCol + 1;
+namespace {
 
-  // The value as it stands in the edit colours, the cursor on the point.
-  win.SetCurrentAttr(kEditAttr);
-  const std::string shown = RealFieldText(value, width);
-  const bool overflowShown = shown.size() > static_cast<std::size_t>(width) || shown[0] == '%';
-  std::size_t extent = std::max(shown.size(), static_cast<std::size_t>(width));
-  Put(win, row, col, shown, kEditAttr);
-  PlaceCursor(win, row, pointCol);
+// One edit of a real field. The value is edited as two digit strings without
+// sign, the integer digits and the decimals, taken from its shortest plain
+// text; the first accepted key drops the shown form (sign or overflow), and
+// the typed strings become the new value when the edit ends.
+class RealFieldEdit {
+ public:
+  RealFieldEdit(WindowLayer& win, int width, int col, int row, double value)
+      : win_(win),
+        row_(row),
+        col_(col),
+        width_(std::max(width, 3)),
+        intCells_(width_ - 3),
+        pointCol_(col + width_ - 3),
+        decCol_(pointCol_ + 1),
+        value_(value) {
+    SplitDigits();
+  }
 
-  // The digits to edit: those of the shortest plain text, without sign.
-  std::string intDigits, decDigits;
-  if (value != 0 && std::isfinite(value)) {
-    const std::string plain = PlainText(std::fabs(value));
+  bool InDecimals() const { return decimalMode_; }
+
+  // The value as it stands in the edit colours, cursor on the point.
+  void ShowStart() {
+    win_.SetCurrentAttr(kEditAttr);
+    const std::string shown = RealFieldText(value_, width_);
+    overflowShown_ = shown.size() > static_cast<std::size_t>(width_) || shown[0] == '%';
+    extent_ = std::max(shown.size(), static_cast<std::size_t>(width_));
+    win_.PutText(row_, col_, shown, kEditAttr);
+    win_.Locate(row_, pointCol_);
+  }
+
+  void TakeKey(int key) {
+    if (!accepted_) DropShownForm();
+    if (decimalMode_)
+      DecimalKey(key);
+    else
+      IntegerKey(key);
+  }
+
+  // The typed value, or the value as it came when nothing was accepted.
+  double Result() const { return accepted_ ? TextNumber(intDigits_ + "." + decDigits_) : value_; }
+
+  // value in the normal colours over every cell the edit used; a zero value
+  // stays blank.
+  void ShowEnd(double value) {
+    win_.SetCurrentAttr(kNormalAttr);
+    win_.PutText(row_, col_, std::string(extent_, ' '), kNormalAttr);
+    if (value != 0) win_.PutText(row_, col_, RealFieldText(value, width_), kNormalAttr);
+  }
+
+ private:
+  void SplitDigits() {
+    if (value_ == 0 || !std::isfinite(value_)) return;
+    const std::string plain = PlainText(std::fabs(value_));
     const std::size_t point = plain.find('.');
-    intDigits = plain.substr(0, point);
-    if (intDigits == "0") intDigits.clear();
-    decDigits = point == std::string::npos ? "00" : plain.substr(point + 1, 2);
+    intDigits_ = plain.substr(0, point);
+    if (intDigits_ == "0") intDigits_.clear();
+    decDigits_ = point == std::string::npos ? "00" : plain.substr(point + 1, 2);
+  }
+
+  // The digit strings carry neither a sign nor the overflow form, so the
+  // first accepted key redraws the field from them.
+  void DropShownForm() {
+    accepted_ = true;
+    if (overflowShown_) {
+      std::string dec = decDigits_;
+      dec.resize(2, '0');
+      win_.PutText(row_, col_, std::string(extent_, ' '), kEditAttr);
+      DrawInteger();
+      win_.PutText(row_, pointCol_, "." + dec, kEditAttr);
+    } else if (value_ < 0) {
+      DrawInteger();
+    }
   }
 
   // The integer digits right-aligned against the point; a string longer than
   // the integer cells shows its last digits so nothing is written left of
   // the field.
-  auto drawInteger = [&] {
-    std::string cells(static_cast<std::size_t>(intCells), ' ');
-    const std::size_t n = std::min(intDigits.size(), cells.size());
-    cells.replace(cells.size() - n, n, intDigits, intDigits.size() - n, n);
-    Put(win, row, col, cells, kEditAttr);
-  };
+  void DrawInteger() {
+    std::string cells(static_cast<std::size_t>(intCells_), ' ');
+    const std::size_t n = std::min(intDigits_.size(), cells.size());
+    cells.replace(cells.size() - n, n, intDigits_, intDigits_.size() - n, n);
+    win_.PutText(row_, col_, cells, kEditAttr);
+  }
 
-  bool accepted = false;
-  bool decimalMode = false;
-  int decCount = 0;
-  for (;;) {
-    const FieldKey k = GetFieldKey(con, FieldKind::Real, exitKeys, !decimalMode);
-    if (k.exit) {
-      exitKey = k.exitKey;
-      break;
-    }
-    if (!accepted) {
-      accepted = true;
-      // The first accepted key drops a sign or an overflow form from the
-      // display, since the digit strings carry neither.
-      if (overflowShown) {
-        std::string dec = decDigits;
-        dec.resize(2, '0');
-        Put(win, row, col, std::string(extent, ' '), kEditAttr);
-        drawInteger();
-        Put(win, row, pointCol, "." + dec, kEditAttr);
-      } else if (value < 0) {
-        drawInteger();
+  // A digit, Backspace or the point left of the point.
+  void IntegerKey(int key) {
+    if (IsDigitKey(key)) {
+      if (intDigits_.size() < static_cast<std::size_t>(intCells_)) {
+        intDigits_ += static_cast<char>(key);
+        DrawInteger();
       }
-    }
-
-    if (!decimalMode) {
-      if (IsDigitKey(k.key)) {
-        if (intDigits.size() < static_cast<std::size_t>(intCells)) {
-          intDigits += static_cast<char>(k.key);
-          drawInteger();
-        }
-      } else if (k.key == kBackspace) {
-        if (!intDigits.empty()) {
-          intDigits.pop_back();
-          drawInteger();
-        }
-      } else {  // "."
-        decimalMode = true;
-        decCount = 0;
-        PlaceCursor(win, row, decCol);
-        continue;
+    } else if (key == kBackspace) {
+      if (!intDigits_.empty()) {
+        intDigits_.pop_back();
+        DrawInteger();
       }
-      PlaceCursor(win, row, pointCol);
-      continue;
+    } else {  // "."
+      decimalMode_ = true;
+      decCount_ = 0;
+      win_.Locate(row_, decCol_);
+      return;
     }
+    win_.Locate(row_, pointCol_);
+  }
 
-    if (IsDigitKey(k.key)) {
-      if (decCount < 2) {
-        ++decCount;
-        const auto at = static_cast<std::size_t>(decCount - 1);
-        if (decDigits.size() > at)
-          decDigits[at] = static_cast<char>(k.key);
+  // A digit over the two decimal cells, or Backspace.
+  void DecimalKey(int key) {
+    if (IsDigitKey(key)) {
+      if (decCount_ < 2) {
+        ++decCount_;
+        const auto at = static_cast<std::size_t>(decCount_ - 1);
+        if (decDigits_.size() > at)
+          decDigits_[at] = static_cast<char>(key);
         else
-          decDigits += static_cast<char>(k.key);
-        Put(win, row, decCol + decCount - 1, std::string(1, static_cast<char>(k.key)), kEditAttr);
+          decDigits_ += static_cast<char>(key);
+        win_.PutText(row_, decCol_ + decCount_ - 1, std::string(1, static_cast<char>(key)), kEditAttr);
       }
       // After the second digit the cursor stays on the second decimal cell.
-      PlaceCursor(win, row, decCol + std::min(decCount, 1));
-    } else if (decCount > 0) {  // Backspace over the last decimal typed
-      const int cell = decCol + decCount - 1;
-      Put(win, row, cell, "0", kEditAttr);
-      if (decDigits.size() > static_cast<std::size_t>(decCount - 1)) decDigits.resize(static_cast<std::size_t>(decCount - 1));
-      --decCount;
-      PlaceCursor(win, row, cell);
+      win_.Locate(row_, decCol_ + std::min(decCount_, 1));
+    } else if (decCount_ > 0) {  // Backspace over the last decimal typed
+      const int cell = decCol_ + decCount_ - 1;
+      win_.PutText(row_, cell, "0", kEditAttr);
+      const auto kept = static_cast<std::size_t>(decCount_ - 1);
+      if (decDigits_.size() > kept) decDigits_.resize(kept);
+      --decCount_;
+      win_.Locate(row_, cell);
     } else {  // Backspace with nothing typed here: back to the integer part
-      decimalMode = false;
-      PlaceCursor(win, row, pointCol);
+      decimalMode_ = false;
+      win_.Locate(row_, pointCol_);
     }
   }
 
-  if (accepted) value = TextNumber(intDigits + "." + decDigits);
+  WindowLayer& win_;
+  const int row_, col_, width_, intCells_, pointCol_, decCol_;
+  const double value_;
+  std::string intDigits_, decDigits_;
+  bool overflowShown_ = false;
+  std::size_t extent_ = 0;  // cells the shown form covers, at least the field
+  bool accepted_ = false;
+  bool decimalMode_ = false;
+  int decCount_ = 0;
+};
 
-  // Leaving the field: the value again in the normal colours; a zero value
-  // stays blank.
-  win.SetCurrentAttr(kNormalAttr);
-  Put(win, row, col, std::string(extent, ' '), kNormalAttr);
-  if (value != 0) {
-    const std::string text = RealFieldText(value, width);
-    extent = std::max(extent, text.size());
-    Put(win, row, col, text, kNormalAttr);
+}  // namespace
+
+char EditRealField(Console& con, std::string_view exitKeys, int width, int col, int row,
+                   double& value) {
+  RealFieldEdit edit(con.win(), width, col, row, value);
+  edit.ShowStart();
+  for (;;) {
+    const FieldKey k = GetFieldKey(con, FieldKind::Real, exitKeys, !edit.InDecimals());
+    if (k.exit) {
+      value = edit.Result();
+      edit.ShowEnd(value);
+      return k.exitKey;
+    }
+    edit.TakeKey(k.key);
   }
 }
 
-void EditTextField(Console& con, std::string_view exitKeys, int width, int col, int row,
-                   std::string& text, char& exitKey, int digitsOnly) {
+char EditTextField(Console& con, std::string_view exitKeys, int width, int col, int row,
+                   std::string& text, int digitsOnly) {
   WindowLayer& win = con.win();
   width = std::max(width, 0);
   const auto cells = static_cast<std::size_t>(width);
@@ -225,8 +253,8 @@ void EditTextField(Console& con, std::string_view exitKeys, int width, int col, 
   auto draw = [&](std::uint8_t attr) {
     std::string shown = text.substr(0, cells);
     shown.resize(cells, ' ');
-    Put(win, row, col, shown, attr);
-    PlaceCursor(win, row, col + static_cast<int>(std::min(text.size(), cells)));
+    win.PutText(row, col, shown, attr);
+    win.Locate(row, col + static_cast<int>(std::min(text.size(), cells)));
   };
 
   win.SetCurrentAttr(kEditAttr);
@@ -234,57 +262,55 @@ void EditTextField(Console& con, std::string_view exitKeys, int width, int col, 
   for (;;) {
     const FieldKey k = GetFieldKey(con, kind, exitKeys, false);
     if (k.exit) {
-      exitKey = k.exitKey;
-      break;
+      win.SetCurrentAttr(kNormalAttr);
+      draw(kNormalAttr);
+      return k.exitKey;
     }
     if (k.key == kBackspace) {
       if (text.empty()) continue;
       text.pop_back();
       const int at = static_cast<int>(text.size());
-      if (text.size() < cells) Put(win, row, col + at, " ", kEditAttr);
-      PlaceCursor(win, row, col + static_cast<int>(std::min(text.size(), cells)));
+      if (text.size() < cells) win.PutText(row, col + at, " ", kEditAttr);
+      win.Locate(row, col + static_cast<int>(std::min(text.size(), cells)));
       continue;
     }
     if (text.size() >= cells) {
       con.Beep();
       continue;
     }
-    Put(win, row, col + static_cast<int>(text.size()), std::string(1, static_cast<char>(k.key)),
+    win.PutText(row, col + static_cast<int>(text.size()), std::string(1, static_cast<char>(k.key)),
         kEditAttr);
     text += static_cast<char>(k.key);
-    PlaceCursor(win, row, col + static_cast<int>(text.size()));
+    win.Locate(row, col + static_cast<int>(text.size()));
   }
-
-  win.SetCurrentAttr(kNormalAttr);
-  draw(kNormalAttr);
 }
 
 void ShowTextField(Console& con, int width, int col, int row, const std::string& text) {
   const auto cells = static_cast<std::size_t>(std::max(width, 0));
   std::string shown = text.substr(0, cells);
   shown.resize(cells, ' ');
-  Put(con.win(), row, col, shown, kNormalAttr);
+  con.win().PutText(row, col, shown, kNormalAttr);
 }
 
 void ShowRealField(Console& con, int width, int col, int row, double value) {
   width = std::max(width, 3);
-  Put(con.win(), row, col, std::string(static_cast<std::size_t>(width), ' '), kNormalAttr);
-  if (value != 0) Put(con.win(), row, col, RealFieldText(value, width), kNormalAttr);
+  con.win().PutText(row, col, std::string(static_cast<std::size_t>(width), ' '), kNormalAttr);
+  if (value != 0) con.win().PutText(row, col, RealFieldText(value, width), kNormalAttr);
 }
 
-void EditChoiceField(Console& con, std::string_view exitKeys, int col, int row, std::string& text,
-                     char& exitKey, std::string_view validChars) {
+char EditChoiceField(Console& con, std::string_view exitKeys, int col, int row, std::string& text,
+                     std::string_view validChars) {
   for (;;) {
-    EditTextField(con, exitKeys, 1, col, row, text, exitKey, 0);
-    if (text.empty() || CharInSet(text, validChars) == 1) return;
+    const char exitKey = EditTextField(con, exitKeys, 1, col, row, text, 0);
+    if (text.empty() || CharInSet(text, validChars) == 1) return exitKey;
     text.clear();
     con.Beep();
   }
 }
 
 int MoveField(int field, char exitKey, int count) {
-  if (exitKey == ExitKeyChar(kUp)) return field <= 1 ? count : field - 1;
-  if (exitKey == ExitKeyChar(kDown) || exitKey == ExitKeyChar(kEnter)) return field >= count ? 1 : field + 1;
+  if (exitKey == exit_key::kUp) return field <= 1 ? count : field - 1;
+  if (exitKey == exit_key::kDown || exitKey == exit_key::kEnter) return field >= count ? 1 : field + 1;
   return field;
 }
 

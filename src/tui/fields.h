@@ -1,32 +1,48 @@
 // Field editors: each edits one field at a fixed screen position and hands
-// back the key that ended the edit. Exit-key sets and exit keys use the
-// one-character form of keys.h (Enter '\r', Esc '\x1b', Up 'H', Down 'P',
-// Left 'K', Right 'M', Home 'G', End 'O', PgUp 'I', PgDn 'Q').
+// back (returns) the key that ended the edit. Exit-key sets and exit keys use
+// the one-character form of keys.h (Enter '\r', Esc '\x1b', Up 'H', Down 'P',
+// Left 'K', Right 'M', Home 'G', End 'O', PgUp 'I', PgDn 'Q'; the names in
+// exit_key there).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "core/types.h"
+#include "tui/keys.h"
 
 namespace kalvo {
 
 class Console;
 
 // Common exit-key sets.
-inline constexpr std::string_view kExitUpDownEnterEsc = "HP\r\x1b";
-inline constexpr std::string_view kExitEnterEsc = "\r\x1b";
+inline constexpr ExitKeySet kExitUpDownEnterEsc{exit_key::kUp, exit_key::kDown, exit_key::kEnter,
+                                                exit_key::kEsc};
+inline constexpr ExitKeySet kExitEnterEsc{exit_key::kEnter, exit_key::kEsc};
 
 // Non-negative real shown with two decimals; width includes the point and the
 // two decimal cells.
-void EditRealField(Console& con, std::string_view exitKeys, int width, int col, int row,
-                   double& value, char& exitKey);
+char EditRealField(Console& con, std::string_view exitKeys, int width, int col, int row,
+                   double& value);
 // Left-aligned text; digitsOnly 1 accepts only digits.
-void EditTextField(Console& con, std::string_view exitKeys, int width, int col, int row,
-                   std::string& text, char& exitKey, int digitsOnly);
+char EditTextField(Console& con, std::string_view exitKeys, int width, int col, int row,
+                   std::string& text, int digitsOnly);
 // One character of validChars, or empty.
-void EditChoiceField(Console& con, std::string_view exitKeys, int col, int row, std::string& text,
-                     char& exitKey, std::string_view validChars);
+char EditChoiceField(Console& con, std::string_view exitKeys, int col, int row, std::string& text,
+                     std::string_view validChars);
+
+// Runs edit (an editor call returning its exit key) again until it ends with
+// Enter or Esc, and returns that key: the other keys of the exit set only
+// start the edit again.
+template <class Edit>
+char EditUntilEnterOrEsc(Edit edit) {
+  char key;
+  do {
+    key = edit();
+  } while (key != exit_key::kEnter && key != exit_key::kEsc);
+  return key;
+}
+
 Int16 CharInSet(std::string_view c, std::string_view set);
 
 // A field drawn as its editor leaves it, without editing: screens show every
@@ -52,9 +68,9 @@ struct FieldKey {
 // field.
 FieldKey GetFieldKey(Console& con, FieldKind kind, std::string_view exitKeys, bool pointAllowed);
 
-// The text a real field shows for value in width cells, as the edit starts
-// and after it: width - 3 digit positions, point, two decimals; "%" + plain
-// text when the integer part does not fit.
+// The text a real field shows for value in width cells when its edit starts
+// and ends: width - 3 digit positions, point, two decimals; "%" + plain text
+// when the integer part does not fit.
 std::string RealFieldText(double value, int width);
 
 }  // namespace kalvo

@@ -2,6 +2,9 @@
 // a cursor or function key is kExtended + its scan code.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 namespace kalvo {
 
 constexpr int kNoKey = -1;
@@ -35,5 +38,26 @@ constexpr int kF10 = FKey(10);
 constexpr char ExitKeyChar(int key) {
   return static_cast<char>(IsExtended(key) ? ScanCode(key) : key);
 }
+
+// The exit keys as the field editors hand them back.
+namespace exit_key {
+inline constexpr char kEnter = ExitKeyChar(kalvo::kEnter);  // '\r'
+inline constexpr char kEsc = ExitKeyChar(kalvo::kEsc);      // '\x1b'
+inline constexpr char kUp = ExitKeyChar(kalvo::kUp);        // 'H'
+inline constexpr char kDown = ExitKeyChar(kalvo::kDown);    // 'P'
+inline constexpr char kHome = ExitKeyChar(kalvo::kHome);    // 'G'
+inline constexpr char kPgUp = ExitKeyChar(kalvo::kPgUp);    // 'I'
+inline constexpr char kPgDn = ExitKeyChar(kalvo::kPgDn);    // 'Q'
+}  // namespace exit_key
+
+// A set of exit keys written by name; it reads as the one-character string
+// the editors take: ExitKeySet{exit_key::kEnter, exit_key::kEsc}.
+template <std::size_t N>
+struct ExitKeySet {
+  char keys[N];
+  constexpr operator std::string_view() const { return {keys, N}; }
+};
+template <class... Keys>
+ExitKeySet(Keys...) -> ExitKeySet<sizeof...(Keys)>;
 
 }  // namespace kalvo

@@ -18,23 +18,20 @@ struct MenuDef {
   std::string enabled;  // one '1' or '0' per item
 };
 
+// The position shared between calls, then the menus' look.
 struct MenuState {
   Int16 current = 1;
   Int16 lastPicked = 1;
   std::uint8_t barAttr = 0;
   std::uint8_t letterAttr = 0;
   std::uint8_t disabledAttr = 0;
-  Int16 barStyle = 1;
-  bool letterHighlight = true;
+  Int16 barStyle = 1;  // 1 bar over the width, 2 over the text and a cell each side, 3 a marker
+  bool letterHighlight = true;  // first letters coloured, and a letter picks its item
 };
 
-// The menu engine, in the open top window. current and lastPicked are in-out.
-void PopupMenu(Console& con, const std::array<std::string, 9>& items, const std::string& enabled,
-               Int16 count, Int16& current, Int16& lastPicked, std::uint8_t barAttr,
-               std::uint8_t letterAttr, std::uint8_t disabledAttr, Int16 barStyle,
-               bool letterHighlight);
-
-// PopupMenu with one definition and the shared state; returns state.current.
+// The menu engine, in the open top window: def's items in state's look.
+// Returns the chosen item, 0 for Esc or a menu without an enabled item;
+// state.current and state.lastPicked carry the position between calls.
 Int16 PopupMenu(Console& con, const MenuDef& def, MenuState& state);
 
 }  // namespace kalvo

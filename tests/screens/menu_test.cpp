@@ -20,6 +20,11 @@ constexpr std::uint8_t kBar = ColorAttr(1, 7);
 constexpr std::uint8_t kLetter = ColorAttr(4, 7);
 constexpr std::uint8_t kDisabled = ColorAttr(8, 1);
 
+// A menu state at current and lastPicked in the test colours.
+MenuState Look(Int16 current, Int16 lastPicked, Int16 barStyle) {
+  return {current, lastPicked, kBar, kLetter, kDisabled, barStyle, true};
+}
+
 // A menu window at rows 5..14, columns 10..30 (interior 6..13 x 11..29), as
 // the main menu screen opens one.
 constexpr int kTop = 5, kLeft = 10, kHeight = 10, kWidth = 21;
@@ -148,9 +153,9 @@ TEST_F(MenuTest, ItemColumnUsesIntegerHalves) {
     k.win().OpenWindow(3, 10, 6, c.width, kBody, kFrame, 2);
     std::array<std::string, 9> items{};
     items[1] = std::string(static_cast<std::size_t>(c.length), 'Q');
-    Int16 current = 1, last = 1;
+    MenuState state = Look(1, 1, 2);
     t.Push(kEnter);
-    PopupMenu(k, items, "1", 1, current, last, kBar, kLetter, kDisabled, 2, true);
+    PopupMenu(k, MenuDef{items, 1, "1"}, state);
     // Style 2 puts the bar one cell either side of the text.
     EXPECT_EQ(k.screen().At(4, c.column).ch, 'Q') << c.width << "/" << c.length;
     EXPECT_EQ(k.screen().At(4, c.column - 1).ch, ' ');
@@ -324,22 +329,22 @@ TEST_F(MenuTest, LaterOfTwoMatchingItemsIsChosen) {
   items[1] = "Alpha  ";
   items[2] = "Beta   ";
   items[3] = "another";
-  Int16 current = 2, last = 1;
+  MenuState state = Look(2, 1, 1);
   term.Type("a");
-  PopupMenu(con, items, "111", 3, current, last, kBar, kLetter, kDisabled, 1, true);
-  EXPECT_EQ(current, 3);
-  EXPECT_EQ(last, 3);
+  PopupMenu(con, MenuDef{items, 3, "111"}, state);
+  EXPECT_EQ(state.current, 3);
+  EXPECT_EQ(state.lastPicked, 3);
   EXPECT_EQ(BarRow(), ItemRow(3));
   // Item 1 was highlighted on the way and has been restored.
   EXPECT_EQ(screen().At(ItemRow(1), kLeft + 1).attr, kBody);
   EXPECT_EQ(screen().At(ItemRow(1), 17).attr, kLetter);
 
   // With the later one disabled, the earlier one is taken.
-  current = 2;
+  state.current = 2;
   term.Type("A");
-  PopupMenu(con, items, "110", 3, current, last, kBar, kLetter, kDisabled, 1, true);
-  EXPECT_EQ(current, 1);
-  EXPECT_EQ(last, 1);
+  PopupMenu(con, MenuDef{items, 3, "110"}, state);
+  EXPECT_EQ(state.current, 1);
+  EXPECT_EQ(state.lastPicked, 1);
 }
 
 TEST_F(MenuTest, WithoutLetterHighlightLettersAreNeitherColouredNorTaken) {
@@ -368,10 +373,9 @@ TEST_F(MenuTest, BarStyles) {
   k.win().Init();
   k.win().OpenWindow(5, 10, 10, 25, kBody, kFrame, 1);  // items at column 14
   t.Push({kDown, kEnter});
-  Int16 current = 1, last = 1;
-  PopupMenu(k, menus.MainMenuDef.items, menus.MainMenuDef.enabled, 8, current, last, kBar, kLetter,
-            kDisabled, 3, true);
-  EXPECT_EQ(current, 2);
+  MenuState state = Look(1, 1, 3);
+  PopupMenu(k, menus.MainMenuDef, state);
+  EXPECT_EQ(state.current, 2);
   EXPECT_EQ(k.screen().At(7, 12).ch, 205);
   EXPECT_EQ(k.screen().At(7, 12).attr, kBar);
   EXPECT_EQ(k.screen().At(6, 12).ch, ' ');

@@ -37,7 +37,7 @@ class FieldTest : public ::testing::Test {
   // editor waited.
   bool Real(double& value, char& exitKey, std::string_view exits = kExitUpDownEnterEsc, int width = 10) {
     try {
-      EditRealField(con, exits, width, kCol, kRow, value, exitKey);
+      exitKey = EditRealField(con, exits, width, kCol, kRow, value);
       return true;
     } catch (const ScriptEnded&) {
       return false;
@@ -46,7 +46,7 @@ class FieldTest : public ::testing::Test {
   bool Text(std::string& text, char& exitKey, int width, int digitsOnly = 0,
             std::string_view exits = kExitUpDownEnterEsc) {
     try {
-      EditTextField(con, exits, width, kCol, kRow, text, exitKey, digitsOnly);
+      exitKey = EditTextField(con, exits, width, kCol, kRow, text, digitsOnly);
       return true;
     } catch (const ScriptEnded&) {
       return false;
@@ -54,7 +54,7 @@ class FieldTest : public ::testing::Test {
   }
   bool Choice(std::string& text, char& exitKey, std::string_view valid = "1234") {
     try {
-      EditChoiceField(con, kExitUpDownEnterEsc, kCol, kRow, text, exitKey, valid);
+      exitKey = EditChoiceField(con, kExitUpDownEnterEsc, kCol, kRow, text, valid);
       return true;
     } catch (const ScriptEnded&) {
       return false;
@@ -277,7 +277,7 @@ TEST_F(FieldTest, NegativeAndOversizedValuesAreRedrawnOnTheFirstKey) {
   Console k(t);
   double big = 1e12;
   t.Push({HeadlessTerminal::kSnapshot, '.', HeadlessTerminal::kSnapshot, kEnter});
-  EditRealField(k, kExitEnterEsc, 10, kCol, kRow, big, exit);
+  exit = EditRealField(k, kExitEnterEsc, 10, kCol, kRow, big);
   EXPECT_EQ(t.snapshots()[0].Text(kRow, kCol, 14), "%1000000000000");
   // Only the last digits of the integer part fit its cells.
   EXPECT_EQ(t.snapshots()[1].Text(kRow, kCol, 14), "0000000.00    ");
@@ -483,6 +483,24 @@ TEST_F(FieldTest, HotKeysAreServedWhileAFieldWaits) {
   ASSERT_TRUE(Text(text, exit, 6, 0, "\r\x1b;"));
   EXPECT_EQ(exit, ';');
   EXPECT_EQ(text, "a");
+}
+
+TEST(EditUntilEnterOrEsc, OtherExitKeysStartTheEditAgain) {
+  struct Case {
+    std::string_view exits;  // one edit per key
+    int edits;
+    char result;
+  };
+  const Case cases[] = {{"\r", 1, '\r'}, {"\x1b", 1, '\x1b'}, {"HPIQG\r", 6, '\r'}, {"H\x1bP", 2, '\x1b'}};
+  for (const Case& c : cases) {
+    int edits = 0;
+    const char key = EditUntilEnterOrEsc([&] { return c.exits[static_cast<std::size_t>(edits++)]; });
+    EXPECT_EQ(edits, c.edits) << c.exits;
+    EXPECT_EQ(key, c.result) << c.exits;
+  }
+  // A set written by name is the one-character string, without a terminator.
+  EXPECT_EQ(std::string_view(kExitUpDownEnterEsc), std::string_view("HP\r\x1b"));
+  EXPECT_EQ(std::string_view(kExitEnterEsc), std::string_view("\r\x1b"));
 }
 
 TEST(MoveField, UpDownEnterWrapOtherKeysStay) {
