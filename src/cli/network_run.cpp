@@ -16,20 +16,12 @@ namespace kalvo::cli {
 
 namespace {
 
-// Collects the rows of the compile window; each wait closes one message.
+// Collects each message on one line, uncut; the stages are not shown.
 class CollectingReporter : public CompileReporter {
  public:
-  void Clear() override { rows_.clear(); }
-  void Line(int /*row*/, std::string_view text) override { rows_.emplace_back(text); }
-  void Pause() override {
-    std::string joined;
-    for (const std::string& r : rows_) joined += (joined.empty() ? "" : " ") + r;
-    messages.push_back(joined);
-  }
+  void Stage(CompileStage /*stage*/) override {}
+  void Message(const CompileMessage& m) override { messages.push_back(MessageLine(m)); }
   std::vector<std::string> messages;
-
- private:
-  std::vector<std::string> rows_;
 };
 
 bool IsFile(const std::string& path) {

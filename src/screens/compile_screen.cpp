@@ -1,7 +1,7 @@
 // "Compile Model": the compile window over the main menu, with the
 // compiler's progress lines and messages written into it.
 #include "screens/screens.h"
-#include "compile/compiler.h"
+#include "screens/compile_layout.h"
 #include "tui/console.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -10,9 +10,11 @@ namespace kalvo {
 
 namespace {
 
-class WindowReporter : public CompileReporter {
+class WindowReporter : public CompileWindowLayout {
  public:
   explicit WindowReporter(Console& con) : con_(con) {}
+
+ private:
   void Clear() override { con_.win().ClearWindow(); }
   void Line(int row, std::string_view text) override { con_.win().PrintCentered(row, text); }
   void Pause() override {
@@ -20,7 +22,6 @@ class WindowReporter : public CompileReporter {
     con_.WaitKey();
   }
 
- private:
   Console& con_;
 };
 
