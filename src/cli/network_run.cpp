@@ -86,8 +86,7 @@ CompileResult CompileNetwork(Network& net) {
 }
 
 std::string MaxErrNodeName(const Network& net) {
-  const int n = net.Sol.MaxErrNode;
-  return n >= 0 && n <= kMaxRecords ? net.Comp.NodeTab[n] : std::string();
+  return CompNodeName(net, net.Sol.MaxErrNode);
 }
 
 SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations) {

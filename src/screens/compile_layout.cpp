@@ -1,5 +1,7 @@
 #include "screens/compile_layout.h"
 
+#include "core/text.h"
+
 namespace kalvo {
 
 namespace {
@@ -12,13 +14,6 @@ std::string Shorten(std::string_view name, std::size_t room) {
   return std::string(name.substr(0, room - 3)) + "...";
 }
 
-// Blanks at either end do not belong on a row of their own.
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 std::vector<std::string> MessageRows(std::string_view prefix, std::string_view name,
@@ -29,10 +24,11 @@ std::vector<std::string> MessageRows(std::string_view prefix, std::string_view n
     row += suffix;
     return {row};
   }
+  // Blanks at either end do not belong on a row of their own.
   std::vector<std::string> rows;
-  if (!TrimBlanks(prefix).empty()) rows.emplace_back(TrimBlanks(prefix));
+  if (!Trim(prefix).empty()) rows.emplace_back(Trim(prefix));
   rows.push_back(Shorten(name, kRow));
-  if (!TrimBlanks(suffix).empty()) rows.emplace_back(TrimBlanks(suffix));
+  if (!Trim(suffix).empty()) rows.emplace_back(Trim(suffix));
   return rows;
 }
 

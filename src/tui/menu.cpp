@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/text.h"
 #include "tui/console.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
@@ -12,10 +13,6 @@ namespace kalvo {
 namespace {
 
 constexpr std::uint8_t kMarker = 205;  // "═" in code page 437
-
-char Upper(int c) {
-  return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
-}
 
 // Everything the drawing steps need about one menu call.
 class MenuDrawing {
@@ -185,7 +182,7 @@ void PopupMenu(Console& con, const std::array<std::string, 9>& items, const std:
     }
 
     if (letterHighlight && key >= 0 && key < kExtended) {
-      const char k = Upper(key);
+      const char k = static_cast<char>(Upper(key));
       for (Int16 i = 1; i <= count; ++i) {
         if (!menu.Enabled(i) || menu.Item(i).empty() || Upper(menu.Item(i)[0]) != k) continue;
         menu.Unhighlight(current);
