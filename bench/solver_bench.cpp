@@ -28,9 +28,8 @@ namespace {
 
 class Quiet : public CompileReporter {
  public:
-  void Clear() override {}
-  void Line(int, std::string_view) override {}
-  void Pause() override {}
+  void Stage(kalvo::CompileStage) override {}
+  void Message(const kalvo::CompileMessage&) override {}
 };
 
 // The example compiled, as a run finds it before its checks.

@@ -16,20 +16,12 @@ namespace kalvo::cli {
 
 namespace {
 
-// Collects the rows of the compile window; each wait closes one message.
+// Collects each message on one line, uncut; the stages are not shown.
 class CollectingReporter : public CompileReporter {
  public:
-  void Clear() override { rows_.clear(); }
-  void Line(int /*row*/, std::string_view text) override { rows_.emplace_back(text); }
-  void Pause() override {
-    std::string joined;
-    for (const std::string& r : rows_) joined += (joined.empty() ? "" : " ") + r;
-    messages.push_back(joined);
-  }
+  void Stage(CompileStage /*stage*/) override {}
+  void Message(const CompileMessage& m) override { messages.push_back(MessageLine(m)); }
   std::vector<std::string> messages;
-
- private:
-  std::vector<std::string> rows_;
 };
 
 bool IsFile(const std::string& path) {
@@ -94,8 +86,7 @@ CompileResult CompileNetwork(Network& net) {
 }
 
 std::string MaxErrNodeName(const Network& net) {
-  const int n = net.Sol.MaxErrNode;
-  return n >= 0 && n <= kMaxRecords ? net.Comp.NodeTab[n] : std::string();
+  return CompNodeName(net, net.Sol.MaxErrNode);
 }
 
 SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations) {

@@ -38,8 +38,8 @@ std::string ErrorMeaning(int number);
 // naming the file, the error number and its meaning.
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path);
 
-// What the compiler showed: one entry per message it waited on (its rows
-// joined by blanks), in order.
+// What the compiler showed: one entry per message it waited on (its words
+// on one line, with names in full), in order.
 struct CompileResult {
   bool compiled = false;
   std::vector<std::string> messages;

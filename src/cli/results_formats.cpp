@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/network_run.h"
+#include "core/text.h"
 #include "report/listing_lines.h"
 
 namespace kalvo::cli {
@@ -32,11 +33,7 @@ std::string TypeWord(Int16 type) {
   }
 }
 
-std::string Trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
+std::string Trimmed(std::string_view s) { return std::string(Trim(s)); }
 
 // One node of the results, as both the JSON and the CSV carry it.
 struct NodeRow {

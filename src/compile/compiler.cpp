@@ -8,8 +8,6 @@ namespace kalvo {
 
 namespace {
 
-constexpr std::size_t kRow = kCompileWindowWidth;
-
 // A set of at most 100 node names, kept in the order they were added. The
 // names are views of the equipment's node strings, which compilation never
 // changes.
@@ -38,7 +36,7 @@ class Compiler {
 
   CompileOutcome Run() {
     if (net_.NumEquip == 0) {
-      Report({"NO DATA", "Enter equipment and node", "data and try to Compile."});
+      Report({CompileEvent::kNoData, MessageKind::kRefusal});
       return CompileOutcome::NoData;
     }
     if (!CheckRecords()) return CompileOutcome::Refused;
@@ -52,20 +50,14 @@ class Compiler {
     if (!FormEndNumbers()) return CompileOutcome::Refused;
     FormNodeItems();
     net_.NotCompiled = 0;
-    Report({"MODEL COMPILED"});
+    Report({CompileEvent::kCompiled, MessageKind::kDone});
     return CompileOutcome::Compiled;
   }
 
  private:
-  // Clears the window, writes the rows from row 2 down and waits for a key.
-  void Report(const std::vector<std::string>& rows) {
-    out_.Clear();
-    int row = 2;
-    for (const std::string& text : rows) out_.Line(row++, text);
-    out_.Pause();
-  }
-  bool Fail(const std::vector<std::string>& rows) {
-    Report(rows);
+  void Report(const CompileMessage& m) { out_.Message(m); }
+  bool Fail(CompileEvent what, std::string_view name = {}, Int16 type = kNoType) {
+    Report({what, MessageKind::kRefusal, name, type});
     return false;
   }
 
@@ -74,19 +66,19 @@ class Compiler {
   // one the compiler knows. Nothing is changed when this fails.
   bool CheckRecords() {
     if (net_.NumEquip < 0 || net_.NumEquip > kMaxRecords) {
-      return Fail({"EQUIPMENT COUNT OUT OF RANGE"});
+      return Fail(CompileEvent::kEquipCountOutOfRange);
     }
     std::array<int, 5> byType{};
     for (int j = 1; j <= net_.NumEquip; ++j) {
       const Int16 type = net_.Equip[j].EType;
       if (type < kNoType || type > kInOut) {
-        return Fail(MessageRows("UNKNOWN TYPE FOR ", net_.Equip[j].EName, ""));
+        return Fail(CompileEvent::kUnknownType, net_.Equip[j].EName);
       }
       ++byType[type];
     }
     if (net_.NumPipes != byType[kPipe] || net_.NumValves != byType[kValve] ||
         net_.NumPumps != byType[kPump] || net_.NumInOut != byType[kInOut]) {
-      return Fail({"TYPE COUNTS DO NOT MATCH DATA"});
+      return Fail(CompileEvent::kTypeCountsMismatch);
     }
     return true;
   }
@@ -97,18 +89,10 @@ class Compiler {
   // to report. Checked before grouping, so nothing is changed.
   bool CheckEndNames() {
     for (int j = 1; j <= net_.NumEquip; ++j) {
-      const char* kind = net_.Equip[j].EType == kPipe    ? "PIPE "
-                         : net_.Equip[j].EType == kValve ? "VALVE "
-                         : net_.Equip[j].EType == kPump  ? "PUMP "
-                                                   : nullptr;
-      if (kind == nullptr) continue;
-      const char* end = net_.Equip[j].UpNode.empty()   ? "UPSTREAM NODE NAME IS EMPTY"
-                        : net_.Equip[j].DnNode.empty() ? "DOWNSTREAM NODE NAME IS EMPTY"
-                                                 : nullptr;
-      if (end == nullptr) continue;
-      std::vector<std::string> rows = MessageRows(kind, net_.Equip[j].EName, "");
-      rows.emplace_back(end);
-      return Fail(rows);
+      const Int16 type = net_.Equip[j].EType;
+      if (type != kPipe && type != kValve && type != kPump) continue;
+      if (net_.Equip[j].UpNode.empty()) return Fail(CompileEvent::kEmptyUpNode, net_.Equip[j].EName, type);
+      if (net_.Equip[j].DnNode.empty()) return Fail(CompileEvent::kEmptyDnNode, net_.Equip[j].EName, type);
     }
     return true;
   }
@@ -144,21 +128,20 @@ class Compiler {
   // The distinct node names at the equipment ends, in order of first
   // appearance; an inlet/outlet contributes its downstream node only.
   bool CountNodes() {
-    out_.Clear();
-    out_.Line(2, "COUNTING NODES");
-    if (net_.NumInOut == 0) return Fail({"NO IN/OUTLETS"});
+    out_.Stage(CompileStage::kCountingNodes);
+    if (net_.NumInOut == 0) return Fail(CompileEvent::kNoInOutlets);
     for (int j = 1; j <= net_.NumEquip; ++j) {
       if (net_.Equip[j].EType != kInOut && !Collect(net_.Equip[j].UpNode)) return false;
       if (!Collect(net_.Equip[j].DnNode)) return false;
     }
     net_.Comp.NumCompNodes = static_cast<Int16>(nodes_.Size());
     net_.Comp.NumUnknown = static_cast<Int16>(net_.Comp.NumCompNodes - net_.NumInOut);
-    if (net_.Comp.NumUnknown == 0) return Fail({"INVALID NETWORK"});
+    if (net_.Comp.NumUnknown == 0) return Fail(CompileEvent::kInvalidNetwork);
     return true;
   }
   bool Collect(std::string_view name) {
     if (nodes_.Contains(name)) return true;
-    if (nodes_.Full()) return Fail({"MORE THAN 100 NODES"});
+    if (nodes_.Full()) return Fail(CompileEvent::kTooManyNodes);
     nodes_.Add(name);
     return true;
   }
@@ -169,9 +152,7 @@ class Compiler {
   bool CheckInOutUpNodes() {
     for (int j = 1; j <= net_.NumEquip; ++j) {
       if (net_.Equip[j].EType == kInOut && nodes_.Contains(net_.Equip[j].UpNode)) {
-        std::vector<std::string> rows = MessageRows("IN/OUTLET ", net_.Equip[j].EName, "");
-        rows.emplace_back("UPSTREAM NODE IS A NETWORK NODE");
-        return Fail(rows);
+        return Fail(CompileEvent::kInOutUpNodeInNetwork, net_.Equip[j].EName);
       }
     }
     return true;
@@ -187,7 +168,7 @@ class Compiler {
 
   // The inlet/outlet nodes take the last numbers, in record order.
   bool NumberInOutNodes() {
-    out_.Line(3, "ASSIGNING IN/OUTLET NODES");
+    out_.Stage(CompileStage::kAssigningInOutNodes);
     int k = net_.Comp.NumUnknown + 1;
     for (int j = 1; j <= net_.NumEquip; ++j) {
       if (net_.Equip[j].EType != kInOut) continue;
@@ -195,7 +176,7 @@ class Compiler {
       Number(k, node);
       for (int m = j + 1; m <= net_.NumEquip; ++m) {
         if (net_.Equip[m].EType == kInOut && net_.Equip[m].DnNode == node) {
-          return Fail(MessageRows("IN/OUTLETS TIED AT NODE ", node, ""));
+          return Fail(CompileEvent::kInOutletsTied, node);
         }
       }
       if (k == net_.Comp.NumCompNodes) break;
@@ -215,14 +196,13 @@ class Compiler {
   void NumberFlowItemNodes() {
     int k = 1;
     if (net_.NumPumps > 0) {
-      out_.Clear();
-      out_.Line(2, "ASSIGNING PUMP NODES");
+      out_.Stage(CompileStage::kAssigningPumpNodes);
       for (int j = 1; j <= net_.NumPumps; ++j) {
         NumberEnd(k, net_.Equip[j].UpNode);
         NumberEnd(k, net_.Equip[j].DnNode);
       }
     }
-    out_.Line(4, "ASSIGNING REMAINDER OF NODES");
+    out_.Stage(CompileStage::kAssigningRemainder);
     for (int j = 1; j <= net_.NumEquip; ++j) {
       if (net_.Equip[j].EType >= kPump) continue;
       NumberEnd(k, net_.Equip[j].UpNode);
@@ -240,14 +220,16 @@ class Compiler {
       net_.Comp.ItemCount[n] = static_cast<Int16>(count);
     }
     for (int n = 1; n <= net_.Comp.NumCompNodes; ++n) {
-      if (net_.Comp.ItemCount[n] < 2) Report(MessageRows("NODE ", net_.Comp.NodeTab[n], " HAS ONLY ONE ITEM"));
+      if (net_.Comp.ItemCount[n] < 2) {
+        Report({CompileEvent::kNodeOneItem, MessageKind::kWarning, net_.Comp.NodeTab[n]});
+      }
     }
   }
 
   // An item with both ends at one node is counted twice by CountItems but
   // found once here, which is how such an item is caught.
   bool FormEndNumbers() {
-    out_.Line(5, "FORMING NODE ITEM ARRAY");
+    out_.Stage(CompileStage::kFormingNodeItems);
     for (int n = 1; n <= net_.Comp.NumCompNodes; ++n) {
       int found = 0;
       for (int j = 1; j <= net_.NumEquip; ++j) {
@@ -260,7 +242,7 @@ class Compiler {
         }
       }
       if (found != net_.Comp.ItemCount[n]) {
-        return Fail(MessageRows("NODE DATA ERROR AT NODE ", net_.Comp.NodeTab[n], ""));
+        return Fail(CompileEvent::kNodeDataError, net_.Comp.NodeTab[n]);
       }
     }
     return true;
@@ -299,34 +281,37 @@ class Compiler {
   NameSet numbered_;  // names that have a node number
 };
 
-// name, shortened to fit in room columns.
-std::string Shorten(std::string_view name, std::size_t room) {
-  if (name.size() <= room) return std::string(name);
-  return std::string(name.substr(0, room - 3)) + "...";
-}
-
-// Blanks at either end do not belong on a row of their own.
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
-std::vector<std::string> MessageRows(std::string_view prefix, std::string_view name,
-                                     std::string_view suffix) {
-  if (prefix.size() + name.size() + suffix.size() <= kRow) {
-    std::string row(prefix);
-    row += name;
-    row += suffix;
-    return {row};
+MessageWords WordsOf(const CompileMessage& m) {
+  const std::string name(m.name);
+  const char* type = m.type == kPipe ? "PIPE " : m.type == kValve ? "VALVE " : m.type == kPump ? "PUMP " : "";
+  switch (m.what) {
+    case CompileEvent::kNoData:
+      return {"NO DATA", "", "", {"Enter equipment and node", "data and try to Compile."}};
+    case CompileEvent::kEquipCountOutOfRange: return {"EQUIPMENT COUNT OUT OF RANGE", "", "", {}};
+    case CompileEvent::kUnknownType: return {"UNKNOWN TYPE FOR ", name, "", {}};
+    case CompileEvent::kTypeCountsMismatch: return {"TYPE COUNTS DO NOT MATCH DATA", "", "", {}};
+    case CompileEvent::kEmptyUpNode: return {type, name, "", {"UPSTREAM NODE NAME IS EMPTY"}};
+    case CompileEvent::kEmptyDnNode: return {type, name, "", {"DOWNSTREAM NODE NAME IS EMPTY"}};
+    case CompileEvent::kNoInOutlets: return {"NO IN/OUTLETS", "", "", {}};
+    case CompileEvent::kInvalidNetwork: return {"INVALID NETWORK", "", "", {}};
+    case CompileEvent::kTooManyNodes: return {"MORE THAN 100 NODES", "", "", {}};
+    case CompileEvent::kInOutUpNodeInNetwork:
+      return {"IN/OUTLET ", name, "", {"UPSTREAM NODE IS A NETWORK NODE"}};
+    case CompileEvent::kInOutletsTied: return {"IN/OUTLETS TIED AT NODE ", name, "", {}};
+    case CompileEvent::kNodeOneItem: return {"NODE ", name, " HAS ONLY ONE ITEM", {}};
+    case CompileEvent::kNodeDataError: return {"NODE DATA ERROR AT NODE ", name, "", {}};
+    case CompileEvent::kCompiled: return {"MODEL COMPILED", "", "", {}};
   }
-  std::vector<std::string> rows;
-  if (!Trim(prefix).empty()) rows.emplace_back(Trim(prefix));
-  rows.push_back(Shorten(name, kRow));
-  if (!Trim(suffix).empty()) rows.emplace_back(Trim(suffix));
-  return rows;
+  return {};
+}
+
+std::string MessageLine(const CompileMessage& m) {
+  const MessageWords w = WordsOf(m);
+  std::string line = w.prefix + w.name + w.suffix;
+  for (const std::string& more : w.more) line += " " + more;
+  return line;
 }
 
 CompileOutcome CompileModel(Network& net, CompileReporter& out) {

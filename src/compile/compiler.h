@@ -1,8 +1,8 @@
 // The model compiler: groups the equipment by type and sorts each group by
 // name, checks the topology, numbers the nodes (solved nodes first, the
 // inlet/outlet nodes last), and builds the end node numbers, item counts and
-// node item list the solver works on. It knows no terminal: everything it
-// shows goes through a CompileReporter.
+// node item list the solver works on. It knows no terminal: it reports its
+// stages and messages through a CompileReporter, and the screens lay them out.
 #pragma once
 
 #include <string>
@@ -13,21 +13,71 @@
 
 namespace kalvo {
 
-// Interior width of the compile window; no message row is longer.
-constexpr int kCompileWindowWidth = 38;
+// The steps the compiler announces as it reaches them.
+enum class CompileStage {
+  kSorting,              // a group of records goes into name order (each time)
+  kCountingNodes,        // the distinct node names are being counted
+  kAssigningInOutNodes,  // the inlet/outlet nodes take the last numbers
+  kAssigningPumpNodes,   // the pump ends are numbered (only when there are pumps)
+  kAssigningRemainder,   // the other ends are numbered
+  kFormingNodeItems,     // the end numbers and the node item list are built
+};
 
-// Where the compiler's progress lines and messages go: the compile window on
-// screen, a recorder in tests.
+// What a message tells.
+enum class CompileEvent {
+  kNoData,                 // no equipment
+  kEquipCountOutOfRange,   // NumEquip outside 0..100
+  kUnknownType,            // a record's type code is unknown (name: the item)
+  kTypeCountsMismatch,     // the type counters disagree with the records
+  kEmptyUpNode,            // a flow item's upstream name is empty (name, type: the item)
+  kEmptyDnNode,            // a flow item's downstream name is empty (name, type: the item)
+  kNoInOutlets,            // no inlet/outlet
+  kInvalidNetwork,         // every node is an inlet/outlet node
+  kTooManyNodes,           // more than 100 distinct nodes
+  kInOutUpNodeInNetwork,   // an inlet/outlet's upstream node is a network node (name: the item)
+  kInOutletsTied,          // two inlet/outlets share a node (name: the node)
+  kNodeOneItem,            // a node has only one item end (name: the node)
+  kNodeDataError,          // an item has both ends at one node (name: the node)
+  kCompiled,               // the model is compiled
+};
+
+// How a message bears on the compilation.
+enum class MessageKind {
+  kRefusal,  // the compilation ends here
+  kWarning,  // the compilation goes on
+  kDone,     // the model is compiled
+};
+
+// One message of the compiler, shown until it is acknowledged.
+struct CompileMessage {
+  CompileEvent what;
+  MessageKind kind;
+  std::string_view name{};  // the item or node named, or empty
+  Int16 type = kNoType;   // the named item's type, for kEmptyUpNode and kEmptyDnNode
+};
+
+// The words of a message: prefix + name + suffix read as one line, and each
+// of more is a line of its own after it.
+struct MessageWords {
+  std::string prefix;
+  std::string name;
+  std::string suffix;
+  std::vector<std::string> more;
+};
+MessageWords WordsOf(const CompileMessage& m);
+
+// The whole message on one line, its parts joined by blanks, nothing cut.
+std::string MessageLine(const CompileMessage& m);
+
+// Where the compiler's stages and messages go: the compile window on screen,
+// the command line's list of messages, a recorder in tests. The compiler
+// knows nothing of rows or widths.
 class CompileReporter {
  public:
   virtual ~CompileReporter() = default;
-  // Blanks the compile window.
-  virtual void Clear() = 0;
-  // Writes text centred on a row of the compile window.
-  virtual void Line(int row, std::string_view text) = 0;
-  // Shows " Press Any Key to Continue " in the bottom frame line and waits
-  // for a key.
-  virtual void Pause() = 0;
+  virtual void Stage(CompileStage stage) = 0;
+  // Shows the message and returns once it is acknowledged.
+  virtual void Message(const CompileMessage& m) = 0;
 };
 
 enum class CompileOutcome {
@@ -40,11 +90,5 @@ enum class CompileOutcome {
 // steps completed so far made it; the checks made before grouping (unknown
 // type codes, counters that disagree with the records) change nothing.
 CompileOutcome CompileModel(Network& net, CompileReporter& out);
-
-// The rows of a message that names something: prefix + name + suffix on one
-// row when it fits the window, else the prefix, the name (shortened with
-// "..." when it is longer than a row) and the suffix on rows of their own.
-std::vector<std::string> MessageRows(std::string_view prefix, std::string_view name,
-                                     std::string_view suffix);
 
 }  // namespace kalvo

@@ -47,7 +47,7 @@ void NameOrder(Network& net, int i, int j, int& d) {
 }
 
 void SortEquipment(Network& net, int low, int high, CompileReporter& out) {
-  out.Line(1, "SORTING DATA");
+  out.Stage(CompileStage::kSorting);
   int lo = low;
   int hi = high;
   if (lo >= hi) return;

@@ -25,8 +25,8 @@ void SwapEquipment(Network& net, int i, int j);
 void NameOrder(Network& net, int i, int j, int& d);
 
 // Puts records low..high into name order with an iterative quicksort whose
-// pending ranges live in net.Comp.SortStack. Writes "SORTING DATA" on row 1 of the
-// compile window first, every time. A range of exactly two records is first
+// pending ranges live in net.Comp.SortStack. Reports the sorting stage
+// first, every time. A range of exactly two records is first
 // tested by plain text comparison and exchanged if that finds them out of
 // order. An empty range (low > high) is left alone; a range reaching outside
 // records 1..100 raises RunTimeError (subscript out of range).

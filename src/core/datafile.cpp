@@ -1,9 +1,6 @@
 #include "core/datafile.h"
 
-#include <cfloat>
-#include <charconv>
 #include <cmath>
-#include <system_error>
 
 #include "core/errors.h"
 #include "core/places.h"
@@ -99,85 +96,16 @@ class ItemReader {
     return std::string(in_.substr(start, close - start));
   }
 
-  // A decimal number: optional sign, digits with an optional point (at least
-  // one digit), an optional exponent of E or D, an optional sign and digits.
-  // An empty item is 0. Parsed without the locale.
+  // A decimal number as FileNumber reads it; what is no number, or beyond
+  // the double range, raises.
   static double ParseNumber(std::string_view t) {
-    if (t.empty()) return 0;
-    std::size_t i = 0;
-    bool negative = false;
-    if (t[i] == '+' || t[i] == '-') negative = t[i++] == '-';
-    std::string text = negative ? "-" : "";
-    int mantissaDigits = 0;
-    int magnitude = 0;  // decimal exponent of the first non-zero digit, before the exponent part
-    bool seenNonZero = false, seenPoint = false;
-    int intDigitsAfterLead = 0, fracPosition = 0;
-    for (; i < t.size(); ++i) {
-      const char c = t[i];
-      if (c >= '0' && c <= '9') {
-        ++mantissaDigits;
-        if (seenPoint) {
-          ++fracPosition;
-          if (c != '0' && !seenNonZero) {
-            seenNonZero = true;
-            magnitude = -fracPosition;
-          }
-        } else if (c != '0' || seenNonZero) {
-          if (!seenNonZero) seenNonZero = true;
-          ++intDigitsAfterLead;
-        }
-        text += c;
-      } else if (c == '.' && !seenPoint) {
-        seenPoint = true;
-        text += c;
-      } else {
-        break;
-      }
-    }
-    if (mantissaDigits == 0) throw RunTimeError(kErrIllegalFunctionCall, kPlaceBadNumber, "not a number");
-    if (seenNonZero && intDigitsAfterLead > 0) magnitude = intDigitsAfterLead - 1;
-    long exponent = 0;
-    if (i < t.size()) {
-      const char c = t[i];
-      if (c != 'e' && c != 'E' && c != 'd' && c != 'D')
-        throw RunTimeError(kErrIllegalFunctionCall, kPlaceBadNumber, "not a number");
-      ++i;
-      bool expNegative = false;
-      if (i < t.size() && (t[i] == '+' || t[i] == '-')) expNegative = t[i++] == '-';
-      const std::size_t digitsStart = i;
-      for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
-        if (exponent < 1000000) exponent = exponent * 10 + (t[i] - '0');
-      if (i == digitsStart || i != t.size())
-        throw RunTimeError(kErrIllegalFunctionCall, kPlaceBadNumber, "not a number");
-      if (expNegative) exponent = -exponent;
-    }
-    if (!seenNonZero) return negative ? -0.0 : 0.0;
     double value = 0;
-    const std::errc ec = Convert(text, exponent, value);
-    if (ec == std::errc::result_out_of_range) {
-      // Too small rounds to zero; too large is an overflow, except for the
-      // largest double, whose 16-digit text lies just above it.
-      if (magnitude + exponent <= 0) return negative ? -0.0 : 0.0;
-      double scaled = 0;
-      if (Convert(text, exponent - 10, scaled) == std::errc() && std::fabs(scaled) <= kLargestTextScaled)
-        return negative ? -DBL_MAX : DBL_MAX;
-      throw RunTimeError(kErrOverflow, kPlaceNumberRange, "overflow");
+    switch (FileNumber(t, value)) {
+      case FileNumberStatus::kOk: return value;
+      case FileNumberStatus::kOverflow: throw RunTimeError(kErrOverflow, kPlaceNumberRange, "overflow");
+      case FileNumberStatus::kNotANumber: break;
     }
-    if (ec != std::errc()) throw RunTimeError(kErrIllegalFunctionCall, kPlaceBadNumber, "not a number");
-    if (!std::isfinite(value)) throw RunTimeError(kErrOverflow, kPlaceNumberRange, "overflow");
-    return value;
-  }
-
-  // The largest double as the number text writes it, divided by 1e10.
-  static constexpr double kLargestTextScaled = 1.797693134862316e298;
-
-  // mantissa (sign, digits, point) times ten to the exponent, without the
-  // locale.
-  static std::errc Convert(const std::string& mantissa, long exponent, double& value) {
-    const std::string text = mantissa + "e" + std::to_string(exponent);
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc() && end != text.data() + text.size()) return std::errc::invalid_argument;
-    return ec;
+    throw RunTimeError(kErrIllegalFunctionCall, kPlaceBadNumber, "not a number");
   }
 
   std::string_view in_;

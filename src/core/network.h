@@ -103,6 +103,17 @@ struct Network {
 // goes no further.
 inline int RecordCount(int count) { return count < 0 ? 0 : count > kMaxRecords ? kMaxRecords : count; }
 
+// True when i indexes a slot of the tables, 0 (the unused one) to 100.
+inline bool IsSlot(int i) { return i >= 0 && i <= kMaxRecords; }
+
+// i when it is a slot, else the unused slot 0.
+inline int SlotOrZero(int i) { return IsSlot(i) ? i : 0; }
+
+// The name of compiled node n, or "" when n is no slot.
+inline std::string CompNodeName(const Network& net, int n) {
+  return IsSlot(n) ? net.Comp.NodeTab[n] : std::string();
+}
+
 // Gauge pressure shown for compiled node n (psig).
 inline double NodeGaugePressure(const Network& net, int n) {
   return net.Sol.NodePress[n] - net.Sol.PsiPerFt * (net.Node[n].NodeElev - net.Sol.DatumElev);

@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <limits>
 #include <system_error>
+
+#include "core/text.h"
 
 namespace kalvo {
 
@@ -13,10 +16,6 @@ namespace {
 constexpr int kSignificant = 16;    // digits kept
 constexpr int kMaxWholeDigits = 17;  // before the point, else exponent form
 constexpr int kMaxFracDigits = 16;   // after the point, else exponent form
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Value of c as a digit of base, or -1.
 int DigitValue(char c, int base) {
@@ -110,6 +109,76 @@ std::string NumText(double x) {
   return out;
 }
 
+long DecimalScan::Exponent(long cap) const {
+  long exponent = 0;
+  for (char c : expDigits) {
+    if (exponent < cap) exponent = exponent * 10 + (c - '0');
+  }
+  return expNegative ? -exponent : exponent;
+}
+
+bool DecimalScan::LeadPosition(long& position) const {
+  const std::size_t lead = intDigits.find_first_not_of('0');
+  if (lead != std::string_view::npos) {
+    position = static_cast<long>(intDigits.size() - lead) - 1;
+    return true;
+  }
+  const std::size_t fracLead = fracDigits.find_first_not_of('0');
+  if (fracLead == std::string_view::npos) return false;
+  position = -static_cast<long>(fracLead) - 1;
+  return true;
+}
+
+DecimalScan ScanDecimal(std::string_view text, bool dMarksExponent) {
+  DecimalScan s;
+  std::size_t p = 0;
+  if (p < text.size() && (text[p] == '+' || text[p] == '-')) s.negative = text[p++] == '-';
+  s.start = p;
+  while (p < text.size() && IsDigit(text[p])) ++p;
+  s.intDigits = text.substr(s.start, p - s.start);
+  if (p < text.size() && text[p] == '.') {
+    const std::size_t fracStart = ++p;
+    while (p < text.size() && IsDigit(text[p])) ++p;
+    s.fracDigits = text.substr(fracStart, p - fracStart);
+  }
+  s.mantissaEnd = s.end = p;
+  if (p < text.size()) {
+    const char mark = Upper(text[p]);
+    s.exponentMark = mark == 'E' || (dMarksExponent && mark == 'D');
+  }
+  if (!s.exponentMark) return s;
+  std::size_t q = p + 1;
+  if (q < text.size() && (text[q] == '+' || text[q] == '-')) s.expNegative = text[q++] == '-';
+  const std::size_t digitsStart = q;
+  while (q < text.size() && IsDigit(text[q])) ++q;
+  s.expDigits = text.substr(digitsStart, q - digitsStart);
+  if (!s.expDigits.empty()) s.end = q;
+  return s;
+}
+
+namespace {
+
+// The mantissa's digits times ten to the exponent, converted in one
+// locale-independent step.
+std::errc DigitsValue(const DecimalScan& s, long exponent, double& value) {
+  std::string text(s.intDigits.empty() ? "0" : s.intDigits);
+  if (!s.fracDigits.empty()) {
+    text += '.';
+    text.append(s.fracDigits);
+  }
+  text += 'e';
+  text += std::to_string(exponent);
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                         std::chars_format::general);
+  if (ec == std::errc() && end != text.data() + text.size()) return std::errc::invalid_argument;
+  return ec;
+}
+
+// The largest double as NumText writes it, divided by 1e10.
+constexpr double kLargestTextScaled = 1.797693134862316e298;
+
+}  // namespace
+
 double TextNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
@@ -127,64 +196,75 @@ double TextNumber(std::string_view text) {
     }
   }
 
-  // Collect the parts that fit the decimal form, then convert them in one
-  // locale-independent step.
-  std::size_t p = 0;
-  bool negative = false;
-  if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-  std::string mantissa;
-  std::size_t intStart = p;
-  while (p < text.size() && IsDigit(text[p])) ++p;
-  const std::string_view intDigits = text.substr(intStart, p - intStart);
-  std::string_view fracDigits;
-  if (p < text.size() && text[p] == '.') {
-    const std::size_t fracStart = ++p;
-    while (p < text.size() && IsDigit(text[p])) ++p;
-    fracDigits = text.substr(fracStart, p - fracStart);
-  }
-  if (intDigits.empty() && fracDigits.empty()) return 0;
-
-  // Exponent, saturated so that any number of digits stays harmless.
-  long exponent = 0;
-  if (p < text.size() && (Upper(text[p]) == 'E' || Upper(text[p]) == 'D')) {
-    std::size_t q = p + 1;
-    bool expNegative = false;
-    if (q < text.size() && (text[q] == '+' || text[q] == '-')) expNegative = text[q++] == '-';
-    while (q < text.size() && IsDigit(text[q])) {
-      if (exponent < 100000) exponent = exponent * 10 + (text[q] - '0');
-      ++q;
-    }
-    if (expNegative) exponent = -exponent;
-  }
-
-  mantissa.append(intDigits.empty() ? "0" : intDigits);
-  if (!fracDigits.empty()) {
-    mantissa += '.';
-    mantissa.append(fracDigits);
-  }
-  mantissa += 'e';
-  mantissa += std::to_string(exponent);
-
+  const DecimalScan s = ScanDecimal(text, true);
+  if (!s.HasDigits()) return 0;
+  const long exponent = s.Exponent(100000);
   double v = 0;
-  const auto res = std::from_chars(mantissa.data(), mantissa.data() + mantissa.size(), v,
-                                   std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range) {
-    // Decide between overflow and underflow from the position of the first
-    // non-zero digit relative to the point.
-    const std::size_t lead = intDigits.find_first_not_of('0');
-    long magnitude = 0;
-    if (lead != std::string_view::npos) {
-      magnitude = static_cast<long>(intDigits.size() - lead) - 1;
-    } else {
-      const std::size_t fracLead = fracDigits.find_first_not_of('0');
-      if (fracLead == std::string_view::npos) return 0;  // all zeros
-      magnitude = -static_cast<long>(fracLead) - 1;
-    }
-    v = magnitude + exponent > 0 ? DBL_MAX : 0.0;
-  } else if (res.ec != std::errc()) {
+  const std::errc ec = DigitsValue(s, exponent, v);
+  if (ec == std::errc::result_out_of_range) {
+    long lead = 0;
+    if (!s.LeadPosition(lead)) return 0;  // all zeros
+    v = lead + exponent > 0 ? DBL_MAX : 0.0;
+  } else if (ec != std::errc()) {
     v = 0;
   }
-  return negative ? -v : v;
+  return s.negative ? -v : v;
+}
+
+FileNumberStatus FileNumber(std::string_view item, double& value) {
+  value = 0;
+  if (item.empty()) return FileNumberStatus::kOk;
+  const DecimalScan s = ScanDecimal(item, true);
+  if (!s.HasDigits()) return FileNumberStatus::kNotANumber;
+  if (s.mantissaEnd != item.size() && (!s.exponentMark || s.expDigits.empty() || s.end != item.size())) {
+    return FileNumberStatus::kNotANumber;
+  }
+  const long exponent = s.Exponent(1000000);
+  long lead = 0;
+  if (!s.LeadPosition(lead)) {
+    value = s.negative ? -0.0 : 0.0;
+    return FileNumberStatus::kOk;
+  }
+  double v = 0;
+  const std::errc ec = DigitsValue(s, exponent, v);
+  if (ec == std::errc::result_out_of_range) {
+    // Too small rounds to zero; too large is an overflow, except for the
+    // largest double, whose 16-digit text lies just above it.
+    if (lead + exponent <= 0) {
+      value = s.negative ? -0.0 : 0.0;
+      return FileNumberStatus::kOk;
+    }
+    double scaled = 0;
+    if (DigitsValue(s, exponent - 10, scaled) == std::errc() && std::fabs(scaled) <= kLargestTextScaled) {
+      value = s.negative ? -DBL_MAX : DBL_MAX;
+      return FileNumberStatus::kOk;
+    }
+    return FileNumberStatus::kOverflow;
+  }
+  if (ec != std::errc()) return FileNumberStatus::kNotANumber;
+  if (!std::isfinite(v)) return FileNumberStatus::kOverflow;
+  value = s.negative ? -v : v;
+  return FileNumberStatus::kOk;
+}
+
+double DecimalValue(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  text.remove_prefix(i);
+  const DecimalScan s = ScanDecimal(text, false);
+  if (!s.HasDigits()) return 0;
+  // The text as typed, so that from_chars sees every exponent digit.
+  const std::string_view number = text.substr(s.start, s.end - s.start);
+  double value = 0;
+  const auto res = std::from_chars(number.data(), number.data() + number.size(), value,
+                                   std::chars_format::general);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Too large keeps the largest finite value, too small becomes 0, so a
+    // typed text never puts an infinity into the model.
+    const bool tooLarge = s.expDigits.empty() || !s.expNegative;
+    value = tooLarge ? std::numeric_limits<double>::max() : 0.0;
+  }
+  return s.negative ? -value : value;
 }
 
 double FloorTenth(double x) {

@@ -1,59 +1,12 @@
-// Record rules of the network tables: decimal conversion of typed texts, name
+// Record rules of the network tables: field values of typed texts, name
 // search, deletion and the type counters.
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "core/records.h"
 
 namespace kalvo {
-
-namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-}  // namespace
-
-double DecimalValue(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  const std::size_t start = i;
-  std::size_t digits = 0;
-  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return 0;
-  // An exponent counts only when at least one digit follows it.
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
-    std::size_t j = i + 1;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    if (j < text.size() && IsDigit(text[j])) {
-      while (j < text.size() && IsDigit(text[j])) ++j;
-      i = j;
-    }
-  }
-  const std::string_view number = text.substr(start, i - start);
-  double value = 0;
-  const auto res = std::from_chars(number.data(), number.data() + number.size(), value,
-                                   std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range) {
-    // Too large keeps the largest finite value, too small becomes 0, so a
-    // typed text never puts an infinity into the model.
-    const bool tooLarge = [&] {
-      const std::size_t e = number.find_first_of("eE");
-      if (e == std::string_view::npos) return true;
-      return number.size() > e + 1 && number[e + 1] != '-';
-    }();
-    value = tooLarge ? std::numeric_limits<double>::max() : 0.0;
-  }
-  return negative ? -value : value;
-}
 
 double WithoutRoundOff(double x) {
   if (!std::isfinite(x) || x == 0) return x;

@@ -1,18 +1,14 @@
-// Record rules of the network tables: decimal conversion of typed texts,
-// name search, deletion and the type counters. No terminal.
+// Record rules of the network tables: field values of typed texts, name
+// search, deletion and the type counters. No terminal.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "core/network.h"
+#include "core/numtext.h"  // DecimalValue
 
 namespace kalvo {
-
-// The number read from the longest leading part of text that is a decimal
-// number (after leading blanks): sign, digits, point, digits, exponent.
-// 0 when the text does not start with a number.
-double DecimalValue(std::string_view text);
 
 // x rounded to 15 significant digits: a value computed back from a stored one
 // (the viscosity in centistokes, a pipe's absolute roughness) loses the

@@ -10,23 +10,16 @@
 #include <ctime>
 #include <vector>
 
+#include "core/text.h"
 
 namespace kalvo {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string UpperText(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = Upper(c);
   return out;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 // Packs a modification time into the 16-bit time and date words of a
@@ -210,7 +203,7 @@ std::unique_ptr<DirReader> HostDos::OpenDirectory(std::string_view directory, in
 }
 
 PathParts SplitPath(std::string_view path) {
-  const std::string p = UpperText(TrimBlanks(path));
+  const std::string p = UpperText(Trim(path));
   PathParts parts;
   if (p == "." || p == "..") {
     parts.directory = p;
@@ -230,7 +223,7 @@ PathParts SplitPath(std::string_view path) {
 }
 
 Int16 DriveNumber(std::string_view drive, const DosHost& host) {
-  const std::string s = UpperText(TrimBlanks(drive));
+  const std::string s = UpperText(Trim(drive));
   if (s.empty()) return static_cast<Int16>(host.CurrentDrive());
   if (s.size() != 2 || s[1] != ':') return -1;
   const int n = static_cast<unsigned char>(s[0]) - 64;

@@ -126,10 +126,9 @@ double RoundSignificant(double x, int digits) {
 }
 
 // Counts and indices read from the network, kept inside the tables.
-int Slot(Int16 n) { return n < 0 || n > kMaxRecords ? 0 : n; }
 
 double ShownGauge(const Network& net, Int16 node) {
-  return FloorTenth(NodeGaugePressure(net, Slot(node)));
+  return FloorTenth(NodeGaugePressure(net, SlotOrZero(node)));
 }
 
 Int16 TypeCount(const Network& net, Int16 type) {

@@ -1,8 +1,9 @@
 // "Compile Model": the compile window over the main menu, with the
 // compiler's progress lines and messages written into it.
 #include "screens/screens.h"
-#include "screens/window_presets.h"
 #include "compile/compiler.h"
+#include "screens/compile_layout.h"
+#include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -11,9 +12,11 @@ namespace kalvo {
 
 namespace {
 
-class WindowReporter : public CompileReporter {
+class WindowReporter : public CompileWindowLayout {
  public:
   explicit WindowReporter(Console& con) : con_(con) {}
+
+ private:
   void Clear() override { con_.win().ClearWindow(); }
   void Line(int row, std::string_view text) override { con_.win().PrintCentered(row, text); }
   void Pause() override {
@@ -21,7 +24,6 @@ class WindowReporter : public CompileReporter {
     con_.WaitKey();
   }
 
- private:
   Console& con_;
 };
 

@@ -207,8 +207,7 @@ class SolverWindow {
   }
 
   std::string MaxErrNodeName() const {
-    const int n = net_.Sol.MaxErrNode;
-    return n >= 0 && n <= kMaxRecords ? net_.Comp.NodeTab[n] : std::string();
+    return CompNodeName(net_, net_.Sol.MaxErrNode);
   }
 
   // Clears the window, writes the lines from row 2 on, waits for a key with

@@ -16,7 +16,6 @@ constexpr int kPlaceInit = place::kSolver + 1;
 constexpr int kPlaceUpdate = place::kSolver + 2;
 constexpr int kPlaceFlow = place::kSolver + 3;
 
-constexpr std::size_t kTextWidth = 38;  // interior of the solver window
 constexpr int kWatchedFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
 // Exponent of the Reynolds number in the friction factor (not 0.9).
@@ -152,9 +151,7 @@ std::string EquipmentWhereText(const Network& net, int j) {
     case kInOut: type = "IN/OUTLET "; break;
     default: type = "EQUIPMENT "; break;
   }
-  std::string text = "AT " + type + net.Equip[j].EName;
-  if (text.size() > kTextWidth) text.resize(kTextWidth);
-  return text;
+  return "AT " + type + net.Equip[j].EName;
 }
 
 void InitFlowLaw(Network& net, int j) {

@@ -11,9 +11,10 @@
 namespace kalvo {
 
 // An arithmetic failure caused by the user's data (a pipe of length 0, a
-// valve whose flow came out exactly 0, a flat pump curve, an overflow). The
-// three texts are what the solver window shows, each at most 38 characters:
-// the kind of failure, where it happened and what in the data caused it.
+// valve whose flow came out exactly 0, a flat pump curve, an overflow),
+// reported in its parts: the item to blame, the kind of failure, where it
+// happened and what in the data caused it. The texts are whole; whoever
+// shows them fits them to the room it has.
 struct ArithmeticFailure : RunTimeError {
   ArithmeticFailure(Int16 number, int place, Int16 equip, std::string where, std::string cause);
   Int16 equip;        // equipment record, 0 when no single item is to blame
@@ -24,7 +25,7 @@ struct ArithmeticFailure : RunTimeError {
 
 // Text of the kind of failure for its error number.
 std::string ArithmeticKindText(Int16 number);
-// "AT PIPE PA": the equipment by type and name, cut to the window width.
+// "AT PIPE PA": the equipment by type and name, the name in full.
 std::string EquipmentWhereText(const Network& net, int j);
 
 // Once per run for record j (1..NumFlowItems): the initial flow and the

@@ -15,27 +15,25 @@ constexpr int kPlaceFixedPressure = place::kSolver + 10;
 constexpr int kPlaceSolution = place::kSolver + 11;
 constexpr int kPlaceFlowErr = place::kSolver + 12;
 
-bool InSlots(int i) { return i >= 0 && i <= kMaxRecords; }
-
 // Whatever a compilation left (also a stale one after editing), the solver
 // must never index outside the tables.
 bool CompiledTablesInRange(const Network& net) {
-  if (!InSlots(net.Comp.NumCompNodes) || net.Comp.NumUnknown < 0 || net.Comp.NumUnknown > net.Comp.NumCompNodes ||
-      !InSlots(net.Comp.NumFlowItems) || !InSlots(net.NumEquip)) {
+  if (!IsSlot(net.Comp.NumCompNodes) || net.Comp.NumUnknown < 0 || net.Comp.NumUnknown > net.Comp.NumCompNodes ||
+      !IsSlot(net.Comp.NumFlowItems) || !IsSlot(net.NumEquip)) {
     return false;
   }
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (!InSlots(net.Comp.UpNodeNo[j]) || !InSlots(net.Comp.DnNodeNo[j])) return false;
+    if (!IsSlot(net.Comp.UpNodeNo[j]) || !IsSlot(net.Comp.DnNodeNo[j])) return false;
   }
   for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
-    if (!InSlots(net.Comp.DnNodeNo[j])) return false;
+    if (!IsSlot(net.Comp.DnNodeNo[j])) return false;
   }
   int p = 1;
   for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
     const int count = net.Comp.ItemCount[i];
     if (count < 0 || p + 3 * count - 1 >= kNodeItemSlots) return false;
     for (int t = 0; t < count; ++t, p += 3) {
-      if (!InSlots(net.Comp.NodeItems[p]) || !InSlots(net.Comp.NodeItems[p + 1])) return false;
+      if (!IsSlot(net.Comp.NodeItems[p]) || !IsSlot(net.Comp.NodeItems[p + 1])) return false;
     }
   }
   return true;

@@ -8,6 +8,7 @@
 #include "tui/console.h"
 #include "tui/keys.h"
 #include "core/numtext.h"
+#include "core/text.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 
@@ -20,7 +21,7 @@ namespace {
 constexpr std::uint8_t kEditAttr = ColorAttr(1, 7);    // blue on white while editing
 constexpr std::uint8_t kNormalAttr = ColorAttr(7, 1);  // white on blue afterwards
 
-bool IsDigitKey(int key) { return key >= '0' && key <= '9'; }
+bool IsDigitKey(int key) { return IsDigit(key); }
 
 // The shortest decimal text without exponent that reads back as v.
 std::string PlainText(double v) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/text.h"
 #include "tui/console.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
@@ -13,10 +14,6 @@ namespace kalvo {
 namespace {
 
 constexpr std::uint8_t kMarker = 205;  // "═" in code page 437
-
-char Upper(int c) {
-  return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
-}
 
 // One menu call: the definition, the look, and the top window's place.
 class MenuDrawing {
@@ -136,7 +133,7 @@ bool MoveBar(MenuDrawing& menu, MenuState& state, int key) {
 // highlighting each on the way; true when one was picked.
 bool PickByLetter(MenuDrawing& menu, MenuState& state, int key) {
   if (!state.letterHighlight || key < 0 || key >= kExtended) return false;
-  const char k = Upper(key);
+  const char k = static_cast<char>(Upper(key));
   bool picked = false;
   for (Int16 i = 1; i <= menu.Count(); ++i) {
     if (!menu.Enabled(i) || menu.Item(i).empty() || Upper(menu.Item(i)[0]) != k) continue;

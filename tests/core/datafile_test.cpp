@@ -480,9 +480,8 @@ TEST(DataFileReader, RandomAndMutatedBytesNeverMisbehave) {
 
 // Records the compiler's messages.
 struct MessageLog : CompileReporter {
-  void Clear() override {}
-  void Line(int, std::string_view text) override { lines.emplace_back(text); }
-  void Pause() override {}
+  void Stage(CompileStage) override {}
+  void Message(const CompileMessage& m) override { lines.push_back(MessageLine(m)); }
   std::vector<std::string> lines;
 };
 

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "core/records.h"
+
 namespace kalvo {
 namespace {
 
@@ -141,6 +143,52 @@ TEST(TextNumber, HugeAndTinyExponentsStayFinite) {
   EXPECT_EQ(TextNumber("0." + std::string(400, '0') + "E999"), 0);
   EXPECT_DOUBLE_EQ(TextNumber("4.9406564584124654E-324"), 5e-324);
   EXPECT_EQ(TextNumber("&H" + std::string(300, 'F')), DBL_MAX);
+}
+
+// The three readers share one scanner but keep their own rules; each row is
+// a text on which at least two of them differ.
+TEST(DecimalReaders, KeepTheirOwnRules) {
+  using S = FileNumberStatus;
+  const std::string tinyWithoutExponent = "0." + std::string(400, '0') + "1";
+  const struct {
+    std::string text;
+    double text_number;
+    S file_status;
+    double file_value;  // when file_status is kOk
+    double decimal_value;
+  } cases[] = {
+      {"1D2", 100, S::kOk, 100, 1},                  // D marks an exponent in two of them
+      {"1e", 1, S::kNotANumber, 0, 1},               // a mark without digits
+      {"1E+", 1, S::kNotANumber, 0, 1},
+      {"5x", 5, S::kNotANumber, 0, 5},               // text after the number
+      {" 5", 5, S::kNotANumber, 0, 5},               // leading blanks
+      {"\t5", 5, S::kNotANumber, 0, 0},              // a tab only for TextNumber
+      {".", 0, S::kNotANumber, 0, 0},                // no digits
+      {"+", 0, S::kNotANumber, 0, 0},
+      {"", 0, S::kOk, 0, 0},
+      {"&H10", 16, S::kNotANumber, 0, 0},            // hex only for TextNumber
+      {"1.8e308", DBL_MAX, S::kOverflow, 0, DBL_MAX},
+      {"-1e99999999999", -DBL_MAX, S::kOverflow, 0, -DBL_MAX},
+      {"1.797693134862316E+308", DBL_MAX, S::kOk, DBL_MAX, DBL_MAX},  // the largest double's text
+      {"1e-400", 0, S::kOk, 0, 0},
+      {tinyWithoutExponent, 0, S::kOk, 0, DBL_MAX},  // too small, but no negative exponent
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TextNumber(c.text), c.text_number);
+    double value = -1;
+    EXPECT_EQ(FileNumber(c.text, value), c.file_status);
+    if (c.file_status == S::kOk) {
+      EXPECT_EQ(value, c.file_value);
+    }
+    EXPECT_EQ(DecimalValue(c.text), c.decimal_value);
+  }
+  // A negative zero keeps its sign in all three.
+  double zero = 1;
+  ASSERT_EQ(FileNumber("-0.0", zero), S::kOk);
+  EXPECT_TRUE(std::signbit(zero));
+  EXPECT_TRUE(std::signbit(TextNumber("-0.0")));
+  EXPECT_TRUE(std::signbit(DecimalValue("-0.0")));
 }
 
 TEST(FloorTenth, RoundsDownToOneDecimal) {

@@ -21,9 +21,8 @@ namespace {
 
 class QuietReporter : public kalvo::CompileReporter {
  public:
-  void Clear() override {}
-  void Line(int, std::string_view) override {}
-  void Pause() override {}
+  void Stage(kalvo::CompileStage) override {}
+  void Message(const kalvo::CompileMessage&) override {}
 };
 
 void Write(const std::filesystem::path& dir, const std::string& name, const kalvo::Network& net) {

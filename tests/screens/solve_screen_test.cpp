@@ -460,6 +460,24 @@ TEST(SolveScreen, ArithmeticFailuresAreReportedInTheWindow) {
   }
 }
 
+// A failure names the item in full; the window shows what fits its 38 columns.
+TEST(SolveScreen, LongItemNameIsCutToTheWindow) {
+  const std::string name(60, 'N');
+  SolveRig rig(NetBuilder()
+                   .InOut("IN", "A", 60)
+                   .Pipe(name, "A", "N", 4, 0)
+                   .Pipe("PB", "N", "B", 4, 100)
+                   .InOut("OUT", "B", 0)
+                   .Node("A").Node("N").Node("B")
+                   .Compiled());
+  rig.Key(HeadlessTerminal::kSnapshot);
+  rig.Key(' ');
+  EXPECT_EQ(rig.Run(), Next::MainMenu);
+  ASSERT_EQ(rig.term.snapshots().size(), 1u);
+  EXPECT_EQ(rig.term.snapshots()[0].Text(8, 2, 38), "AT PIPE " + std::string(30, 'N'));
+  EXPECT_EQ(rig.term.snapshots()[0].Text(9, Centered("LENGTH IS 0"), 11), "LENGTH IS 0");
+}
+
 // The whole program: "Solve System" on the main menu before anything was
 // loaded refuses, and the main menu comes back.
 TEST(SolveScreen, FromTheMainMenu) {

@@ -247,10 +247,12 @@ TEST(FlowLawFailures, ReportedAndRecordUnchanged) {
   }
 }
 
-TEST(FlowLawFailures, LongNameIsCutToTheWindow) {
+// The solver window cuts the text to its width (see the solve screen test);
+// the failure itself keeps the whole name.
+TEST(FlowLawFailures, LongNameIsKeptWhole) {
   auto net = OneItem(kPipe, 4, 0);
   net->Equip[1].EName = std::string(60, 'N');
-  EXPECT_EQ(EquipmentWhereText(*net, 1), "AT PIPE " + std::string(30, 'N'));
+  EXPECT_EQ(EquipmentWhereText(*net, 1), "AT PIPE " + std::string(60, 'N'));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Helpers for the compiler tests: a reporter that records what the compiler
-// shows, and a builder for small networks.
+// Helpers for the compiler tests: a reporter that records what the compile
+// window shows, and a builder for small networks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "compile/compiler.h"
+#include "screens/compile_layout.h"
 #include "core/network.h"
 
 namespace kalvo::testing {
 
-// Records every call; Messages() gives, for each wait, the rows written since
-// the window was last cleared, joined with " / ". Any row wider than the
-// compile window fails the test.
-class RecordingReporter : public CompileReporter {
+// Records every call of the compile window's layout; Messages() gives, for
+// each wait, the rows written since the window was last cleared, joined with
+// " / ". Any row wider than the compile window fails the test.
+class RecordingReporter : public CompileWindowLayout {
  public:
   void Clear() override {
     events.push_back("clear");

@@ -15,9 +15,8 @@ namespace kalvo::testing {
 
 class SilentReporter : public CompileReporter {
  public:
-  void Clear() override {}
-  void Line(int, std::string_view text) override { last = std::string(text); }
-  void Pause() override {}
+  void Stage(CompileStage) override {}
+  void Message(const CompileMessage& m) override { last = MessageLine(m); }
   std::string last;
 };
 

@@ -29,9 +29,8 @@ namespace {
 
 class SilentReporter : public kalvo::CompileReporter {
  public:
-  void Clear() override {}
-  void Line(int, std::string_view) override {}
-  void Pause() override {}
+  void Stage(kalvo::CompileStage) override {}
+  void Message(const kalvo::CompileMessage&) override {}
 };
 
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
