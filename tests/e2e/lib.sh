@@ -5,6 +5,7 @@
 #   row 5                   prints screen row 5 (1-based)
 #   expect_row 5 "text"     fails unless row 5 contains the text
 #   wait_row 5 "text"       waits until row 5 contains the text
+#   settle                  waits until the screen stops changing
 #   equipment N T UP DN TITLE  types one equipment record
 #   pass / fail "why"
 set -u
@@ -50,6 +51,21 @@ wait_gone() {
     i=$((i + 1))
     [ $i -gt $((limit * 20)) ] && fail "timed out waiting for removal of: $text"
     sleep 0.05
+  done
+}
+
+# Waits until the screen stays the same for a moment: the program has drawn
+# everything it was sent so far.
+settle() {
+  local a b i=0
+  a=$(screen)
+  while :; do
+    sleep 0.1
+    b=$(screen)
+    [ "$a" = "$b" ] && return
+    a=$b
+    i=$((i + 1))
+    [ $i -gt 100 ] && fail "the screen never settled"
   done
 }
 

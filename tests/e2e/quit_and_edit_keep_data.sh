@@ -27,22 +27,26 @@ send N
 wait_for "Node Listing"
 type_text C; send Enter
 type_text 10
+settle
 before=$(screen)
 send F10
 wait_for "anything else to continue."
 expect_row 20 "? "
 # A long answer stays inside the prompt window.
 type_text "abcdefghijklmnopqrstuvwxyz"
+settle
 row 20 | grep -qF "? abcdefg" || fail "echo not shown: $(row 20)"
 row 20 | grep -qF "abcdefgh" && fail "echo ran past the window: $(row 20)"
 for _ in 1 2 3 4 5 6 7; do send BSpace; done
 send Enter
 wait_gone "anything else to continue."
+settle
 [ "$(screen)" = "$before" ] || fail "the screen was not restored after Enter"
 send F10
 wait_for "anything else to continue."
 send Escape
 wait_gone "anything else to continue."
+settle
 [ "$(screen)" = "$before" ] || fail "the screen was not restored after Esc"
 type_text 0; send Escape
 wait_row 20 " 3  C              100"

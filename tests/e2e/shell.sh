@@ -11,11 +11,13 @@ wait_for "MAIN MENU"
 expect_row 2 "KALVO:  Liquid Piping Network Analysis"
 expect_row 6 "Data Entry/Edit"
 expect_row 25 "1HELP"
+settle
 before=$(screen)
 send F1
 wait_for "HELP SCREEN"
 send Space
 wait_gone "HELP SCREEN"
+settle
 [ "$(screen)" = "$before" ] || fail "F1 did not restore the screen"
 send F10
 wait_for "Enter 'X' to EXIT program"

@@ -15,7 +15,9 @@ n=0
 # refused <shell words before KALVO> <words after it> <expected message>
 refused() {
   n=$((n + 1))
-  type_text "clear; $1 '$KALVO_BIN' $2; echo CASE-$n-ENDED \${PIPESTATUS[0]}"; send Enter
+  # The marker is typed with quotes inside it, so that only the echo's output
+  # shows it whole.
+  type_text "clear; $1 '$KALVO_BIN' $2; echo CASE-$n-END''ED \${PIPESTATUS[0]}"; send Enter
   wait_for "CASE-$n-ENDED"
   screen | grep -qF "CASE-$n-ENDED 1" || fail "case $n ($1 $2) did not end with status 1"
   screen | tr -d '\n' | grep -qF "kalvo: $3" || fail "case $n ($1 $2) lacks the message: $3"
