@@ -49,7 +49,7 @@ CommandRun DefineExport(CLI::App& sub) {
       throw CommandFailure{kExitNotSolved, path + ": cannot export: " + e.what()};
     }
     for (const InpSubstitute& s : inp.substitutes) {
-      Warn(io, path + ": " + (s.kind == InpSubstitute::kNode ? "node" : "item") + " \"" + NameUtf8(s.name) +
+      Warn(io, path + ": " + (s.kind == InpSubstitute::kNode ? "node" : "link") + " \"" + NameUtf8(s.name) +
                    "\" written as ID " + s.id);
     }
     Deliver(io, opt->output, inp.text);
