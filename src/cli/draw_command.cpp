@@ -10,6 +10,7 @@
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/draw_loader.h"
 #include "cli/network_run.h"
 #include "draw/drawing.h"
 
@@ -50,13 +51,7 @@ CommandRun DefineDraw(CLI::App& sub) {
         status = kExitNotSolved;
       }
     }
-    std::string svg;
-    try {
-      svg = DrawNetwork(*net, options);
-    } catch (const DrawError& e) {
-      throw CommandFailure{kExitNotSolved, path + ": cannot draw the network: " + e.what()};
-    }
-    Deliver(io, opt->output, svg);
+    Deliver(io, opt->output, DrawThroughModule(*net, options, path));
     return status;
   };
 }

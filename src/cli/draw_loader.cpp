@@ -1,0 +1,48 @@
+#include "cli/draw_loader.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+#include "cli/network_run.h"
+#include "draw/draw_module.h"
+
+namespace kalvo::cli {
+
+namespace {
+
+// Loaded once and kept for the life of the process (Graphviz is not made
+// to be unloaded).
+// The loader reads $ORIGIN as the program's folder; no search path (and so
+// no current directory) is consulted.
+const DrawModule& LoadDrawModule() {
+  void* handle = nullptr;
+  std::string why;
+  for (const std::string dir : {"$ORIGIN/", KALVO_DRAW_MODULE_INSTALLED}) {
+    handle = ::dlopen((dir + kDrawModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle != nullptr) break;
+    if (const char* e = ::dlerror()) why += std::string(why.empty() ? "" : "; ") + e;
+  }
+  if (handle == nullptr) throw CommandFailure{kExitUsage, "cannot load the drawing module: " + why};
+  using Entry = const DrawModule* (*)();
+  const auto entry = reinterpret_cast<Entry>(::dlsym(handle, kDrawModuleEntry));
+  const DrawModule* module = entry ? entry() : nullptr;
+  if (module == nullptr || module->version != kDrawModuleVersion || module->networkSize != sizeof(Network)) {
+    throw CommandFailure{kExitUsage, std::string("the drawing module ") + kDrawModuleFile +
+                                         " belongs to another build of the program"};
+  }
+  return *module;
+}
+
+}  // namespace
+
+std::string DrawThroughModule(const Network& net, const DrawOptions& options, const std::string& path) {
+  static const DrawModule& module = LoadDrawModule();
+  std::string svg, error;
+  if (!module.draw(net, options, svg, error)) {
+    throw CommandFailure{kExitNotSolved, path + ": cannot draw the network: " + error};
+  }
+  return svg;
+}
+
+}  // namespace kalvo::cli
