@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "cli/network_run.h"
 #include "draw/draw_module.h"
@@ -13,13 +15,17 @@ namespace {
 
 // Loaded once and kept for the life of the process (Graphviz is not made
 // to be unloaded).
-// The loader reads $ORIGIN as the program's folder; no search path (and so
-// no current directory) is consulted.
+// Looked up by full path from the program's own folder: no search path (and
+// so no current directory) is consulted. ($ORIGIN in the name would be the
+// folder of whichever library calls dlopen, a sanitizer's under one.)
 const DrawModule& LoadDrawModule() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) throw CommandFailure{kExitUsage, "cannot load the drawing module: the program's folder is unknown"};
   void* handle = nullptr;
   std::string why;
-  for (const std::string dir : {"$ORIGIN/", KALVO_DRAW_MODULE_INSTALLED}) {
-    handle = ::dlopen((dir + kDrawModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL);
+  for (const std::filesystem::path& dir : {program.parent_path(), program.parent_path() / KALVO_DRAW_MODULE_INSTALLED}) {
+    handle = ::dlopen((dir / kDrawModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle != nullptr) break;
     if (const char* e = ::dlerror()) why += std::string(why.empty() ? "" : "; ") + e;
   }
