@@ -13,6 +13,8 @@ std::span<const CommandDef> Commands() {
       {"check", "Load and compile a network and print the compile messages", DefineCheck},
       {"solve", "Solve a network and print its results", DefineSolve},
       {"report", "Print the data listing (and the results listing) of a network", DefineReport},
+      {"draw", "Draw a network (and its solution) as SVG", DefineDraw},
+      {"export", "Write a network in another program's format (EPANET INP)", DefineExport},
   };
   return kCommands;
 }
@@ -28,6 +30,15 @@ void Deliver(CommandIo& io, const std::string& outputFile, const std::string& by
     throw CommandFailure{kExitUsage, outputFile + ": cannot write output file (error " +
                                          std::to_string(e.number) + ", " + ErrorMeaning(e.number) + ")"};
   }
+}
+
+void CompileForCommand(CommandIo& io, const std::string& path, Network& net) {
+  const CompileResult compiled = CompileNetwork(net);
+  if (!compiled.compiled) {
+    throw CommandFailure{kExitNotSolved,
+                         path + ": " + (compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back())};
+  }
+  for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Warn(io, path + ": " + compiled.messages[i]);
 }
 
 void Warn(CommandIo& io, const std::string& message) { io.err << "kalvo: " << message << '\n'; }

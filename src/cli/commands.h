@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "core/network.h"
+
 namespace CLI {
 class App;
 }
@@ -38,11 +40,17 @@ std::span<const CommandDef> Commands();
 CommandRun DefineCheck(CLI::App& sub);
 CommandRun DefineSolve(CLI::App& sub);
 CommandRun DefineReport(CLI::App& sub);
+CommandRun DefineDraw(CLI::App& sub);
+CommandRun DefineExport(CLI::App& sub);
 
 // Writes bytes to the file named by the user, atomically like a save, or
 // to the command's standard output when the name is empty. A failed write
 // throws CommandFailure with status 2.
 void Deliver(CommandIo& io, const std::string& outputFile, const std::string& bytes);
+
+// Compiles a loaded network; the warnings of a model that still compiles
+// go to the error stream, a refusal throws CommandFailure with status 1.
+void CompileForCommand(CommandIo& io, const std::string& path, Network& net);
 
 // Prints a message as "kalvo: <message>" on the error stream.
 void Warn(CommandIo& io, const std::string& message);

@@ -109,7 +109,7 @@ SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations) {
         result.failure = "SINGULAR SYSTEM";
         break;
       case RunOutcome::kIterationLimit:
-        result.started = true;
+        result.started = result.stoppedAtLimit = true;
         result.failure = "no convergence within " + std::to_string(maxIterations) +
                          " iterations: Maximum Flowrate Error =" + NumText(net.Sol.MaxErr) + " GPM at Node " +
                          MaxErrNodeName(net);

@@ -50,6 +50,7 @@ CompileResult CompileNetwork(Network& net);
 struct SolveResult {
   bool converged = false;
   bool started = false;    // the nodes were matched: flows and pressures belong to this run
+  bool stoppedAtLimit = false;  // it ran out of iterations: the flows are finite, only not converged
   std::string failure;     // the screens' words for a run that did not converge
 };
 SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations);

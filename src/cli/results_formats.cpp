@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/network_run.h"
+#include "core/cp437.h"
 #include "core/text.h"
 #include "report/listing_lines.h"
 
@@ -44,7 +45,7 @@ struct NodeRow {
 
 NodeRow NodeAt(const Network& net, int n) {
   const bool fixed = n > net.Comp.NumUnknown;
-  return {net.Comp.NodeTab[n], net.Node[n].NodeElev, NodeGaugePressure(net, n), net.Node[n].NetFlow,
+  return {NameUtf8(net.Comp.NodeTab[n]), net.Node[n].NodeElev, NodeGaugePressure(net, n), net.Node[n].NetFlow,
           fixed ? 0.0 : net.Sol.FlowErr[n], fixed};
 }
 
@@ -86,7 +87,8 @@ std::optional<double> PressureAt(const Network& net, int n) {
 }
 
 EquipRow EquipAt(const Network& net, int j) {
-  EquipRow row{net.Equip[j].EName, TypeWord(net.Equip[j].EType), net.Equip[j].UpNode, net.Equip[j].DnNode, net.Item[j].Flow, {}, {}, {},
+  EquipRow row{NameUtf8(net.Equip[j].EName), TypeWord(net.Equip[j].EType), NameUtf8(net.Equip[j].UpNode),
+               NameUtf8(net.Equip[j].DnNode), net.Item[j].Flow, {}, {}, {},
                DataFields(net, j)};
   row.downPressure = PressureAt(net, net.Comp.DnNodeNo[j]);
   if (net.Equip[j].EType != kInOut) {
@@ -103,7 +105,7 @@ EquipRow EquipAt(const Network& net, int j) {
 // The node of the largest error once there has been an iteration.
 Json MaxErrNodeOrNull(const Network& net) {
   if (net.Sol.IterCount <= 0) return nullptr;
-  return MaxErrNodeName(net);
+  return NameUtf8(MaxErrNodeName(net));
 }
 
 Json Number(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
@@ -139,6 +141,27 @@ void CsvLine(std::string& out, const std::vector<std::string>& fields) {
 
 }  // namespace
 
+std::string NameUtf8(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (const unsigned char c : name) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    // Every glyph of the code page is in the Basic Multilingual Plane.
+    const char32_t u = Cp437ToUnicode(c);
+    if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return out;
+}
+
 std::string ShortestNumber(double x) {
   if (!std::isfinite(x)) return {};
   std::array<char, 32> buf{};
@@ -163,8 +186,8 @@ std::string ResultsJson(const Network& net, const RunSummary& run) {
   j["max_error_gpm"] = Number(net.Sol.MaxErr);
   j["max_error_node"] = MaxErrNodeOrNull(net);
   j["tolerance_gpm"] = Number(run.tolerance);
-  j["error"] = run.error.empty() ? Json(nullptr) : Json(run.error);
-  j["liquid"] = {{"name", net.Liquid.LiquidName}, {"density_lb_ft3", Number(net.Liquid.Density)},
+  j["error"] = run.error.empty() ? Json(nullptr) : Json(NameUtf8(run.error));
+  j["liquid"] = {{"name", NameUtf8(net.Liquid.LiquidName)}, {"density_lb_ft3", Number(net.Liquid.Density)},
                  {"viscosity_cp", Number(net.Liquid.Viscosity)}};
   Json nodes = Json::array();
   for (int n = 1; run.hasResults && n <= RecordCount(net.Comp.NumCompNodes); ++n) {
@@ -192,8 +215,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run) {
     equipment.push_back(std::move(e));
   }
   j["equipment"] = std::move(equipment);
-  // Names are byte strings of the data file, not necessarily UTF-8: a byte
-  // that is not UTF-8 becomes U+FFFD rather than failing the output.
+  // Names are code page 437 bytes of the data file, carried as UTF-8 above.
   return j.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/network.h"
 
@@ -28,6 +29,10 @@ std::string ResultsJson(const Network& net, const RunSummary& run);
 // The node table, one empty line, the equipment table; RFC 4180 (CR LF line
 // ends, fields quoted when they hold a comma, quote or line break).
 std::string ResultsCsv(const Network& net);
+
+// A name of the network, code page 437 bytes, as UTF-8: ASCII as it stands,
+// each byte from 0x80 up as its glyph ('\x82' becomes "\u00e9").
+std::string NameUtf8(std::string_view name);
 
 // Shortest digits that read back as x ("62.37", "1e-05"); "" when x is not
 // finite.

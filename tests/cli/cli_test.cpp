@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -206,6 +207,102 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
   for (const auto& e : fs::directory_iterator(".")) {
     EXPECT_TRUE(e.path().extension() == ".NET" || e.path().filename() == "out.json") << e.path();
   }
+}
+
+// ---- draw and export -----------------------------------------------------
+
+// Each command line with its status, the start of its stdout and stderr, and
+// whether the file named by -o was written.
+TEST_F(CliTest, DrawAndExportWriteOnlyWhatTheyCanStandBy) {
+  const std::string large = Example("LARGE.NET");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string outStart;  // "" : stdout empty
+    std::string errStart;  // "" : stderr empty
+    bool fileWritten;      // out.svg or out.inp
+  };
+  const Case cases[] = {
+      {{"draw", "GOOD"}, 0, "<?xml", "", false},
+      {{"draw", "GOOD", "--solve", "-o", "out.svg"}, 0, "", "", true},
+      {{"export", "GOOD", "--to", "inp"}, 0, "[TITLE]\n", "", false},
+      {{"export", "GOOD", "--to", "inp", "--solve", "-o", "out.inp"}, 0, "", "", true},
+      // Networks that do not compile, solve or export: status 1, no file.
+      {{"draw", "NOCOMP", "-o", "out.svg"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n", false},
+      {{"export", "NOCOMP", "--to", "inp", "-o", "out.inp"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n", false},
+      {{"draw", "NOLIQ", "--solve", "-o", "out.svg"}, 1, "", "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n", false},
+      {{"draw", "SINGULAR", "--solve", "-o", "out.svg"}, 1, "", "kalvo: SINGULAR.NET: NODE N1", false},
+      {{"draw", "ARITH", "--solve"}, 1, "", "kalvo: ARITH.NET: DIVISION BY ZERO AT PIPE PB", false},
+      {{"export", "ARITH", "--to", "inp", "-o", "out.inp"}, 1, "",
+       "kalvo: ARITH.NET: cannot export: pipe length is not above 0 at PB\n", false},
+      {{"export", large, "--to", "inp", "--solve", "-n", "2", "-o", "out.inp"}, 1, "",
+       "kalvo: " + large + ": no convergence within 2 iterations", false},
+      // A run cut short is drawn all the same, and says so.
+      {{"draw", large, "--solve", "-n", "2", "-o", "out.svg"}, 1, "",
+       "kalvo: " + large + ": no convergence within 2 iterations", true},
+      // Files missing or damaged, bad arguments: status 2, nothing on stdout.
+      {{"draw", "BAD", "-o", "out.svg"}, 2, "", "kalvo: BAD.NET: damaged data file (error 62", false},
+      {{"export", "BAD", "--to", "inp"}, 2, "", "kalvo: BAD.NET: damaged data file (error 62", false},
+      {{"draw", "MISSING"}, 2, "", "kalvo: MISSING: cannot read data file (error 53", false},
+      {{"draw", "GOOD", "-o", "nodir/out.svg"}, 2, "", "kalvo: nodir/out.svg: cannot write output file", false},
+      {{"export", "GOOD"}, 2, "", "kalvo: --to is required", false},
+      {{"export", "GOOD", "--to", "csv"}, 2, "", "kalvo: --to: ", false},
+      {{"draw", "GOOD", "--format", "png"}, 2, "", "kalvo: The following arguments were not expected", false},
+  };
+  for (const Case& c : cases) {
+    std::string label = "kalvo";
+    for (const std::string& a : c.args) label += " " + a;
+    fs::remove("out.svg");
+    fs::remove("out.inp");
+    const RunResult r = RunKalvo(c.args);
+    EXPECT_EQ(r.status, c.status) << label << "\n" << r.err;
+    EXPECT_EQ(r.out.substr(0, c.outStart.size()), c.outStart) << label;
+    if (c.outStart.empty()) {
+      EXPECT_EQ(r.out, "") << label;
+    }
+    EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << label << "\n" << r.err;
+    if (c.errStart.empty()) {
+      EXPECT_EQ(r.err, "") << label;
+    }
+    EXPECT_EQ(fs::exists("out.svg") || fs::exists("out.inp"), c.fileWritten) << label;
+  }
+  // The drawing of the cut run: its title says it.
+  RunKalvo({"draw", large, "--solve", "-n", "2", "-o", "out.svg"});
+  EXPECT_NE(ReadFile("out.svg").find("NOT CONVERGED"), std::string::npos);
+}
+
+// Names are code page 437 bytes; JSON, CSV and SVG carry them as UTF-8, the
+// INP file (ASCII IDs only) as a substitute it lists.
+TEST_F(CliTest, CodePage437NamesReachTheUtf8FormatsAsTheirGlyphs) {
+  // 0x82 is e acute, 0xE1 the sharp s.
+  std::string net = TwoPipes();
+  for (std::size_t at; (at = net.find("\"N\"")) != std::string::npos;) net.replace(at, 3, "\"Caf\x82\"");
+  net.replace(net.find("\"PB\""), 4, "\"Stra\xE1" "e\"");
+  Write("NAMES.NET", net);
+
+  const Json j = Json::parse(RunKalvo({"solve", "NAMES", "-f", "json"}).out);
+  std::vector<std::string> nodes;
+  for (const Json& n : j["nodes"]) nodes.push_back(n["name"]);
+  EXPECT_EQ(std::count(nodes.begin(), nodes.end(), "Caf\u00e9"), 1) << j.dump();
+  const auto pipe = std::find_if(j["equipment"].begin(), j["equipment"].end(),
+                                 [](const Json& e) { return e["name"] == "Stra\u00dfe"; });
+  ASSERT_NE(pipe, j["equipment"].end()) << j.dump();
+  EXPECT_EQ((*pipe)["up_node"], "Caf\u00e9");
+
+  const std::string csv = RunKalvo({"solve", "NAMES", "-f", "csv"}).out;
+  EXPECT_NE(csv.find("\r\nCaf\u00e9,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\nStra\u00dfe,pipe,Caf\u00e9,B,"), std::string::npos) << csv;
+
+  const std::string svg = RunKalvo({"draw", "NAMES", "--solve"}).out;
+  EXPECT_NE(svg.find(">Caf\u00e9<"), std::string::npos);
+  EXPECT_NE(svg.find(">Stra\u00dfe<"), std::string::npos);
+
+  const RunResult inp = RunKalvo({"export", "NAMES", "--to", "inp"});
+  EXPECT_EQ(inp.status, 0);
+  EXPECT_EQ(inp.err, "kalvo: NAMES.NET: node \"Caf\u00e9\" written as ID Caf_\n"
+                     "kalvo: NAMES.NET: link \"Stra\u00dfe\" written as ID Stra_e\n");
+  EXPECT_NE(inp.out.find("; node \"Caf\\x82\" -> Caf_\n"), std::string::npos);
+  EXPECT_NE(inp.out.find("\nStra_e Caf_ B "), std::string::npos);
 }
 
 // ---- JSON against the results screens ---------------------------------------

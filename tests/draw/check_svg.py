@@ -3,8 +3,8 @@ whose marks (nodes, item labels, legend) do not overlap.
 
     check_svg.py FILE.svg FILE.json
 
-The JSON is the test tool's solution file, which lists the network's nodes
-and items by name. Exit status 1 on a parse error or a missing name.
+The JSON is the output of `kalvo solve --format json`, which lists the
+network's nodes and items by name. Exit status 1 on a parse error or a missing name.
 """
 import json
 import re
@@ -75,7 +75,7 @@ def main():
     with open(json_path, encoding="utf-8") as f:
         network = json.load(f)
     missing = [("node", n["name"]) for n in network["nodes"] if n["name"] not in texts]
-    missing += [("item", l["name"]) for l in network["links"] if l["name"] not in texts]
+    missing += [("item", l["name"]) for l in network["equipment"] if l["name"] not in texts]
     for kind, name in missing:
         print(f"{svg_path}: {kind} {name!r} is not named in the drawing")
     if missing:
@@ -85,7 +85,7 @@ def main():
         print(f"{svg_path}: {a} and {b} overlap")
     if clashes:
         return 1
-    print(f"{svg_path}: well-formed, names all {len(network['nodes'])} nodes and {len(network['links'])} items,"
+    print(f"{svg_path}: well-formed, names all {len(network['nodes'])} nodes and {len(network['equipment'])} items,"
           " no marks overlap")
     return 0
 

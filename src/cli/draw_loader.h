@@ -1,0 +1,16 @@
+// The drawing, through the module that holds it and Graphviz.
+#pragma once
+
+#include <string>
+
+#include "core/network.h"
+#include "draw/drawing.h"
+
+namespace kalvo::cli {
+
+// The SVG of DrawNetwork. The module is looked up beside the program, then
+// in its installed library folder; one that is missing or of another
+// build throws CommandFailure with status 2, a drawing that fails with 1.
+std::string DrawThroughModule(const Network& net, const DrawOptions& options, const std::string& path);
+
+}  // namespace kalvo::cli
