@@ -1,5 +1,6 @@
 #include "solver/flow_laws.h"
 
+#include <array>
 #include <cfenv>
 #include <cmath>
 #include <initializer_list>
@@ -89,8 +90,8 @@ Int16 ErrorNumberFor(const Diagnosis& d, int flags, bool sawNaN) {
                           EquipmentWhereText(net, j), d.text);
 }
 
-// The per-record values a flow law writes, so a failing call can leave the
-// record as it found it.
+// The per-record values the initial flow law writes, computed before any of
+// them is stored, so that a failing record is left as it was found.
 struct Saved {
   double flow, d4, d5, a, b, c, conduct, linCoef;
 };
@@ -100,7 +101,7 @@ Saved Save(const Network& net, int j) {
           net.Item[j].CoefB, net.Item[j].CoefC, net.Item[j].Conduct, net.Item[j].LinCoef};
 }
 
-void Restore(Network& net, int j, const Saved& s) {
+void Store(Network& net, int j, const Saved& s) {
   net.Item[j].Flow = s.flow;
   net.Equip[j].D4 = s.d4;
   net.Equip[j].D5 = s.d5;
@@ -157,59 +158,95 @@ std::string EquipmentWhereText(const Network& net, int j) {
   return text;
 }
 
-void InitFlowLaw(Network& net, int j) {
-  const Saved saved = Save(net, j);
+namespace {
+
+// The values InitFlowLaw writes for record j, into s, which starts as the
+// record's present values. Neither the network nor the exception flags are
+// touched; returns whether a divisor was zero. Not inlined, so that its
+// arithmetic stays between the caller's clearing and testing of the flags.
+[[gnu::noinline]] bool ComputeInitialLaw(const Network& net, int j, Saved& s) {
+  s = Save(net, j);
   const double rho = net.Liquid.Density;
-  bool zeroDivisor = false;
-  std::feclearexcept(FE_ALL_EXCEPT);
   switch (net.Equip[j].EType) {
     case kPipe: {
       const double d = net.Equip[j].D1, len = net.Equip[j].D2, mu = net.Liquid.Viscosity;
-      net.Item[j].Flow = 24.4 * d * d;  // about 10 ft/s
+      s.flow = 24.4 * d * d;  // about 10 ft/s
       const double d4Divisor = len * 0.000286 * rho;
-      net.Equip[j].D4 = std::pow(d, 5) / d4Divisor;
-      net.Equip[j].D5 = d * 98.8 * mu / rho;  // flow at a Reynolds number of about 5000
+      s.d4 = std::pow(d, 5) / d4Divisor;
+      s.d5 = d * 98.8 * mu / rho;  // flow at a Reynolds number of about 5000
       // D3 is roughness in ft over diameter in inches: 12 x D3 is the true ratio.
-      net.Item[j].CoefA = 12 * net.Equip[j].D3 / 3.7;
+      s.a = 12 * net.Equip[j].D3 / 3.7;
       const double reDivisor = mu * d;
-      net.Item[j].CoefB = 5.74 / std::pow(rho * 50.6 / reDivisor, kReExponent);
-      zeroDivisor = d4Divisor == 0 || rho == 0 || reDivisor == 0;
-      break;
+      s.b = 5.74 / std::pow(rho * 50.6 / reDivisor, kReExponent);
+      return d4Divisor == 0 || rho == 0 || reDivisor == 0;
     }
     case kValve: {
       const double cv = net.Equip[j].D1;
-      net.Item[j].Flow = cv;
-      net.Item[j].Conduct = 62.4 * cv * cv / rho;  // fixed for the run
-      zeroDivisor = rho == 0;
-      break;
+      s.flow = cv;
+      s.conduct = 62.4 * cv * cv / rho;  // fixed for the run
+      return rho == 0;
     }
     case kPump: {
       const double p0 = net.Equip[j].D1, p50 = net.Equip[j].D2, p100 = net.Equip[j].D3, p150 = net.Equip[j].D4;
       const double r = net.Equip[j].D5;
-      net.Item[j].Flow = r;
+      s.flow = r;
       // Cubic through the four points, with the decimal constants as given.
-      net.Item[j].CoefA = (-3.66666 * p0 + 6 * p50 - 3 * p100 + 0.666666 * p150) / r;
-      net.Item[j].CoefB = (4 * p0 - 10 * p50 + 8 * p100 - 2 * p150) / (r * r);
-      net.Item[j].CoefC = (-1.33333 * p0 + 4 * p50 - 4 * p100 + 1.33333 * p150) / (r * r * r);
-      zeroDivisor = r == 0;
-      break;
+      s.a = (-3.66666 * p0 + 6 * p50 - 3 * p100 + 0.666666 * p150) / r;
+      s.b = (4 * p0 - 10 * p50 + 8 * p100 - 2 * p150) / (r * r);
+      s.c = (-1.33333 * p0 + 4 * p50 - 4 * p100 + 1.33333 * p150) / (r * r * r);
+      return r == 0;
     }
     default:
       // No flow law: the record carries no flow and adds nothing to the matrix.
-      net.Item[j].Flow = 0;
-      net.Item[j].Conduct = 0;
-      net.Item[j].LinCoef = 0;
-      break;
+      s.flow = 0;
+      s.conduct = 0;
+      s.linCoef = 0;
+      return false;
   }
+}
+
+bool InitialLawFinite(const Saved& s, bool& sawNaN) {
+  return AllFinite({s.flow, s.d4, s.d5, s.a, s.b, s.c, s.conduct}, sawNaN);
+}
+
+// ComputeInitialLaw with record j's own test of the exception flags: raises
+// its ArithmeticFailure, with nothing written.
+void CheckedInitialLaw(const Network& net, int j, Saved& s) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  const bool zeroDivisor = ComputeInitialLaw(net, j, s);
   const int flags = std::fetestexcept(kWatchedFlags);
   bool sawNaN = false;
-  const bool finite = AllFinite({net.Item[j].Flow, net.Equip[j].D4, net.Equip[j].D5, net.Item[j].CoefA, net.Item[j].CoefB,
-                                 net.Item[j].CoefC, net.Item[j].Conduct},
-                                sawNaN);
+  const bool finite = InitialLawFinite(s, sawNaN);
   if (flags != 0 || zeroDivisor || !finite) {
-    Restore(net, j, saved);
     Fail(net, j, Step::kInit, kPlaceInit, zeroDivisor ? FE_DIVBYZERO : flags, sawNaN);
   }
+}
+
+}  // namespace
+
+void InitFlowLaw(Network& net, int j) {
+  Saved s;
+  CheckedInitialLaw(net, j, s);
+  Store(net, j, s);
+}
+
+void InitFlowLawPass(Network& net, int count) {
+  // Clearing and testing the flags costs more than a record's arithmetic:
+  // they are tested once for the pass, and each record again only when the
+  // pass raised one, to find the first that fails.
+  std::array<Saved, kSlots> laws;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  bool ok = true;
+  for (int j = 1; j <= count; ++j) {
+    const bool zeroDivisor = ComputeInitialLaw(net, j, laws[j]);
+    bool sawNaN = false;
+    if (!InitialLawFinite(laws[j], sawNaN) || zeroDivisor) ok = false;
+  }
+  if (std::fetestexcept(kWatchedFlags) != 0 || !ok) {
+    Saved s;
+    for (int j = 1; j <= count; ++j) CheckedInitialLaw(net, j, s);
+  }
+  for (int j = 1; j <= count; ++j) Store(net, j, laws[j]);
 }
 
 // Checked explicitly rather than through the exception flags: this runs for

@@ -30,6 +30,10 @@ std::string EquipmentWhereText(const Network& net, int j);
 // Once per run for record j (1..NumFlowItems): the initial flow and the
 // per-type coefficients; a pipe's D4 and D5 are overwritten.
 void InitFlowLaw(Network& net, int j);
+// InitFlowLaw for records 1..count in one pass. Nothing is written unless
+// every record succeeds; the failure raised is that of the first failing
+// record, as InitFlowLaw reports it.
+void InitFlowLawPass(Network& net, int count);
 // Once per iteration from the current Flow(j): Conduct (pipes, pumps) and
 // LinCoef.
 void UpdateFlowLaw(Network& net, int j);

@@ -1,5 +1,6 @@
 #include "solver/node_system.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -79,26 +80,29 @@ void NodeSystem::Analyze(const Network& net) {
 
   // Minimum degree order on the elimination graph (ties: the lowest node):
   // eliminating a node joins its remaining neighbours, which is the fill.
+  // key[v] is degree * 128 + v while v is alive, so the smallest key is the
+  // node to eliminate, found without a branch per node.
+  constexpr int kEliminated = 1 << 30;
   Bits alive;
-  std::array<int, kMaxRecords> degree{};
+  std::array<int, kMaxRecords> key;
   for (int i = 0; i < n_; ++i) {
     alive.Set(i);
-    degree[i] = adj[i].Count();
+    key[i] = adj[i].Count() * 128 + i;
   }
-  std::array<Bits, kMaxRecords> below{};
+  std::array<Bits, kMaxRecords> below;
   for (int k = 0; k < n_; ++k) {
-    int best = -1;
-    alive.ForEach([&](int v) {
-      if (best < 0 || degree[v] < degree[best]) best = v;
-    });
+    int least = key[0];
+    for (int v = 1; v < n_; ++v) least = std::min(least, key[v]);
+    const int best = least & 127;
     alive.Reset(best);
+    key[best] = kEliminated;
     const Bits nb = adj[best] & alive;
     // Only the neighbours' degrees change: they lose the eliminated node
     // and gain each other.
     nb.ForEach([&](int u) {
       adj[u] |= nb;
       adj[u].Reset(u);
-      degree[u] = (adj[u] & alive).Count();
+      key[u] = (adj[u] & alive).Count() * 128 + u;
     });
     below[k] = nb;
     pos_[best + 1] = static_cast<std::int16_t>(k);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -243,6 +244,71 @@ TEST(FlowLawFailures, ReportedAndRecordUnchanged) {
                      net->Item[1].CoefB, net->Item[1].CoefC, net->Item[1].Conduct,
                      net->Item[1].LinCoef}) {
       EXPECT_TRUE(std::isfinite(v));
+    }
+  }
+}
+
+// The pass over all records gives the values of the record-by-record law bit
+// for bit, and on a failure that of the first failing record (also one seen
+// only in the exception flags), with no record written.
+TEST(FlowLawFailures, PassAgreesWithRecordByRecord) {
+  struct Record {
+    Int16 type;
+    double d1, d2, d3, d4, d5;
+  };
+  const Record records[] = {{kPipe, 4, 300, 0.0000375, 0, 0}, {kValve, 50, 0, 0, 0, 0},
+                            {kPump, 100, 95, 80, 55, 200},     {kPipe, 6, 100, 0, 0, 0},
+                            {kNoType, 7, 0, 0, 0, 0},          {kPipe, 3, 50, 0.0001, 0, 0}};
+  struct Case {
+    const char* label;
+    std::function<void(Network&)> spoil;
+    Int16 equip;  // the failing record, 0 for none
+  } cases[] = {
+      {"no failure", nullptr, 0},
+      // 1.12 x 1E-320 is not 0, but the Reynolds term overflows and its
+      // inverse comes out 0: only the overflow flag shows it.
+      {"overflow seen only in the flags", [](Network& n) { n.Equip[4].D1 = 1e-320; }, 4},
+      {"two failures", [](Network& n) { n.Equip[6].D2 = 0; n.Equip[3].D5 = 0; }, 3},
+      {"last record", [](Network& n) { n.Equip[6].D2 = 0; }, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto net = OneItem(kPipe, 0);
+    net->NumEquip = net->Comp.NumFlowItems = std::size(records);
+    for (int j = 1; j <= net->NumEquip; ++j) {
+      const Record& r = records[j - 1];
+      net->Equip[j].EName = "X" + std::to_string(j);
+      net->Equip[j].EType = r.type;
+      net->Equip[j].D1 = r.d1;
+      net->Equip[j].D2 = r.d2;
+      net->Equip[j].D3 = r.d3;
+      net->Equip[j].D4 = r.d4;
+      net->Equip[j].D5 = r.d5;
+      net->Item[j].Flow = 11 * j;  // from an earlier run
+    }
+    if (c.spoil) c.spoil(*net);
+    const auto before = std::make_unique<Network>(*net);
+    auto expected = std::make_unique<Network>(*net);
+    Int16 number = 0, equip = 0;
+    try {
+      for (int j = 1; j <= expected->NumEquip; ++j) InitFlowLaw(*expected, j);
+    } catch (const ArithmeticFailure& e) {
+      number = e.number;
+      equip = e.equip;
+      *expected = *before;
+    }
+    ASSERT_EQ(equip, c.equip);
+    try {
+      InitFlowLawPass(*net, net->NumEquip);
+      EXPECT_EQ(c.equip, 0) << "no failure";
+    } catch (const ArithmeticFailure& e) {
+      EXPECT_EQ(e.number, number);
+      EXPECT_EQ(e.equip, equip);
+    }
+    for (int j = 1; j <= net->NumEquip; ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_EQ(net->Item[j], expected->Item[j]);
+      EXPECT_EQ(net->Equip[j], expected->Equip[j]);
     }
   }
 }
