@@ -1,7 +1,9 @@
 #include "solver/flow_laws.h"
 
 #include <array>
+#include <bit>
 #include <cfenv>
+#include <cstdint>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -160,11 +162,41 @@ std::string EquipmentWhereText(const Network& net, int j) {
 
 namespace {
 
+// A pipe's two powers in its initial law depend only on its diameter within
+// a run (density and viscosity are the liquid's). Networks use few
+// diameters, so a pass keeps the last few: the same call gives the same bits.
+class PipePowers {
+ public:
+  bool Find(double d, double& d5, double& re) const {
+    for (int i = 0; i < count_; ++i) {
+      if (key_[i] == std::bit_cast<std::uint64_t>(d)) {
+        d5 = d5_[i];
+        re = re_[i];
+        return true;
+      }
+    }
+    return false;
+  }
+  void Add(double d, double d5, double re) {
+    key_[next_] = std::bit_cast<std::uint64_t>(d);
+    d5_[next_] = d5;
+    re_[next_] = re;
+    next_ = (next_ + 1) % kSize;
+    if (count_ < kSize) ++count_;
+  }
+
+ private:
+  static constexpr int kSize = 8;
+  std::array<std::uint64_t, kSize> key_;
+  std::array<double, kSize> d5_, re_;
+  int count_ = 0, next_ = 0;
+};
+
 // The values InitFlowLaw writes for record j, into s, which starts as the
 // record's present values. Neither the network nor the exception flags are
 // touched; returns whether a divisor was zero. Not inlined, so that its
 // arithmetic stays between the caller's clearing and testing of the flags.
-[[gnu::noinline]] bool ComputeInitialLaw(const Network& net, int j, Saved& s) {
+[[gnu::noinline]] bool ComputeInitialLaw(const Network& net, int j, Saved& s, PipePowers* powers) {
   s = Save(net, j);
   const double rho = net.Liquid.Density;
   switch (net.Equip[j].EType) {
@@ -172,12 +204,18 @@ namespace {
       const double d = net.Equip[j].D1, len = net.Equip[j].D2, mu = net.Liquid.Viscosity;
       s.flow = 24.4 * d * d;  // about 10 ft/s
       const double d4Divisor = len * 0.000286 * rho;
-      s.d4 = std::pow(d, 5) / d4Divisor;
+      const double reDivisor = mu * d;
+      double d5Power, rePower;
+      if (powers == nullptr || !powers->Find(d, d5Power, rePower)) {
+        d5Power = std::pow(d, 5);
+        rePower = std::pow(rho * 50.6 / reDivisor, kReExponent);
+        if (powers != nullptr) powers->Add(d, d5Power, rePower);
+      }
+      s.d4 = d5Power / d4Divisor;
       s.d5 = d * 98.8 * mu / rho;  // flow at a Reynolds number of about 5000
       // D3 is roughness in ft over diameter in inches: 12 x D3 is the true ratio.
       s.a = 12 * net.Equip[j].D3 / 3.7;
-      const double reDivisor = mu * d;
-      s.b = 5.74 / std::pow(rho * 50.6 / reDivisor, kReExponent);
+      s.b = 5.74 / rePower;
       return d4Divisor == 0 || rho == 0 || reDivisor == 0;
     }
     case kValve: {
@@ -213,7 +251,7 @@ bool InitialLawFinite(const Saved& s, bool& sawNaN) {
 // its ArithmeticFailure, with nothing written.
 void CheckedInitialLaw(const Network& net, int j, Saved& s) {
   std::feclearexcept(FE_ALL_EXCEPT);
-  const bool zeroDivisor = ComputeInitialLaw(net, j, s);
+  const bool zeroDivisor = ComputeInitialLaw(net, j, s, nullptr);
   const int flags = std::fetestexcept(kWatchedFlags);
   bool sawNaN = false;
   const bool finite = InitialLawFinite(s, sawNaN);
@@ -235,10 +273,11 @@ void InitFlowLawPass(Network& net, int count) {
   // they are tested once for the pass, and each record again only when the
   // pass raised one, to find the first that fails.
   std::array<Saved, kSlots> laws;
+  PipePowers powers;
   std::feclearexcept(FE_ALL_EXCEPT);
   bool ok = true;
   for (int j = 1; j <= count; ++j) {
-    const bool zeroDivisor = ComputeInitialLaw(net, j, laws[j]);
+    const bool zeroDivisor = ComputeInitialLaw(net, j, laws[j], &powers);
     bool sawNaN = false;
     if (!InitialLawFinite(laws[j], sawNaN) || zeroDivisor) ok = false;
   }

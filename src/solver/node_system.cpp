@@ -8,13 +8,24 @@ namespace kalvo {
 
 namespace {
 
-// A set of ordered-system rows or nodes, 0..kMaxRecords-1.
+// A set of ordered-system rows or nodes, 0..kMaxRecords-1. Two named words
+// rather than an indexed pair, so that a set can live in registers: an
+// indexed word would be stored and reloaded for every change.
 struct Bits {
-  std::uint64_t w[2] = {0, 0};
-  void Set(int i) { w[i >> 6] |= std::uint64_t{1} << (i & 63); }
-  void Reset(int i) { w[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
-  bool Has(int i) const { return (w[i >> 6] >> (i & 63)) & 1; }
-  int Count() const { return Pop(w[0]) + Pop(w[1]); }
+  std::uint64_t lo = 0, hi = 0;
+  // The bit of i in its word, and all ones where i is in the low word.
+  static std::uint64_t Bit(int i) { return std::uint64_t{1} << (i & 63); }
+  static std::uint64_t Low(int i) { return std::uint64_t{0} - static_cast<std::uint64_t>(i < 64); }
+  void Set(int i) {
+    lo |= Bit(i) & Low(i);
+    hi |= Bit(i) & ~Low(i);
+  }
+  void Reset(int i) {
+    lo &= ~(Bit(i) & Low(i));
+    hi &= ~(Bit(i) & ~Low(i));
+  }
+  bool Has(int i) const { return (((lo & Low(i)) | (hi & ~Low(i))) >> (i & 63)) & 1; }
+  int Count() const { return Pop(lo) + Pop(hi); }
   // Inline: without a target popcount instruction std::popcount is a
   // library call.
   static int Pop(std::uint64_t x) {
@@ -26,14 +37,13 @@ struct Bits {
   // Calls f(i) for every member, ascending.
   template <typename F>
   void ForEach(F f) const {
-    for (int h = 0; h < 2; ++h) {
-      for (std::uint64_t x = w[h]; x != 0; x &= x - 1) f(h * 64 + std::countr_zero(x));
-    }
+    for (std::uint64_t x = lo; x != 0; x &= x - 1) f(std::countr_zero(x));
+    for (std::uint64_t x = hi; x != 0; x &= x - 1) f(64 + std::countr_zero(x));
   }
-  Bits operator&(const Bits& o) const { return {{w[0] & o.w[0], w[1] & o.w[1]}}; }
+  Bits operator&(const Bits& o) const { return {lo & o.lo, hi & o.hi}; }
   Bits& operator|=(const Bits& o) {
-    w[0] |= o.w[0];
-    w[1] |= o.w[1];
+    lo |= o.lo;
+    hi |= o.hi;
     return *this;
   }
 };
@@ -96,13 +106,17 @@ void NodeSystem::Analyze(const Network& net) {
     const int best = least & 127;
     alive.Reset(best);
     key[best] = kEliminated;
-    const Bits nb = adj[best] & alive;
+    // Copies, so that the sets stay in registers in the loop below.
+    const Bits live = alive;
+    const Bits nb = adj[best] & live;
     // Only the neighbours' degrees change: they lose the eliminated node
     // and gain each other.
-    nb.ForEach([&](int u) {
-      adj[u] |= nb;
-      adj[u].Reset(u);
-      key[u] = (adj[u] & alive).Count() * 128 + u;
+    nb.ForEach([&adj, &key, live, nb](int u) {
+      Bits a = adj[u];
+      a |= nb;
+      a.Reset(u);
+      adj[u] = a;
+      key[u] = (a & live).Count() * 128 + u;
     });
     below[k] = nb;
     pos_[best + 1] = static_cast<std::int16_t>(k);
