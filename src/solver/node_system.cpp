@@ -187,29 +187,28 @@ Int16 NodeSystem::Solve(Network& net) {
     if (!(d < 0)) return 1;
     const int first = start_[k], last = start_[k + 1];
     for (int x = first; x < last; ++x) {
-      const int r = rows_[x];
-      u_[r] = w_[r][k];
-      w_[r][k] = u_[r] / d;
+      const double u = w_[rows_[x]][k];
+      u_[x - first] = u;
+      l_[x] = u / d;
     }
     for (int x = first; x < last; ++x) {
-      const int i = rows_[x];
-      const double ui = u_[i];
-      auto& row = w_[i];
+      const double ui = u_[x - first];
+      auto& row = w_[rows_[x]];
       for (int z = first; z <= x; ++z) {
         const int j = rows_[z];
-        row[j] = row[j] - ui * w_[j][k];
+        row[j] = row[j] - ui * l_[z];
       }
     }
   }
   for (int k = 0; k < n_; ++k) y_[k] = net.Sol.Rhs[node_[k]];
   for (int k = 0; k < n_; ++k) {
     const double yk = y_[k];
-    for (int x = start_[k]; x < start_[k + 1]; ++x) y_[rows_[x]] = y_[rows_[x]] - w_[rows_[x]][k] * yk;
+    for (int x = start_[k]; x < start_[k + 1]; ++x) y_[rows_[x]] = y_[rows_[x]] - l_[x] * yk;
   }
   for (int k = 0; k < n_; ++k) y_[k] = y_[k] / w_[k][k];
   for (int k = n_ - 1; k >= 0; --k) {
     double v = y_[k];
-    for (int x = start_[k]; x < start_[k + 1]; ++x) v = v - w_[rows_[x]][k] * y_[rows_[x]];
+    for (int x = start_[k]; x < start_[k + 1]; ++x) v = v - l_[x] * y_[rows_[x]];
     y_[k] = v;
   }
   for (int k = 0; k < n_; ++k) net.Sol.Rhs[node_[k]] = y_[k];
