@@ -288,51 +288,100 @@ void InitFlowLawPass(Network& net, int count) {
   for (int j = 1; j <= count; ++j) Store(net, j, laws[j]);
 }
 
-// Checked explicitly rather than through the exception flags: this runs for
-// every item in every iteration, and every failure here shows as a zero
-// divisor or an infinite or NaN result.
+namespace {
+
+// Stores a flow law's Conduct and LinCoef for record j, or raises the
+// failure they show with the record as it was. Checked explicitly rather
+// than through the exception flags: this runs for every item in every
+// iteration, and every failure here shows as a zero divisor or an infinite
+// or NaN result.
+void StoreUpdate(Network& net, int j, double conduct, double linCoef, bool zeroDivisor) {
+  bool sawNaN = false;
+  const bool finite = AllFinite({conduct, linCoef}, sawNaN);
+  if (zeroDivisor || !finite) Fail(net, j, Step::kUpdate, kPlaceUpdate, zeroDivisor ? FE_DIVBYZERO : 0, sawNaN);
+  net.Item[j].Conduct = conduct;
+  net.Item[j].LinCoef = linCoef;
+}
+
+// The pipe law's flow for the friction term: below D5 (Re ~5000), friction
+// at Re ~5000.
+double PipeEvalFlow(const Network& net, int j, double flow) { return net.Equip[j].D5 > flow ? net.Equip[j].D5 : flow; }
+
+// Conduct from the pipe's log term, and LinCoef at the flow itself, also
+// below D5, so that at the solution LinCoef * dP is the law's flow
+// sqrt(Conduct * dP). A flow below kNoFlow * D5 (0 exactly, or far below any
+// tolerance) counts as no flow and is linearised at D5: a huge coefficient
+// would only cost the neighbouring nodes their precision. Returns whether
+// the divisor was zero.
+bool PipeCoefficients(const Network& net, int j, double flow, double q, double lnTerm, double& conduct,
+                      double& linCoef) {
+  conduct = lnTerm * lnTerm * net.Equip[j].D4;
+  const double linFlow = flow >= kNoFlow * q ? flow : q;
+  linCoef = conduct / linFlow;
+  return linFlow == 0;
+}
+
+}  // namespace
+
 void UpdateFlowLaw(Network& net, int j) {
-  const double conduct0 = net.Item[j].Conduct, linCoef0 = net.Item[j].LinCoef;
   double q = std::fabs(net.Item[j].Flow);
+  double conduct = net.Item[j].Conduct, linCoef;
   bool zeroDivisor = false;
   switch (net.Equip[j].EType) {
     case kPipe: {
       const double flow = q;
-      if (net.Equip[j].D5 > q) q = net.Equip[j].D5;  // below Re ~5000, friction at Re ~5000
+      q = PipeEvalFlow(net, j, flow);
       const double lnTerm = std::log(net.Item[j].CoefB / std::pow(q, kReExponent) + net.Item[j].CoefA);
-      net.Item[j].Conduct = lnTerm * lnTerm * net.Equip[j].D4;
-      // Linearised at the flow itself, also below D5, so that at the solution
-      // LinCoef * dP is the law's flow sqrt(Conduct * dP). A flow below
-      // kNoFlow * D5 (0 exactly, or far below any tolerance) counts as no
-      // flow and is linearised at D5: a huge coefficient would only cost the
-      // neighbouring nodes their precision.
-      const double linFlow = flow >= kNoFlow * q ? flow : q;
-      net.Item[j].LinCoef = net.Item[j].Conduct / linFlow;
-      zeroDivisor = linFlow == 0;
+      zeroDivisor = PipeCoefficients(net, j, flow, q, lnTerm, conduct, linCoef);
       break;
     }
     case kValve:
-      net.Item[j].LinCoef = net.Item[j].Conduct / q;  // no lower limit on the flow
+      linCoef = conduct / q;  // no lower limit on the flow
       zeroDivisor = q == 0;
       break;
     case kPump: {
       if (0.1 * net.Equip[j].D5 > q) q = 0.1 * net.Equip[j].D5;
       const double h = PumpHead(net, j, q);
       const double drop = net.Equip[j].D1 - h;
-      net.Item[j].Conduct = std::fabs(q * q / drop);
-      net.Item[j].LinCoef = net.Item[j].Conduct / q;
+      conduct = std::fabs(q * q / drop);
+      linCoef = conduct / q;
       zeroDivisor = drop == 0 || q == 0;
       break;
     }
     default:
       return;
   }
-  bool sawNaN = false;
-  const bool finite = AllFinite({net.Item[j].Conduct, net.Item[j].LinCoef}, sawNaN);
-  if (zeroDivisor || !finite) {
-    net.Item[j].Conduct = conduct0;
-    net.Item[j].LinCoef = linCoef0;
-    Fail(net, j, Step::kUpdate, kPlaceUpdate, zeroDivisor ? FE_DIVBYZERO : 0, sawNaN);
+  StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
+}
+
+void UpdateFlowLawPass(Network& net, int count) {
+  // One pipe's law is a chain of a power, a division, a logarithm and
+  // another division, each waiting for the one before. Taken step by step
+  // over all pipes, the steps of different pipes overlap. The records are
+  // then stored in order, as UpdateFlowLaw would store them one by one.
+  std::array<std::int16_t, kSlots> pipe;
+  std::array<double, kSlots> flow, q, term;
+  int pipes = 0;
+  for (int j = 1; j <= count; ++j) {
+    if (net.Equip[j].EType == kPipe) pipe[pipes++] = static_cast<std::int16_t>(j);
+  }
+  for (int i = 0; i < pipes; ++i) {
+    flow[i] = std::fabs(net.Item[pipe[i]].Flow);
+    q[i] = PipeEvalFlow(net, pipe[i], flow[i]);
+  }
+  for (int i = 0; i < pipes; ++i) term[i] = std::pow(q[i], kReExponent);
+  for (int i = 0; i < pipes; ++i) term[i] = net.Item[pipe[i]].CoefB / term[i] + net.Item[pipe[i]].CoefA;
+  for (int i = 0; i < pipes; ++i) term[i] = std::log(term[i]);
+  int i = 0;
+  for (int j = 1; j <= count; ++j) {
+    if (i < pipes && pipe[i] == j) {
+      double conduct, linCoef;
+      const bool zeroDivisor = PipeCoefficients(net, j, flow[i], q[i], term[i], conduct, linCoef);
+      StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
+      ++i;
+    } else {
+      UpdateFlowLaw(net, j);
+    }
   }
 }
 

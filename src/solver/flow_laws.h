@@ -37,6 +37,10 @@ void InitFlowLawPass(Network& net, int count);
 // Once per iteration from the current Flow(j): Conduct (pipes, pumps) and
 // LinCoef.
 void UpdateFlowLaw(Network& net, int j);
+// UpdateFlowLaw for records 1..count, the same values in the same order of
+// stores: a failure leaves the records before the failing one updated and
+// the rest as they were.
+void UpdateFlowLawPass(Network& net, int count);
 // The flow of record j from NodePress at its two ends with this iteration's
 // Conduct(j).
 double FlowFromPressures(const Network& net, int j);

@@ -137,7 +137,7 @@ void InitFlowLaws(Network& net) {
 }
 
 void UpdateFlowLaws(Network& net) {
-  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) UpdateFlowLaw(net, j);
+  UpdateFlowLawPass(net, net.Comp.NumFlowItems);
 }
 
 void AssembleEquations(Network& net) {
