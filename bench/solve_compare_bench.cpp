@@ -69,6 +69,44 @@ void Solve(benchmark::State& state, const char* file, double tolerance) {
   state.counters["maxErr"] = net->Sol.MaxErr;
 }
 
+// The setup of a run on the compiled network: node matching, fixed
+// pressures, initial flows and (where there is one) the analysis of the node
+// equations. The copy of the compiled network is not timed.
+enum class SetupPart { kAll, kMatch, kFixed, kInit, kAnalyze };
+
+void Setup(benchmark::State& state, const char* file, SetupPart part) {
+  const auto compiled = Compiled(file);
+  auto net = std::make_unique<Network>();
+#ifdef KALVO_NODE_SYSTEM
+  auto run = std::make_unique<SolverRun>();
+#endif
+  for (auto _ : state) {
+    state.PauseTiming();
+    *net = *compiled;
+    if (part != SetupPart::kAll && part != SetupPart::kMatch) MatchNodes(*net);
+    if (part == SetupPart::kInit || part == SetupPart::kAnalyze) SetFixedPressures(*net);
+    if (part == SetupPart::kAnalyze) InitFlowLaws(*net);
+    state.ResumeTiming();
+    if (part == SetupPart::kAll || part == SetupPart::kMatch) benchmark::DoNotOptimize(MatchNodes(*net));
+    if (part == SetupPart::kAll || part == SetupPart::kFixed) SetFixedPressures(*net);
+    if (part == SetupPart::kAll || part == SetupPart::kInit) InitFlowLaws(*net);
+#ifdef KALVO_NODE_SYSTEM
+    if (part == SetupPart::kAll || part == SetupPart::kAnalyze) StartIterations(*net, *run);
+#endif
+    benchmark::ClobberMemory();
+  }
+}
+
+// The flow laws of one iteration alone.
+void FlowLaws(benchmark::State& state, const char* file) {
+  auto net = Started(file);
+  for (int i = 0; i < 5; ++i) Iterate(*net);
+  for (auto _ : state) {
+    UpdateFlowLaws(*net);
+    benchmark::ClobberMemory();
+  }
+}
+
 // One iteration of a run from its fifth on.
 void Iteration(benchmark::State& state, const char* file) {
   auto net = Started(file);
@@ -198,7 +236,13 @@ void EigenLinear(benchmark::State& state, const char* file) {
   BENCHMARK_CAPTURE(Solve, name##_1E_6, file, 1e-6);              \
   BENCHMARK_CAPTURE(Iteration, name, file);                       \
   BENCHMARK_CAPTURE(Linear, name, file);                          \
-  BENCHMARK_CAPTURE(LinearCopyOnly, name, file);
+  BENCHMARK_CAPTURE(LinearCopyOnly, name, file);                  \
+  BENCHMARK_CAPTURE(Setup, name##_all, file, SetupPart::kAll);     \
+  BENCHMARK_CAPTURE(Setup, name##_match, file, SetupPart::kMatch); \
+  BENCHMARK_CAPTURE(Setup, name##_fixed, file, SetupPart::kFixed); \
+  BENCHMARK_CAPTURE(Setup, name##_init, file, SetupPart::kInit);   \
+  BENCHMARK_CAPTURE(Setup, name##_analyze, file, SetupPart::kAnalyze); \
+  BENCHMARK_CAPTURE(FlowLaws, name, file);
 
 KALVO_EXAMPLE(LARGE, "LARGE.NET")
 KALVO_EXAMPLE(GRID, "GRID.NET")

@@ -1,6 +1,9 @@
 #include "solver/flow_laws.h"
 
+#include <array>
+#include <bit>
 #include <cfenv>
+#include <cstdint>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -88,8 +91,8 @@ Int16 ErrorNumberFor(const Diagnosis& d, int flags, bool sawNaN) {
                           EquipmentWhereText(net, j), d.text);
 }
 
-// The per-record values a flow law writes, so a failing call can leave the
-// record as it found it.
+// The per-record values the initial flow law writes, computed before any of
+// them is stored, so that a failing record is left as it was found.
 struct Saved {
   double flow, d4, d5, a, b, c, conduct, linCoef;
 };
@@ -99,7 +102,7 @@ Saved Save(const Network& net, int j) {
           net.Item[j].CoefB, net.Item[j].CoefC, net.Item[j].Conduct, net.Item[j].LinCoef};
 }
 
-void Restore(Network& net, int j, const Saved& s) {
+void Store(Network& net, int j, const Saved& s) {
   net.Item[j].Flow = s.flow;
   net.Equip[j].D4 = s.d4;
   net.Equip[j].D5 = s.d5;
@@ -154,106 +157,228 @@ std::string EquipmentWhereText(const Network& net, int j) {
   return "AT " + type + net.Equip[j].EName;
 }
 
-void InitFlowLaw(Network& net, int j) {
-  const Saved saved = Save(net, j);
+namespace {
+
+// A pipe's two powers in its initial law depend only on its diameter within
+// a run (density and viscosity are the liquid's). Networks use few
+// diameters, so a pass keeps the last few: the same call gives the same bits.
+class PipePowers {
+ public:
+  bool Find(double d, double& d5, double& re) const {
+    for (int i = 0; i < count_; ++i) {
+      if (key_[i] == std::bit_cast<std::uint64_t>(d)) {
+        d5 = d5_[i];
+        re = re_[i];
+        return true;
+      }
+    }
+    return false;
+  }
+  void Add(double d, double d5, double re) {
+    key_[next_] = std::bit_cast<std::uint64_t>(d);
+    d5_[next_] = d5;
+    re_[next_] = re;
+    next_ = (next_ + 1) % kSize;
+    if (count_ < kSize) ++count_;
+  }
+
+ private:
+  static constexpr int kSize = 8;
+  std::array<std::uint64_t, kSize> key_;
+  std::array<double, kSize> d5_, re_;
+  int count_ = 0, next_ = 0;
+};
+
+// The values InitFlowLaw writes for record j, into s, which starts as the
+// record's present values. Neither the network nor the exception flags are
+// touched; returns whether a divisor was zero. Not inlined, so that its
+// arithmetic stays between the caller's clearing and testing of the flags.
+[[gnu::noinline]] bool ComputeInitialLaw(const Network& net, int j, Saved& s, PipePowers* powers) {
+  s = Save(net, j);
   const double rho = net.Liquid.Density;
-  bool zeroDivisor = false;
-  std::feclearexcept(FE_ALL_EXCEPT);
   switch (net.Equip[j].EType) {
     case kPipe: {
       const double d = net.Equip[j].D1, len = net.Equip[j].D2, mu = net.Liquid.Viscosity;
-      net.Item[j].Flow = 24.4 * d * d;  // about 10 ft/s
+      s.flow = 24.4 * d * d;  // about 10 ft/s
       const double d4Divisor = len * 0.000286 * rho;
-      net.Equip[j].D4 = std::pow(d, 5) / d4Divisor;
-      net.Equip[j].D5 = d * 98.8 * mu / rho;  // flow at a Reynolds number of about 5000
-      // D3 is roughness in ft over diameter in inches: 12 x D3 is the true ratio.
-      net.Item[j].CoefA = 12 * net.Equip[j].D3 / 3.7;
       const double reDivisor = mu * d;
-      net.Item[j].CoefB = 5.74 / std::pow(rho * 50.6 / reDivisor, kReExponent);
-      zeroDivisor = d4Divisor == 0 || rho == 0 || reDivisor == 0;
-      break;
+      double d5Power, rePower;
+      if (powers == nullptr || !powers->Find(d, d5Power, rePower)) {
+        d5Power = std::pow(d, 5);
+        rePower = std::pow(rho * 50.6 / reDivisor, kReExponent);
+        if (powers != nullptr) powers->Add(d, d5Power, rePower);
+      }
+      s.d4 = d5Power / d4Divisor;
+      s.d5 = d * 98.8 * mu / rho;  // flow at a Reynolds number of about 5000
+      // D3 is roughness in ft over diameter in inches: 12 x D3 is the true ratio.
+      s.a = 12 * net.Equip[j].D3 / 3.7;
+      s.b = 5.74 / rePower;
+      return d4Divisor == 0 || rho == 0 || reDivisor == 0;
     }
     case kValve: {
       const double cv = net.Equip[j].D1;
-      net.Item[j].Flow = cv;
-      net.Item[j].Conduct = 62.4 * cv * cv / rho;  // fixed for the run
-      zeroDivisor = rho == 0;
-      break;
+      s.flow = cv;
+      s.conduct = 62.4 * cv * cv / rho;  // fixed for the run
+      return rho == 0;
     }
     case kPump: {
       const double p0 = net.Equip[j].D1, p50 = net.Equip[j].D2, p100 = net.Equip[j].D3, p150 = net.Equip[j].D4;
       const double r = net.Equip[j].D5;
-      net.Item[j].Flow = r;
+      s.flow = r;
       // Cubic through the four points, with the decimal constants as given.
-      net.Item[j].CoefA = (-3.66666 * p0 + 6 * p50 - 3 * p100 + 0.666666 * p150) / r;
-      net.Item[j].CoefB = (4 * p0 - 10 * p50 + 8 * p100 - 2 * p150) / (r * r);
-      net.Item[j].CoefC = (-1.33333 * p0 + 4 * p50 - 4 * p100 + 1.33333 * p150) / (r * r * r);
-      zeroDivisor = r == 0;
-      break;
+      s.a = (-3.66666 * p0 + 6 * p50 - 3 * p100 + 0.666666 * p150) / r;
+      s.b = (4 * p0 - 10 * p50 + 8 * p100 - 2 * p150) / (r * r);
+      s.c = (-1.33333 * p0 + 4 * p50 - 4 * p100 + 1.33333 * p150) / (r * r * r);
+      return r == 0;
     }
     default:
       // No flow law: the record carries no flow and adds nothing to the matrix.
-      net.Item[j].Flow = 0;
-      net.Item[j].Conduct = 0;
-      net.Item[j].LinCoef = 0;
-      break;
+      s.flow = 0;
+      s.conduct = 0;
+      s.linCoef = 0;
+      return false;
   }
+}
+
+bool InitialLawFinite(const Saved& s, bool& sawNaN) {
+  return AllFinite({s.flow, s.d4, s.d5, s.a, s.b, s.c, s.conduct}, sawNaN);
+}
+
+// ComputeInitialLaw with record j's own test of the exception flags: raises
+// its ArithmeticFailure, with nothing written.
+void CheckedInitialLaw(const Network& net, int j, Saved& s) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  const bool zeroDivisor = ComputeInitialLaw(net, j, s, nullptr);
   const int flags = std::fetestexcept(kWatchedFlags);
   bool sawNaN = false;
-  const bool finite = AllFinite({net.Item[j].Flow, net.Equip[j].D4, net.Equip[j].D5, net.Item[j].CoefA, net.Item[j].CoefB,
-                                 net.Item[j].CoefC, net.Item[j].Conduct},
-                                sawNaN);
+  const bool finite = InitialLawFinite(s, sawNaN);
   if (flags != 0 || zeroDivisor || !finite) {
-    Restore(net, j, saved);
     Fail(net, j, Step::kInit, kPlaceInit, zeroDivisor ? FE_DIVBYZERO : flags, sawNaN);
   }
 }
 
-// Checked explicitly rather than through the exception flags: this runs for
-// every item in every iteration, and every failure here shows as a zero
-// divisor or an infinite or NaN result.
+}  // namespace
+
+void InitFlowLaw(Network& net, int j) {
+  Saved s;
+  CheckedInitialLaw(net, j, s);
+  Store(net, j, s);
+}
+
+void InitFlowLawPass(Network& net, int count) {
+  // Clearing and testing the flags costs more than a record's arithmetic:
+  // they are tested once for the pass, and each record again only when the
+  // pass raised one, to find the first that fails.
+  std::array<Saved, kSlots> laws;
+  PipePowers powers;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  bool ok = true;
+  for (int j = 1; j <= count; ++j) {
+    const bool zeroDivisor = ComputeInitialLaw(net, j, laws[j], &powers);
+    bool sawNaN = false;
+    if (!InitialLawFinite(laws[j], sawNaN) || zeroDivisor) ok = false;
+  }
+  if (std::fetestexcept(kWatchedFlags) != 0 || !ok) {
+    Saved s;
+    for (int j = 1; j <= count; ++j) CheckedInitialLaw(net, j, s);
+  }
+  for (int j = 1; j <= count; ++j) Store(net, j, laws[j]);
+}
+
+namespace {
+
+// Stores a flow law's Conduct and LinCoef for record j, or raises the
+// failure they show with the record as it was. Checked explicitly rather
+// than through the exception flags: this runs for every item in every
+// iteration, and every failure here shows as a zero divisor or an infinite
+// or NaN result.
+void StoreUpdate(Network& net, int j, double conduct, double linCoef, bool zeroDivisor) {
+  bool sawNaN = false;
+  const bool finite = AllFinite({conduct, linCoef}, sawNaN);
+  if (zeroDivisor || !finite) Fail(net, j, Step::kUpdate, kPlaceUpdate, zeroDivisor ? FE_DIVBYZERO : 0, sawNaN);
+  net.Item[j].Conduct = conduct;
+  net.Item[j].LinCoef = linCoef;
+}
+
+// The pipe law's flow for the friction term: below D5 (Re ~5000), friction
+// at Re ~5000.
+double PipeEvalFlow(const Network& net, int j, double flow) { return net.Equip[j].D5 > flow ? net.Equip[j].D5 : flow; }
+
+// Conduct from the pipe's log term, and LinCoef at the flow itself, also
+// below D5, so that at the solution LinCoef * dP is the law's flow
+// sqrt(Conduct * dP). A flow below kNoFlow * D5 (0 exactly, or far below any
+// tolerance) counts as no flow and is linearised at D5: a huge coefficient
+// would only cost the neighbouring nodes their precision. Returns whether
+// the divisor was zero.
+bool PipeCoefficients(const Network& net, int j, double flow, double q, double lnTerm, double& conduct,
+                      double& linCoef) {
+  conduct = lnTerm * lnTerm * net.Equip[j].D4;
+  const double linFlow = flow >= kNoFlow * q ? flow : q;
+  linCoef = conduct / linFlow;
+  return linFlow == 0;
+}
+
+}  // namespace
+
 void UpdateFlowLaw(Network& net, int j) {
-  const double conduct0 = net.Item[j].Conduct, linCoef0 = net.Item[j].LinCoef;
   double q = std::fabs(net.Item[j].Flow);
+  double conduct = net.Item[j].Conduct, linCoef;
   bool zeroDivisor = false;
   switch (net.Equip[j].EType) {
     case kPipe: {
       const double flow = q;
-      if (net.Equip[j].D5 > q) q = net.Equip[j].D5;  // below Re ~5000, friction at Re ~5000
+      q = PipeEvalFlow(net, j, flow);
       const double lnTerm = std::log(net.Item[j].CoefB / std::pow(q, kReExponent) + net.Item[j].CoefA);
-      net.Item[j].Conduct = lnTerm * lnTerm * net.Equip[j].D4;
-      // Linearised at the flow itself, also below D5, so that at the solution
-      // LinCoef * dP is the law's flow sqrt(Conduct * dP). A flow below
-      // kNoFlow * D5 (0 exactly, or far below any tolerance) counts as no
-      // flow and is linearised at D5: a huge coefficient would only cost the
-      // neighbouring nodes their precision.
-      const double linFlow = flow >= kNoFlow * q ? flow : q;
-      net.Item[j].LinCoef = net.Item[j].Conduct / linFlow;
-      zeroDivisor = linFlow == 0;
+      zeroDivisor = PipeCoefficients(net, j, flow, q, lnTerm, conduct, linCoef);
       break;
     }
     case kValve:
-      net.Item[j].LinCoef = net.Item[j].Conduct / q;  // no lower limit on the flow
+      linCoef = conduct / q;  // no lower limit on the flow
       zeroDivisor = q == 0;
       break;
     case kPump: {
       if (0.1 * net.Equip[j].D5 > q) q = 0.1 * net.Equip[j].D5;
       const double h = PumpHead(net, j, q);
       const double drop = net.Equip[j].D1 - h;
-      net.Item[j].Conduct = std::fabs(q * q / drop);
-      net.Item[j].LinCoef = net.Item[j].Conduct / q;
+      conduct = std::fabs(q * q / drop);
+      linCoef = conduct / q;
       zeroDivisor = drop == 0 || q == 0;
       break;
     }
     default:
       return;
   }
-  bool sawNaN = false;
-  const bool finite = AllFinite({net.Item[j].Conduct, net.Item[j].LinCoef}, sawNaN);
-  if (zeroDivisor || !finite) {
-    net.Item[j].Conduct = conduct0;
-    net.Item[j].LinCoef = linCoef0;
-    Fail(net, j, Step::kUpdate, kPlaceUpdate, zeroDivisor ? FE_DIVBYZERO : 0, sawNaN);
+  StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
+}
+
+void UpdateFlowLawPass(Network& net, int count) {
+  // One pipe's law is a chain of a power, a division, a logarithm and
+  // another division, each waiting for the one before. Taken step by step
+  // over all pipes, the steps of different pipes overlap. The records are
+  // then stored in order, as UpdateFlowLaw would store them one by one.
+  std::array<std::int16_t, kSlots> pipe;
+  std::array<double, kSlots> flow, q, term;
+  int pipes = 0;
+  for (int j = 1; j <= count; ++j) {
+    if (net.Equip[j].EType == kPipe) pipe[pipes++] = static_cast<std::int16_t>(j);
+  }
+  for (int i = 0; i < pipes; ++i) {
+    flow[i] = std::fabs(net.Item[pipe[i]].Flow);
+    q[i] = PipeEvalFlow(net, pipe[i], flow[i]);
+  }
+  for (int i = 0; i < pipes; ++i) term[i] = std::pow(q[i], kReExponent);
+  for (int i = 0; i < pipes; ++i) term[i] = net.Item[pipe[i]].CoefB / term[i] + net.Item[pipe[i]].CoefA;
+  for (int i = 0; i < pipes; ++i) term[i] = std::log(term[i]);
+  int i = 0;
+  for (int j = 1; j <= count; ++j) {
+    if (i < pipes && pipe[i] == j) {
+      double conduct, linCoef;
+      const bool zeroDivisor = PipeCoefficients(net, j, flow[i], q[i], term[i], conduct, linCoef);
+      StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
+      ++i;
+    } else {
+      UpdateFlowLaw(net, j);
+    }
   }
 }
 

@@ -31,9 +31,17 @@ std::string EquipmentWhereText(const Network& net, int j);
 // Once per run for record j (1..NumFlowItems): the initial flow and the
 // per-type coefficients; a pipe's D4 and D5 are overwritten.
 void InitFlowLaw(Network& net, int j);
+// InitFlowLaw for records 1..count in one pass. Nothing is written unless
+// every record succeeds; the failure raised is that of the first failing
+// record, as InitFlowLaw reports it.
+void InitFlowLawPass(Network& net, int count);
 // Once per iteration from the current Flow(j): Conduct (pipes, pumps) and
 // LinCoef.
 void UpdateFlowLaw(Network& net, int j);
+// UpdateFlowLaw for records 1..count, the same values in the same order of
+// stores: a failure leaves the records before the failing one updated and
+// the rest as they were.
+void UpdateFlowLawPass(Network& net, int count);
 // The flow of record j from NodePress at its two ends with this iteration's
 // Conduct(j).
 double FlowFromPressures(const Network& net, int j);

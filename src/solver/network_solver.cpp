@@ -1,7 +1,11 @@
 #include "solver/network_solver.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "core/places.h"
@@ -60,16 +64,36 @@ std::string RefusalText(Refusal refusal) {
   return "";
 }
 
+namespace {
+
+// A name's length and first seven characters in one word: equal names have
+// equal keys, so the search compares whole names only where keys agree.
+std::uint64_t NameKey(const std::string& name) {
+  std::uint64_t key = std::min<std::uint64_t>(name.size(), 255) << 56;
+  for (std::size_t c = 0; c < name.size() && c < 7; ++c) {
+    key |= std::uint64_t{static_cast<unsigned char>(name[c])} << (8 * c);
+  }
+  return key;
+}
+
+}  // namespace
+
 int MatchNodes(Network& net) {
   net.Sol.PsiPerFt = net.Liquid.Density / 144;
+  const int numNodes = RecordCount(net.NumNodes);
+  std::array<std::uint64_t, kSlots> keys;  // by node record, exchanged with the records
+  for (int m = 1; m <= numNodes; ++m) keys[m] = NameKey(net.Node[m].NodeName);
   for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
+    const std::string& name = net.Comp.NodeTab[n];
+    const std::uint64_t key = NameKey(name);
     int m = n;
-    while (m <= net.NumNodes && net.Node[m].NodeName != net.Comp.NodeTab[n]) ++m;
-    if (m > net.NumNodes) return n;
+    while (m <= numNodes && (keys[m] != key || net.Node[m].NodeName != name)) ++m;
+    if (m > numNodes) return n;
     if (m != n) {
       std::swap(net.Node[n].NodeName, net.Node[m].NodeName);
       std::swap(net.Node[n].NodeElev, net.Node[m].NodeElev);
       std::swap(net.Node[n].NetFlow, net.Node[m].NetFlow);
+      std::swap(keys[n], keys[m]);
     }
   }
   return 0;
@@ -98,19 +122,7 @@ void SetFixedPressures(Network& net) {
 void InitFlowLaws(Network& net) {
   // A failure part-way leaves every record as the run found it, not only the
   // one that failed.
-  const Table<ItemState> items = net.Item;
-  std::array<std::array<double, 2>, kSlots> pipeCoef{};  // D4 and D5, which the pipe law writes
-  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) pipeCoef[j] = {net.Equip[j].D4, net.Equip[j].D5};
-  try {
-    for (int j = 1; j <= net.Comp.NumFlowItems; ++j) InitFlowLaw(net, j);
-  } catch (const ArithmeticFailure&) {
-    net.Item = items;
-    for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-      net.Equip[j].D4 = pipeCoef[j][0];
-      net.Equip[j].D5 = pipeCoef[j][1];
-    }
-    throw;
-  }
+  InitFlowLawPass(net, net.Comp.NumFlowItems);
   // A record without a type sorts behind the flow items, where no flow law
   // runs, but it is an item at its nodes: clear what an earlier run left in
   // its slot, so that it adds nothing to the node equations.
@@ -123,7 +135,7 @@ void InitFlowLaws(Network& net) {
 }
 
 void UpdateFlowLaws(Network& net) {
-  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) UpdateFlowLaw(net, j);
+  UpdateFlowLawPass(net, net.Comp.NumFlowItems);
 }
 
 void AssembleEquations(Network& net) {

@@ -1,5 +1,6 @@
 #include "solver/node_system.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -7,13 +8,24 @@ namespace kalvo {
 
 namespace {
 
-// A set of ordered-system rows or nodes, 0..kMaxRecords-1.
+// A set of ordered-system rows or nodes, 0..kMaxRecords-1. Two named words
+// rather than an indexed pair, so that a set can live in registers: an
+// indexed word would be stored and reloaded for every change.
 struct Bits {
-  std::uint64_t w[2] = {0, 0};
-  void Set(int i) { w[i >> 6] |= std::uint64_t{1} << (i & 63); }
-  void Reset(int i) { w[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
-  bool Has(int i) const { return (w[i >> 6] >> (i & 63)) & 1; }
-  int Count() const { return Pop(w[0]) + Pop(w[1]); }
+  std::uint64_t lo = 0, hi = 0;
+  // The bit of i in its word, and all ones where i is in the low word.
+  static std::uint64_t Bit(int i) { return std::uint64_t{1} << (i & 63); }
+  static std::uint64_t Low(int i) { return std::uint64_t{0} - static_cast<std::uint64_t>(i < 64); }
+  void Set(int i) {
+    lo |= Bit(i) & Low(i);
+    hi |= Bit(i) & ~Low(i);
+  }
+  void Reset(int i) {
+    lo &= ~(Bit(i) & Low(i));
+    hi &= ~(Bit(i) & ~Low(i));
+  }
+  bool Has(int i) const { return (((lo & Low(i)) | (hi & ~Low(i))) >> (i & 63)) & 1; }
+  int Count() const { return Pop(lo) + Pop(hi); }
   // Inline: without a target popcount instruction std::popcount is a
   // library call.
   static int Pop(std::uint64_t x) {
@@ -25,14 +37,13 @@ struct Bits {
   // Calls f(i) for every member, ascending.
   template <typename F>
   void ForEach(F f) const {
-    for (int h = 0; h < 2; ++h) {
-      for (std::uint64_t x = w[h]; x != 0; x &= x - 1) f(h * 64 + std::countr_zero(x));
-    }
+    for (std::uint64_t x = lo; x != 0; x &= x - 1) f(std::countr_zero(x));
+    for (std::uint64_t x = hi; x != 0; x &= x - 1) f(64 + std::countr_zero(x));
   }
-  Bits operator&(const Bits& o) const { return {{w[0] & o.w[0], w[1] & o.w[1]}}; }
+  Bits operator&(const Bits& o) const { return {lo & o.lo, hi & o.hi}; }
   Bits& operator|=(const Bits& o) {
-    w[0] |= o.w[0];
-    w[1] |= o.w[1];
+    lo |= o.lo;
+    hi |= o.hi;
     return *this;
   }
 };
@@ -79,26 +90,33 @@ void NodeSystem::Analyze(const Network& net) {
 
   // Minimum degree order on the elimination graph (ties: the lowest node):
   // eliminating a node joins its remaining neighbours, which is the fill.
+  // key[v] is degree * 128 + v while v is alive, so the smallest key is the
+  // node to eliminate, found without a branch per node.
+  constexpr int kEliminated = 1 << 30;
   Bits alive;
-  std::array<int, kMaxRecords> degree{};
+  std::array<int, kMaxRecords> key;
   for (int i = 0; i < n_; ++i) {
     alive.Set(i);
-    degree[i] = adj[i].Count();
+    key[i] = adj[i].Count() * 128 + i;
   }
-  std::array<Bits, kMaxRecords> below{};
+  std::array<Bits, kMaxRecords> below;
   for (int k = 0; k < n_; ++k) {
-    int best = -1;
-    alive.ForEach([&](int v) {
-      if (best < 0 || degree[v] < degree[best]) best = v;
-    });
+    int least = key[0];
+    for (int v = 1; v < n_; ++v) least = std::min(least, key[v]);
+    const int best = least & 127;
     alive.Reset(best);
-    const Bits nb = adj[best] & alive;
+    key[best] = kEliminated;
+    // Copies, so that the sets stay in registers in the loop below.
+    const Bits live = alive;
+    const Bits nb = adj[best] & live;
     // Only the neighbours' degrees change: they lose the eliminated node
     // and gain each other.
-    nb.ForEach([&](int u) {
-      adj[u] |= nb;
-      adj[u].Reset(u);
-      degree[u] = (adj[u] & alive).Count();
+    nb.ForEach([&adj, &key, live, nb](int u) {
+      Bits a = adj[u];
+      a |= nb;
+      a.Reset(u);
+      adj[u] = a;
+      key[u] = (a & live).Count() * 128 + u;
     });
     below[k] = nb;
     pos_[best + 1] = static_cast<std::int16_t>(k);
@@ -169,29 +187,28 @@ Int16 NodeSystem::Solve(Network& net) {
     if (!(d < 0)) return 1;
     const int first = start_[k], last = start_[k + 1];
     for (int x = first; x < last; ++x) {
-      const int r = rows_[x];
-      u_[r] = w_[r][k];
-      w_[r][k] = u_[r] / d;
+      const double u = w_[rows_[x]][k];
+      u_[x - first] = u;
+      l_[x] = u / d;
     }
     for (int x = first; x < last; ++x) {
-      const int i = rows_[x];
-      const double ui = u_[i];
-      auto& row = w_[i];
+      const double ui = u_[x - first];
+      auto& row = w_[rows_[x]];
       for (int z = first; z <= x; ++z) {
         const int j = rows_[z];
-        row[j] = row[j] - ui * w_[j][k];
+        row[j] = row[j] - ui * l_[z];
       }
     }
   }
   for (int k = 0; k < n_; ++k) y_[k] = net.Sol.Rhs[node_[k]];
   for (int k = 0; k < n_; ++k) {
     const double yk = y_[k];
-    for (int x = start_[k]; x < start_[k + 1]; ++x) y_[rows_[x]] = y_[rows_[x]] - w_[rows_[x]][k] * yk;
+    for (int x = start_[k]; x < start_[k + 1]; ++x) y_[rows_[x]] = y_[rows_[x]] - l_[x] * yk;
   }
   for (int k = 0; k < n_; ++k) y_[k] = y_[k] / w_[k][k];
   for (int k = n_ - 1; k >= 0; --k) {
     double v = y_[k];
-    for (int x = start_[k]; x < start_[k + 1]; ++x) v = v - w_[rows_[x]][k] * y_[rows_[x]];
+    for (int x = start_[k]; x < start_[k + 1]; ++x) v = v - l_[x] * y_[rows_[x]];
     y_[k] = v;
   }
   for (int k = 0; k < n_; ++k) net.Sol.Rhs[node_[k]] = y_[k];

@@ -54,9 +54,12 @@ class NodeSystem {
   // write every entry before it is read.
   std::array<std::int16_t, kMaxBelow> rows_;
   std::array<std::int16_t, kSlots + 1> start_{};
-  // w_[i][j], i >= j: the ordered matrix, overwritten by L below the
-  // diagonal and D on it.
+  // w_[i][j], i >= j: the ordered matrix, overwritten by D on the diagonal
+  // as it is factored. L is kept by column in l_, L(rows_[x], k) = l_[x]
+  // for x in column k's range, so that a column's updates and the two
+  // substitutions read it in order.
   std::array<std::array<double, kMaxRecords>, kMaxRecords> w_;
+  std::array<double, kMaxBelow> l_;
   std::array<double, kMaxRecords> y_, u_;
 };
 

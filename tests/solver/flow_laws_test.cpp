@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -243,6 +244,103 @@ TEST(FlowLawFailures, ReportedAndRecordUnchanged) {
                      net->Item[1].CoefB, net->Item[1].CoefC, net->Item[1].Conduct,
                      net->Item[1].LinCoef}) {
       EXPECT_TRUE(std::isfinite(v));
+    }
+  }
+}
+
+// Pipes, a valve, a pump and a record without a type as records 1..7, with
+// flows from an earlier run.
+std::unique_ptr<Network> MixedRecords() {
+  struct Record {
+    Int16 type;
+    double d1, d2, d3, d4, d5;
+  };
+  const Record records[] = {{kPipe, 4, 300, 0.0000375, 0, 0}, {kValve, 50, 0, 0, 0, 0},
+                            {kPump, 100, 95, 80, 55, 200},     {kPipe, 6, 100, 0, 0, 0},
+                            {kNoType, 7, 0, 0, 0, 0},          {kPipe, 3, 50, 0.0001, 0, 0},
+                            {kPipe, 4, 20, 0.0000375, 0, 0}};
+  auto net = OneItem(kPipe, 0);
+  net->NumEquip = net->Comp.NumFlowItems = std::size(records);
+  for (int j = 1; j <= net->NumEquip; ++j) {
+    const Record& r = records[j - 1];
+    net->Equip[j].EName = "X" + std::to_string(j);
+    net->Equip[j].EType = r.type;
+    net->Equip[j].D1 = r.d1;
+    net->Equip[j].D2 = r.d2;
+    net->Equip[j].D3 = r.d3;
+    net->Equip[j].D4 = r.d4;
+    net->Equip[j].D5 = r.d5;
+    net->Item[j].Flow = 11 * j;
+  }
+  return net;
+}
+
+// Runs the record-by-record law on a copy of net and the pass on net, and
+// expects the same failure (equip 0 for none) and the same records after;
+// allOrNothing: after a failure, as before the pass.
+void ExpectPassAsRecordByRecord(Network& net, Int16 failing, bool allOrNothing,
+                                const std::function<void(Network&, int)>& byRecord,
+                                const std::function<void(Network&)>& pass) {
+  auto expected = std::make_unique<Network>(net);
+  Int16 number = 0, equip = 0;
+  try {
+    for (int j = 1; j <= expected->NumEquip; ++j) byRecord(*expected, j);
+  } catch (const ArithmeticFailure& e) {
+    number = e.number;
+    equip = e.equip;
+    if (allOrNothing) *expected = net;
+  }
+  ASSERT_EQ(equip, failing);
+  try {
+    pass(net);
+    EXPECT_EQ(failing, 0) << "no failure";
+  } catch (const ArithmeticFailure& e) {
+    EXPECT_EQ(e.number, number);
+    EXPECT_EQ(e.equip, equip);
+  }
+  for (int j = 1; j <= net.NumEquip; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(net.Item[j], expected->Item[j]);
+    EXPECT_EQ(net.Equip[j], expected->Equip[j]);
+  }
+}
+
+// The passes over all records give the values of the record-by-record laws
+// bit for bit, and on a failure that of the first failing record. The
+// initial pass then writes no record (also where only the exception flags
+// show the failure); the iteration's pass stores the records before the
+// failing one.
+TEST(FlowLawFailures, PassesAgreeWithRecordByRecord) {
+  struct Case {
+    const char* label;
+    bool initial;
+    std::function<void(Network&)> spoil;
+    Int16 failing;
+  } cases[] = {
+      {"initial, no failure", true, nullptr, 0},
+      // 1.12 x 1E-320 is not 0, but the Reynolds term overflows and its
+      // inverse comes out 0: only the overflow flag shows it.
+      {"initial, overflow seen only in the flags", true, [](Network& n) { n.Equip[4].D1 = 1e-320; }, 4},
+      {"initial, two failures", true, [](Network& n) { n.Equip[6].D2 = 0; n.Equip[3].D5 = 0; }, 3},
+      {"initial, last record", true, [](Network& n) { n.Equip[7].D2 = 0; }, 7},
+      {"update, no failure", false, nullptr, 0},
+      {"update, pipe flow 0 is no failure", false, [](Network& n) { n.Item[4].Flow = 0; }, 0},
+      {"update, pipe", false, [](Network& n) { n.Equip[6].D4 = INFINITY; }, 6},
+      {"update, valve before a pipe", false, [](Network& n) { n.Equip[6].D4 = INFINITY; n.Item[2].Flow = 0; }, 2},
+      {"update, pipe before a valve", false, [](Network& n) { n.Equip[1].D4 = INFINITY; n.Item[2].Flow = 0; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto net = MixedRecords();
+    if (!c.initial) {
+      InitFlowLawPass(*net, net->NumEquip);
+      for (int j = 1; j <= net->NumEquip; ++j) net->Item[j].Flow *= 0.5 + 0.1 * j;
+    }
+    if (c.spoil) c.spoil(*net);
+    if (c.initial) {
+      ExpectPassAsRecordByRecord(*net, c.failing, true, InitFlowLaw, [](Network& n) { InitFlowLawPass(n, n.NumEquip); });
+    } else {
+      ExpectPassAsRecordByRecord(*net, c.failing, false, UpdateFlowLaw, [](Network& n) { UpdateFlowLawPass(n, n.NumEquip); });
     }
   }
 }
