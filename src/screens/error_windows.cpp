@@ -18,9 +18,9 @@ void FileNameErrorWindow(Console& con) {
 
 void ErrorWindow(Console& con, const RunTimeError& err) {
   WindowLayer& w = con.win();
-  WindowSpec spec = kMessageWindow;
-  spec.shadowAttr = ColorAttr(8, 0);  // kept with the window, which has no shadow
-  const ScopedWindow window(w, spec);
+  WindowSpec shape = kMessageWindow;
+  shape.shadowAttr = ColorAttr(8, 0);  // kept with the window, which has no shadow
+  const ScopedWindow window(w, shape);
   w.FrameTitle(2, ColorAttr(7, 4), "Program Error Window");
   w.FrameTitle(5, ColorAttr(15, 4), " Press Any Key to Continue ");
   w.PrintInWindow(1, 2, "An Error of Type " + NumText(err.number));

@@ -144,9 +144,9 @@ void WindowLayer::OpenWindow(int row, int col, int height, int width, std::uint8
   currentAttr_ = bodyAttr;
 }
 
-void WindowLayer::OpenWindow(const WindowSpec& spec) {
-  OpenWindow(spec.row, spec.col, spec.height, spec.width, spec.bodyAttr, spec.frameAttr, spec.frameStyle,
-             spec.shadowAttr, spec.shadow ? 1 : 0, spec.explode ? 1 : 0);
+void WindowLayer::OpenWindow(const WindowSpec& shape) {
+  OpenWindow(shape.row, shape.col, shape.height, shape.width, shape.bodyAttr, shape.frameAttr, shape.frameStyle,
+             shape.shadowAttr, shape.shadow ? 1 : 0, shape.explode ? 1 : 0);
 }
 
 void WindowLayer::CloseWindow() {
@@ -241,9 +241,9 @@ void WindowLayer::Recolor(int row, int col, int count, std::uint8_t attr) {
 
 int WindowLayer::VideoMode() const { return terminal_ != nullptr && !terminal_->HasColors() ? 7 : 3; }
 
-ScopedWindow::ScopedWindow(WindowLayer& win, const WindowSpec& spec, OnUnwind onUnwind)
+ScopedWindow::ScopedWindow(WindowLayer& win, const WindowSpec& shape, OnUnwind onUnwind)
     : win_(&win), depth_(0), exceptions_(std::uncaught_exceptions()), onUnwind_(onUnwind) {
-  win.OpenWindow(spec);
+  win.OpenWindow(shape);
   depth_ = win.Depth();
 }
 

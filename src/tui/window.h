@@ -90,7 +90,7 @@ class WindowLayer {
   void Init();
 
   // Raises RunTimeError (out of memory) when 30 windows are already open.
-  void OpenWindow(const WindowSpec& spec);
+  void OpenWindow(const WindowSpec& shape);
   // The same with the parts one by one; a shadow with shadowType 1, the
   // explode effect with explode 1.
   void OpenWindow(int row, int col, int height, int width, std::uint8_t bodyAttr,
@@ -148,7 +148,7 @@ enum class OnUnwind { kLeaveOpen, kClose };
 
 class ScopedWindow {
  public:
-  ScopedWindow(WindowLayer& win, const WindowSpec& spec, OnUnwind onUnwind = OnUnwind::kLeaveOpen);
+  ScopedWindow(WindowLayer& win, const WindowSpec& shape, OnUnwind onUnwind = OnUnwind::kLeaveOpen);
   // The moved-from object no longer owns a window.
   ScopedWindow(ScopedWindow&& other) noexcept;
   ScopedWindow(const ScopedWindow&) = delete;

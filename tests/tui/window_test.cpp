@@ -438,20 +438,20 @@ TEST(WindowLayer, WritesClipAtTheScreenEdges) {
 }
 
 TEST(WindowSpec, OpensAsThePositionalCall) {
-  const WindowSpec spec{.row = 4, .col = 9, .height = 7, .width = 30, .bodyAttr = 0x1F, .frameAttr = 0x4E,
+  const WindowSpec shape{.row = 4, .col = 9, .height = 7, .width = 30, .bodyAttr = 0x1F, .frameAttr = 0x4E,
                         .frameStyle = frame::kDoubleSides, .shadowAttr = 0x08, .shadow = true, .explode = true};
   Screen bySpec, byParts;
   Scribble(bySpec, 21);
   Scribble(byParts, 21);
   RecordingTerminal t1, t2;
   WindowLayer a(bySpec, &t1), b(byParts, &t2);
-  a.OpenWindow(spec);
+  a.OpenWindow(shape);
   b.OpenWindow(4, 9, 7, 30, 0x1F, 0x4E, 4, 0x08, 1, 1);
   EXPECT_EQ(bySpec, byParts);
   EXPECT_EQ(t1.frames.size(), t2.frames.size());
   EXPECT_EQ(a.Top()->shadowType, 1);
   EXPECT_EQ(a.Top()->frameStyle, 4);
-  const WindowSpec moved = spec.WithRow(2).WithHeight(3).WithFrame(0x70, frame::kSingle);
+  const WindowSpec moved = shape.WithRow(2).WithHeight(3).WithFrame(0x70, frame::kSingle);
   EXPECT_EQ(moved.row, 2);
   EXPECT_EQ(moved.height, 3);
   EXPECT_EQ(moved.frameAttr, 0x70);
@@ -463,7 +463,7 @@ TEST(WindowSpec, OpensAsThePositionalCall) {
 // A scoped window takes its own window off once, and never one that is not
 // its own on top: closed already, or with a window left open above it.
 TEST(ScopedWindow, ClosesItsOwnWindowOnce) {
-  const WindowSpec spec{.row = 3, .col = 5, .height = 6, .width = 20, .bodyAttr = 0x1F, .frameAttr = 0x2F,
+  const WindowSpec shape{.row = 3, .col = 5, .height = 6, .width = 20, .bodyAttr = 0x1F, .frameAttr = 0x2F,
                         .frameStyle = frame::kDouble};
   const WindowSpec under{.row = 1, .col = 1, .height = 10, .width = 40, .bodyAttr = 0x17, .frameAttr = 0x17,
                          .frameStyle = frame::kSingle};
@@ -474,14 +474,14 @@ TEST(ScopedWindow, ClosesItsOwnWindowOnce) {
   const Screen base = s;
 
   {
-    const ScopedWindow window(w, spec);
+    const ScopedWindow window(w, shape);
     EXPECT_EQ(w.Depth(), 2);
   }
   EXPECT_EQ(w.Depth(), 1);
   EXPECT_EQ(s, base);
 
   {
-    ScopedWindow window(w, spec);
+    ScopedWindow window(w, shape);
     window.Close();
     EXPECT_EQ(w.Depth(), 1);
     EXPECT_EQ(s, base);
@@ -491,21 +491,21 @@ TEST(ScopedWindow, ClosesItsOwnWindowOnce) {
   EXPECT_EQ(w.Depth(), 1);
 
   {
-    const ScopedWindow window(w, spec);
+    const ScopedWindow window(w, shape);
     w.CloseAllWindows();
   }
   EXPECT_EQ(w.Depth(), 0);
 
   w.OpenWindow(under);
   {
-    const ScopedWindow window(w, spec);
-    w.OpenWindow(spec.WithRow(12));  // left open above it
+    const ScopedWindow window(w, shape);
+    w.OpenWindow(shape.WithRow(12));  // left open above it
   }
   EXPECT_EQ(w.Depth(), 3);
 
   w.CloseAllWindows();
   {
-    ScopedWindow first(w, spec);
+    ScopedWindow first(w, shape);
     {
       const ScopedWindow second(std::move(first));
       first.Close();  // owns nothing now
@@ -519,7 +519,7 @@ TEST(ScopedWindow, ClosesItsOwnWindowOnce) {
 // Left by an exception, a scoped window stays open for the handler unless it
 // was asked to close on the way out.
 TEST(ScopedWindow, UnwindLeavesTheWindowOpenUnlessToldToClose) {
-  const WindowSpec spec{.row = 3, .col = 5, .height = 6, .width = 20, .bodyAttr = 0x1F, .frameAttr = 0x2F,
+  const WindowSpec shape{.row = 3, .col = 5, .height = 6, .width = 20, .bodyAttr = 0x1F, .frameAttr = 0x2F,
                         .frameStyle = frame::kDouble};
   for (const OnUnwind onUnwind : {OnUnwind::kLeaveOpen, OnUnwind::kClose}) {
     Screen s;
@@ -527,7 +527,7 @@ TEST(ScopedWindow, UnwindLeavesTheWindowOpenUnlessToldToClose) {
     const Screen orig = s;
     WindowLayer w(s, nullptr);
     try {
-      const ScopedWindow window(w, spec, onUnwind);
+      const ScopedWindow window(w, shape, onUnwind);
       throw ProgramRestart{};
     } catch (const ProgramRestart&) {
       // The handler sees the stack as the exception left it.
@@ -539,7 +539,7 @@ TEST(ScopedWindow, UnwindLeavesTheWindowOpenUnlessToldToClose) {
     try {
       throw ProgramRestart{};
     } catch (const ProgramRestart&) {
-      { const ScopedWindow window(w, spec, onUnwind); }
+      { const ScopedWindow window(w, shape, onUnwind); }
       EXPECT_EQ(w.Depth(), 0);
     }
   }
