@@ -21,6 +21,15 @@ constexpr const char* kFooter =
     "cannot be solved; 2 a usage error, or a data file missing, unreadable or damaged.\n"
     "Run 'kalvo COMMAND --help' for the options of a command.";
 
+// Whether a word of the command line is the command's name. Only such a
+// command can be chosen: the parser matches names exactly.
+bool Named(int argc, const char* const* argv, std::string_view name) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] == name) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string_view VersionText() { return kVersion; }
@@ -39,10 +48,12 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   app.require_subcommand(1);
   app.fallthrough(false);
 
+  // Every command is listed, but only one named on the line gets its
+  // options: building them all costs more than a short run itself.
   std::vector<std::pair<CLI::App*, CommandRun>> commands;
   for (const CommandDef& c : Commands()) {
     CLI::App* sub = app.add_subcommand(c.name, c.summary);
-    commands.emplace_back(sub, c.define(*sub));
+    if (Named(argc, argv, c.name)) commands.emplace_back(sub, c.define(*sub));
   }
 
   try {

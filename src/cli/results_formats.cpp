@@ -111,6 +111,57 @@ Json MaxErrNodeOrNull(const Network& net) {
 Json Number(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
 Json Number(const std::optional<double>& x) { return x ? Number(*x) : Json(nullptr); }
 
+// Writes one JSON document member by member in the layout of dump(2): each
+// member or element on a line of its own, two spaces deeper per level, empty
+// containers as "{}" and "[]". The library's serializer writes every value,
+// so strings are escaped and numbers spelled as it does. Keys are plain
+// ASCII words and stand as they are. Names are code page 437 bytes of the
+// data file carried as UTF-8; anything that is not UTF-8 is replaced.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out)
+      : out_(out), values_(nlohmann::detail::output_adapter<char>(out), ' ', Json::error_handler_t::replace) {}
+
+  void Open(char bracket) {
+    out_ += bracket;
+    empty_[++depth_] = true;
+  }
+  void Close(char bracket) {
+    const bool empty = empty_[depth_];
+    --depth_;
+    if (!empty) NewLine(depth_);
+    out_ += bracket;
+  }
+  // Starts an element of the array open now.
+  void Element() {
+    if (!empty_[depth_]) out_ += ',';
+    empty_[depth_] = false;
+    NewLine(depth_);
+  }
+  // Starts a member of the object open now; its value follows.
+  void Key(std::string_view key) {
+    Element();
+    out_ += '"';
+    out_ += key;
+    out_ += "\": ";
+  }
+  void Member(std::string_view key, const Json& value) {
+    Key(key);
+    values_.dump(value, false, false, 0);
+  }
+
+ private:
+  void NewLine(int level) {
+    out_ += '\n';
+    out_.append(static_cast<std::size_t>(2 * level), ' ');
+  }
+
+  std::string& out_;
+  nlohmann::detail::serializer<Json> values_;
+  std::array<bool, 8> empty_{};  // per open level: nothing written in it yet
+  int depth_ = 0;
+};
+
 void AppendListing(std::string& out, const ResultsListing& list) {
   if (!out.empty()) out += '\n';
   out += Trimmed(list.title) + '\n';
@@ -180,43 +231,58 @@ std::string ResultsText(const Network& net) {
 }
 
 std::string ResultsJson(const Network& net, const RunSummary& run) {
-  Json j;
-  j["converged"] = run.converged;
-  j["iterations"] = net.Sol.IterCount;
-  j["max_error_gpm"] = Number(net.Sol.MaxErr);
-  j["max_error_node"] = MaxErrNodeOrNull(net);
-  j["tolerance_gpm"] = Number(run.tolerance);
-  j["error"] = run.error.empty() ? Json(nullptr) : Json(NameUtf8(run.error));
-  j["liquid"] = {{"name", NameUtf8(net.Liquid.LiquidName)}, {"density_lb_ft3", Number(net.Liquid.Density)},
-                 {"viscosity_cp", Number(net.Liquid.Viscosity)}};
-  Json nodes = Json::array();
+  std::string out;
+  out.reserve(RecordCount(net.NumEquip) * 480 + RecordCount(net.Comp.NumCompNodes) * 200 + 512);
+  JsonWriter w(out);
+  w.Open('{');
+  w.Member("converged", run.converged);
+  w.Member("iterations", net.Sol.IterCount);
+  w.Member("max_error_gpm", Number(net.Sol.MaxErr));
+  w.Member("max_error_node", MaxErrNodeOrNull(net));
+  w.Member("tolerance_gpm", Number(run.tolerance));
+  w.Member("error", run.error.empty() ? Json(nullptr) : Json(NameUtf8(run.error)));
+  w.Key("liquid");
+  w.Open('{');
+  w.Member("name", NameUtf8(net.Liquid.LiquidName));
+  w.Member("density_lb_ft3", Number(net.Liquid.Density));
+  w.Member("viscosity_cp", Number(net.Liquid.Viscosity));
+  w.Close('}');
+  w.Key("nodes");
+  w.Open('[');
   for (int n = 1; run.hasResults && n <= RecordCount(net.Comp.NumCompNodes); ++n) {
-    const NodeRow r = NodeAt(net, n);
-    nodes.push_back({{"name", r.name},
-                     {"elevation_ft", Number(r.elevation)},
-                     {"pressure_psig", Number(r.pressure)},
-                     {"net_flow_gpm", Number(r.netFlow)},
-                     {"flow_error_gpm", Number(r.flowError)},
-                     {"fixed", r.fixed}});
+    NodeRow r = NodeAt(net, n);
+    w.Element();
+    w.Open('{');
+    w.Member("name", std::move(r.name));
+    w.Member("elevation_ft", Number(r.elevation));
+    w.Member("pressure_psig", Number(r.pressure));
+    w.Member("net_flow_gpm", Number(r.netFlow));
+    w.Member("flow_error_gpm", Number(r.flowError));
+    w.Member("fixed", r.fixed);
+    w.Close('}');
   }
-  j["nodes"] = std::move(nodes);
-  Json equipment = Json::array();
+  w.Close(']');
+  w.Key("equipment");
+  w.Open('[');
   for (int i = 1; run.hasResults && i <= RecordCount(net.NumEquip); ++i) {
-    const EquipRow r = EquipAt(net, i);
-    Json e = {{"name", r.name},
-              {"type", r.type},
-              {"up_node", r.up},
-              {"down_node", r.down},
-              {"flow_gpm", Number(r.flow)},
-              {"up_pressure_psig", Number(r.upPressure)},
-              {"down_pressure_psig", Number(r.downPressure)},
-              {"delta_p_psi", Number(r.deltaP)}};
-    for (const auto& [key, value] : r.data) e[key] = Number(value);
-    equipment.push_back(std::move(e));
+    EquipRow r = EquipAt(net, i);
+    w.Element();
+    w.Open('{');
+    w.Member("name", std::move(r.name));
+    w.Member("type", std::move(r.type));
+    w.Member("up_node", std::move(r.up));
+    w.Member("down_node", std::move(r.down));
+    w.Member("flow_gpm", Number(r.flow));
+    w.Member("up_pressure_psig", Number(r.upPressure));
+    w.Member("down_pressure_psig", Number(r.downPressure));
+    w.Member("delta_p_psi", Number(r.deltaP));
+    for (const auto& [key, value] : r.data) w.Member(key, Number(value));
+    w.Close('}');
   }
-  j["equipment"] = std::move(equipment);
-  // Names are code page 437 bytes of the data file, carried as UTF-8 above.
-  return j.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
+  w.Close(']');
+  w.Close('}');
+  out += '\n';
+  return out;
 }
 
 std::string ResultsCsv(const Network& net) {
