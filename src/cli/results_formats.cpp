@@ -117,6 +117,9 @@ Json Number(const std::optional<double>& x) { return x ? Number(*x) : Json(nullp
 // so strings are escaped and numbers spelled as it does. Keys are plain
 // ASCII words and stand as they are. Names are code page 437 bytes of the
 // data file carried as UTF-8; anything that is not UTF-8 is replaced.
+// The serializer class is in the library's detail namespace (3.11): its
+// public interface has no call that writes one value into a string of ours,
+// and a whole document costs more than the rest of a solve of LARGE.NET.
 class JsonWriter {
  public:
   explicit JsonWriter(std::string& out)
