@@ -7,6 +7,7 @@
 #include "compile/compiler.h"
 #include "core/datafile.h"
 #include "core/errors.h"
+#include "host/paths.h"
 #include "host/safe_write.h"
 #include "solver/flow_laws.h"
 #include "solver/network_solver.h"
@@ -34,6 +35,12 @@ bool IsFile(const std::string& path) {
 std::string ResolveNetPath(const std::string& given) {
   if (IsFile(given)) return given;
   if (IsFile(given + ".NET")) return given + ".NET";
+  // As the file screens find names: the one file whose name differs only in
+  // the case of its letters (loop finds loop.net as well as LOOP.NET).
+  for (const std::string& candidate : {given, given + ".NET"}) {
+    const FoundFile found = FindHostFile(candidate);
+    if (found.match == NameMatch::kCaseless && IsFile(found.hostPath)) return found.hostPath;
+  }
   return given;
 }
 

@@ -110,6 +110,9 @@ class CliTest : public ::testing::Test {
     Write("ARITH.NET", TwoPipes("0"));
     Write("NOLIQ.NET", TwoPipes("100", "0"));
     Write("BAD.NET", "3,2\r\n");
+    Write("lower.net", TwoPipes());
+    Write("DUP.NET", TwoPipes());
+    Write("dup.net", TwoPipes());
     Write("NOCOMP.NET",
           "1,2,0,1,0,0,1,62.37,1.12,\"Water\"\r\n\"P1\",\"A\",\"B\",4,250,.0000375,0,0,1\r\n\"A\",0,0\r\n\"B\",0,0\r\n");
     // A pipe between two nodes that reach nothing else: two equations that
@@ -153,6 +156,13 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"report", "GOOD"}, 0, "                   KALVO, LIQUID PIPING NETWORK ANALYSIS\r\n", ""},
       {{"report", "GOOD", "--results", "--engineer", "ME"}, 0, "                   KALVO, LIQUID", ""},
       {{"solve", "GOOD", "-o", "out.json", "-f", "json"}, 0, "", ""},
+      // Names are found whatever their case, as on the file screens; two files
+      // that differ only in case are neither taken.
+      {{"check", "LOWER"}, 0, "MODEL COMPILED\n", ""},
+      {{"check", "good"}, 0, "MODEL COMPILED\n", ""},
+      {{"check", "Dup"}, 2, "", "kalvo: Dup: cannot read data file (error 53, file not found)\n"},
+      {{"check", "dup"}, 2, "", "kalvo: dup: cannot read data file (error 53, file not found)\n"},
+      {{"check", "dup.net"}, 0, "MODEL COMPILED\n", ""},
       // Files missing, unreadable or damaged: status 2, nothing on stdout.
       {{"solve", "MISSING"}, 2, "", "kalvo: MISSING: cannot read data file (error 53, file not found)\n"},
       {{"report", "."}, 2, "", "kalvo: .: cannot read data file (error 53, file not found)\n"},
@@ -205,7 +215,8 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
   EXPECT_EQ(ReadFile("out.json"), RunKalvo({"solve", "GOOD", "-f", "json"}).out);
   // Nothing else was written beside the fixtures.
   for (const auto& e : fs::directory_iterator(".")) {
-    EXPECT_TRUE(e.path().extension() == ".NET" || e.path().filename() == "out.json") << e.path();
+    const std::string ext = e.path().extension().string();
+    EXPECT_TRUE(ext == ".NET" || ext == ".net" || e.path().filename() == "out.json") << e.path();
   }
 }
 
