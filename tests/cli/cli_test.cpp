@@ -191,7 +191,13 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"solve", "GOOD", "--tolerance", "-1"}, 2, "", "kalvo: --tolerance: ..."},
       {{"solve", "GOOD", "--tolerance", "nan"}, 2, "", "kalvo: --tolerance: ..."},
       {{"solve", "GOOD", "--tolerance", "x"}, 2, "", "kalvo: --tolerance: ..."},
-      {{"solve", "GOOD", "--max-iterations", "0"}, 2, "", "kalvo: --max-iterations: ..."},
+      {{"solve", "GOOD", "--max-iterations", "0"}, 2, "",
+       "kalvo: --max-iterations: must be a whole number from 1 to 2147483647, not 0\n..."},
+      {{"solve", "GOOD", "-n", "-1"}, 2, "", "kalvo: --max-iterations: must be a whole number from 1 to 2147483647, not -1\n..."},
+      {{"solve", "GOOD", "-n", "2147483648"}, 2, "",
+       "kalvo: --max-iterations: must be a whole number from 1 to 2147483647, not 2147483648\n..."},
+      {{"solve", "GOOD", "-n", "2.5"}, 2, "", "kalvo: --max-iterations: must be a whole number from 1 to 2147483647, not 2.5\n..."},
+      {{"solve", "GOOD", "-n", "2147483647"}, 0, "[ PIPING RESULTS ]", ""},
       {{"check", "GOOD", "--results"}, 2, "", "kalvo: The following argument was not expected: --results\n..."},
   };
   for (const Case& c : cases) {
