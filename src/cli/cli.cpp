@@ -80,6 +80,11 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     }
     out << io.out;
     out.flush();
+    if (!out) {
+      // A closed or full standard output: the results did not arrive.
+      Warn(io, "cannot write standard output");
+      return kExitUsage;
+    }
     return status;
   }
   return kExitUsage;  // not reached: one subcommand is required

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace kalvo::cli {
 
@@ -22,8 +24,19 @@ void AddSolveOptions(CLI::App& sub, double& tolerance, int& maxIterations) {
   sub.add_option("-t,--tolerance", tolerance, "Flowrate error tolerance in gpm")
       ->check(finiteNonNegative)
       ->default_val(kDefaultTolerance);
+  // Checked before conversion, so that a count past the int range gets the
+  // same plain message as 0 or a word.
+  const CLI::Validator wholeCount(
+      [](const std::string& text) -> std::string {
+        long long n = 0;
+        if (!CLI::detail::lexical_cast(text, n) || n < 1 || n > std::numeric_limits<int>::max())
+          return "must be a whole number from 1 to " + std::to_string(std::numeric_limits<int>::max()) + ", not " +
+                 text;
+        return {};
+      },
+      "1 to " + std::to_string(std::numeric_limits<int>::max()));
   sub.add_option("-n,--max-iterations", maxIterations, "Stop after this many iterations")
-      ->check(CLI::PositiveNumber)
+      ->check(wholeCount)
       ->default_val(kDefaultMaxIterations);
 }
 

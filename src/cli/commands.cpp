@@ -1,6 +1,8 @@
 #include "cli/commands.h"
 
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 
 #include "cli/network_run.h"
 #include "core/errors.h"
@@ -19,13 +21,28 @@ std::span<const CommandDef> Commands() {
   return kCommands;
 }
 
-void Deliver(CommandIo& io, const std::string& outputFile, const std::string& bytes) {
+void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, const std::string& bytes) {
   if (outputFile.empty()) {
     io.out += bytes;
     return;
   }
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::equivalent(inputFile, outputFile, ec)) {
+    throw CommandFailure{kExitUsage, outputFile + ": cannot write output file over the data file it is made from"};
+  }
   try {
-    SafeWriteFile(outputFile, bytes);
+    const fs::file_status target = fs::status(outputFile, ec);
+    if (!ec && fs::exists(target) && !fs::is_regular_file(target) && !fs::is_directory(target)) {
+      // /dev/null, /dev/stdout, a pipe: written as they stand, never replaced.
+      WriteDeviceFile(outputFile, bytes);
+    } else if (fs::is_symlink(fs::symlink_status(outputFile, ec))) {
+      // The link stays; the file it names is replaced.
+      const fs::path linked = fs::canonical(outputFile, ec);
+      SafeWriteFile(ec ? outputFile : linked.string(), bytes);
+    } else {
+      SafeWriteFile(outputFile, bytes);
+    }
   } catch (const RunTimeError& e) {
     throw CommandFailure{kExitUsage, outputFile + ": cannot write output file (error " +
                                          std::to_string(e.number) + ", " + ErrorMeaning(e.number) + ")"};

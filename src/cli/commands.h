@@ -44,9 +44,12 @@ CommandRun DefineDraw(CLI::App& sub);
 CommandRun DefineExport(CLI::App& sub);
 
 // Writes bytes to the file named by the user, atomically like a save, or
-// to the command's standard output when the name is empty. A failed write
-// throws CommandFailure with status 2.
-void Deliver(CommandIo& io, const std::string& outputFile, const std::string& bytes);
+// to the command's standard output when the name is empty. A device or a
+// pipe is written as it stands; a symbolic link keeps pointing at the file
+// it names, which is replaced. The data file the bytes are made from
+// (inputFile) is never replaced. A refused or failed write throws
+// CommandFailure with status 2.
+void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, const std::string& bytes);
 
 // Compiles a loaded network; the warnings of a model that still compiles
 // go to the error stream, a refusal throws CommandFailure with status 1.

@@ -51,7 +51,7 @@ CommandRun DefineDraw(CLI::App& sub) {
         status = kExitNotSolved;
       }
     }
-    Deliver(io, opt->output, DrawThroughModule(*net, options, path));
+    Deliver(io, path, opt->output, DrawThroughModule(*net, options, path));
     return status;
   };
 }

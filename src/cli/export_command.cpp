@@ -52,7 +52,7 @@ CommandRun DefineExport(CLI::App& sub) {
       Warn(io, path + ": " + (s.kind == InpSubstitute::kNode ? "node" : "link") + " \"" + NameUtf8(s.name) +
                    "\" written as ID " + s.id);
     }
-    Deliver(io, opt->output, inp.text);
+    Deliver(io, path, opt->output, inp.text);
     return static_cast<int>(kExitDone);
   };
 }

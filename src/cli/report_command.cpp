@@ -58,7 +58,7 @@ CommandRun DefineReport(CLI::App& sub) {
       }
       WriteResultsListing(out, *net, opt->titles);
     }
-    Deliver(io, opt->output, printer.data());
+    Deliver(io, path, opt->output, printer.data());
     return static_cast<int>(kExitDone);
   };
 }

@@ -47,9 +47,9 @@ CommandRun DefineSolve(CLI::App& sub) {
     // JSON always carries the run, also one that failed; the listings and
     // the tables only a solution.
     if (opt->format == "json") {
-      Deliver(io, opt->output, ResultsJson(*net, run));
+      Deliver(io, path, opt->output, ResultsJson(*net, run));
     } else if (run.converged) {
-      Deliver(io, opt->output, opt->format == "csv" ? ResultsCsv(*net) : ResultsText(*net));
+      Deliver(io, path, opt->output, opt->format == "csv" ? ResultsCsv(*net) : ResultsText(*net));
     }
     if (!run.converged) {
       Warn(io, path + ": " + run.error);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "core/cp437.h"
@@ -41,6 +42,8 @@ lt_symlist_t kBuiltinPlugins[] = {
 };
 
 // Stops of the two scales at 0, .1, ..., 1 (matplotlib's tables, sampled).
+constexpr int kLegendFontSize = 9;
+
 constexpr std::array<unsigned, 11> kViridis = {0x440154, 0x482475, 0x414487, 0x355f8d, 0x2a788e, 0x21918c,
                                                0x22a884, 0x44bf70, 0x7ad151, 0xbddf26, 0xfde725};
 constexpr std::array<unsigned, 11> kCividis = {0x00224e, 0x123570, 0x3b496c, 0x575d6d, 0x707173, 0x8a8779,
@@ -140,11 +143,23 @@ const char* TypeWord(Int16 type) {
   }
 }
 
+// WIDTH for a cell of left-aligned legend text. Graphviz sizes a cell by
+// its own estimate of Helvetica, and viewers often draw a wider sans-serif
+// in its place; the room of 0.6 em a character keeps such text inside its
+// cell. Character references count as one character.
+std::string Room(std::string_view text) {
+  int chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i, ++chars) {
+    if (text[i] == '&') i = std::min(text.find(';', i), text.size() - 1);
+  }
+  return " WIDTH=\"" + std::to_string(static_cast<int>(std::ceil(chars * kLegendFontSize * 0.6))) + "\"";
+}
+
 // One row of a colour scale: five colours and the value each stands for.
 // The flow scale is on the square root of |flow|, so that the many small
 // flows of a network stay apart; the pressure scale is linear.
 std::string ScaleRow(const char* caption, double lo, double hi, const char* unit, bool flow, int decimals) {
-  std::string row = "<TR><TD ALIGN=\"LEFT\">" + std::string(caption) + "</TD>";
+  std::string row = "<TR><TD ALIGN=\"LEFT\"" + Room(caption) + ">" + std::string(caption) + "</TD>";
   for (int k = 0; k <= 4; ++k) {
     const double t = k / 4.0;
     const std::string colour = flow ? Viridis(t) : Cividis(t);
@@ -160,8 +175,8 @@ std::string Legend(bool solved, double qMax, double pMin, double pMax) {
   std::string t = "<TABLE BORDER=\"1\" CELLBORDER=\"0\" CELLSPACING=\"2\" CELLPADDING=\"3\" COLOR=\"gray40\">";
   t += "<TR><TD COLSPAN=\"7\"><B>Legend</B></TD></TR>";
   auto row = [&](const char* mark, const char* text) {
-    t += "<TR><TD ALIGN=\"LEFT\">" + std::string(mark) + "</TD><TD COLSPAN=\"6\" ALIGN=\"LEFT\">" + text +
-         "</TD></TR>";
+    t += "<TR><TD ALIGN=\"LEFT\"" + Room(mark) + ">" + std::string(mark) + "</TD><TD COLSPAN=\"6\" ALIGN=\"LEFT\"" +
+         Room(text) + ">" + text + "</TD></TR>";
   };
   row("( name )", "solved node (circle)");
   row("[[ name ]]", "fixed-pressure node of an inlet/outlet (double square)");
@@ -321,7 +336,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   Agnode_t* legend = Node(g, "legend");
   Set(legend, "shape", "plaintext");
   Set(legend, "fontname", "Helvetica");
-  Set(legend, "fontsize", "9");
+  Set(legend, "fontsize", std::to_string(kLegendFontSize));
   SetHtml(g, legend, "label", Legend(solved, qMax, pMin, pMax));
 
   if (gvLayout(gvc.get(), g, "neato") != 0) {

@@ -147,6 +147,30 @@ void SafeWriteFile(const std::string& hostPath, std::string_view bytes, const Wr
   }
 }
 
+void WriteDeviceFile(const std::string& hostPath, std::string_view bytes) {
+  const int fd = open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) Fail(errno, kPlaceCreate);
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) close(fd);
+    }
+  } closer{fd};
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t n = std::min(kWriteChunk, bytes.size() - done);
+    const ssize_t w = write(fd, bytes.data() + done, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno, kPlaceWrite);
+    }
+    if (w == 0) Fail(ENOSPC, kPlaceWrite);
+    done += static_cast<std::size_t>(w);
+  }
+  closer.fd = -1;
+  if (close(fd) != 0) Fail(errno, kPlaceClose);
+}
+
 std::string ReadWholeFile(const std::string& hostPath, std::size_t limit, const OpenFaultHook& fault) {
   if (fault) {
     if (const int err = fault()) Fail(err, kPlaceOpenRead);

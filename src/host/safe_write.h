@@ -44,6 +44,11 @@ int FileErrorNumber(int err);
 void SafeWriteFile(const std::string& hostPath, std::string_view bytes,
                    const WriteFaultHook& fault = nullptr);
 
+// Writes bytes to an existing file that is no ordinary file (a device such
+// as /dev/null, a pipe, a terminal) as it stands: such a file cannot be
+// replaced, only written. Throws RunTimeError.
+void WriteDeviceFile(const std::string& hostPath, std::string_view bytes);
+
 // Reads a whole ordinary file, at most limit bytes. A name that is no
 // ordinary file (a directory, a device, a pipe) is file-not-found, so the
 // read never blocks. Throws RunTimeError.

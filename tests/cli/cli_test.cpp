@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -51,14 +54,17 @@ struct RunResult {
   std::string out, err;
 };
 
-// Runs the built program with the arguments in the current directory.
-RunResult RunKalvo(const std::vector<std::string>& args) {
+// Runs the built program with the arguments in the current directory;
+// stdoutPath, when given, is opened for its standard output instead of a
+// file that is read back.
+RunResult RunKalvo(const std::vector<std::string>& args, const char* stdoutPath = nullptr) {
   const fs::path outFile = fs::temp_directory_path() / ("kalvo_cli_out_" + std::to_string(::getpid()));
   const fs::path errFile = fs::temp_directory_path() / ("kalvo_cli_err_" + std::to_string(::getpid()));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, stdoutPath ? stdoutPath : outFile.c_str(),
+                                   stdoutPath ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> argv;
   std::string program = KALVO_PROGRAM;
@@ -191,7 +197,13 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"solve", "GOOD", "--tolerance", "-1"}, 2, "", "kalvo: --tolerance: ..."},
       {{"solve", "GOOD", "--tolerance", "nan"}, 2, "", "kalvo: --tolerance: ..."},
       {{"solve", "GOOD", "--tolerance", "x"}, 2, "", "kalvo: --tolerance: ..."},
-      {{"solve", "GOOD", "--max-iterations", "0"}, 2, "", "kalvo: --max-iterations: ..."},
+      {{"solve", "GOOD", "--max-iterations", "0"}, 2, "",
+       "kalvo: --max-iterations: must be a whole number from 1 to 2147483647, not 0\n..."},
+      {{"solve", "GOOD", "-n", "-1"}, 2, "", "kalvo: --max-iterations: must be a whole number from 1 to 2147483647, not -1\n..."},
+      {{"solve", "GOOD", "-n", "2147483648"}, 2, "",
+       "kalvo: --max-iterations: must be a whole number from 1 to 2147483647, not 2147483648\n..."},
+      {{"solve", "GOOD", "-n", "2.5"}, 2, "", "kalvo: --max-iterations: must be a whole number from 1 to 2147483647, not 2.5\n..."},
+      {{"solve", "GOOD", "-n", "2147483647"}, 0, "[ PIPING RESULTS ]", ""},
       {{"check", "GOOD", "--results"}, 2, "", "kalvo: The following argument was not expected: --results\n..."},
   };
   for (const Case& c : cases) {
@@ -218,6 +230,56 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
     const std::string ext = e.path().extension().string();
     EXPECT_TRUE(ext == ".NET" || ext == ".net" || e.path().filename() == "out.json") << e.path();
   }
+}
+
+// Where -o points at something other than a new or ordinary file, and
+// standard output that cannot be written.
+TEST_F(CliTest, OutputFilesThatAreNoPlainFile) {
+  const std::string good = ReadFile("GOOD.NET");
+  // The data file itself, under its own name, another spelling or a link:
+  // refused before anything is written.
+  fs::create_symlink("GOOD.NET", "ALIAS.NET");
+  for (const char* name : {"GOOD.NET", "./GOOD.NET", "ALIAS.NET"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"solve", "GOOD", "-o", name}, {"report", "GOOD", "-o", name},
+          {"draw", "GOOD", "-o", name}, {"export", "GOOD", "--to", "inp", "-o", name}}) {
+      const RunResult r = RunKalvo(args);
+      EXPECT_EQ(r.status, 2) << args[0] << " -o " << name;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, std::string("kalvo: ") + name + ": cannot write output file over the data file it is made from\n");
+    }
+  }
+  EXPECT_EQ(ReadFile("GOOD.NET"), good);
+  EXPECT_TRUE(fs::is_symlink("ALIAS.NET"));
+
+  // A link to another file keeps pointing at it; that file is replaced.
+  Write("real.json", "old");
+  fs::create_symlink("real.json", "link.json");
+  ASSERT_EQ(RunKalvo({"solve", "GOOD", "-f", "json", "-o", "link.json"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink("link.json"));
+  EXPECT_EQ(ReadFile("real.json"), RunKalvo({"solve", "GOOD", "-f", "json"}).out);
+
+  // A pipe is written as it stands, not replaced by a file.
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  std::string piped;
+  std::thread reader([&] { piped = ReadFile("pipe"); });
+  const RunResult toPipe = RunKalvo({"solve", "GOOD", "-o", "pipe"});
+  reader.join();
+  EXPECT_EQ(toPipe.status, 0) << toPipe.err;
+  EXPECT_EQ(piped, RunKalvo({"solve", "GOOD"}).out);
+  EXPECT_TRUE(fs::is_fifo("pipe"));
+
+  // A full device: status 2 and why, for -o and for standard output. A copy
+  // of /dev/full where we may make one, so that a fault here cannot replace
+  // the system's own.
+  const std::string full = ::mknod("full", S_IFCHR | 0666, makedev(1, 7)) == 0 ? "full" : "/dev/full";
+  const RunResult fullFile = RunKalvo({"solve", "GOOD", "-o", full});
+  EXPECT_EQ(fullFile.status, 2);
+  EXPECT_EQ(fullFile.err, "kalvo: " + full + ": cannot write output file (error 61, disk full)\n");
+  EXPECT_TRUE(fs::is_character_file(full));
+  const RunResult fullOut = RunKalvo({"solve", "GOOD"}, full.c_str());
+  EXPECT_EQ(fullOut.status, 2);
+  EXPECT_EQ(fullOut.err, "kalvo: cannot write standard output\n");
 }
 
 // ---- draw and export -----------------------------------------------------

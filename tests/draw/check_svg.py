@@ -1,5 +1,6 @@
 """Checks a drawing: well-formed SVG that names every node and item, and
-whose marks (nodes, item labels, legend) do not overlap.
+whose marks (nodes, item labels, legend) do not overlap, with room in the
+legend for a font wider than the one Graphviz measured.
 
     check_svg.py FILE.svg FILE.json
 
@@ -59,6 +60,36 @@ def overlaps(root):
     return clashes
 
 
+def legend_crowding(root):
+    """Texts of the legend that, at 0.6 em a character, reach past the next
+    mark on their row or out of the legend's frame."""
+    crowded = []
+    for g in root.iter(SVG + "g"):
+        if g.get("class") != "node" or "".join(g.find(SVG + "title").itertext()) != "legend":
+            continue
+        frame_right = max((x for e in g.iter(SVG + "polygon") for x, _ in points(e.get("points"))), default=None)
+        rows = {}  # baseline -> [(left, right, text)]
+        for e in g.iter(SVG + "text"):
+            if e.get("text-anchor") != "start":
+                continue
+            text = "".join(e.itertext())
+            left = float(e.get("x"))
+            rows.setdefault(e.get("y"), []).append((left, left + 0.6 * float(e.get("font-size")) * len(text), text))
+        for y, row in rows.items():
+            # Swatches of the colour scales start marks on the row as well.
+            starts = sorted([left for left, _, _ in row] +
+                            [min(x for x, _ in points(p.get("points"))) for p in g.iter(SVG + "polygon")
+                             if p.get("fill") not in (None, "none", "white") and
+                             min(py for _, py in points(p.get("points"))) <= float(y) <=
+                             max(py for _, py in points(p.get("points")))])
+            for left, right, text in row:
+                after = [s for s in starts if s > left + 1]
+                limit = min(after) if after else frame_right
+                if limit is not None and right > limit + 1:
+                    crowded.append(text)
+    return crowded
+
+
 def main():
     svg_path, json_path = sys.argv[1], sys.argv[2]
     try:
@@ -84,6 +115,11 @@ def main():
     for a, b in clashes[:20]:
         print(f"{svg_path}: {a} and {b} overlap")
     if clashes:
+        return 1
+    crowded = legend_crowding(root)
+    for text in crowded:
+        print(f"{svg_path}: legend text {text!r} has no room for a wider font")
+    if crowded:
         return 1
     print(f"{svg_path}: well-formed, names all {len(network['nodes'])} nodes and {len(network['equipment'])} items,"
           " no marks overlap")
