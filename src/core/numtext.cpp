@@ -42,7 +42,40 @@ double ReadBased(std::string_view s, int base) {
   return std::isinf(v) ? DBL_MAX : v;
 }
 
+// "d.dddE+ddd" from the significant digits (no trailing zeros) and the
+// decimal exponent of the first.
+void AppendExponentForm(std::string& out, const std::string& digits, int exp10) {
+  out += digits[0];
+  if (digits.size() > 1) {
+    out += '.';
+    out.append(digits, 1, std::string::npos);
+  }
+  out += 'E';
+  out += exp10 < 0 ? '-' : '+';
+  const int a = exp10 < 0 ? -exp10 : exp10;
+  out += static_cast<char>('0' + a / 100);
+  out += static_cast<char>('0' + a / 10 % 10);
+  out += static_cast<char>('0' + a % 10);
+}
+
 }  // namespace
+
+std::string ExponentNumText(double x, int digits) {
+  std::string out(1, std::signbit(x) && x != 0 ? '-' : ' ');
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
+                                 digits < 1 ? 0 : digits > 17 ? 16 : digits - 1);
+  const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  const std::size_t ePos = sci.find('e');
+  std::string mantissa;
+  for (char c : sci.substr(0, ePos))
+    if (IsDigit(c)) mantissa += c;
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  int exp10 = 0;
+  std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp10);
+  AppendExponentForm(out, mantissa, exp10);
+  return out;
+}
 
 std::string NumText(double x) {
   if (std::isnan(x)) return " NAN";
@@ -79,17 +112,7 @@ std::string NumText(double x) {
   const int wholeDigits = exp10 + 1;
   const int fracDigits = nDigits - wholeDigits;
   if (wholeDigits > kMaxWholeDigits || fracDigits > kMaxFracDigits) {
-    out += digits[0];
-    if (nDigits > 1) {
-      out += '.';
-      out.append(digits, 1, std::string::npos);
-    }
-    out += 'E';
-    out += exp10 < 0 ? '-' : '+';
-    const int a = exp10 < 0 ? -exp10 : exp10;
-    out += static_cast<char>('0' + a / 100);
-    out += static_cast<char>('0' + a / 10 % 10);
-    out += static_cast<char>('0' + a % 10);
+    AppendExponentForm(out, digits, exp10);
     return out;
   }
 

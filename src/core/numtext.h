@@ -12,6 +12,10 @@ namespace kalvo {
 // magnitudes that need more than 17 digits before or 16 after the point.
 std::string NumText(double x);
 
+// NumText's exponent form for a finite x whatever its size, the mantissa
+// rounded to digits significant digits (1..17): " 2.8E-014".
+std::string ExponentNumText(double x, int digits);
+
 // ---- Decimal numbers in text
 //
 // One scanner finds the parts of a decimal number; three readers build on it,

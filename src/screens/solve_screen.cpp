@@ -3,9 +3,7 @@
 // lines until the error is within the tolerance or H is pressed, then offers
 // the solution menu. Every way out returns where to go next.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -33,27 +31,6 @@ constexpr std::uint8_t kFrame = ColorAttr(15, 2);
 constexpr std::uint8_t kTitle = ColorAttr(14, 1);
 constexpr int kInterior = 38;  // columns inside the 40-column window
 constexpr const char* kPressAnyKey = " Press Any Key to Continue ";
-
-// " 2.8E-014": the exponent form of the number text with the value rounded to
-// the given significant digits: the sign position, the digits without
-// trailing zeros, E, the exponent's sign and three digits.
-std::string ExponentText(double value, int digits) {
-  char buf[48];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
-                                 std::chars_format::scientific, digits - 1);
-  const std::string s(buf, res.ptr);
-  const std::size_t e = s.find('e');
-  std::string mantissa = s.substr(0, e);
-  const int exponent = std::stoi(s.substr(e + 1));
-  if (mantissa.find('.') != std::string::npos) {
-    while (mantissa.back() == '0') mantissa.pop_back();
-    if (mantissa.back() == '.') mantissa.pop_back();
-  }
-  std::string expDigits = std::to_string(std::abs(exponent));
-  while (expDigits.size() < 3) expDigits.insert(0, "0");
-  return std::string(value < 0 ? "-" : " ") + mantissa + "E" + (exponent < 0 ? "-" : "+") +
-         expDigits;
-}
 
 // The text cut so that, written from column col, it stays inside the window.
 std::string Fit(std::string_view text, int col = 1) {
@@ -238,7 +215,7 @@ std::string ErrorFieldText(double value, std::size_t room) {
   std::string text = ClippedNumText(value, room);
   if (text.size() <= room || !std::isfinite(value)) return text;
   for (int digits = 15; digits >= 1; --digits) {
-    std::string exp = ExponentText(value, digits);
+    std::string exp = ExponentNumText(value, digits);
     if (exp.size() <= room) return exp;
   }
   return text;

@@ -157,14 +157,7 @@ void AssembleEquations(Network& net) {
       s = s - g;
       // Items in parallel between the same two nodes add their coefficients.
       if (kind < 4) net.Sol.Mat[o][i] = static_cast<float>(net.Sol.Mat[o][i] + g);
-      switch (kind) {
-        case 2: b = p0 * g + b; break;
-        case 3: b = b - p0 * g; break;
-        case 4: b = b - net.Sol.NodePress[o] * g; break;
-        case 5: b = b - (net.Sol.NodePress[o] - p0) * g; break;
-        case 6: b = b - (p0 + net.Sol.NodePress[o]) * g; break;
-        default: break;
-      }
+      b = AddKnownFlow(b, kind, g, p0, net.Sol.NodePress[o]);
     }
     net.Sol.Mat[i][i] = static_cast<float>(s);
     net.Sol.Rhs[i] = b;

@@ -164,14 +164,7 @@ void NodeSystem::Assemble(Network& net) {
       // goes below the diagonal once, from the end ordered later. Items in
       // parallel add their coefficients.
       if (kind < 4 && IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
-      switch (kind) {
-        case 2: b = p0 * g + b; break;
-        case 3: b = b - p0 * g; break;
-        case 4: b = b - net.Sol.NodePress[o] * g; break;
-        case 5: b = b - (net.Sol.NodePress[o] - p0) * g; break;
-        case 6: b = b - (p0 + net.Sol.NodePress[o]) * g; break;
-        default: break;
-      }
+      b = AddKnownFlow(b, kind, g, p0, net.Sol.NodePress[o]);
     }
     w_[pi][pi] = s;
     net.Sol.Rhs[i] = b;

@@ -18,7 +18,7 @@ class NcursesTerminal : public Terminal {
  public:
   // The controlling terminal on stdin and stdout. Sets the locale from the
   // environment, and catches SIGTERM, SIGHUP, SIGINT and SIGQUIT (the next
-  // key read throws ProgramExit{128 + signal}) and the fatal signals (the
+  // key read throws TerminalEnded{signal}) and the fatal signals (the
   // terminal is reset before the signal takes its course). Input that has ended (a
   // terminal closed without the signal) ends a key read like SIGHUP. Throws
   // std::runtime_error when stdin or stdout is no terminal or the terminal

@@ -508,8 +508,7 @@ TEST(DataFileExamples, ShippedNetworksCompileWithoutWarningsAndSolve) {
     EXPECT_EQ(CompileModel(n, log), CompileOutcome::Refused);
     EXPECT_EQ(log.lines.back(), "INVALID NETWORK");
   }
-  // The solver's single-precision matrix leaves an error of a few hundredths
-  // of a gpm on the large network, so it is solved to 0.1 gpm.
+  // Everyday tolerances; the tight ones are tested with the solver.
   const struct {
     const char* name;
     double tolerance;

@@ -66,6 +66,21 @@ TEST(NumText, Table) {
   for (const auto& c : cases) EXPECT_EQ(NumText(c.x), c.text) << "x = " << c.x;
 }
 
+// The exponent form whatever the size, rounded to the digits asked for,
+// with the carry of the rounding into the exponent.
+TEST(ExponentNumText, RoundedExponentForm) {
+  struct Case {
+    double x;
+    int digits;
+    const char* text;
+  } cases[] = {
+      {2.8e-14, 2, " 2.8E-014"},   {2.8123456789e-14, 5, " 2.8123E-014"}, {-3.5e-9, 4, "-3.5E-009"},
+      {1e20, 3, " 1E+020"},        {9.96e-5, 2, " 1E-004"},               {123.4, 2, " 1.2E+002"},
+      {1.7976931348623157e308, 17, " 1.7976931348623157E+308"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExponentNumText(c.x, c.digits), c.text) << c.x << " " << c.digits;
+}
+
 TEST(NumText, NonFiniteGivesText) {
   EXPECT_EQ(NumText(std::numeric_limits<double>::quiet_NaN()), " NAN");
   EXPECT_EQ(NumText(std::numeric_limits<double>::infinity()), " INF");
