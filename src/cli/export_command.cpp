@@ -30,7 +30,7 @@ CommandRun DefineExport(CLI::App& sub) {
   AddNetArgument(sub, opt->net);
   sub.add_option("--to", opt->to, "Format of the export: inp (EPANET 2.2 input file)")
       ->required()
-      ->check(CLI::IsMember({"inp"}));
+      ->transform(CLI::IsMember({"inp"}, CLI::ignore_case));
   sub.add_flag("-s,--solve", opt->solve, "Solve first, and put the pump curves through the operating points");
   AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
   AddOutputOption(sub, opt->output);

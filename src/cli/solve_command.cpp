@@ -26,7 +26,7 @@ CommandRun DefineSolve(CLI::App& sub) {
   AddNetArgument(sub, opt->net);
   AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
   sub.add_option("-f,--format", opt->format, "Results as text (the listings), json or csv")
-      ->check(CLI::IsMember({"text", "json", "csv"}))
+      ->transform(CLI::IsMember({"text", "json", "csv"}, CLI::ignore_case))
       ->default_val("text");
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {

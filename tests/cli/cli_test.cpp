@@ -158,6 +158,7 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"solve", "GOOD"}, 0, "[ PIPING RESULTS ]\n    EName    Flowrate", ""},
       {{"solve", "GOOD.NET", "--format", "json"}, 0, "{\n  \"converged\": true,", ""},
       {{"solve", "GOOD", "-f", "csv"}, 0, "name,elevation_ft,pressure_psig", ""},
+      {{"solve", "GOOD", "--format", "JSON"}, 0, "{\n  \"converged\": true,", ""},
       {{"solve", "GOOD", "--tolerance", "0.001", "--max-iterations", "50"}, 0, "[ PIPING RESULTS ]", ""},
       {{"report", "GOOD"}, 0, "                   KALVO, LIQUID PIPING NETWORK ANALYSIS\r\n", ""},
       {{"report", "GOOD", "--results", "--engineer", "ME"}, 0, "                   KALVO, LIQUID", ""},
