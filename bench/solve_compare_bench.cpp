@@ -11,6 +11,7 @@
 #include <string>
 
 #include "compile/compiler.h"
+#include "example_networks.h"
 #include "core/datafile.h"
 #include "solver/linear.h"
 #include "solver/network_solver.h"
@@ -26,30 +27,8 @@
 namespace kalvo {
 namespace {
 
-class Quiet : public CompileReporter {
- public:
-  void Stage(kalvo::CompileStage) override {}
-  void Message(const kalvo::CompileMessage&) override {}
-};
-
-std::unique_ptr<Network> Compiled(const char* file) {
-  std::ifstream in(std::string(KALVO_SOURCE_DIR) + "/examples/" + file, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto net = std::make_unique<Network>();
-  ApplyDataFile(ParseDataFile(bytes), *net);
-  Quiet quiet;
-  if (CompileModel(*net, quiet) != CompileOutcome::Compiled) throw std::runtime_error(file);
-  return net;
-}
-
-std::unique_ptr<Network> Started(const char* file) {
-  auto net = Compiled(file);
-  MatchNodes(*net);
-  SetFixedPressures(*net);
-  InitFlowLaws(*net);
-  net->Sol.IterCount = 0;
-  return net;
-}
+using bench::Compiled;
+using bench::Started;
 
 constexpr int kLimit = 3000;
 

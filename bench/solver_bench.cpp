@@ -14,6 +14,7 @@
 #include "screens/screens.h"
 #include "screens/state.h"
 #include "compile/compiler.h"
+#include "example_networks.h"
 #include "core/datafile.h"
 #include "solver/linear.h"
 #include "solver/network_solver.h"
@@ -26,32 +27,8 @@
 namespace kalvo {
 namespace {
 
-class Quiet : public CompileReporter {
- public:
-  void Stage(kalvo::CompileStage) override {}
-  void Message(const kalvo::CompileMessage&) override {}
-};
-
-// The example compiled, as a run finds it before its checks.
-std::unique_ptr<Network> Compiled(const char* file) {
-  std::ifstream in(std::string(KALVO_SOURCE_DIR) + "/examples/" + file, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto net = std::make_unique<Network>();
-  ApplyDataFile(ParseDataFile(bytes), *net);
-  Quiet quiet;
-  if (CompileModel(*net, quiet) != CompileOutcome::Compiled) throw std::runtime_error(file);
-  return net;
-}
-
-// Ready for its first iteration: nodes matched, fixed pressures, initial flows.
-std::unique_ptr<Network> Started(const char* file) {
-  auto net = Compiled(file);
-  MatchNodes(*net);
-  SetFixedPressures(*net);
-  InitFlowLaws(*net);
-  net->Sol.IterCount = 0;
-  return net;
-}
+using bench::Compiled;
+using bench::Started;
 
 void OneIteration(benchmark::State& state, const char* file) {
   auto net = Started(file);
