@@ -12,7 +12,7 @@ void AddNetArgument(CLI::App& sub, std::string& net) {
   sub.add_option("NET", net, "Network data file, with or without .NET")->required();
 }
 
-void AddSolveOptions(CLI::App& sub, double& tolerance, int& maxIterations) {
+void AddSolveOptions(CLI::App& sub, RunTolerances& tolerances, int& maxIterations) {
   const CLI::Validator finiteNonNegative(
       [](const std::string& text) -> std::string {
         double x = 0;
@@ -21,9 +21,13 @@ void AddSolveOptions(CLI::App& sub, double& tolerance, int& maxIterations) {
         return {};
       },
       "NUMBER >= 0");
-  sub.add_option("-t,--tolerance", tolerance, "Flowrate error tolerance in gpm")
+  sub.add_option("-t,--tolerance", tolerances.flow, "Flowrate error tolerance in gpm")
       ->check(finiteNonNegative)
       ->default_val(kDefaultTolerance);
+  sub.add_option("--pressure-tolerance", tolerances.pressure,
+                 "Largest change of a node pressure in the last iteration, in psi")
+      ->check(finiteNonNegative)
+      ->default_val(kDefaultPressureTolerance);
   // Checked before conversion, so that a count past the int range gets the
   // same plain message as 0 or a word.
   const CLI::Validator wholeCount(
@@ -39,6 +43,8 @@ void AddSolveOptions(CLI::App& sub, double& tolerance, int& maxIterations) {
       ->check(wholeCount)
       ->default_val(kDefaultMaxIterations);
 }
+
+void AddQuietOption(CLI::App& sub, bool& quiet) { sub.add_flag("-q,--quiet", quiet, "Print no warnings"); }
 
 void AddOutputOption(CLI::App& sub, std::string& file) {
   sub.add_option("-o,--output", file, "Write to FILE (replaced atomically) instead of standard output");

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "solver/network_solver.h"
+
 namespace CLI {
 class App;
 }
@@ -12,9 +14,12 @@ namespace kalvo::cli {
 // The data file argument NET.
 void AddNetArgument(CLI::App& sub, std::string& net);
 
-// --tolerance T (gpm, a finite number of 0 or more) and --max-iterations N
-// (1 or more).
-void AddSolveOptions(CLI::App& sub, double& tolerance, int& maxIterations);
+// --tolerance T (gpm, a finite number of 0 or more), --pressure-tolerance P
+// (psi, the same) and --max-iterations N (1 or more).
+void AddSolveOptions(CLI::App& sub, RunTolerances& tolerances, int& maxIterations);
+
+// --quiet: no warnings on the error stream.
+void AddQuietOption(CLI::App& sub, bool& quiet);
 
 // --output FILE.
 void AddOutputOption(CLI::App& sub, std::string& file);

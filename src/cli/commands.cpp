@@ -60,4 +60,8 @@ void CompileForCommand(CommandIo& io, const std::string& path, Network& net) {
 
 void Warn(CommandIo& io, const std::string& message) { io.err << "kalvo: " << message << '\n'; }
 
+void WarnOf(CommandIo& io, const std::string& path, const std::string& text) {
+  Warn(io, path + ": warning: " + text);
+}
+
 }  // namespace kalvo::cli

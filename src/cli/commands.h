@@ -57,5 +57,8 @@ void CompileForCommand(CommandIo& io, const std::string& path, Network& net);
 
 // Prints a message as "kalvo: <message>" on the error stream.
 void Warn(CommandIo& io, const std::string& message);
+// Prints a warning about a solution as "kalvo: NET: warning: <text>"; every
+// warning of a run goes through here.
+void WarnOf(CommandIo& io, const std::string& path, const std::string& text);
 
 }  // namespace kalvo::cli

@@ -21,7 +21,7 @@ namespace {
 struct DrawCommandOptions {
   std::string net, output;
   bool solve = false;
-  double tolerance = kDefaultTolerance;
+  RunTolerances tolerances{kDefaultTolerance, kDefaultPressureTolerance};
   int maxIterations = kDefaultMaxIterations;
 };
 
@@ -31,7 +31,7 @@ CommandRun DefineDraw(CLI::App& sub) {
   auto opt = std::make_shared<DrawCommandOptions>();
   AddNetArgument(sub, opt->net);
   sub.add_flag("-s,--solve", opt->solve, "Solve the network and draw its flows and pressures");
-  AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
+  AddSolveOptions(sub, opt->tolerances, opt->maxIterations);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const std::string path = ResolveNetPath(opt->net);
@@ -41,11 +41,11 @@ CommandRun DefineDraw(CLI::App& sub) {
     options.title = std::filesystem::path(path).filename().string();
     int status = kExitDone;
     if (opt->solve) {
-      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations);
+      const SolveResult solved = SolveNetwork(*net, opt->tolerances, opt->maxIterations);
       if (!solved.converged && !solved.stoppedAtLimit) throw CommandFailure{kExitNotSolved, path + ": " + solved.failure};
       options.solved = true;
       options.converged = solved.converged;
-      options.tolerance = opt->tolerance;
+      options.tolerance = opt->tolerances.flow;
       if (!solved.converged) {
         Warn(io, path + ": " + solved.failure);
         status = kExitNotSolved;

@@ -19,7 +19,7 @@ namespace {
 struct ExportOptions {
   std::string net, to, output;
   bool solve = false;
-  double tolerance = kDefaultTolerance;
+  RunTolerances tolerances{kDefaultTolerance, kDefaultPressureTolerance};
   int maxIterations = kDefaultMaxIterations;
 };
 
@@ -32,14 +32,14 @@ CommandRun DefineExport(CLI::App& sub) {
       ->required()
       ->transform(CLI::IsMember({"inp"}, CLI::ignore_case));
   sub.add_flag("-s,--solve", opt->solve, "Solve first, and put the pump curves through the operating points");
-  AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
+  AddSolveOptions(sub, opt->tolerances, opt->maxIterations);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const std::string path = ResolveNetPath(opt->net);
     const auto net = LoadNetworkFile(path);
     CompileForCommand(io, path, *net);
     if (opt->solve) {
-      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations);
+      const SolveResult solved = SolveNetwork(*net, opt->tolerances, opt->maxIterations);
       if (!solved.converged) throw CommandFailure{kExitNotSolved, path + ": " + solved.failure};
     }
     InpExport inp;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/network.h"
+#include "solver/network_solver.h"
 
 namespace kalvo::cli {
 
@@ -46,6 +47,10 @@ struct CompileResult {
 };
 CompileResult CompileNetwork(Network& net);
 
+// The start step of a run as the command line reports it: "" when the
+// network can be solved, else the message that says why not.
+std::string StartProblem(Network& net);
+
 // How a solution run ended.
 struct SolveResult {
   bool converged = false;
@@ -53,7 +58,16 @@ struct SolveResult {
   bool stoppedAtLimit = false;  // it ran out of iterations: the flows are finite, only not converged
   std::string failure;     // the screens' words for a run that did not converge
 };
-SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations);
+SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations);
+
+// What a solution may hold that is not physical or outside the laws' range.
+struct RunWarning {
+  std::string kind;  // "low_pressure", "pump_reverse", "pump_range", "pipe_low_flow"
+  std::string name;  // the node or item
+  bool node = false; // name is a node's, not an item's
+  std::string text;  // the words after "warning: "
+};
+std::vector<RunWarning> RunWarnings(const Network& net);
 
 // The name of compiled node MaxErrNode, or "" when it is out of range.
 std::string MaxErrNodeName(const Network& net);

@@ -19,7 +19,7 @@ namespace {
 struct ReportOptions {
   std::string net, output;
   bool results = false;
-  double tolerance = kDefaultTolerance;
+  RunTolerances tolerances{kDefaultTolerance, kDefaultPressureTolerance};
   int maxIterations = kDefaultMaxIterations;
   OutputTitles titles;
 };
@@ -30,7 +30,7 @@ CommandRun DefineReport(CLI::App& sub) {
   auto opt = std::make_shared<ReportOptions>();
   AddNetArgument(sub, opt->net);
   sub.add_flag("-r,--results", opt->results, "Solve the network and add the results listing");
-  AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
+  AddSolveOptions(sub, opt->tolerances, opt->maxIterations);
   sub.add_option("--engineer", opt->titles.TitleEngineer, "Page header title ENGINEER:");
   sub.add_option("--project", opt->titles.TitleProject, "Page header title PROJECT TITLE:");
   sub.add_option("--network-title", opt->titles.TitleNetwork, "Page header title NETWORK TITLE:");
@@ -51,7 +51,7 @@ CommandRun DefineReport(CLI::App& sub) {
         return static_cast<int>(kExitNotSolved);
       }
       for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Warn(io, path + ": " + compiled.messages[i]);
-      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations);
+      const SolveResult solved = SolveNetwork(*net, opt->tolerances, opt->maxIterations);
       if (!solved.converged) {
         Warn(io, path + ": " + solved.failure);
         return static_cast<int>(kExitNotSolved);

@@ -15,8 +15,9 @@ namespace {
 
 struct SolveOptions {
   std::string net, format = "text", output;
-  double tolerance = kDefaultTolerance;
+  RunTolerances tolerances{kDefaultTolerance, kDefaultPressureTolerance};
   int maxIterations = kDefaultMaxIterations;
+  bool quiet = false;
 };
 
 }  // namespace
@@ -24,7 +25,8 @@ struct SolveOptions {
 CommandRun DefineSolve(CLI::App& sub) {
   auto opt = std::make_shared<SolveOptions>();
   AddNetArgument(sub, opt->net);
-  AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
+  AddSolveOptions(sub, opt->tolerances, opt->maxIterations);
+  AddQuietOption(sub, opt->quiet);
   sub.add_option("-f,--format", opt->format, "Results as text (the listings), json or csv")
       ->transform(CLI::IsMember({"text", "json", "csv"}, CLI::ignore_case))
       ->default_val("text");
@@ -32,15 +34,18 @@ CommandRun DefineSolve(CLI::App& sub) {
   return [opt](CommandIo& io) {
     const std::string path = ResolveNetPath(opt->net);
     const auto net = LoadNetworkFile(path);
-    RunSummary run{false, false, opt->tolerance, {}};
+    RunSummary run{false, false, opt->tolerances.flow, {}, {}};
     const CompileResult compiled = CompileNetwork(*net);
     if (compiled.compiled) {
       // Warnings of a model that still compiled.
-      for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Warn(io, path + ": " + compiled.messages[i]);
-      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations);
+      for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) {
+        if (!opt->quiet) Warn(io, path + ": " + compiled.messages[i]);
+      }
+      const SolveResult solved = SolveNetwork(*net, opt->tolerances, opt->maxIterations);
       run.converged = solved.converged;
       run.hasResults = solved.started;
       run.error = solved.failure;
+      if (solved.converged) run.warnings = RunWarnings(*net);
     } else {
       run.error = compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back();
     }
@@ -50,6 +55,9 @@ CommandRun DefineSolve(CLI::App& sub) {
       Deliver(io, path, opt->output, ResultsJson(*net, run));
     } else if (run.converged) {
       Deliver(io, path, opt->output, opt->format == "csv" ? ResultsCsv(*net) : ResultsText(*net));
+    }
+    if (!opt->quiet) {
+      for (const RunWarning& w : run.warnings) WarnOf(io, path, w.text);
     }
     if (!run.converged) {
       Warn(io, path + ": " + run.error);

@@ -268,7 +268,7 @@ TEST(SolveScreen, UpperCaseHHaltsOneKeyPerIteration) {
 TEST(SolveScreen, StatusLinesDuringTheIterations) {
   // The error line the first iteration leaves, from the engine alone.
   auto first = Simple();
-  ASSERT_EQ(SolveToTolerance(*first, 1e300, 1), RunOutcome::kConverged);
+  ASSERT_EQ(SolveToTolerance(*first, RunTolerances{1e300, 1e300}, 1).outcome, RunOutcome::kConverged);
   const std::string firstError = ErrorFieldText(first->Sol.MaxErr, 12);
 
   SolveRig rig(Simple());
