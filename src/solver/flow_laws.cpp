@@ -317,13 +317,16 @@ double PipeEvalFlow(const Network& net, int j, double flow) { return net.Equip[j
 // Conduct from the pipe's log term, and LinCoef at the flow itself, also
 // below D5, so that at the solution LinCoef * dP is the law's flow
 // sqrt(Conduct * dP). A flow below kNoFlow * D5 (0 exactly, or far below any
-// tolerance) counts as no flow and is linearised at D5: a huge coefficient
-// would only cost the neighbouring nodes their precision. Returns whether
-// the divisor was zero.
+// tolerance) counts as no flow and is linearised at a flow no smaller than
+// D5: a huge coefficient would only cost the neighbouring nodes their
+// precision. Returns whether the divisor was zero.
 bool PipeCoefficients(const Network& net, int j, double flow, double q, double lnTerm, double& conduct,
                       double& linCoef) {
   conduct = lnTerm * lnTerm * net.Equip[j].D4;
-  const double linFlow = LinearisationFlow(flow, q);
+  // No flow is linearised at D5, or at the flow of a 1 psi drop where that
+  // is more: a large pipe's coefficient at D5 would dwarf its neighbours'
+  // and cost their pressures the precision of the solve.
+  const double linFlow = LinearisationFlow(flow, std::max(q, std::sqrt(conduct)));
   linCoef = conduct / linFlow;
   return linFlow == 0;
 }

@@ -84,8 +84,11 @@ TEST(PipeLaw, FlowBelowD5IsEvaluatedAtD5AndLinearisedAtTheFlow) {
   struct Case {
     double flow, linFlow;
   };
+  // No flow at the flow of a 1 psi drop, more than D5 for this pipe.
+  const double atOnePsi = std::sqrt(conductAtD5);
+  ASSERT_GT(atOnePsi, d5);
   for (const Case c : {Case{1.0, 1.0}, Case{-1.0, 1.0}, Case{d5 / 2, d5 / 2}, Case{1e-9, 1e-9},
-                       Case{0.0, d5}, Case{-1e-13 * d5, d5}}) {
+                       Case{0.0, atOnePsi}, Case{-1e-13 * d5, atOnePsi}}) {
     net->Item[1].Flow = c.flow;
     UpdateFlowLaw(*net, 1);
     EXPECT_EQ(net->Item[1].Conduct, conductAtD5) << c.flow;
