@@ -412,11 +412,11 @@ TEST(SolveScreen, ArithmeticFailuresAreReportedInTheWindow) {
       {"valve with Cv 0",
        NetBuilder()
            .InOut("IN", "A", 60)
-           .Valve("V1", "A", "N", 0)
+           .Valve("V1", "A", "N", 50)
            .Pipe("PB", "N", "B", 4, 100)
            .InOut("OUT", "B", 0)
            .Node("A").Node("N").Node("B")
-           .Compiled(),
+           .CompiledThenSet("V1", &EquipRecord::D1, 0),
        true,
        {"DIVISION BY ZERO", "AT VALVE V1", "CV IS 0"}},
       {"pump without data",

@@ -628,20 +628,20 @@ TEST(NetworkSolver, ArithmeticFailuresLeaveTheNetworkAsItWas) {
       {"valve of Cv 0 in the first iteration",
        NetBuilder()
            .InOut("IN", "A", 60)
-           .Valve("V1", "A", "N", 0)
+           .Valve("V1", "A", "N", 50)
            .Pipe("PB", "N", "B", 4, 100)
            .InOut("OUT", "B", 0)
            .Node("A").Node("N").Node("B")
-           .Compiled(),
+           .CompiledThenSet("V1", &EquipRecord::D1, 0),
        "AT VALVE V1", "CV IS 0"},
       {"negative length found from the pressures",
        NetBuilder()
            .InOut("IN", "A", 60)
            .Pipe("PA", "A", "N", 4, 100)
-           .Pipe("PNEG", "N", "B", 4, -300)
+           .Pipe("PNEG", "N", "B", 4, 300)
            .InOut("OUT", "B", 0)
            .Node("A").Node("N").Node("B")
-           .Compiled(),
+           .CompiledThenSet("PNEG", &EquipRecord::D2, -300),
        "AT PIPE PNEG", "LENGTH IS NEGATIVE"},
   };
   for (Case& c : cases) {
