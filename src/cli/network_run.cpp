@@ -80,6 +80,8 @@ std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
     // Parsed whole before anything reaches the network.
     const auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes));
     ApplyDataFile(*contents, *net);
+  } catch (const DataFileDamage& e) {
+    throw CommandFailure{kExitUsage, path + ": " + e.Text()};
   } catch (const RunTimeError& e) {
     throw CommandFailure{kExitUsage, path + ": damaged data file (error " + std::to_string(e.number) + ", " +
                                          ErrorMeaning(e.number) + ")"};
