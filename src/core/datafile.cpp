@@ -209,7 +209,7 @@ std::string ProblemText(const RunTimeError& e, std::string_view text) {
     case kPlaceLongQuoted:
     case kPlaceLongUnquoted:
     case kPlaceLongNumber: return "the item is longer than 255 characters";
-    case kPlaceAfterQuote: return "text after the closing quote of " + quoted;
+    case kPlaceAfterQuote: return "text after the closing quote";
     case kPlaceBadNumber: return quoted + " is not a number";
     case kPlaceNumberRange: return quoted + " is too large";
     case kPlaceIntegerRange: return quoted + " is outside -32768 to 32767";
