@@ -94,9 +94,11 @@ TEST(SolveScreen, RefusalsShowTheirMessageAndChangeNothing) {
   struct Case {
     const char* message;
     void (*spoil)(Network&);
+    const char* second = "";  // the line below it
   } cases[] = {
       {"MODEL NOT COMPILED", [](Network& n) { n.NotCompiled = 1; }},
-      {"INSUFFICIENT NODE DATA", [](Network& n) { n.NumNodes = 2; }},
+      // The first compiled node without a record is named below.
+      {"INSUFFICIENT NODE DATA", [](Network& n) { n.NumNodes = 2; }, "NODE B"},
       {"LIQUID DATA NOT ENTERED", [](Network& n) { n.Liquid.LiquidEntered = 0; }},
   };
   for (const Case& c : cases) {
@@ -113,6 +115,12 @@ TEST(SolveScreen, RefusalsShowTheirMessageAndChangeNothing) {
     EXPECT_EQ(s.Text(5, Centered(" SOLVING MODEL "), 15), " SOLVING MODEL ");
     const std::string message = c.message;
     EXPECT_EQ(s.Text(7, Centered(message), static_cast<int>(message.size())), message);
+    const std::string second = c.second;
+    if (second.empty()) {
+      EXPECT_EQ(s.Text(8, 2, 38), std::string(38, ' '));
+    } else {
+      EXPECT_EQ(s.Text(8, Centered(second), static_cast<int>(second.size())), second);
+    }
     EXPECT_NE(s.RowText(14).find(kPrompt), std::string::npos);
     EXPECT_EQ(testing::Column(rig.net().Node, &NodeRecord::NodeName), testing::Column(before.Node, &NodeRecord::NodeName));
     EXPECT_EQ(testing::Column(rig.net().Item, &ItemState::Flow), testing::Column(before.Item, &ItemState::Flow));
