@@ -347,7 +347,12 @@ TEST(CompileModelTest, RefusesInconsistentRecordsBeforeGrouping) {
     net.Comp.NumCompNodes = 66;
     net.Comp.NodeTab[1] = "OLD";
     c.apply(net);
-    const Strings names = Names(net);
+    auto firstFour = [&] {
+      Strings names;
+      for (int j = 1; j <= 4; ++j) names.push_back(net.Equip[j].EName);
+      return names;
+    };
+    const Strings names = firstFour();
     RecordingReporter rep;
     EXPECT_EQ(CompileModel(net, rep), CompileOutcome::Refused);
     // The message's rows, " / " between them.
@@ -361,7 +366,7 @@ TEST(CompileModelTest, RefusesInconsistentRecordsBeforeGrouping) {
     }
     events.push_back("wait");
     EXPECT_EQ(rep.events, events);
-    EXPECT_EQ(Names(net), names);
+    EXPECT_EQ(firstFour(), names);
     EXPECT_EQ(net.Comp.NumFlowItems, 77);
     EXPECT_EQ(net.Comp.NumCompNodes, 66);
     EXPECT_EQ(net.Comp.NodeTab[1], "OLD");
