@@ -343,16 +343,28 @@ double RoundingFlow(const Network& net, int j) {
 // flows have had time to settle.
 constexpr int kUnreachableAfter = 20;
 
-// The item at node i with the largest rounding flow.
-double NodeRoundingFlow(const Network& net, int i) {
+// The item at node i with the largest rounding flow (0 when none has one).
+int NodeRoundingItem(const Network& net, int i) {
   double worst = 0;
+  int item = 0;
   if (i < 1 || i > net.Comp.NumUnknown) return 0;
   int p = 1;
   for (int n = 1; n < i; ++n) p += 3 * net.Comp.ItemCount[n];
   for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
-    worst = std::max(worst, RoundingFlow(net, net.Comp.NodeItems[p + 1]));
+    const int j = net.Comp.NodeItems[p + 1];
+    if (const double flow = RoundingFlow(net, j); flow > worst) {
+      worst = flow;
+      item = j;
+    }
   }
-  return worst;
+  return item;
+}
+
+// The item whose flow keeps the run going: the one with the largest flow
+// change, or while the node error does, the one at the worst node that
+// rounding moves most.
+int ItemBehind(const Network& net, const SolverRun& run, double tolerance) {
+  return tolerance < net.Sol.MaxErr ? NodeRoundingItem(net, net.Sol.MaxErrNode) : run.MaxChangeItem;
 }
 
 bool Unreachable(double roundingFlow, double tolerance) { return roundingFlow > 0 && roundingFlow > tolerance; }
@@ -362,13 +374,9 @@ bool Unreachable(double roundingFlow, double tolerance) { return roundingFlow > 
 GoOn WhyGoOn(const Network& net, const SolverRun& run, const RunTolerances& tolerances) {
   const double tolerance = tolerances.flow;
   const bool judged = net.Sol.IterCount >= kUnreachableAfter;
-  if (tolerance < net.Sol.MaxErr) {
-    if (judged && Unreachable(NodeRoundingFlow(net, net.Sol.MaxErrNode), tolerance)) return GoOn::kUnreachable;
-    return GoOn::kNodeError;
-  }
-  if (tolerance < run.MaxFlowChange) {
-    if (judged && Unreachable(RoundingFlow(net, run.MaxChangeItem), tolerance)) return GoOn::kUnreachable;
-    return GoOn::kFlowChange;
+  if (tolerance < net.Sol.MaxErr || tolerance < run.MaxFlowChange) {
+    if (judged && Unreachable(RoundingFlow(net, ItemBehind(net, run, tolerance)), tolerance)) return GoOn::kUnreachable;
+    return tolerance < net.Sol.MaxErr ? GoOn::kNodeError : GoOn::kFlowChange;
   }
   if (tolerances.pressure < run.MaxPressChange) return GoOn::kPressureChange;
   if (net.Sol.MaxErr == 0 && net.Sol.IterCount < 9) return GoOn::kZeroError;
@@ -409,7 +417,7 @@ RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int m
     }
     if (why == GoOn::kUnreachable) {
       details.outcome = RunOutcome::kUnreachable;
-      details.unreachableItem = tolerances.flow < net.Sol.MaxErr ? 0 : run.MaxChangeItem;
+      details.unreachableItem = static_cast<Int16>(ItemBehind(net, run, tolerances.flow));
       break;
     }
   }

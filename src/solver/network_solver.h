@@ -134,7 +134,7 @@ struct RunDetails {
   std::optional<ArithmeticFailure> failure;  // an iteration's failure (kFailed after the start)
   int iterations = 0;
   double lastFlowChange = 0, lastPressChange = 0;
-  Int16 unreachableItem = 0;  // kUnreachable: the item whose flow cannot settle
+  Int16 unreachableItem = 0;  // kUnreachable: the item whose flow cannot settle, 0 when unknown
 };
 // The start step, then iterations until WhyGoOn says stop or maxIterations
 // have run. An arithmetic failure ends the run as kFailed.

@@ -188,6 +188,10 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"report", "ARITH", "--results"}, 1, "", "kalvo: ARITH.NET: DIVISION BY ZERO AT PIPE PB: LENGTH IS 0\n"},
       {{"solve", large, "--max-iterations", "2"}, 1, "",
        "kalvo: " + large + ": no convergence within 2 iterations: Maximum Flowrate Error =..."},
+      // Below what the rounding of the pressures lets a flow reach: said at
+      // once, not at the limit.
+      {{"solve", large, "-t", "1E-12"}, 1, "",
+       "kalvo: " + large + ": tolerance unreachable: one rounding unit of pressure moves the flow of PIPE ..."},
       {{"solve", large, "-n", "2", "-f", "json"}, 1, "{\n  \"converged\": false,\n  \"iterations\": 2,", "kalvo: ..."},
       // Usage errors: status 2, nothing on stdout.
       {{"--tolerance", "1"}, 2, "", "kalvo: ..."},
