@@ -326,6 +326,37 @@ TEST(SolveScreen, StatusLinesShowTheFlowChangeThatKeepsTheRunGoing) {
   EXPECT_EQ(rig.atF1->Text(12, Centered(line), static_cast<int>(line.size())), line);
 }
 
+// A small pipe whose flow settles before the pressure at its end: the
+// pressure change keeps the run going, and the status lines say so.
+TEST(SolveScreen, StatusLinesShowThePressureChangeThatKeepsTheRunGoing) {
+  auto build = [] {
+    return testing::NetBuilder().InOut("IN", "A", 300).Pipe("P1", "A", "B", 0.1, 5.7).Node("A").Node("B", 0, 0.6)
+        .Compiled();
+  };
+  auto engine = build();
+  auto run = std::make_unique<SolverRun>();
+  ASSERT_TRUE(StartRun(*engine, *run).Started());
+  int iteration = 0;
+  for (int it = 1; it <= 200 && iteration == 0; ++it) {
+    ASSERT_EQ(Iterate(*engine, *run), IterationResult::kDone);
+    if (WhyGoOn(*engine, *run, {0.1, kDefaultPressureTolerance}) == GoOn::kPressureChange) iteration = it;
+  }
+  ASSERT_GT(iteration, 0);
+  const std::string value = ErrorFieldText(run->MaxPressChange, 12);
+
+  SolveRig rig(build());
+  rig.Type(".1\r");
+  rig.Idle(iteration);
+  rig.Key(kF1);  // the poll after that iteration records its lines
+  rig.Idle();
+  EXPECT_EQ(rig.Run(), std::nullopt);
+  ASSERT_TRUE(rig.atF1.has_value());
+  EXPECT_EQ(rig.atF1->Text(11, 10, 18), "Pressure Change = ");
+  EXPECT_EQ(rig.atF1->Text(11, 28, 12), value);
+  const std::string line = "PSI at Node B";
+  EXPECT_EQ(rig.atF1->Text(12, Centered(line), static_cast<int>(line.size())), line);
+}
+
 TEST(SolveScreen, ErrorNodeLineIsRedrawnWhole) {
   // On the large example with tolerance 0, find the first iteration whose
   // worst node has a shorter name than the one before; the shorter name must
