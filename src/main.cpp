@@ -1,4 +1,5 @@
 // KALVO: the program on the real terminal, or its command line.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include "screens/program.h"
 #include "cli/cli.h"
 #include "cli/network_run.h"
+#include "host/safe_write.h"
 #include "term/ncurses_terminal.h"
 
 namespace {
@@ -37,7 +39,11 @@ bool WantsInteractive(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit is a write that fails with EFBIG (disk full, error
+  // 61), not the end of the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (WantsInteractive(argc, argv)) return RunInteractive(argc == 2 ? argv[1] : "");
+  kalvo::RemoveTempFileOnSignals();
   try {
     return kalvo::cli::RunCommandLine(argc, argv, std::cout, std::cerr);
   } catch (const std::exception& e) {
