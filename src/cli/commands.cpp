@@ -6,6 +6,7 @@
 
 #include "cli/network_run.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "host/safe_write.h"
 
 namespace kalvo::cli {
@@ -50,6 +51,7 @@ void CompileForCommand(CommandIo& io, const std::string& path, Network& net) {
   for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Warn(io, path + ": " + compiled.messages[i]);
 }
 
-void Warn(CommandIo& io, const std::string& message) { io.err << "kalvo: " << message << '\n'; }
+// One line whatever a name in it holds.
+void Warn(CommandIo& io, const std::string& message) { io.err << "kalvo: " << VisibleText(message) << '\n'; }
 
 }  // namespace kalvo::cli

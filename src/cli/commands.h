@@ -55,7 +55,8 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
 // go to the error stream, a refusal throws CommandFailure with status 1.
 void CompileForCommand(CommandIo& io, const std::string& path, Network& net);
 
-// Prints a message as "kalvo: <message>" on the error stream.
+// Prints a message as "kalvo: <message>" on the error stream, on one line:
+// control characters shown by VisibleText.
 void Warn(CommandIo& io, const std::string& message);
 
 }  // namespace kalvo::cli
