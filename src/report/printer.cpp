@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/places.h"
 #include "core/numtext.h"
-#include "core/text.h"
 
 namespace kalvo {
 
@@ -36,11 +35,8 @@ void PrintOutput::Put(std::string_view bytes) {
   column_ += static_cast<int>(bytes.size());
 }
 
-// A control character in a name or a title is printed visibly: it would
-// be a command to the printer (or to the terminal that shows the report).
-void PrintOutput::Text(std::string_view raw) {
-  if (raw.empty()) return;
-  const std::string text = VisibleText(raw);
+void PrintOutput::Text(std::string_view text) {
+  if (text.empty()) return;
   const int length = static_cast<int>(text.size());
   if (column_ - 1 + length > kWidth && length <= kWidth) LineEnd();
   Put(text);
