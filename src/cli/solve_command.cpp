@@ -6,6 +6,7 @@
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/finite_values.h"
 #include "cli/network_run.h"
 #include "cli/results_formats.h"
 
@@ -44,6 +45,7 @@ CommandRun DefineSolve(CLI::App& sub) {
     } else {
       run.error = compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back();
     }
+    RefuseNonFinite(path, *net, run.hasResults);
     // JSON always carries the run, also one that failed; the listings and
     // the tables only a solution.
     if (opt->format == "json") {
