@@ -9,6 +9,7 @@
 #include "screens/program.h"
 #include "cli/cli.h"
 #include "cli/network_run.h"
+#include "core/text.h"
 #include "host/safe_write.h"
 #include "term/ncurses_terminal.h"
 
@@ -22,7 +23,7 @@ int RunInteractive(const std::string& network) {
                            : kalvo::RunProgram(terminal, kalvo::cli::ResolveNetPath(network));
   } catch (const std::exception& e) {
     // The terminal is restored by then; say why the program could not run.
-    std::fprintf(stderr, "kalvo: %s\n", e.what());
+    std::fprintf(stderr, "kalvo: %s\n", kalvo::VisibleText(e.what()).c_str());
     return 1;
   }
 }
