@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <optional>
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
@@ -45,7 +46,11 @@ CommandRun DefineSolve(CLI::App& sub) {
     } else {
       run.error = compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back();
     }
-    RefuseNonFinite(path, *net, run.hasResults);
+    // A value that is not finite is never written; after a failed run the
+    // solver's own refusal says why.
+    if (const std::optional<std::string> bad = FindNonFiniteValue(*net, run.hasResults)) {
+      throw CommandFailure{kExitNotSolved, path + ": " + (run.converged || run.error.empty() ? *bad : run.error)};
+    }
     // JSON always carries the run, also one that failed; the listings and
     // the tables only a solution.
     if (opt->format == "json") {

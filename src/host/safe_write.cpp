@@ -205,6 +205,7 @@ OutputTarget ResolveOutputPath(const std::string& hostPath) {
       const int err = errno;
       if (err == ENOENT && rest.empty()) {
         if (part.namedByLink) Fail(ENOENT, kPlaceDanglingLink, "a link to a file that does not exist");
+        if (hostPath.ends_with('/')) Fail(EISDIR, kPlaceLookup);  // "name/" is a folder that does not exist
         target.path = next;
         return target;
       }

@@ -128,7 +128,9 @@ $K solve ESC.NET 2>/dev/null | grep -qF 'P1^[]2;' || fail "the text listing does
 # --- Values that are not finite numbers -------------------------------
 python3 - <<'PY'
 s = open('LOOP.NET', 'rb').read()
-open('ELEV.NET', 'wb').write(s.replace(b'"J1",10,0', b'"J1",1.7E308,0').replace(b'"J4",5,0', b'"J4",-1.7E308,0'))
+# A heavy liquid and a node far up: the run converges, the pressure shown
+# at the node is not a finite number.
+open('ELEV.NET', 'wb').write(s.replace(b'"J1",10,0', b'"J1",1E308,0').replace(b'62.37,1.12,', b'500,1.12,'))
 open('CV.NET', 'wb').write(s.replace(b'"V1","J3","J4",25,', b'"V1","J3","J4",1E-200,'))
 open('VISC.NET', 'wb').write(s.replace(b'62.37,1.12,', b'62.37,1E308,'))
 open('DENS.NET', 'wb').write(s.replace(b'62.37,1.12,', b'1E-308,1.12,'))
@@ -141,9 +143,10 @@ while read -r net cmd want; do
   [ -e out.any ] && fail "$cmd $net: a file was written"
   grep -qF "$want" err || fail "$cmd $net: $(cat err)"
 done <<'TABLE'
-ELEV.NET solve_-f_json PRESSURE IS NOT A FINITE NUMBER
-ELEV.NET solve_-f_csv PRESSURE IS NOT A FINITE NUMBER
-ELEV.NET solve PRESSURE IS NOT A FINITE NUMBER
+ELEV.NET solve_-f_json OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
+ELEV.NET solve_-f_csv OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
+ELEV.NET solve OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
+ELEV.NET draw_-s OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
 CV.NET export_--to_inp valve loss coefficient is not a finite number at V1
 VISC.NET export_--to_inp the liquid's viscosity is not a finite number
 DENS.NET export_--to_inp reservoir head is not a finite number at OUT1
