@@ -89,6 +89,20 @@ for i in $(seq 1 100); do
 done
 echo "$killed of 200 runs ended by the signal"
 
+# Memory so tight that the layout library runs out inside the drawing: a
+# message with status 2, never a signal. (Not under the sanitizers, which
+# need more address space than any of these limits.)
+if ! ldd "$K" | grep -q libasan; then
+  for kb in 9000 10000 11000 12000 13000 14000 16000 20000; do
+    (ulimit -v $kb; exec "$K" draw LARGE.NET --solve -o tight.svg) 2>err; st=$?
+    case $st in
+      0) ;;
+      2) [ "$(wc -l <err)" -eq 1 ] && grep -q "^kalvo: " err || fail "ulimit -v $kb: $(cat err)" ;;
+      *) fail "ulimit -v $kb: draw ended with status $st: $(cat err)" ;;
+    esac
+  done
+fi
+
 # --- Standard output that cannot be written ---------------------------
 if [ -w /dev/full ]; then
   for args in --help --version "solve --help"; do
