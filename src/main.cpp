@@ -1,4 +1,5 @@
 // KALVO: the program on the real terminal, or its command line.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -8,6 +9,8 @@
 #include "screens/program.h"
 #include "cli/cli.h"
 #include "cli/network_run.h"
+#include "core/text.h"
+#include "host/safe_write.h"
 #include "term/ncurses_terminal.h"
 
 namespace {
@@ -20,7 +23,7 @@ int RunInteractive(const std::string& network) {
                            : kalvo::RunProgram(terminal, kalvo::cli::ResolveNetPath(network));
   } catch (const std::exception& e) {
     // The terminal is restored by then; say why the program could not run.
-    std::fprintf(stderr, "kalvo: %s\n", e.what());
+    std::fprintf(stderr, "kalvo: %s\n", kalvo::VisibleText(e.what()).c_str());
     return 1;
   }
 }
@@ -37,7 +40,11 @@ bool WantsInteractive(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit is a write that fails with EFBIG (disk full, error
+  // 61), not the end of the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (WantsInteractive(argc, argv)) return RunInteractive(argc == 2 ? argv[1] : "");
+  kalvo::RemoveTempFileOnSignals();
   try {
     return kalvo::cli::RunCommandLine(argc, argv, std::cout, std::cerr);
   } catch (const std::exception& e) {

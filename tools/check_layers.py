@@ -24,9 +24,9 @@ USES = {
     'cli': {'core', 'compile', 'solver', 'report', 'exchange', 'draw', 'host'},
     '.': {'core', 'compile', 'solver', 'report', 'exchange', 'draw', 'host', 'tui', 'term', 'screens', 'cli'},  # main.cpp
 }
-# term uses core only for its types and the code page, never its errors: it
-# ends the program with its own exception.
-TERM_CORE_ALLOWED = {'core/types.h', 'core/cp437.h'}
+# term uses core only for its types, the code page and the record of a
+# termination signal, never its errors.
+TERM_CORE_ALLOWED = {'core/types.h', 'core/cp437.h', 'core/interrupt.h'}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 

@@ -7,6 +7,7 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/network_run.h"
+#include "core/text.h"
 
 namespace kalvo::cli {
 
@@ -21,11 +22,11 @@ CommandRun DefineCheck(CLI::App& sub) {
       // The message that ended the compilation is the refusal.
       const std::string refusal = result.messages.back();
       result.messages.pop_back();
-      for (const std::string& m : result.messages) io.out += m + '\n';
+      for (const std::string& m : result.messages) io.out += VisibleText(m) + '\n';
       Warn(io, path + ": " + refusal);
       return static_cast<int>(kExitNotSolved);
     }
-    for (const std::string& m : result.messages) io.out += m + '\n';
+    for (const std::string& m : result.messages) io.out += VisibleText(m) + '\n';
     if (!result.compiled) return static_cast<int>(kExitNotSolved);
     // Compiled is not yet solvable: every test before a solve's first
     // iteration.

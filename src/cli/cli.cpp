@@ -60,8 +60,14 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-      // --help or --version: their text on stdout.
-      return app.exit(e, out, err);
+      // --help or --version: their text on stdout, which must arrive.
+      const int status = app.exit(e, out, err);
+      out.flush();
+      if (!out) {
+        err << "kalvo: cannot write standard output\n";
+        return kExitUsage;
+      }
+      return status;
     }
     err << "kalvo: " << e.what() << "\nRun 'kalvo --help' for usage.\n";
     return kExitUsage;

@@ -6,6 +6,7 @@
 
 #include "cli/network_run.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "host/safe_write.h"
 
 namespace kalvo::cli {
@@ -32,20 +33,12 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
     throw CommandFailure{kExitUsage, outputFile + ": cannot write output file over the data file it is made from"};
   }
   try {
-    const fs::file_status target = fs::status(outputFile, ec);
-    if (!ec && fs::exists(target) && !fs::is_regular_file(target) && !fs::is_directory(target)) {
-      // /dev/null, /dev/stdout, a pipe: written as they stand, never replaced.
-      WriteDeviceFile(outputFile, bytes);
-    } else if (fs::is_symlink(fs::symlink_status(outputFile, ec))) {
-      // The link stays; the file it names is replaced.
-      const fs::path linked = fs::canonical(outputFile, ec);
-      SafeWriteFile(ec ? outputFile : linked.string(), bytes);
-    } else {
-      SafeWriteFile(outputFile, bytes);
-    }
+    WriteOutputFile(outputFile, bytes);
   } catch (const RunTimeError& e) {
-    throw CommandFailure{kExitUsage, outputFile + ": cannot write output file (error " +
-                                         std::to_string(e.number) + ", " + ErrorMeaning(e.number) + ")"};
+    const std::string why = e.what();
+    throw CommandFailure{kExitUsage, outputFile + ": cannot write output file (error " + std::to_string(e.number) +
+                                         ", " + ErrorMeaning(e.number) + ")" +
+                                         (why == kFileErrorText ? "" : ": " + why)};
   }
 }
 
@@ -58,7 +51,8 @@ void CompileForCommand(CommandIo& io, const std::string& path, Network& net) {
   for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Warn(io, path + ": " + compiled.messages[i]);
 }
 
-void Warn(CommandIo& io, const std::string& message) { io.err << "kalvo: " << message << '\n'; }
+// One line whatever a name in it holds.
+void Warn(CommandIo& io, const std::string& message) { io.err << "kalvo: " << VisibleText(message) << '\n'; }
 
 void WarnOf(CommandIo& io, const std::string& path, const std::string& text) {
   Warn(io, path + ": warning: " + text);

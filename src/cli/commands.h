@@ -44,18 +44,20 @@ CommandRun DefineDraw(CLI::App& sub);
 CommandRun DefineExport(CLI::App& sub);
 
 // Writes bytes to the file named by the user, atomically like a save, or
-// to the command's standard output when the name is empty. A device or a
-// pipe is written as it stands; a symbolic link keeps pointing at the file
-// it names, which is replaced. The data file the bytes are made from
-// (inputFile) is never replaced. A refused or failed write throws
-// CommandFailure with status 2.
+// to the command's standard output when the name is empty. The file is
+// written as WriteOutputFile (host/safe_write.h) writes it: links followed
+// as a plain redirection follows them, a device or a pipe written as it
+// stands. The data file the bytes are made from (inputFile) is never
+// replaced. A refused or failed write throws CommandFailure with status 2,
+// naming the error and, for a refused link, why.
 void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, const std::string& bytes);
 
 // Compiles a loaded network; the warnings of a model that still compiles
 // go to the error stream, a refusal throws CommandFailure with status 1.
 void CompileForCommand(CommandIo& io, const std::string& path, Network& net);
 
-// Prints a message as "kalvo: <message>" on the error stream.
+// Prints a message as "kalvo: <message>" on the error stream, on one line:
+// control characters shown by VisibleText.
 void Warn(CommandIo& io, const std::string& message);
 // Prints a warning about a solution as "kalvo: NET: warning: <text>"; every
 // warning of a run goes through here.

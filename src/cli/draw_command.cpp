@@ -10,6 +10,7 @@
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/finite_values.h"
 #include "cli/draw_loader.h"
 #include "cli/network_run.h"
 #include "draw/drawing.h"
@@ -51,6 +52,7 @@ CommandRun DefineDraw(CLI::App& sub) {
         status = kExitNotSolved;
       }
     }
+    RefuseNonFinite(path, *net, opt->solve);
     Deliver(io, path, opt->output, DrawThroughModule(*net, options, path));
     return status;
   };

@@ -8,6 +8,7 @@
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/finite_values.h"
 #include "cli/network_run.h"
 #include "cli/results_formats.h"
 #include "exchange/inp_writer.h"
@@ -42,6 +43,7 @@ CommandRun DefineExport(CLI::App& sub) {
       const SolveResult solved = SolveNetwork(*net, opt->tolerances, opt->maxIterations);
       if (!solved.converged) throw CommandFailure{kExitNotSolved, path + ": " + solved.failure};
     }
+    RefuseNonFinite(path, *net, opt->solve);
     InpExport inp;
     try {
       inp = ExportInp(*net, opt->solve);

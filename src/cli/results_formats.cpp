@@ -175,11 +175,14 @@ void AppendListing(std::string& out, const ResultsListing& list) {
   out += Trimmed(list.title) + '\n';
   out += ListingLine({{list.headingCol, list.heading}}) + '\n';
   out += ListingLine({{list.headingCol, std::string(static_cast<std::size_t>(list.ruleLength), '-')}}) + '\n';
-  for (const ListingRow& row : list.rows) out += ListingLine(row) + '\n';
+  for (const ListingRow& row : list.rows) out += VisibleText(ListingLine(row)) + '\n';
 }
 
 std::string CsvField(std::string_view s) {
-  if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+  // A control character is data: quoted, so that no reader takes it for
+  // the end of a record.
+  if (s.find_first_of(",\"") == std::string_view::npos && std::none_of(s.begin(), s.end(), IsControl))
+    return std::string(s);
   std::string q = "\"";
   for (char c : s) {
     if (c == '"') q += '"';

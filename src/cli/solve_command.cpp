@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <optional>
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/finite_values.h"
 #include "cli/network_run.h"
 #include "cli/results_formats.h"
 
@@ -48,6 +50,11 @@ CommandRun DefineSolve(CLI::App& sub) {
       if (solved.converged) run.warnings = RunWarnings(*net);
     } else {
       run.error = compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back();
+    }
+    // A value that is not finite is never written; after a failed run the
+    // solver's own refusal says why.
+    if (const std::optional<std::string> bad = FindNonFiniteValue(*net, run.hasResults)) {
+      throw CommandFailure{kExitNotSolved, path + ": " + (run.converged || run.error.empty() ? *bad : run.error)};
     }
     // JSON always carries the run, also one that failed; the listings and
     // the tables only a solution.

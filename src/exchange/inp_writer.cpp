@@ -164,6 +164,13 @@ bool Finite(double x) { return std::isfinite(x); }
 
 [[noreturn]] void Refuse(const std::string& what) { throw InpExportError(what); }
 
+// A value computed for the file, which must be a number EPANET can read
+// back; field and item say which one is not.
+double Checked(double x, const char* field, const std::string& item) {
+  if (!Finite(x)) Refuse(std::string(field) + " is not a finite number" + (item.empty() ? "" : " at " + item));
+  return x;
+}
+
 void CheckData(const Network& net) {
   if (net.NotCompiled != 0) Refuse("the network is not compiled");
   if (!(net.Liquid.Density > 0) || !Finite(net.Liquid.Density)) Refuse("the liquid's density is not above 0");
@@ -292,7 +299,8 @@ InpExport ExportInp(const Network& net, bool solved) {
   for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
     for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
       if (net.Equip[j].EType == kInOut && net.Equip[j].DnNode == net.Comp.NodeTab[n]) {
-        Line(o, {ex.nodeId[n], Num(net.Node[record[n]].NodeElev + net.Equip[j].D1 * ftPerPsi)});
+        Line(o, {ex.nodeId[n], Num(Checked(net.Node[record[n]].NodeElev + net.Equip[j].D1 * ftPerPsi, "reservoir head",
+                                           Escaped(net.Equip[j].EName)))});
         break;
       }
     }
@@ -307,8 +315,9 @@ InpExport ExportInp(const Network& net, bool solved) {
     if (net.Equip[j].EType != kPipe) continue;
     const double d = net.Equip[j].D1;
     const auto [up, dn] = endIds(j);
-    Line(o, {ex.linkId[j], up, dn, Num(net.Equip[j].D2 * kLengthFactor), Num(d), Num(1000 * net.Equip[j].D3 * d), "0",
-             "Open"});
+    const std::string item = Escaped(net.Equip[j].EName);
+    Line(o, {ex.linkId[j], up, dn, Num(Checked(net.Equip[j].D2 * kLengthFactor, "pipe length", item)), Num(d),
+             Num(Checked(1000 * net.Equip[j].D3 * d, "pipe roughness", item)), "0", "Open"});
   }
 
   o += "\n[PUMPS]\n;ID Node1 Node2 Parameters\n";
@@ -325,7 +334,8 @@ InpExport ExportInp(const Network& net, bool solved) {
     const double k = 144 * kGpmPerCfs * kGpmPerCfs / (62.4 * kTcvConstant * cv * cv) *
                      std::pow(kValveDiameterIn / 12, 4);
     const auto [up, dn] = endIds(j);
-    Line(o, {ex.linkId[j], up, dn, Num(kValveDiameterIn), "TCV", Num(k), "0"});
+    Line(o, {ex.linkId[j], up, dn, Num(kValveDiameterIn), "TCV",
+             Num(Checked(k, "valve loss coefficient", Escaped(net.Equip[j].EName))), "0"});
   }
 
   o += "\n[CURVES]\n;ID Flow(gpm) Head(ft)\n";
@@ -336,8 +346,8 @@ InpExport ExportInp(const Network& net, bool solved) {
 
   o += "\n[OPTIONS]\n";
   o += "UNITS GPM\nHEADLOSS D-W\n";
-  o += "SPECIFIC GRAVITY " + Num(sg) + "\n";
-  o += "VISCOSITY " + Num(viscosity) + "\n";
+  o += "SPECIFIC GRAVITY " + Num(Checked(sg, "the liquid's specific gravity", "")) + "\n";
+  o += "VISCOSITY " + Num(Checked(viscosity, "the liquid's viscosity", "")) + "\n";
   o += "TRIALS 500\nACCURACY 0.00001\nHEADERROR 0.00001\nFLOWCHANGE 0.00001\nUNBALANCED STOP\n";
   o += "DEMAND MULTIPLIER 1\n";
   o += "\n[TIMES]\nDURATION 0\n";

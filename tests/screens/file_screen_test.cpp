@@ -287,6 +287,22 @@ TEST_F(FileScreenTest, SaveWritesTheCanonicalBytesAndReplacesAnOldFile) {
   EXPECT_EQ(st.net.NotCompiled, 0);  // saving changes nothing
 }
 
+// A name that is a symbolic link: the file it names is written, the link
+// stays.
+TEST_F(FileScreenTest, SaveToALinkWritesTheFileItNames) {
+  fs::create_directories("store");
+  WriteFile("store/REAL.NET", "old contents");
+  fs::create_symlink("store/REAL.NET", "NET1.NET");
+  st.net = SmallNetwork();
+  PushPolls(1);
+  term.Type("NET1");
+  term.Push(kEnter);
+  SaveNetwork(con, st);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status("NET1.NET")));
+  EXPECT_EQ(ReadFile("store/REAL.NET"), kExampleBytes);
+  EXPECT_EQ(DirNames(), (std::set<std::string>{"NET1.NET", "store"}));
+}
+
 TEST_F(FileScreenTest, LoadReadsTheFileAndNeedsACompilation) {
   WriteFile("Example.NET", kExampleBytes);
   st.net.NotCompiled = 0;

@@ -262,6 +262,26 @@ TEST_F(AdapterTest, DrawsGlyphsAndThenOnlyTheCellsThatChanged) {
               move.size(), typed.size());
 }
 
+// Ctrl-S and Ctrl-Q are keys while the adapter runs, not flow control; the
+// terminal's own setting comes back with it.
+TEST_F(AdapterTest, FlowControlIsOffWhileTheAdapterRuns) {
+  Pty pty(25, 80);
+  termios t{};
+  ASSERT_EQ(tcgetattr(fileno(pty.in), &t), 0);
+  t.c_iflag |= IXON;
+  ASSERT_EQ(tcsetattr(fileno(pty.in), TCSANOW, &t), 0);
+  {
+    NcursesTerminal term(pty.out, pty.in, "xterm-256color");
+    term.Present(MenuScreen(1));
+    pty.Drain();
+    ASSERT_EQ(tcgetattr(fileno(pty.in), &t), 0);
+    EXPECT_EQ(t.c_iflag & IXON, 0u);
+  }
+  pty.Drain();
+  ASSERT_EQ(tcgetattr(fileno(pty.in), &t), 0);
+  EXPECT_NE(t.c_iflag & IXON, 0u);
+}
+
 TEST_F(AdapterTest, MapsThePcPaletteToTerminalColours) {
   Pty pty(25, 80);
   NcursesTerminal term(pty.out, pty.in, "xterm-256color");
