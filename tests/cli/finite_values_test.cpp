@@ -53,7 +53,7 @@ TEST(FiniteValues, EachValueAnOutputCarriesIsChecked) {
     SCOPED_TRACE(c.what);
     const auto net = kalvo::testing::LoadExample("LOOP.NET");
     ASSERT_TRUE(CompileNetwork(*net).compiled);
-    ASSERT_TRUE(SolveNetwork(*net, 0.1, 1000).converged);
+    ASSERT_TRUE(SolveNetwork(*net, RunTolerances{}, 1000).converged);
     EXPECT_EQ(FindNonFiniteValue(*net, true), std::nullopt);
     c.spoil(*net);
     std::string want = c.refusal;
@@ -71,7 +71,7 @@ TEST(FiniteValues, EachValueAnOutputCarriesIsChecked) {
 TEST(FiniteValues, ShownPressureIsChecked) {
   const auto net = kalvo::testing::LoadExample("LOOP.NET");
   ASSERT_TRUE(CompileNetwork(*net).compiled);
-  ASSERT_TRUE(SolveNetwork(*net, 0.1, 1000).converged);
+  ASSERT_TRUE(SolveNetwork(*net, RunTolerances{}, 1000).converged);
   net->Sol.NodePress[2] = kInf;
   const std::optional<std::string> refusal = FindNonFiniteValue(*net, true);
   ASSERT_TRUE(refusal.has_value());
