@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 
 namespace kalvo::cli {
@@ -38,6 +39,14 @@ void AddSolveOptions(CLI::App& sub, double& tolerance, int& maxIterations) {
   sub.add_option("-n,--max-iterations", maxIterations, "Stop after this many iterations")
       ->check(wholeCount)
       ->default_val(kDefaultMaxIterations);
+}
+
+void AddUnitsOption(CLI::App& sub, units::System& system) {
+  const std::map<std::string, units::System> names = {{"us", units::System::kUs}, {"si", units::System::kSi}};
+  sub.add_option("--units", system,
+                 "Values in US units (gpm, psi, ft, in, hp) or SI (m3/h, kPa, m, mm, kW); keys name them")
+      ->transform(CLI::CheckedTransformer(names, CLI::ignore_case))
+      ->default_str("us");
 }
 
 void AddOutputOption(CLI::App& sub, std::string& file) {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/units.h"
+
 namespace CLI {
 class App;
 }
@@ -15,6 +17,9 @@ void AddNetArgument(CLI::App& sub, std::string& net);
 // --tolerance T (gpm, a finite number of 0 or more) and --max-iterations N
 // (1 or more).
 void AddSolveOptions(CLI::App& sub, double& tolerance, int& maxIterations);
+
+// --units us|si (any case): the unit system of the values written.
+void AddUnitsOption(CLI::App& sub, units::System& system);
 
 // --output FILE.
 void AddOutputOption(CLI::App& sub, std::string& file);
