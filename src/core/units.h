@@ -16,13 +16,13 @@ inline constexpr double kMetresPerFoot = 0.3048;
 inline constexpr double kKilogramsPerPound = 0.45359237;
 inline constexpr double kLitresPerUsGallon = 3.785411784;
 inline constexpr double kStandardGravity = 9.80665;  // m/s^2
+inline constexpr double kInchesPerFoot = 12;
 // One horsepower is 550 ft lbf/s; a centipoise is a millipascal second.
 inline constexpr double kFootPoundsPerSecondPerHp = 550;
 // The atmosphere an absolute pressure adds to a gauge pressure, psi.
 inline constexpr double kAtmospherePsi = 14.696;
 
 // Derived from them, each once.
-inline constexpr double kInchesPerFoot = kMetresPerFoot * 1000 / kMillimetresPerInch;  // 12
 inline constexpr double kSquareInchesPerSquareFoot = kInchesPerFoot * kInchesPerFoot;  // 144
 inline constexpr double kMetresPerInch = kMillimetresPerInch / 1000;
 inline constexpr double kCubicMetresPerUsGallon = kLitresPerUsGallon / 1000;
