@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <map>
 #include <string>
 
 namespace kalvo::cli {
@@ -42,10 +41,10 @@ void AddSolveOptions(CLI::App& sub, double& tolerance, int& maxIterations) {
 }
 
 void AddUnitsOption(CLI::App& sub, units::System& system) {
-  const std::map<std::string, units::System> names = {{"us", units::System::kUs}, {"si", units::System::kSi}};
-  sub.add_option("--units", system,
-                 "Values in US units (gpm, psi, ft, in, hp) or SI (m3/h, kPa, m, mm, kW); keys name them")
-      ->transform(CLI::CheckedTransformer(names, CLI::ignore_case))
+  sub.add_option_function<std::string>(
+         "--units", [&system](const std::string& name) { system = name == "si" ? units::System::kSi : units::System::kUs; },
+         "Values in US units (gpm, psi, ft, in, hp) or SI (m3/h, kPa, m, mm, kW); keys name them")
+      ->transform(CLI::IsMember({"us", "si"}, CLI::ignore_case))
       ->default_str("us");
 }
 
