@@ -46,6 +46,14 @@ void AddSolveOptions(CLI::App& sub, RunTolerances& tolerances, int& maxIteration
 
 void AddQuietOption(CLI::App& sub, bool& quiet) { sub.add_flag("-q,--quiet", quiet, "Print no warnings"); }
 
+void AddUnitsOption(CLI::App& sub, units::System& system) {
+  sub.add_option_function<std::string>(
+         "--units", [&system](const std::string& name) { system = name == "si" ? units::System::kSi : units::System::kUs; },
+         "Values in US units (gpm, psi, ft, in, hp) or SI (m3/h, kPa, m, mm, kW); keys name them")
+      ->transform(CLI::IsMember({"us", "si"}, CLI::ignore_case))
+      ->default_str("us");
+}
+
 void AddOutputOption(CLI::App& sub, std::string& file) {
   sub.add_option("-o,--output", file, "Write to FILE (replaced atomically) instead of standard output");
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/units.h"
 #include "solver/network_solver.h"
 
 namespace CLI {
@@ -20,6 +21,9 @@ void AddSolveOptions(CLI::App& sub, RunTolerances& tolerances, int& maxIteration
 
 // --quiet: no warnings on the error stream.
 void AddQuietOption(CLI::App& sub, bool& quiet);
+
+// --units us|si (any case): the unit system of the values written.
+void AddUnitsOption(CLI::App& sub, units::System& system);
 
 // --output FILE.
 void AddOutputOption(CLI::App& sub, std::string& file);

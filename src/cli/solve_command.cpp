@@ -16,7 +16,8 @@ namespace kalvo::cli {
 namespace {
 
 struct SolveOptions {
-  std::string net, format = "text", output;
+  std::string net, format = "text", output, table;
+  ResultsOptions results;
   RunTolerances tolerances{kDefaultTolerance, kDefaultPressureTolerance};
   int maxIterations = kDefaultMaxIterations;
   bool quiet = false;
@@ -32,8 +33,17 @@ CommandRun DefineSolve(CLI::App& sub) {
   sub.add_option("-f,--format", opt->format, "Results as text (the listings), json or csv")
       ->transform(CLI::IsMember({"text", "json", "csv"}, CLI::ignore_case))
       ->default_val("text");
+  AddUnitsOption(sub, opt->results.units);
+  sub.add_flag("--details", opt->results.details,
+               "With text: the design figures (velocity, Reynolds number, friction, head loss, pump head and power, "
+               "node head and absolute pressure) after the listings");
+  sub.add_option("--table", opt->table, "With csv: only the nodes or the equipment table, a plain CSV")
+      ->transform(CLI::IsMember({"nodes", "equipment"}, CLI::ignore_case));
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
+    if (!opt->table.empty() && opt->format != "csv") throw CommandFailure{kExitUsage, "--table needs --format csv"};
+    if (opt->table == "nodes") opt->results.tables = CsvTables::kNodes;
+    if (opt->table == "equipment") opt->results.tables = CsvTables::kEquipment;
     const std::string path = ResolveNetPath(opt->net);
     const auto net = LoadNetworkFile(path);
     RunSummary run{false, false, opt->tolerances.flow, {}, {}};
@@ -59,9 +69,9 @@ CommandRun DefineSolve(CLI::App& sub) {
     // JSON always carries the run, also one that failed; the listings and
     // the tables only a solution.
     if (opt->format == "json") {
-      Deliver(io, path, opt->output, ResultsJson(*net, run));
+      Deliver(io, path, opt->output, ResultsJson(*net, run, opt->results));
     } else if (run.converged) {
-      Deliver(io, path, opt->output, opt->format == "csv" ? ResultsCsv(*net) : ResultsText(*net));
+      Deliver(io, path, opt->output, opt->format == "csv" ? ResultsCsv(*net, opt->results) : ResultsText(*net, opt->results));
     }
     if (!opt->quiet) {
       for (const RunWarning& w : run.warnings) WarnOf(io, path, w.text);

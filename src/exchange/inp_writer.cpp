@@ -6,6 +6,8 @@
 #include <numbers>
 #include <set>
 
+#include "core/flow_formulas.h"
+
 namespace kalvo {
 
 // How KALVO's laws become EPANET's (US units: flow gpm = 448.831 x cfs, head
@@ -74,7 +76,7 @@ constexpr double kPi = std::numbers::pi;
 constexpr int kPumpSamples = 40;  // intervals of 0.05 R up to 2 R
 constexpr std::size_t kMaxId = 31;
 
-const double kLengthFactor = 144 * 0.000286 * 4 / (kLn10 * kLn10) * kGpmPerCfs * kGpmPerCfs * 32.2 *
+const double kLengthFactor = 144 * law::kPipeLossConstant * 4 / (kLn10 * kLn10) * kGpmPerCfs * kGpmPerCfs * 32.2 *
                              kPi * kPi / 8 / std::pow(12.0, 5);
 
 std::string Num(double x) {
@@ -144,20 +146,15 @@ class IdSpace {
 
 // The pressure a pump adds at flow Q >= 0 (psi), as KALVO's law gives it.
 struct PumpLaw {
-  double p0, a, b, c, r;
-  double Gain(double flow) const {
-    double q = flow;
-    if (0.1 * r > q) q = 0.1 * r;
-    const double h = (q * a + p0) + q * b * q + q * c * q * q;
-    return p0 - flow * flow * std::fabs(p0 - h) / (q * q);
-  }
+  double p0;
+  law::PumpCubic cubic;
+  double r;
+  double Gain(double flow) const { return law::PumpRise(p0, cubic, r, flow); }
 };
 
 PumpLaw PumpLawOf(const Network& net, int j) {
-  const double p0 = net.Equip[j].D1, p50 = net.Equip[j].D2, p100 = net.Equip[j].D3, p150 = net.Equip[j].D4, r = net.Equip[j].D5;
-  return {p0, (-3.66666 * p0 + 6 * p50 - 3 * p100 + 0.666666 * p150) / r,
-          (4 * p0 - 10 * p50 + 8 * p100 - 2 * p150) / (r * r),
-          (-1.33333 * p0 + 4 * p50 - 4 * p100 + 1.33333 * p150) / (r * r * r), r};
+  const EquipRecord& e = net.Equip[j];
+  return {e.D1, law::PumpCubicOf(e.D1, e.D2, e.D3, e.D4, e.D5), e.D5};
 }
 
 bool Finite(double x) { return std::isfinite(x); }
@@ -269,7 +266,7 @@ InpExport ExportInp(const Network& net, bool solved) {
   const double rho = net.Liquid.Density;
   const double ftPerPsi = 144 / rho;
   const double sg = rho / (144 * kInpPsiPerFt);
-  const double nu = 48 * net.Liquid.Viscosity / (kGpmPerCfs * kPi * 50.6 * rho);
+  const double nu = 48 * net.Liquid.Viscosity / (kGpmPerCfs * kPi * law::kReynoldsConstant * rho);
   // EPANET reads a viscosity above 1E-3 as relative to water, below as ft^2/s.
   const double viscosity = nu / kEpanetWaterNu > 1E-3 ? nu / kEpanetWaterNu : nu;
 
@@ -331,7 +328,7 @@ InpExport ExportInp(const Network& net, bool solved) {
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     if (net.Equip[j].EType != kValve) continue;
     const double cv = net.Equip[j].D1;
-    const double k = 144 * kGpmPerCfs * kGpmPerCfs / (62.4 * kTcvConstant * cv * cv) *
+    const double k = 144 * kGpmPerCfs * kGpmPerCfs / (law::kValveReferenceDensity * kTcvConstant * cv * cv) *
                      std::pow(kValveDiameterIn / 12, 4);
     const auto [up, dn] = endIds(j);
     Line(o, {ex.linkId[j], up, dn, Num(kValveDiameterIn), "TCV",

@@ -209,6 +209,18 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
        "kalvo: --max-iterations: must be a whole number from 1 to 2147483647, not 2147483648\n..."},
       {{"solve", "GOOD", "-n", "2.5"}, 2, "", "kalvo: --max-iterations: must be a whole number from 1 to 2147483647, not 2.5\n..."},
       {{"solve", "GOOD", "-n", "2147483647"}, 0, "[ PIPING RESULTS ]", ""},
+      // Units and tables.
+      {{"solve", "GOOD"}, 0, "[ PIPING RESULTS ]\n    EName    Flowrate    UpNode  Pressure    DnNode  Pressure    DeltaP\n"
+                             "             gpm                 psig                psig        psi\n    ---", ""},
+      {{"solve", "GOOD", "--units", "SI"}, 0, "[ PIPING RESULTS ]\n    EName    Flowrate    UpNode  Pressure    DnNode  Pressure    DeltaP\n"
+                                             "             m3/h                kPa                 kPa         kPa\n    ---", ""},
+      {{"solve", "GOOD", "-f", "csv", "--units", "si"}, 0, "name,elevation_m,pressure_kpa,net_flow_m3h", ""},
+      {{"solve", "GOOD", "-f", "csv", "--table", "nodes"}, 0, "name,elevation_ft,pressure_psig,net_flow_gpm", ""},
+      {{"solve", "GOOD", "-f", "csv", "--table", "equipment"}, 0, "name,type,up_node,down_node,flow_gpm,", ""},
+      {{"solve", "GOOD", "--units", "metric"}, 2, "", "kalvo: --units: ..."},
+      {{"solve", "GOOD", "-f", "csv", "--table", "pipes"}, 2, "", "kalvo: --table: ..."},
+      {{"solve", "GOOD", "--table", "nodes"}, 2, "", "kalvo: --table needs --format csv\n"},
+      {{"solve", "GOOD", "-f", "json", "--table", "nodes"}, 2, "", "kalvo: --table needs --format csv\n"},
       {{"check", "GOOD", "--results"}, 2, "", "kalvo: The following argument was not expected: --results\n..."},
   };
   for (const Case& c : cases) {
