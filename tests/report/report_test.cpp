@@ -108,7 +108,10 @@ TEST(ReportGolden, MatchesByteForByte) {
         c.results ? ResultsListing(net, c.titles()) : DataListing(net, c.titles());
     const std::string golden = std::string(KALVO_SOURCE_DIR) + "/tests/golden/" + c.file;
     if (write) {
+      // Writing the goldens is never a pass: the new files are to be read
+      // and committed, then the test run again without the variable.
       std::ofstream(golden, std::ios::binary) << actual;
+      ADD_FAILURE() << "wrote " << golden << " (KALVO_WRITE_GOLDEN is set)";
       continue;
     }
     const std::string expected = ReadFile(golden);
