@@ -9,11 +9,8 @@ namespace kalvo {
 namespace {
 
 void SetMenu(MenuDef& def, std::initializer_list<const char*> items) {
-  def.items = {};
-  Int16 i = 0;
-  for (const char* item : items) def.items[static_cast<std::size_t>(++i)] = item;
-  def.count = i;
-  def.enabled.assign(static_cast<std::size_t>(i), '1');
+  def.items.assign(items.begin(), items.end());
+  def.enabled.assign(def.items.size(), '1');
 }
 
 }  // namespace
