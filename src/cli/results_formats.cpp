@@ -216,13 +216,6 @@ std::string NameUtf8(std::string_view name) {
   return out;
 }
 
-std::string ShortestNumber(double x) {
-  if (!std::isfinite(x)) return {};
-  std::array<char, 32> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x);
-  return std::string(buf.data(), res.ptr);
-}
-
 std::string ResultsText(const Network& net) {
   std::string out;
   AppendListing(out, EquipmentResultsListing(net, kPipe));

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/network.h"
+#include "core/numtext.h"  // ShortestNumber
 
 namespace kalvo::cli {
 
@@ -34,8 +35,5 @@ std::string ResultsCsv(const Network& net);
 // each byte from 0x80 up as its glyph ('\x82' becomes "\u00e9").
 std::string NameUtf8(std::string_view name);
 
-// Shortest digits that read back as x ("62.37", "1e-05"); "" when x is not
-// finite.
-std::string ShortestNumber(double x);
 
 }  // namespace kalvo::cli

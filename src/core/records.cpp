@@ -1,21 +1,10 @@
 // Record rules of the network tables: field values of typed texts, name
 // search, deletion and the type counters.
-#include <charconv>
-#include <cmath>
 #include <utility>
 
 #include "core/records.h"
 
 namespace kalvo {
-
-double WithoutRoundOff(double x) {
-  if (!std::isfinite(x) || x == 0) return x;
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
-  double rounded = x;
-  if (res.ec == std::errc()) std::from_chars(buf, res.ptr, rounded);
-  return rounded;
-}
 
 double FieldValue(const std::string& text, const FilledText& from) {
   return from.filled && text == from.text ? from.value : DecimalValue(text);

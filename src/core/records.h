@@ -10,11 +10,6 @@
 
 namespace kalvo {
 
-// x rounded to 15 significant digits: a value computed back from a stored one
-// (the viscosity in centistokes, a pipe's absolute roughness) loses the
-// round-off of the two conversions and shows as it was typed.
-double WithoutRoundOff(double x);
-
 // A field text filled from a stored value. While the text is left as filled,
 // the stored value is kept exactly: a shown text need not read back as the
 // very same number (16 digits at most, or cut to the field).
