@@ -31,8 +31,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run);
 // ends, fields quoted when they hold a comma, quote or line break).
 std::string ResultsCsv(const Network& net);
 
-// A name of the network, code page 437 bytes, as UTF-8: ASCII as it stands,
-// each byte from 0x80 up as its glyph ('\x82' becomes "\u00e9").
+// A name of the network, code page 437 bytes, as UTF-8 (Cp437ToUtf8).
 std::string NameUtf8(std::string_view name);
 
 

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace kalvo {
 
@@ -18,6 +20,13 @@ inline char32_t Cp437ToUnicode(std::uint8_t code) { return kCp437ToUnicode[code]
 // 32 (not 0); the symbols of the control codes 1..31 and 127 map back to
 // their codes.
 int UnicodeToCp437(char32_t cp);
+
+// Code page 437 text (a name of the network) as UTF-8, every byte as the
+// glyph the screen draws it with: the printable ASCII 32..126 as themselves,
+// the control codes 1..31 and 127 as their symbols ('\x01' becomes U+263A),
+// 0 as a blank and the codes from 128 up as their letters and lines ('\x82'
+// becomes U+00E9). The result never holds a control character.
+std::string Cp437ToUtf8(std::string_view text);
 
 // An ASCII character that looks like the glyph: itself for 32..126, + - | =
 // for box drawing, # for blocks, a blank for 0 and 255, '?' otherwise.
