@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "core/errors.h"
+#include "host/host_errors.h"
 #include "core/places.h"
 
 namespace kalvo {
@@ -18,13 +19,9 @@ constexpr int kPlaceClose = place::kOutput + 103;
 // A full disk is the file printer's "out of paper"; anything else is a
 // device fault.
 [[noreturn]] void ThrowForErrno(int err, int where) {
-  const bool full = err == ENOSPC
-#ifdef EDQUOT
-                    || err == EDQUOT
-#endif
-      ;
-  throw RunTimeError(full ? kErrOutOfPaper : kErrDeviceIO, where,
-                     full ? "printer out of paper (disk full)" : "printer device fault");
+  const int number = PrinterErrorNumber(err);
+  throw RunTimeError(static_cast<std::int16_t>(number), where,
+                     number == kErrOutOfPaper ? "printer out of paper (disk full)" : "printer device fault");
 }
 
 }  // namespace

@@ -66,27 +66,6 @@ class TempFile {
 
 }  // namespace
 
-int FileErrorNumber(int err) {
-  switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-    case EISDIR:
-    case ENXIO:
-    case ELOOP: return kErrFileNotFound;
-    case ENAMETOOLONG:
-    case EILSEQ:
-    case EINVAL: return kErrBadFileName;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return kErrDiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY: return kErrPermissionDenied;
-    default: return kErrPathFileAccess;
-  }
-}
-
 void SafeWriteFile(const std::string& hostPath, std::string_view bytes, const WriteFaultHook& fault) {
   auto injected = [&](WriteStep step) { return fault ? fault(step) : 0; };
   const std::string dir = DirectoryOf(hostPath);
