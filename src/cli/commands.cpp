@@ -45,7 +45,7 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
     }
   } catch (const RunTimeError& e) {
     throw CommandFailure{kExitUsage, outputFile + ": cannot write output file (error " +
-                                         std::to_string(e.number) + ", " + ErrorMeaning(e.number) + ")"};
+                                         std::to_string(e.number) + ", " + std::string(ErrorMeaning(e.number)) + ")"};
   }
 }
 

@@ -44,35 +44,13 @@ std::string ResolveNetPath(const std::string& given) {
   return given;
 }
 
-std::string ErrorMeaning(int number) {
-  switch (number) {
-    case kErrIllegalFunctionCall: return "illegal function call";
-    case kErrOverflow: return "overflow";
-    case kErrOutOfMemory: return "out of memory";
-    case kErrSubscriptOutOfRange: return "subscript out of range";
-    case kErrDivisionByZero: return "division by zero";
-    case kErrDeviceTimeout: return "device timeout";
-    case kErrOutOfPaper: return "out of paper";
-    case kErrBadFileNameOrNumber: return "bad file name or number";
-    case kErrFileNotFound: return "file not found";
-    case kErrDeviceIO: return "device I/O error";
-    case kErrDiskFull: return "disk full";
-    case kErrInputPastEnd: return "input past end of file";
-    case kErrBadFileName: return "bad file name";
-    case kErrPermissionDenied: return "permission denied";
-    case kErrPathFileAccess: return "path/file access error";
-    case kErrPathNotFound: return "path not found";
-    default: return "run-time error";
-  }
-}
-
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
   std::string bytes;
   try {
     bytes = ReadWholeFile(path);
   } catch (const RunTimeError& e) {
     throw CommandFailure{kExitUsage, path + ": cannot read data file (error " + std::to_string(e.number) +
-                                         ", " + ErrorMeaning(e.number) + ")"};
+                                         ", " + std::string(ErrorMeaning(e.number)) + ")"};
   }
   auto net = std::make_unique<Network>();
   try {
@@ -81,7 +59,7 @@ std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
     ApplyDataFile(*contents, *net);
   } catch (const RunTimeError& e) {
     throw CommandFailure{kExitUsage, path + ": damaged data file (error " + std::to_string(e.number) + ", " +
-                                         ErrorMeaning(e.number) + ")"};
+                                         std::string(ErrorMeaning(e.number)) + ")"};
   }
   return net;
 }
