@@ -1,5 +1,5 @@
 // Equipment listing and equipment data screen: add, edit and delete
-// equipment records, keep the type counters in step and hand each stored
+// equipment records (core/records keeps the counters) and hand each stored
 // record to the detail screen of its type.
 #include <algorithm>
 #include <string>
@@ -130,37 +130,26 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
 
 namespace {
 
-// The slot the data screen's answer goes to, or 0 when nothing is stored. An
-// existing record k leaves its type counter (the new type is counted once
-// stored), and goes on a delete request; a new name takes the offered slot
-// st.CurEquip, cleared, unless the table is full.
-int EquipSlotFor(Console& con, ProgramState& st, const EquipmentInput& in, int k) {
+// Stores the data screen's answer: an existing record k takes the new name,
+// type and nodes, or goes on a delete request; a new name becomes a new
+// record unless the table is full. The slot stored, else 0.
+int StoreEquipment(Console& con, ProgramState& st, const EquipmentInput& in, int k) {
   Network& net = st.net;
+  const EquipHeader header{in.name, static_cast<Int16>(in.type.empty() ? 0 : in.type[0] - '0'), in.upNode,
+                           in.dnNode};
   if (k > 0) {
     st.CurEquip = static_cast<Int16>(k);
-    if (Int16* counter = TypeCounter(net, net.Equip[k].EType)) --*counter;
-    if (!in.deleteRequest) return k;
-    RemoveEquip(net, k);
-    return 0;
+    if (in.deleteRequest) {
+      RemoveEquip(net, k);
+      return 0;
+    }
+    ReplaceEquip(net, k, header);
+    return k;
   }
   if (in.deleteRequest) return 0;
-  if (net.NumEquip >= kMaxRecords) {
-    TableFullWindow(con, "EQUIPMENT TABLE FULL");
-    return 0;
-  }
-  const int slot = st.CurEquip;
-  net.Equip[slot].D1 = net.Equip[slot].D2 = net.Equip[slot].D3 = net.Equip[slot].D4 = net.Equip[slot].D5 = 0;
-  ++net.NumEquip;
+  const int slot = AddEquip(net, header);
+  if (slot == 0) TableFullWindow(con, "EQUIPMENT TABLE FULL");
   return slot;
-}
-
-// Name, type and nodes of the data screen into slot; the type is counted.
-void StoreEquipment(Network& net, int slot, const EquipmentInput& in) {
-  net.Equip[slot].EName = in.name;
-  net.Equip[slot].EType = static_cast<Int16>(in.type.empty() ? 0 : in.type[0] - '0');
-  net.Equip[slot].UpNode = in.upNode;
-  net.Equip[slot].DnNode = in.dnNode;
-  if (Int16* counter = TypeCounter(net, net.Equip[slot].EType)) ++*counter;
 }
 
 // The detail screen of type for record st.CurEquip; false when the type has
@@ -204,9 +193,8 @@ void EquipmentListing(Console& con, ProgramState& st) {
     // An existing record kept at its type gets its detail screen filled from
     // its data; a new record or a new type starts as a new item does.
     const Int16 oldType = k > 0 ? net.Equip[k].EType : Int16{0};
-    const int slot = EquipSlotFor(con, st, in, k);
+    const int slot = StoreEquipment(con, st, in, k);
     if (slot != 0) {
-      StoreEquipment(net, slot, in);
       const Int16 type = net.Equip[slot].EType;
       RunDetailScreen(con, st, type, k > 0 && oldType == type);
     }

@@ -1,12 +1,9 @@
 // The liquid data screen: name, density and kinematic viscosity over a table
 // of typical liquids. The viscosity is stored as dynamic viscosity.
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "screens/entry.h"
 #include "screens/window_presets.h"
-#include "report/report.h"
 #include "tui/console.h"
 #include "tui/fields.h"
 #include "core/numtext.h"
@@ -15,7 +12,6 @@
 namespace kalvo {
 
 namespace {
-constexpr double kWaterDensity = 62.37;  // lb/ft^3; Density / 62.37 is the specific gravity
 constexpr int kFieldWidth = 10;
 
 struct FluidLine {
@@ -58,8 +54,7 @@ void LiquidScreen(Console& con, ProgramState& st) {
     density = {texts.DensityText, net.Liquid.Density, true};
   }
   if (net.Liquid.Viscosity != 0 && net.Liquid.Density != 0) {
-    texts.ViscosityText =
-        ClippedNumText(WithoutRoundOff(net.Liquid.Viscosity * kWaterDensity / net.Liquid.Density), kFieldWidth);
+    texts.ViscosityText = ClippedNumText(ShownViscosity(net.Liquid), kFieldWidth);
     viscosity = {texts.ViscosityText, net.Liquid.Viscosity, true};
   }
   // Every field shows what leaving the screen will store.
@@ -87,11 +82,7 @@ void LiquidScreen(Console& con, ProgramState& st) {
                          texts.ViscosityText == viscosity.text;
   if (!untouched) {
     net.Liquid.Density = FieldValue(texts.DensityText, density);
-    const double kinematic = DecimalValue(texts.ViscosityText);
-    net.Liquid.Viscosity = net.Liquid.Density * kinematic / kWaterDensity;
-    // Two huge typed values must not leave an infinity in the model.
-    if (std::isinf(net.Liquid.Viscosity))
-      net.Liquid.Viscosity = std::copysign(std::numeric_limits<double>::max(), net.Liquid.Viscosity);
+    net.Liquid.Viscosity = HeldViscosity(net.Liquid.Density, DecimalValue(texts.ViscosityText));
   }
   net.Liquid.LiquidEntered = 1;
 }

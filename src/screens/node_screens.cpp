@@ -132,24 +132,12 @@ void NodeListing(Console& con, ProgramState& st) {
     if (name.empty()) break;
 
     const int k = FindNode(net, name);
+    const NodeRecord node{name, in.elev, in.netFlow};
     if (k > 0) {
-      if (in.deleteRequest) {
-        RemoveNode(net, k);
-      } else {
-        net.Node[k].NodeName = name;
-        net.Node[k].NodeElev = in.elev;
-        net.Node[k].NetFlow = in.netFlow;
-      }
-    } else if (!in.deleteRequest) {
-      if (net.NumNodes >= kMaxRecords) {
-        TableFullWindow(con, "NODE TABLE FULL");
-      } else {
-        const int slot = net.NumNodes + 1;
-        net.Node[slot].NodeName = name;
-        net.Node[slot].NodeElev = in.elev;
-        net.Node[slot].NetFlow = in.netFlow;
-        ++net.NumNodes;
-      }
+      if (in.deleteRequest) RemoveNode(net, k);
+      else ReplaceNode(net, k, node);
+    } else if (!in.deleteRequest && !AddNode(net, node)) {
+      TableFullWindow(con, "NODE TABLE FULL");
     }
   }
 }
