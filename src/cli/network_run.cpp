@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "compile/compiler.h"
-#include "core/datafile.h"
 #include "core/errors.h"
+#include "host/data_load.h"
 #include "host/paths.h"
 #include "host/safe_write.h"
 #include "solver/flow_laws.h"
@@ -45,21 +45,12 @@ std::string ResolveNetPath(const std::string& given) {
 }
 
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
-  std::string bytes;
-  try {
-    bytes = ReadWholeFile(path);
-  } catch (const RunTimeError& e) {
-    throw CommandFailure{kExitUsage, path + ": cannot read data file (error " + std::to_string(e.number) +
-                                         ", " + std::string(ErrorMeaning(e.number)) + ")"};
-  }
   auto net = std::make_unique<Network>();
   try {
-    // Parsed whole before anything reaches the network.
-    const auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes));
-    ApplyDataFile(*contents, *net);
-  } catch (const RunTimeError& e) {
-    throw CommandFailure{kExitUsage, path + ": damaged data file (error " + std::to_string(e.number) + ", " +
-                                         std::string(ErrorMeaning(e.number)) + ")"};
+    LoadDataFile(path, *net);
+  } catch (const DataLoadError& e) {
+    throw CommandFailure{kExitUsage, path + (e.damaged ? ": damaged data file (error " : ": cannot read data file (error ") +
+                                         std::to_string(e.number) + ", " + std::string(ErrorMeaning(e.number)) + ")"};
   }
   return net;
 }

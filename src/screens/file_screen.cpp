@@ -11,6 +11,7 @@
 #include "screens/window_presets.h"
 #include "core/datafile.h"
 #include "core/errors.h"
+#include "host/data_load.h"
 #include "host/paths.h"
 #include "core/places.h"
 #include "tui/console.h"
@@ -204,19 +205,15 @@ void LoadNetwork(Console& con, ProgramState& st, const OpenFaultHook& fault) {
     // The file is read and parsed whole before the network is touched, so a
     // file that cannot be read or is damaged leaves everything as it was:
     // after the program error window the user is back at the main menu.
-    std::unique_ptr<DataFileContents> contents;
     try {
-      const std::string bytes = ReadWholeFile(HostFileFor(name, FileOp::kLoad), kMaxDataFileBytes, fault);
-      contents = std::make_unique<DataFileContents>(ParseDataFile(bytes));
+      LoadDataFile(HostFileFor(name, FileOp::kLoad), st.net, fault);
     } catch (const RunTimeError& e) {
       if (IsFileNameError(e)) {
         FileNameErrorWindow(con);
         continue;
       }
       ErrorWindow(con, e);
-      return;
     }
-    ApplyDataFile(*contents, st.net);
     return;
   }
 }

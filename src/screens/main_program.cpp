@@ -8,8 +8,7 @@
 #include "screens/program.h"
 #include "screens/screens.h"
 #include "screens/window_presets.h"
-#include "core/datafile.h"
-#include "host/safe_write.h"
+#include "host/data_load.h"
 #include "core/places.h"
 #include "tui/console.h"
 #include "core/numtext.h"
@@ -156,11 +155,7 @@ ScopedWindow ShowBanner(Console& con) {
 
 // Loads a data file given on the command line, the way "Load Data" does: the
 // network changes only once the whole file has been read.
-void LoadStartNetwork(ProgramState& st, const std::string& hostPath) {
-  const std::string bytes = ReadWholeFile(hostPath);
-  const auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes));
-  ApplyDataFile(*contents, st.net);
-}
+void LoadStartNetwork(ProgramState& st, const std::string& hostPath) { LoadDataFile(hostPath, st.net); }
 
 void MainProgram(Console& con, ProgramState& st) {
   std::string none;
