@@ -74,9 +74,9 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
     if (diameter != 0) roughness = ClippedNumText(WithoutRoundOff(net.Equip[k].D3 * diameter), kFieldWidth);
   }
   const std::string openedRoughness = roughness;
-  ShowRealField(con, kFieldWidth, 28, 12, diameter);
-  ShowRealField(con, kFieldWidth, 28, 13, length);
-  ShowTextField(con, kFieldWidth, 28, 14, roughness);
+  ShowRealField(con, kFieldWidth, {12, 28}, diameter);
+  ShowRealField(con, kFieldWidth, {13, 28}, length);
+  ShowTextField(con, kFieldWidth, {14, 28}, roughness);
   int field = 1;
   char key = 0;
   do {
@@ -85,14 +85,14 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
       case 1:
         w.PrintInWindow(5, 2, "Enter the inside diameter");
         w.PrintInWindow(6, 2, "of the pipe segment in inches.");
-        key = EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 12, diameter);
+        key = EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, {12, 28}, diameter);
         break;
       case 2:
         w.PrintInWindow(3, 2, "Enter length of straight pipe");
         w.PrintInWindow(4, 2, "plus equivalent linear fee for");
         w.PrintInWindow(5, 2, "valves and fittings.  Use MORVA");
         w.PrintInWindow(6, 2, "to estimate ELF.");
-        key = EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 13, length);
+        key = EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, {13, 28}, length);
         break;
       default:
         w.FrameTitle(2, ColorAttr(14, 1), "Absolute Roughness");
@@ -102,7 +102,7 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
         w.PrintInWindow(5, 2, "Galvanized Iron           = 0.0005");
         w.PrintInWindow(6, 2, "Cast Iron, uncoated       = 0.00085");
         w.PrintInWindow(7, 2, "Concrete                  = 0.001");
-        key = EditTextField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 14, roughness, 0);
+        key = EditTextField(con, kExitUpDownEnterEsc, kFieldWidth, {14, 28}, roughness, 0);
         break;
     }
     field = MoveField(field, key, 3);
@@ -126,11 +126,11 @@ void ValveDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   const DetailWindows windows = OpenDetailWindows(w, 10, 3, " Valve Data ", false, {"Valve Cv"});
 
   double cv = fromRecord ? st.net.Equip[k].D1 : 0;
-  ShowRealField(con, kFieldWidth, 28, 11, cv);
+  ShowRealField(con, kFieldWidth, {11, 28}, cv);
   EditUntilEnterOrEsc([&] {
     w.PrintInWindow(2, 2, "Enter the flow coefficient, Cv,");
     w.PrintInWindow(3, 2, "for the valve.");
-    return EditRealField(con, kExitEnterEsc, kFieldWidth, 28, 11, cv);
+    return EditRealField(con, kExitEnterEsc, kFieldWidth, {11, 28}, cv);
   });
 
   st.net.Equip[k].D1 = cv;
@@ -148,11 +148,11 @@ void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   // the previous pump screen.
   std::array<double, 5> values = st.entry.PumpValues;
   if (fromRecord) values = {net.Equip[k].D1, net.Equip[k].D2, net.Equip[k].D3, net.Equip[k].D4, net.Equip[k].D5};
-  for (int i = 0; i < 5; ++i) ShowRealField(con, kFieldWidth, 28, 11 + i, values[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 5; ++i) ShowRealField(con, kFieldWidth, {11 + i, 28}, values[static_cast<std::size_t>(i)]);
   int field = 1;
   char key = 0;
   do {
-    key = EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 10 + field,
+    key = EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, {10 + field, 28},
                         values[static_cast<std::size_t>(field - 1)]);
     field = MoveField(field, key, 5);
   } while (key != exit_key::kEsc);
@@ -171,9 +171,9 @@ void InOutDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   const DetailWindows windows = OpenDetailWindows(w, 10, 3, " Inlet/Outlet Data ", false, {"Pressure [psig]"});
 
   double pressure = fromRecord ? st.net.Equip[k].D1 : 0;
-  ShowRealField(con, kFieldWidth, 30, 11, pressure);
+  ShowRealField(con, kFieldWidth, {11, 30}, pressure);
   EditUntilEnterOrEsc(
-      [&] { return EditRealField(con, kExitEnterEsc, kFieldWidth, 30, 11, pressure); });
+      [&] { return EditRealField(con, kExitEnterEsc, kFieldWidth, {11, 30}, pressure); });
 
   st.net.Equip[k].D1 = pressure;
 }

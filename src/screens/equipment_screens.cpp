@@ -83,9 +83,9 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
     in.type = type >= kPipe && type <= kInOut ? std::string(1, static_cast<char>('0' + type)) : "";
     in.upNode = net.Equip[k].UpNode;
     in.dnNode = net.Equip[k].DnNode;
-    ShowTextField(con, 1, 28, 7, in.type);
-    ShowTextField(con, kFieldWidth, 28, 8, in.upNode);
-    ShowTextField(con, kFieldWidth, 28, 9, in.dnNode);
+    ShowTextField(con, 1, {7, 28}, in.type);
+    ShowTextField(con, kFieldWidth, {8, 28}, in.upNode);
+    ShowTextField(con, kFieldWidth, {9, 28}, in.dnNode);
   };
 
   in.deleteRequest = false;
@@ -104,7 +104,7 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
         w.PrintInWindow(7, 2, "  to scroll the equipment display.");
         w.PrintInWindow(8, 2, "* Hit the [HOME] after entering");
         w.PrintInWindow(9, 2, "  equip name to delete.");
-        key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 6, in.name, 0);
+        key = EditTextField(con, kListingExitKeys, kFieldWidth, {6, 28}, in.name, 0);
         fillFromRecord();
         break;
       case 2:
@@ -113,10 +113,10 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
         w.PrintInWindow(3, 4, "2 - Valve");
         w.PrintInWindow(4, 4, "3 - Pump");
         w.PrintInWindow(5, 4, "4 - Inlet/Outlet");
-        key = EditChoiceField(con, kListingExitKeys, 28, 7, in.type, "1234");
+        key = EditChoiceField(con, kListingExitKeys, {7, 28}, in.type, "1234");
         break;
-      case 3: key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 8, in.upNode, 0); break;
-      default: key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 9, in.dnNode, 0); break;
+      case 3: key = EditTextField(con, kListingExitKeys, kFieldWidth, {8, 28}, in.upNode, 0); break;
+      default: key = EditTextField(con, kListingExitKeys, kFieldWidth, {9, 28}, in.dnNode, 0); break;
     }
     field = MoveField(field, key, 4);
     if (ScrollListTop(st, key)) {

@@ -104,7 +104,7 @@ void AskFileName(Console& con, FileOp op, const FileList& list, std::string& nam
   EditUntilEnterOrEsc([&] {
     const ScopedWindow help = OpenHelpWindow(con, op);
     const ScopedWindow files = OpenListWindow(con, list);
-    return EditTextField(con, kExitUpDownEnterEsc, 12, 28, 7, name, 0);
+    return EditTextField(con, kExitUpDownEnterEsc, 12, {7, 28}, name, 0);
   });
 }
 

@@ -58,9 +58,9 @@ void LiquidScreen(Console& con, ProgramState& st) {
     viscosity = {texts.ViscosityText, net.Liquid.Viscosity, true};
   }
   // Every field shows what leaving the screen will store.
-  ShowTextField(con, kFieldWidth, 28, 7, net.Liquid.LiquidName);
-  ShowTextField(con, kFieldWidth, 28, 8, texts.DensityText);
-  ShowTextField(con, kFieldWidth, 28, 9, texts.ViscosityText);
+  ShowTextField(con, kFieldWidth, {7, 28}, net.Liquid.LiquidName);
+  ShowTextField(con, kFieldWidth, {8, 28}, texts.DensityText);
+  ShowTextField(con, kFieldWidth, {9, 28}, texts.ViscosityText);
 
   const ScopedWindow help(w, kHelpWindow);
   w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
@@ -70,9 +70,9 @@ void LiquidScreen(Console& con, ProgramState& st) {
   char key = 0;
   do {
     switch (field) {
-      case 1: key = EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 7, net.Liquid.LiquidName, 0); break;
-      case 2: key = EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 8, texts.DensityText, 0); break;
-      default: key = EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 9, texts.ViscosityText, 0); break;
+      case 1: key = EditTextField(con, kLiquidExitKeys, kFieldWidth, {7, 28}, net.Liquid.LiquidName, 0); break;
+      case 2: key = EditTextField(con, kLiquidExitKeys, kFieldWidth, {8, 28}, texts.DensityText, 0); break;
+      default: key = EditTextField(con, kLiquidExitKeys, kFieldWidth, {9, 28}, texts.ViscosityText, 0); break;
     }
     field = MoveField(field, key, 3);
   } while (key != exit_key::kEsc && key != exit_key::kHome);

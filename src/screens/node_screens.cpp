@@ -50,8 +50,8 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
 
   // The elevation and net flow texts are carried over from the previous
   // node; they show from the start, since Esc stores them.
-  ShowTextField(con, kFieldWidth, 28, 8, texts.ElevText);
-  ShowTextField(con, kFieldWidth, 28, 9, texts.NetFlowText);
+  ShowTextField(con, kFieldWidth, {8, 28}, texts.ElevText);
+  ShowTextField(con, kFieldWidth, {9, 28}, texts.NetFlowText);
 
   // Typing an existing node's name starts from that record: both texts are
   // refilled from it and drawn, so that Esc changes nothing. A record is
@@ -68,8 +68,8 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
     texts.NetFlowText = NumText(st.net.Node[k].NetFlow);
     elev = {texts.ElevText, st.net.Node[k].NodeElev, true};
     netFlow = {texts.NetFlowText, st.net.Node[k].NetFlow, true};
-    ShowTextField(con, kFieldWidth, 28, 8, texts.ElevText);
-    ShowTextField(con, kFieldWidth, 28, 9, texts.NetFlowText);
+    ShowTextField(con, kFieldWidth, {8, 28}, texts.ElevText);
+    ShowTextField(con, kFieldWidth, {9, 28}, texts.NetFlowText);
   };
 
   NodeInput in;
@@ -87,13 +87,13 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
         w.PrintInWindow(7, 2, "  to scroll the node listing.");
         w.PrintInWindow(8, 2, "* Hit the [HOME] after entering");
         w.PrintInWindow(9, 2, "  the node name to delete the node.");
-        key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 7, name, 0);
+        key = EditTextField(con, kListingExitKeys, kFieldWidth, {7, 28}, name, 0);
         fillFromRecord();
         break;
       case 2:
         w.PrintInWindow(2, 2, "* Enter the elevation, or net");
         w.PrintInWindow(3, 2, "  elevation, for the node.");
-        key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 8, texts.ElevText, 0);
+        key = EditTextField(con, kListingExitKeys, kFieldWidth, {8, 28}, texts.ElevText, 0);
         break;
       default:
         w.PrintInWindow(3, 2, "Enter the NET flow at the node.");
@@ -101,7 +101,7 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
         w.PrintInWindow(5, 2, "unless the node is a point where");
         w.PrintInWindow(6, 2, "liquid is added to or removed");
         w.PrintInWindow(7, 2, "from the network.");
-        key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 9, texts.NetFlowText, 0);
+        key = EditTextField(con, kListingExitKeys, kFieldWidth, {9, 28}, texts.NetFlowText, 0);
         break;
     }
     field = MoveField(field, key, 3);

@@ -75,7 +75,7 @@ Next SelectOutputDevice(Console& con, ProgramState& st) {
   w.PrintInWindow(2, 2, "Select Output Device");
   w.PrintInWindow(3, 2, "Video or Printer [V/P]");
   EditUntilEnterOrEsc(
-      [&] { return EditChoiceField(con, kExitUpDownEnterEsc, 30, 8, st.OutputDeviceText, "VPvp"); });
+      [&] { return EditChoiceField(con, kExitUpDownEnterEsc, {8, 30}, st.OutputDeviceText, "VPvp"); });
   window.Close();
   const std::string& answer = st.OutputDeviceText;
   return answer == "V" || answer == "v" ? Next::ShowResultsMenu : Next::PrintResults;

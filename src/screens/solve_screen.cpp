@@ -167,7 +167,7 @@ class SolverWindow {
   // only start the edit again, Esc keeps what was typed.
   void EditTolerance(int row) {
     EditUntilEnterOrEsc(
-        [&] { return EditTextField(con_, kExitUpDownEnterEsc, 6, 24, row, st_.ToleranceText, 0); });
+        [&] { return EditTextField(con_, kExitUpDownEnterEsc, 6, {row, 24}, st_.ToleranceText, 0); });
     st_.Tolerance = TextNumber(st_.ToleranceText);
   }
 

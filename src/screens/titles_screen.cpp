@@ -24,13 +24,13 @@ void EditOutputTitles(Console& con, OutputTitles& titles) {
   const std::array<std::string*, 4> fields = {&titles.TitleEngineer, &titles.TitleProject,
                                               &titles.TitleNetwork, &titles.TitleOther};
   // Every title shows from the start: they are kept from the last report.
-  for (int i = 1; i <= 4; ++i) ShowTextField(con, 20, 20, 6 + i, *fields[static_cast<std::size_t>(i - 1)]);
+  for (int i = 1; i <= 4; ++i) ShowTextField(con, 20, {6 + i, 20}, *fields[static_cast<std::size_t>(i - 1)]);
   constexpr ExitKeySet kExitKeys{exit_key::kUp, exit_key::kDown, exit_key::kEnter, exit_key::kEsc,
                                  exit_key::kPgUp, exit_key::kPgDn};
   int n = 1;
   char key = 0;
   while (key != exit_key::kEsc) {
-    key = EditTextField(con, kExitKeys, 20, 20, 6 + n, *fields[n - 1], 0);
+    key = EditTextField(con, kExitKeys, 20, {6 + n, 20}, *fields[n - 1], 0);
     n = MoveField(n, key, 4);  // PgUp and PgDn edit the same field again
   }
 }
