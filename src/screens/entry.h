@@ -26,6 +26,9 @@ inline constexpr ExitKeySet kListingExitKeys{exit_key::kUp,   exit_key::kDown, e
                                              exit_key::kEsc,  exit_key::kPgUp, exit_key::kPgDn,
                                              exit_key::kHome};
 
+// The keys that end an entry form.
+inline constexpr ExitKeySet kEscOrHome{exit_key::kEsc, exit_key::kHome};
+
 // Listing position limits: six rows shown, first row 1..95.
 constexpr Int16 kListRows = 6;
 constexpr Int16 kListTopMax = kMaxRecords - kListRows + 1;

@@ -8,6 +8,7 @@
 #include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/fields.h"
+#include "tui/form.h"
 #include "core/numtext.h"
 #include "tui/window.h"
 
@@ -49,20 +50,49 @@ void EquipmentListDisplay(Console& con, ProgramState& st) {
   }
 }
 
+namespace {
+
+// The equipment data form over the record being entered.
+Form EquipmentForm(EquipmentInput& in) {
+  return Form{
+      .fields = {{"Equipment Name", {1, 2}, {6, 28}, TextEditor{&in.name, kFieldWidth},
+                  {{1, 2, "* Every piece of equipment must"},
+                   {2, 2, "  have an unique name.  To edit an "},
+                   {3, 2, "  existing entry, enter the name"},
+                   {4, 2, "  of that equipment and enter the"},
+                   {5, 2, "  revised data."},
+                   {6, 2, "* Use the [PGUP] and [PGDN] keys"},
+                   {7, 2, "  to scroll the equipment display."},
+                   {8, 2, "* Hit the [HOME] after entering"},
+                   {9, 2, "  equip name to delete."}}},
+                 {"Equipment Type", {2, 2}, {7, 28}, ChoiceEditor{&in.type, "1234"},
+                  {{1, 2, "Types of Equipment"},
+                   {2, 4, "1 - Pipe"},
+                   {3, 4, "2 - Valve"},
+                   {4, 4, "3 - Pump"},
+                   {5, 4, "4 - Inlet/Outlet"}}},
+                 {"Upstream Node", {3, 2}, {8, 28}, TextEditor{&in.upNode, kFieldWidth}, {}},
+                 {"Downstream Node", {4, 2}, {9, 28}, TextEditor{&in.dnNode, kFieldWidth}, {}}},
+      .exitKeys = kListingExitKeys,
+      .endKeys = kEscOrHome,
+      .clearHelp = true};
+}
+
+}  // namespace
+
 ScopedWindow OpenEquipmentDataWindow(WindowLayer& w) {
   ScopedWindow data(w, kEquipmentDataWindow);
   w.FrameTitle(2, ColorAttr(14, 1), " Equipment Data ");
   w.FrameTitle(5, ColorAttr(14, 1), " Press [ESC] to Continue ");
   w.WindowLevel(ColorAttr(15, 2));
-  w.PrintInWindow(1, 2, "Equipment Name");
-  w.PrintInWindow(2, 2, "Equipment Type");
-  w.PrintInWindow(3, 2, "Upstream Node");
-  w.PrintInWindow(4, 2, "Downstream Node");
+  EquipmentInput labelsOnly;
+  PrintLabels(w, EquipmentForm(labelsOnly));
   return data;
 }
 
 void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
   WindowLayer& w = con.win();
+  const Form form = EquipmentForm(in);
 
   ScopedWindow help(w, kEntryHelpWindow);
   w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
@@ -83,49 +113,20 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
     in.type = type >= kPipe && type <= kInOut ? std::string(1, static_cast<char>('0' + type)) : "";
     in.upNode = net.Equip[k].UpNode;
     in.dnNode = net.Equip[k].DnNode;
-    ShowTextField(con, 1, {7, 28}, in.type);
-    ShowTextField(con, kFieldWidth, {8, 28}, in.upNode);
-    ShowTextField(con, kFieldWidth, {9, 28}, in.dnNode);
+    for (int i = 2; i <= 4; ++i) ShowField(con, form, i);
   };
 
   in.deleteRequest = false;
-  int field = 1;
-  char key = 0;
-  do {
-    w.ClearWindow();
-    switch (field) {
-      case 1:
-        w.PrintInWindow(1, 2, "* Every piece of equipment must");
-        w.PrintInWindow(2, 2, "  have an unique name.  To edit an ");
-        w.PrintInWindow(3, 2, "  existing entry, enter the name");
-        w.PrintInWindow(4, 2, "  of that equipment and enter the");
-        w.PrintInWindow(5, 2, "  revised data.");
-        w.PrintInWindow(6, 2, "* Use the [PGUP] and [PGDN] keys");
-        w.PrintInWindow(7, 2, "  to scroll the equipment display.");
-        w.PrintInWindow(8, 2, "* Hit the [HOME] after entering");
-        w.PrintInWindow(9, 2, "  equip name to delete.");
-        key = EditTextField(con, kListingExitKeys, kFieldWidth, {6, 28}, in.name, 0);
-        fillFromRecord();
-        break;
-      case 2:
-        w.PrintInWindow(1, 2, "Types of Equipment");
-        w.PrintInWindow(2, 4, "1 - Pipe");
-        w.PrintInWindow(3, 4, "2 - Valve");
-        w.PrintInWindow(4, 4, "3 - Pump");
-        w.PrintInWindow(5, 4, "4 - Inlet/Outlet");
-        key = EditChoiceField(con, kListingExitKeys, {7, 28}, in.type, "1234");
-        break;
-      case 3: key = EditTextField(con, kListingExitKeys, kFieldWidth, {8, 28}, in.upNode, 0); break;
-      default: key = EditTextField(con, kListingExitKeys, kFieldWidth, {9, 28}, in.dnNode, 0); break;
-    }
-    field = MoveField(field, key, 4);
-    if (ScrollListTop(st, key)) {
-      EquipmentListDisplay(con, st);
-    } else if (key == exit_key::kHome) {
-      in.deleteRequest = true;
-      help.Close();
-    }
-  } while (key != exit_key::kEsc && key != exit_key::kHome);
+  RunForm(con, form,
+          {.afterEdit = [&](int field, char) { if (field == 1) fillFromRecord(); },
+           .afterMove = [&](char key) {
+             if (ScrollListTop(st, key)) {
+               EquipmentListDisplay(con, st);
+             } else if (key == exit_key::kHome) {
+               in.deleteRequest = true;
+               help.Close();
+             }
+           }});
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/fields.h"
+#include "tui/form.h"
 #include "core/numtext.h"
 #include "tui/window.h"
 
@@ -37,17 +38,20 @@ void LiquidScreen(Console& con, ProgramState& st) {
   w.WindowLevel(ColorAttr(15, 2));
   for (const FluidLine& line : kTypicalFluids) w.PrintInWindow(line.row, line.col, line.text);
 
+  const Form form{.fields = {{"Liquid Name", {2, 2}, {7, 28}, TextEditor{&net.Liquid.LiquidName, kFieldWidth}, {}},
+                             {"Density [lb/ft^3]", {3, 2}, {8, 28}, TextEditor{&texts.DensityText, kFieldWidth}, {}},
+                             {"Viscosity [cs]", {4, 2}, {9, 28}, TextEditor{&texts.ViscosityText, kFieldWidth}, {}}},
+                  .exitKeys = kLiquidExitKeys,
+                  .endKeys = kEscOrHome};
+
   const ScopedWindow data(w, kFormWindow);
   w.FrameTitle(2, ColorAttr(15, 4), " Liquid Data ");
   w.FrameTitle(5, ColorAttr(15, 1), " Press [ESC] to Continue ");
   w.WindowLevel(ColorAttr(15, 2));
-  w.PrintInWindow(2, 2, "Liquid Name");
-  w.PrintInWindow(3, 2, "Density [lb/ft^3]");
-  w.PrintInWindow(4, 2, "Viscosity [cs]");
+  PrintLabels(w, form);
 
-  // Show the stored values again, the viscosity back in centistokes. The
-  // quotient carries the round-off of the two conversions (.68 comes back
-  // as .6799999999999999), so it is shown rounded to fit the field, as typed.
+  // Show the stored values again, the viscosity back in centistokes, rounded
+  // to fit the field as typed.
   FilledText density, viscosity;
   if (net.Liquid.Density != 0) {
     texts.DensityText = NumText(net.Liquid.Density);
@@ -58,24 +62,12 @@ void LiquidScreen(Console& con, ProgramState& st) {
     viscosity = {texts.ViscosityText, net.Liquid.Viscosity, true};
   }
   // Every field shows what leaving the screen will store.
-  ShowTextField(con, kFieldWidth, {7, 28}, net.Liquid.LiquidName);
-  ShowTextField(con, kFieldWidth, {8, 28}, texts.DensityText);
-  ShowTextField(con, kFieldWidth, {9, 28}, texts.ViscosityText);
+  ShowFields(con, form);
 
   const ScopedWindow help(w, kHelpWindow);
   w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
   w.WindowLevel(ColorAttr(15, 2));
-
-  int field = 1;
-  char key = 0;
-  do {
-    switch (field) {
-      case 1: key = EditTextField(con, kLiquidExitKeys, kFieldWidth, {7, 28}, net.Liquid.LiquidName, 0); break;
-      case 2: key = EditTextField(con, kLiquidExitKeys, kFieldWidth, {8, 28}, texts.DensityText, 0); break;
-      default: key = EditTextField(con, kLiquidExitKeys, kFieldWidth, {9, 28}, texts.ViscosityText, 0); break;
-    }
-    field = MoveField(field, key, 3);
-  } while (key != exit_key::kEsc && key != exit_key::kHome);
+  RunForm(con, form);
 
   // Texts left as they were filled keep the stored values exactly.
   const bool untouched = density.filled && viscosity.filled && texts.DensityText == density.text &&

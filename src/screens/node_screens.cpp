@@ -7,6 +7,7 @@
 #include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/fields.h"
+#include "tui/form.h"
 #include "core/numtext.h"
 #include "tui/window.h"
 
@@ -35,14 +36,33 @@ void NodeListDisplay(Console& con, ProgramState& st) {
 NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
   WindowLayer& w = con.win();
   EntryTexts& texts = st.entry;
+  const Form form{
+      .fields = {{"Node Name", {2, 2}, {7, 28}, TextEditor{&name, kFieldWidth},
+                  {{1, 2, "* Every node must have a unique"},
+                   {2, 2, "  name.  To edit an existing"},
+                   {3, 2, "  entry, enter the name of the"},
+                   {4, 2, "  node and enter the revised data."},
+                   {6, 2, "* Use the [PGUP] and [PGDN] keys"},
+                   {7, 2, "  to scroll the node listing."},
+                   {8, 2, "* Hit the [HOME] after entering"},
+                   {9, 2, "  the node name to delete the node."}}},
+                 {"Elevation [ft]", {3, 2}, {8, 28}, TextEditor{&texts.ElevText, kFieldWidth},
+                  {{2, 2, "* Enter the elevation, or net"}, {3, 2, "  elevation, for the node."}}},
+                 {"Net Flow [gpm]", {4, 2}, {9, 28}, TextEditor{&texts.NetFlowText, kFieldWidth},
+                  {{3, 2, "Enter the NET flow at the node."},
+                   {4, 2, "The NET flow should equal zero"},
+                   {5, 2, "unless the node is a point where"},
+                   {6, 2, "liquid is added to or removed"},
+                   {7, 2, "from the network."}}}},
+      .exitKeys = kListingExitKeys,
+      .endKeys = kEscOrHome,
+      .clearHelp = true};
 
   const ScopedWindow data(w, kNodeDataWindow);
   w.FrameTitle(2, ColorAttr(15, 1), " Node Data ");
   w.FrameTitle(5, ColorAttr(15, 1), " Press [ESC] to Continue ");
   w.WindowLevel(ColorAttr(15, 2));
-  w.PrintInWindow(2, 2, "Node Name");
-  w.PrintInWindow(3, 2, "Elevation [ft]");
-  w.PrintInWindow(4, 2, "Net Flow [gpm]");
+  PrintLabels(w, form);
 
   const ScopedWindow help(w, kEntryHelpWindow);
   w.FrameTitle(2, ColorAttr(15, 1), " Help Window ");
@@ -50,8 +70,8 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
 
   // The elevation and net flow texts are carried over from the previous
   // node; they show from the start, since Esc stores them.
-  ShowTextField(con, kFieldWidth, {8, 28}, texts.ElevText);
-  ShowTextField(con, kFieldWidth, {9, 28}, texts.NetFlowText);
+  ShowField(con, form, 2);
+  ShowField(con, form, 3);
 
   // Typing an existing node's name starts from that record: both texts are
   // refilled from it and drawn, so that Esc changes nothing. A record is
@@ -68,46 +88,17 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
     texts.NetFlowText = NumText(st.net.Node[k].NetFlow);
     elev = {texts.ElevText, st.net.Node[k].NodeElev, true};
     netFlow = {texts.NetFlowText, st.net.Node[k].NetFlow, true};
-    ShowTextField(con, kFieldWidth, {8, 28}, texts.ElevText);
-    ShowTextField(con, kFieldWidth, {9, 28}, texts.NetFlowText);
+    ShowField(con, form, 2);
+    ShowField(con, form, 3);
   };
 
   NodeInput in;
-  int field = 1;
-  char key = 0;
-  do {
-    w.ClearWindow();
-    switch (field) {
-      case 1:
-        w.PrintInWindow(1, 2, "* Every node must have a unique");
-        w.PrintInWindow(2, 2, "  name.  To edit an existing");
-        w.PrintInWindow(3, 2, "  entry, enter the name of the");
-        w.PrintInWindow(4, 2, "  node and enter the revised data.");
-        w.PrintInWindow(6, 2, "* Use the [PGUP] and [PGDN] keys");
-        w.PrintInWindow(7, 2, "  to scroll the node listing.");
-        w.PrintInWindow(8, 2, "* Hit the [HOME] after entering");
-        w.PrintInWindow(9, 2, "  the node name to delete the node.");
-        key = EditTextField(con, kListingExitKeys, kFieldWidth, {7, 28}, name, 0);
-        fillFromRecord();
-        break;
-      case 2:
-        w.PrintInWindow(2, 2, "* Enter the elevation, or net");
-        w.PrintInWindow(3, 2, "  elevation, for the node.");
-        key = EditTextField(con, kListingExitKeys, kFieldWidth, {8, 28}, texts.ElevText, 0);
-        break;
-      default:
-        w.PrintInWindow(3, 2, "Enter the NET flow at the node.");
-        w.PrintInWindow(4, 2, "The NET flow should equal zero");
-        w.PrintInWindow(5, 2, "unless the node is a point where");
-        w.PrintInWindow(6, 2, "liquid is added to or removed");
-        w.PrintInWindow(7, 2, "from the network.");
-        key = EditTextField(con, kListingExitKeys, kFieldWidth, {9, 28}, texts.NetFlowText, 0);
-        break;
-    }
-    field = MoveField(field, key, 3);
-    if (ScrollListTop(st, key)) NodeListDisplay(con, st);
-    else if (key == exit_key::kHome) in.deleteRequest = true;
-  } while (key != exit_key::kEsc && key != exit_key::kHome);
+  RunForm(con, form,
+          {.afterEdit = [&](int field, char) { if (field == 1) fillFromRecord(); },
+           .afterMove = [&](char key) {
+             if (ScrollListTop(st, key)) NodeListDisplay(con, st);
+             else if (key == exit_key::kHome) in.deleteRequest = true;
+           }});
 
   in.elev = FieldValue(texts.ElevText, elev);
   in.netFlow = FieldValue(texts.NetFlowText, netFlow);
