@@ -51,6 +51,9 @@ struct FormField {
   std::vector<HelpLine> help;
 };
 
+// The end keys of a form left by Esc alone.
+inline constexpr ExitKeySet kEscOnly{exit_key::kEsc};
+
 struct Form {
   std::vector<FormField> fields;
   std::string_view exitKeys;  // the keys that end one field's edit
