@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "screens/entry.h"
+#include "screens/palette.h"
 #include "screens/window_presets.h"
 #include "core/errors.h"
 #include "report/report.h"
@@ -20,7 +21,7 @@
 namespace kalvo {
 
 namespace {
-constexpr std::uint8_t kRed = ColorAttr(15, 4);
+constexpr std::uint8_t kRed = palette::kDetail;
 constexpr int kFieldWidth = 10;
 constexpr WindowSpec kDetailDataWindow = kDataWindow.WithFrame(kRed, frame::kDoubleSides);
 
@@ -69,7 +70,7 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
                    {5, 2, "valves and fittings.  Use MORVA"},
                    {6, 2, "to estimate ELF."}}},
                  {"Absolute Roughness [ft]", {3, 2}, {14, 28}, TextEditor{&roughness, kFieldWidth},
-                  {{0, 0, "Absolute Roughness", true, ColorAttr(14, 1)},
+                  {{0, 0, "Absolute Roughness", true, palette::kTitle},
                    {2, 2, "Drawn Tubing              = 0.000005"},
                    {3, 2, "New Steel & Wrought Iron  = 0.00015"},
                    {4, 2, "Cast Iron, asphalt dipped = 0.0004"},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "screens/entry.h"
+#include "screens/palette.h"
 #include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/fields.h"
@@ -82,9 +83,9 @@ Form EquipmentForm(EquipmentInput& in) {
 
 ScopedWindow OpenEquipmentDataWindow(WindowLayer& w) {
   ScopedWindow data(w, kEquipmentDataWindow);
-  w.FrameTitle(2, ColorAttr(14, 1), " Equipment Data ");
-  w.FrameTitle(5, ColorAttr(14, 1), " Press [ESC] to Continue ");
-  w.WindowLevel(ColorAttr(15, 2));
+  w.FrameTitle(2, palette::kTitle, " Equipment Data ");
+  w.FrameTitle(5, palette::kTitle, " Press [ESC] to Continue ");
+  w.WindowLevel(palette::kPaneFrame);
   EquipmentInput labelsOnly;
   PrintLabels(w, EquipmentForm(labelsOnly));
   return data;
@@ -95,8 +96,8 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
   const Form form = EquipmentForm(in);
 
   ScopedWindow help(w, kEntryHelpWindow);
-  w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
-  w.WindowLevel(ColorAttr(15, 2));
+  w.FrameTitle(2, palette::kTitle, " Help Window ");
+  w.WindowLevel(palette::kPaneFrame);
 
   // Typing an existing item's name starts from that record: type and nodes
   // are filled from it and drawn, so that Esc changes nothing. A record is
@@ -173,8 +174,8 @@ void EquipmentListing(Console& con, ProgramState& st) {
   Network& net = st.net;
 
   const ScopedWindow listing(w, kListingWindow);
-  w.FrameTitle(2, ColorAttr(14, 1), " Equipment Listing ");
-  w.WindowLevel(ColorAttr(15, 2));
+  w.FrameTitle(2, palette::kTitle, " Equipment Listing ");
+  w.WindowLevel(palette::kPaneFrame);
   ListText(w, 17, 3, "J   EName  EType  UpNode  DnNode    D1       D2       D3       D4       D5");
 
   for (;;) {

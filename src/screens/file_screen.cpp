@@ -1,6 +1,7 @@
 // "File Data" and "Load Data": the file name screen with its help window and
 // the list of data files present, then the write or read of the network.
 #include "screens/file_screen.h"
+#include "screens/palette.h"
 
 #include <algorithm>
 #include <memory>
@@ -56,9 +57,9 @@ ScopedWindow OpenFileWindow(Console& con, FileOp op) {
   WindowLayer& w = con.win();
   const bool save = op == FileOp::kSave;
   ScopedWindow window(w, kFormWindow);
-  w.FrameTitle(2, ColorAttr(15, 4), save ? " Save Data to File " : " Load Data from File ");
-  w.FrameTitle(5, ColorAttr(15, 1), save ? " Press [ESC] to Continue" : " Press [ESC] to Continue ");
-  w.WindowLevel(ColorAttr(15, 2));
+  w.FrameTitle(2, palette::kAlertTitle, save ? " Save Data to File " : " Load Data from File ");
+  w.FrameTitle(5, palette::kFormTitle, save ? " Press [ESC] to Continue" : " Press [ESC] to Continue ");
+  w.WindowLevel(palette::kPaneFrame);
   if (save) w.PrintInWindow(2, 3, "File Name to be Saved...");
   else w.PrintInWindow(2, 2, "File Name to be Loaded");
   return window;
@@ -67,8 +68,8 @@ ScopedWindow OpenFileWindow(Console& con, FileOp op) {
 ScopedWindow OpenHelpWindow(Console& con, FileOp op) {
   WindowLayer& w = con.win();
   ScopedWindow window(w, kHelpWindow.WithFrameStyle(frame::kDoubleSides));
-  w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
-  w.WindowLevel(ColorAttr(15, 2));
+  w.FrameTitle(2, palette::kTitle, " Help Window ");
+  w.WindowLevel(palette::kPaneFrame);
   if (op == FileOp::kSave) {
     w.PrintInWindow(2, 2, "Enter the Data File Name.");
     w.PrintInWindow(4, 2, "Enter any valid DOS filename");
@@ -87,13 +88,13 @@ ScopedWindow OpenHelpWindow(Console& con, FileOp op) {
 ScopedWindow OpenListWindow(Console& con, const FileList& list) {
   WindowLayer& w = con.win();
   ScopedWindow window(w, kLowerWindow.WithFrameStyle(frame::kDouble));
-  w.FrameTitle(2, ColorAttr(14, 1), " Available Data Files ");
-  w.WindowLevel(ColorAttr(15, 2));
+  w.FrameTitle(2, palette::kTitle, " Available Data Files ");
+  w.WindowLevel(palette::kPaneFrame);
   const int n = std::min<int>(list.shown, 32);
   for (int i = 0; i < n; ++i) {
     const int col = 4 + 20 * (i % 4);
     const std::size_t room = col == 64 ? 16 : 19;
-    w.PutText(16 + i / 4, col, std::string_view(list.names[i + 1]).substr(0, room), ColorAttr(7, 1));
+    w.PutText(16 + i / 4, col, std::string_view(list.names[i + 1]).substr(0, room), palette::kScreen);
   }
   return window;
 }
@@ -132,8 +133,8 @@ std::string RecordText(const UnwritableValue& bad) {
 void UnwritableWindow(Console& con, const UnwritableValue& bad) {
   WindowLayer& w = con.win();
   const ScopedWindow window(w, kMessageWindow);
-  w.FrameTitle(2, ColorAttr(7, 4), "File Save Error");
-  w.FrameTitle(5, ColorAttr(15, 4), " Press Any Key to Continue ");
+  w.FrameTitle(2, palette::kMessageText, "File Save Error");
+  w.FrameTitle(5, palette::kMessageFrame, " Press Any Key to Continue ");
   w.PrintCentered(1, "DATA NOT SAVED");
   w.PrintCentered(3, RecordText(bad));
   w.PrintCentered(4, "cannot be written to a data file:");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "screens/entry.h"
+#include "screens/palette.h"
 #include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/fields.h"
@@ -34,8 +35,8 @@ void LiquidScreen(Console& con, ProgramState& st) {
   EntryTexts& texts = st.entry;
 
   const ScopedWindow fluids(w, kLowerWindow);
-  w.FrameTitle(2, ColorAttr(14, 1), " Typical Fluid Information ");
-  w.WindowLevel(ColorAttr(15, 2));
+  w.FrameTitle(2, palette::kTitle, " Typical Fluid Information ");
+  w.WindowLevel(palette::kPaneFrame);
   for (const FluidLine& line : kTypicalFluids) w.PrintInWindow(line.row, line.col, line.text);
 
   const Form form{.fields = {{"Liquid Name", {2, 2}, {7, 28}, TextEditor{&net.Liquid.LiquidName, kFieldWidth}, {}},
@@ -45,9 +46,9 @@ void LiquidScreen(Console& con, ProgramState& st) {
                   .endKeys = kEscOrHome};
 
   const ScopedWindow data(w, kFormWindow);
-  w.FrameTitle(2, ColorAttr(15, 4), " Liquid Data ");
-  w.FrameTitle(5, ColorAttr(15, 1), " Press [ESC] to Continue ");
-  w.WindowLevel(ColorAttr(15, 2));
+  w.FrameTitle(2, palette::kAlertTitle, " Liquid Data ");
+  w.FrameTitle(5, palette::kFormTitle, " Press [ESC] to Continue ");
+  w.WindowLevel(palette::kPaneFrame);
   PrintLabels(w, form);
 
   // Show the stored values again, the viscosity back in centistokes, rounded
@@ -65,8 +66,8 @@ void LiquidScreen(Console& con, ProgramState& st) {
   ShowFields(con, form);
 
   const ScopedWindow help(w, kHelpWindow);
-  w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
-  w.WindowLevel(ColorAttr(15, 2));
+  w.FrameTitle(2, palette::kTitle, " Help Window ");
+  w.WindowLevel(palette::kPaneFrame);
   RunForm(con, form);
 
   // Texts left as they were filled keep the stored values exactly.

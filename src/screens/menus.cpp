@@ -1,4 +1,5 @@
 #include "screens/menus.h"
+#include "screens/palette.h"
 
 #include <initializer_list>
 
@@ -30,9 +31,9 @@ void InitMenus(Menus& menus, int videoMode) {
   MenuState& s = menus.state;
   s.current = 1;
   s.lastPicked = 1;
-  s.barAttr = ColorAttr(1, 7);
-  s.letterAttr = ColorAttr(4, 7);
-  s.disabledAttr = videoMode == 7 ? ColorAttr(0, 0) : ColorAttr(8, 1);
+  s.barAttr = palette::kMenuBar;
+  s.letterAttr = palette::kMenuLetter;
+  s.disabledAttr = videoMode == 7 ? palette::kMenuDisabledMono : palette::kMenuDisabled;
   s.barStyle = 1;
   s.letterHighlight = true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "screens/entry.h"
+#include "screens/palette.h"
 #include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/fields.h"
@@ -59,14 +60,14 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
       .clearHelp = true};
 
   const ScopedWindow data(w, kNodeDataWindow);
-  w.FrameTitle(2, ColorAttr(15, 1), " Node Data ");
-  w.FrameTitle(5, ColorAttr(15, 1), " Press [ESC] to Continue ");
-  w.WindowLevel(ColorAttr(15, 2));
+  w.FrameTitle(2, palette::kFormTitle, " Node Data ");
+  w.FrameTitle(5, palette::kFormTitle, " Press [ESC] to Continue ");
+  w.WindowLevel(palette::kPaneFrame);
   PrintLabels(w, form);
 
   const ScopedWindow help(w, kEntryHelpWindow);
-  w.FrameTitle(2, ColorAttr(15, 1), " Help Window ");
-  w.WindowLevel(ColorAttr(15, 2));
+  w.FrameTitle(2, palette::kFormTitle, " Help Window ");
+  w.WindowLevel(palette::kPaneFrame);
 
   // The elevation and net flow texts are carried over from the previous
   // node; they show from the start, since Esc stores them.
@@ -110,8 +111,8 @@ void NodeListing(Console& con, ProgramState& st) {
   Network& net = st.net;
 
   const ScopedWindow listing(w, kListingWindow);
-  w.FrameTitle(2, ColorAttr(14, 1), " Node Listing ");
-  w.WindowLevel(ColorAttr(15, 2));
+  w.FrameTitle(2, palette::kTitle, " Node Listing ");
+  w.WindowLevel(palette::kPaneFrame);
 
   for (;;) {
     // Keep the last six records in view, the offered slot on the last row.

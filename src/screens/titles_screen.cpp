@@ -3,6 +3,7 @@
 #include <string>
 
 #include "screens/print_screen.h"
+#include "screens/palette.h"
 #include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/fields.h"
@@ -13,9 +14,9 @@ namespace kalvo {
 void EditOutputTitles(Console& con, OutputTitles& titles) {
   WindowLayer& w = con.win();
   const ScopedWindow window(w, kDataWindow);
-  w.FrameTitle(2, ColorAttr(14, 1), " Output Titles ");
-  w.FrameTitle(5, ColorAttr(14, 1), " Press [ESC] to Continue ");
-  w.WindowLevel(ColorAttr(15, 2));
+  w.FrameTitle(2, palette::kTitle, " Output Titles ");
+  w.FrameTitle(5, palette::kTitle, " Press [ESC] to Continue ");
+  w.WindowLevel(palette::kPaneFrame);
   constexpr ExitKeySet kExitKeys{exit_key::kUp, exit_key::kDown, exit_key::kEnter, exit_key::kEsc,
                                  exit_key::kPgUp, exit_key::kPgDn};
   // PgUp and PgDn edit the same field again.

@@ -8,14 +8,15 @@
 #include <string_view>
 
 #include "tui/window.h"
+#include "screens/palette.h"
 
 namespace kalvo {
 
 class Console;
 
 namespace pane {
-constexpr std::uint8_t kBody = ColorAttr(15, 1);
-constexpr std::uint8_t kFrame = ColorAttr(15, 2);
+constexpr std::uint8_t kBody = palette::kPaneBody;
+constexpr std::uint8_t kFrame = palette::kPaneFrame;
 constexpr int kEntryHeight = 11;  // the node and equipment screens
 }  // namespace pane
 
@@ -34,12 +35,12 @@ inline constexpr WindowSpec kEntryHelpWindow = kHelpWindow.WithHeight(pane::kEnt
 
 // The help next to every menu, black on green.
 inline constexpr WindowSpec kMenuHelpWindow{.row = 5, .col = 41, .height = 10, .width = 40,
-                                            .bodyAttr = ColorAttr(0, 2), .frameAttr = ColorAttr(0, 2),
+                                            .bodyAttr = palette::kMenuHelp, .frameAttr = palette::kMenuHelp,
                                             .frameStyle = frame::kDouble};
 
 // Warnings and errors in the right pane, white on red.
 inline constexpr WindowSpec kMessageWindow{.row = 5, .col = 41, .height = 10, .width = 40,
-                                           .bodyAttr = ColorAttr(7, 4), .frameAttr = ColorAttr(15, 4),
+                                           .bodyAttr = palette::kMessageText, .frameAttr = palette::kMessageFrame,
                                            .frameStyle = frame::kDouble};
 
 // The record listing over rows 16-24.
