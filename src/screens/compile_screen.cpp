@@ -3,7 +3,7 @@
 #include "screens/screens.h"
 #include "screens/palette.h"
 #include "compile/compiler.h"
-#include "screens/compile_layout.h"
+#include "compile/compile_layout.h"
 #include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/screen.h"
