@@ -28,6 +28,12 @@ void BlankListRows(WindowLayer& win) {
     win.PutText(row, 2, blanks, kListAttr);
 }
 
+void ForEachListRow(WindowLayer& win, ProgramState& st, const std::function<void(int, int)>& row) {
+  st.ListTop = std::clamp<Int16>(st.ListTop, 1, kListTopMax);
+  BlankListRows(win);
+  for (int i = st.ListTop; i < st.ListTop + kListRows; ++i) row(i, kListFirstRow + (i - st.ListTop));
+}
+
 bool ScrollListTop(ProgramState& st, char exitKey) {
   if (exitKey == exit_key::kPgUp) {
     st.ListTop = static_cast<Int16>(std::max(st.ListTop - kListRows, 1));

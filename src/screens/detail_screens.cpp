@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "screens/entry.h"
 #include "screens/palette.h"
@@ -51,6 +52,21 @@ DetailWindows OpenDetailWindows(WindowLayer& w, int row, int height, const char*
   ScopedWindow help(w, kEntryHelpWindow.WithFrame(kRed, frame::kDouble));
   w.WindowLevel(kRed);
   return {std::move(data), std::move(help)};
+}
+
+// A detail screen of one value, D1 (a valve's Cv, an inlet/outlet's
+// pressure): its field at column col of row 11; Enter or Esc stores it.
+void OneValueScreen(Console& con, ProgramState& st, bool fromRecord, const char* title, std::string_view label,
+                    int col, std::vector<HelpLine> help) {
+  const int k = DetailRecord(st);
+  double value = fromRecord ? st.net.Equip[k].D1 : 0;
+  const Form form{.fields = {{label, {1, 2}, {11, col}, RealEditor{&value, kFieldWidth}, std::move(help)}},
+                  .exitKeys = kExitEnterEsc,
+                  .endKeys = kExitEnterEsc};
+  const DetailWindows windows = OpenDetailWindows(con.win(), 10, 3, title, false, form);
+  ShowFields(con, form);
+  RunForm(con, form);
+  st.net.Equip[k].D1 = value;
 }
 
 }  // namespace
@@ -108,18 +124,8 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
 }
 
 void ValveDataScreen(Console& con, ProgramState& st, bool fromRecord) {
-  WindowLayer& w = con.win();
-  const int k = DetailRecord(st);
-  double cv = fromRecord ? st.net.Equip[k].D1 : 0;
-  const Form form{.fields = {{"Valve Cv", {1, 2}, {11, 28}, RealEditor{&cv, kFieldWidth},
-                              {{2, 2, "Enter the flow coefficient, Cv,"}, {3, 2, "for the valve."}}}},
-                  .exitKeys = kExitEnterEsc,
-                  .endKeys = kExitEnterEsc};
-  const DetailWindows windows = OpenDetailWindows(w, 10, 3, " Valve Data ", false, form);
-  ShowFields(con, form);
-  RunForm(con, form);
-
-  st.net.Equip[k].D1 = cv;
+  OneValueScreen(con, st, fromRecord, " Valve Data ", "Valve Cv", 28,
+                 {{2, 2, "Enter the flow coefficient, Cv,"}, {3, 2, "for the valve."}});
 }
 
 void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord) {
@@ -150,17 +156,7 @@ void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord) {
 }
 
 void InOutDataScreen(Console& con, ProgramState& st, bool fromRecord) {
-  WindowLayer& w = con.win();
-  const int k = DetailRecord(st);
-  double pressure = fromRecord ? st.net.Equip[k].D1 : 0;
-  const Form form{.fields = {{"Pressure [psig]", {1, 2}, {11, 30}, RealEditor{&pressure, kFieldWidth}, {}}},
-                  .exitKeys = kExitEnterEsc,
-                  .endKeys = kExitEnterEsc};
-  const DetailWindows windows = OpenDetailWindows(w, 10, 3, " Inlet/Outlet Data ", false, form);
-  ShowFields(con, form);
-  RunForm(con, form);
-
-  st.net.Equip[k].D1 = pressure;
+  OneValueScreen(con, st, fromRecord, " Inlet/Outlet Data ", "Pressure [psig]", 30, {});
 }
 
 }  // namespace kalvo

@@ -27,10 +27,7 @@ std::string CutNumber(double value, std::size_t n) {
 void EquipmentListDisplay(Console& con, ProgramState& st) {
   WindowLayer& w = con.win();
   const Network& net = st.net;
-  st.ListTop = std::clamp<Int16>(st.ListTop, 1, kListTopMax);
-  BlankListRows(w);
-  for (int i = st.ListTop; i < st.ListTop + kListRows; ++i) {
-    const int row = 18 + (i - st.ListTop);
+  ForEachListRow(w, st, [&](int i, int row) {
     const Int16 type = net.Equip[i].EType;
     ListText(w, row, 2, NumText(i));
     ListText(w, row, 7, net.Equip[i].EName);
@@ -48,7 +45,7 @@ void EquipmentListDisplay(Console& con, ProgramState& st) {
       ListText(w, row, 65, CutNumber(net.Equip[i].D4, 8));
       ListText(w, row, 74, CutNumber(net.Equip[i].D5, 7));
     }
-  }
+  });
 }
 
 namespace {
@@ -82,10 +79,8 @@ Form EquipmentForm(EquipmentInput& in) {
 }  // namespace
 
 ScopedWindow OpenEquipmentDataWindow(WindowLayer& w) {
-  ScopedWindow data(w, kEquipmentDataWindow);
-  w.FrameTitle(2, palette::kTitle, " Equipment Data ");
-  w.FrameTitle(5, palette::kTitle, " Press [ESC] to Continue ");
-  w.WindowLevel(palette::kPaneFrame);
+  ScopedWindow data = OpenTitledWindow(w, kEquipmentDataWindow, " Equipment Data ", palette::kTitle,
+                                       " Press [ESC] to Continue ", palette::kTitle);
   EquipmentInput labelsOnly;
   PrintLabels(w, EquipmentForm(labelsOnly));
   return data;
@@ -95,9 +90,7 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
   WindowLayer& w = con.win();
   const Form form = EquipmentForm(in);
 
-  ScopedWindow help(w, kEntryHelpWindow);
-  w.FrameTitle(2, palette::kTitle, " Help Window ");
-  w.WindowLevel(palette::kPaneFrame);
+  ScopedWindow help = OpenTitledWindow(w, kEntryHelpWindow, " Help Window ", palette::kTitle);
 
   // Typing an existing item's name starts from that record: type and nodes
   // are filled from it and drawn, so that Esc changes nothing. A record is
@@ -173,9 +166,7 @@ void EquipmentListing(Console& con, ProgramState& st) {
   WindowLayer& w = con.win();
   Network& net = st.net;
 
-  const ScopedWindow listing(w, kListingWindow);
-  w.FrameTitle(2, palette::kTitle, " Equipment Listing ");
-  w.WindowLevel(palette::kPaneFrame);
+  const ScopedWindow listing = OpenTitledWindow(w, kListingWindow, " Equipment Listing ", palette::kTitle);
   ListText(w, 17, 3, "J   EName  EType  UpNode  DnNode    D1       D2       D3       D4       D5");
 
   for (;;) {

@@ -56,10 +56,9 @@ FileList CollectFiles(Console& con) {
 ScopedWindow OpenFileWindow(Console& con, FileOp op) {
   WindowLayer& w = con.win();
   const bool save = op == FileOp::kSave;
-  ScopedWindow window(w, kFormWindow);
-  w.FrameTitle(2, palette::kAlertTitle, save ? " Save Data to File " : " Load Data from File ");
-  w.FrameTitle(5, palette::kFormTitle, save ? " Press [ESC] to Continue" : " Press [ESC] to Continue ");
-  w.WindowLevel(palette::kPaneFrame);
+  ScopedWindow window = OpenTitledWindow(
+      w, kFormWindow, save ? " Save Data to File " : " Load Data from File ", palette::kAlertTitle,
+      save ? " Press [ESC] to Continue" : " Press [ESC] to Continue ", palette::kFormTitle);
   if (save) w.PrintInWindow(2, 3, "File Name to be Saved...");
   else w.PrintInWindow(2, 2, "File Name to be Loaded");
   return window;
@@ -67,9 +66,8 @@ ScopedWindow OpenFileWindow(Console& con, FileOp op) {
 
 ScopedWindow OpenHelpWindow(Console& con, FileOp op) {
   WindowLayer& w = con.win();
-  ScopedWindow window(w, kHelpWindow.WithFrameStyle(frame::kDoubleSides));
-  w.FrameTitle(2, palette::kTitle, " Help Window ");
-  w.WindowLevel(palette::kPaneFrame);
+  ScopedWindow window =
+      OpenTitledWindow(w, kHelpWindow.WithFrameStyle(frame::kDoubleSides), " Help Window ", palette::kTitle);
   if (op == FileOp::kSave) {
     w.PrintInWindow(2, 2, "Enter the Data File Name.");
     w.PrintInWindow(4, 2, "Enter any valid DOS filename");
@@ -87,9 +85,8 @@ ScopedWindow OpenHelpWindow(Console& con, FileOp op) {
 // cut there, so it never runs into the next name or the frame.
 ScopedWindow OpenListWindow(Console& con, const FileList& list) {
   WindowLayer& w = con.win();
-  ScopedWindow window(w, kLowerWindow.WithFrameStyle(frame::kDouble));
-  w.FrameTitle(2, palette::kTitle, " Available Data Files ");
-  w.WindowLevel(palette::kPaneFrame);
+  ScopedWindow window =
+      OpenTitledWindow(w, kLowerWindow.WithFrameStyle(frame::kDouble), " Available Data Files ", palette::kTitle);
   const int n = std::min<int>(list.shown, 32);
   for (int i = 0; i < n; ++i) {
     const int col = 4 + 20 * (i % 4);

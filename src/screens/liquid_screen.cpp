@@ -34,21 +34,18 @@ void LiquidScreen(Console& con, ProgramState& st) {
   Network& net = st.net;
   EntryTexts& texts = st.entry;
 
-  const ScopedWindow fluids(w, kLowerWindow);
-  w.FrameTitle(2, palette::kTitle, " Typical Fluid Information ");
-  w.WindowLevel(palette::kPaneFrame);
+  const ScopedWindow fluids = OpenTitledWindow(w, kLowerWindow, " Typical Fluid Information ", palette::kTitle);
   for (const FluidLine& line : kTypicalFluids) w.PrintInWindow(line.row, line.col, line.text);
 
-  const Form form{.fields = {{"Liquid Name", {2, 2}, {7, 28}, TextEditor{&net.Liquid.LiquidName, kFieldWidth}, {}},
-                             {"Density [lb/ft^3]", {3, 2}, {8, 28}, TextEditor{&texts.DensityText, kFieldWidth}, {}},
-                             {"Viscosity [cs]", {4, 2}, {9, 28}, TextEditor{&texts.ViscosityText, kFieldWidth}, {}}},
-                  .exitKeys = kLiquidExitKeys,
-                  .endKeys = kEscOrHome};
+  const Form form{
+      .fields = {{"Liquid Name", {2, 2}, {7, 28}, TextEditor{&net.Liquid.LiquidName, kFieldWidth}, {}},
+                 {"Density [lb/ft^3]", {3, 2}, {8, 28}, TextEditor{&texts.DensityText, kFieldWidth}, {}},
+                 {"Viscosity [cs]", {4, 2}, {9, 28}, TextEditor{&texts.ViscosityText, kFieldWidth}, {}}},
+      .exitKeys = kLiquidExitKeys,
+      .endKeys = kEscOrHome};
 
-  const ScopedWindow data(w, kFormWindow);
-  w.FrameTitle(2, palette::kAlertTitle, " Liquid Data ");
-  w.FrameTitle(5, palette::kFormTitle, " Press [ESC] to Continue ");
-  w.WindowLevel(palette::kPaneFrame);
+  const ScopedWindow data = OpenTitledWindow(w, kFormWindow, " Liquid Data ", palette::kAlertTitle,
+                                             " Press [ESC] to Continue ", palette::kFormTitle);
   PrintLabels(w, form);
 
   // Show the stored values again, the viscosity back in centistokes, rounded
@@ -65,9 +62,7 @@ void LiquidScreen(Console& con, ProgramState& st) {
   // Every field shows what leaving the screen will store.
   ShowFields(con, form);
 
-  const ScopedWindow help(w, kHelpWindow);
-  w.FrameTitle(2, palette::kTitle, " Help Window ");
-  w.WindowLevel(palette::kPaneFrame);
+  const ScopedWindow help = OpenTitledWindow(w, kHelpWindow, " Help Window ", palette::kTitle);
   RunForm(con, form);
 
   // Texts left as they were filled keep the stored values exactly.

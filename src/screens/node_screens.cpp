@@ -21,17 +21,14 @@ constexpr int kFieldWidth = 10;
 void NodeListDisplay(Console& con, ProgramState& st) {
   WindowLayer& w = con.win();
   const Network& net = st.net;
-  st.ListTop = std::clamp<Int16>(st.ListTop, 1, kListTopMax);
-  BlankListRows(w);
-  for (int i = st.ListTop; i < st.ListTop + kListRows; ++i) {
-    const int row = 18 + (i - st.ListTop);
+  ForEachListRow(w, st, [&](int i, int row) {
     ListText(w, 17, 3, "K  Node Name   Node Elev.    Net Flow");
     ListText(w, row, 2, NumText(i));
     ListText(w, row, 6, net.Node[i].NodeName);
     const bool empty = net.Node[i].NodeName.empty();
     if (!(empty && net.Node[i].NodeElev == 0)) ListText(w, row, 20, NumText(net.Node[i].NodeElev));
     if (!(empty && net.Node[i].NetFlow == 0)) ListText(w, row, 33, NumText(net.Node[i].NetFlow));
-  }
+  });
 }
 
 NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
@@ -59,15 +56,11 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
       .endKeys = kEscOrHome,
       .clearHelp = true};
 
-  const ScopedWindow data(w, kNodeDataWindow);
-  w.FrameTitle(2, palette::kFormTitle, " Node Data ");
-  w.FrameTitle(5, palette::kFormTitle, " Press [ESC] to Continue ");
-  w.WindowLevel(palette::kPaneFrame);
+  const ScopedWindow data = OpenTitledWindow(w, kNodeDataWindow, " Node Data ", palette::kFormTitle,
+                                             " Press [ESC] to Continue ", palette::kFormTitle);
   PrintLabels(w, form);
 
-  const ScopedWindow help(w, kEntryHelpWindow);
-  w.FrameTitle(2, palette::kFormTitle, " Help Window ");
-  w.WindowLevel(palette::kPaneFrame);
+  const ScopedWindow help = OpenTitledWindow(w, kEntryHelpWindow, " Help Window ", palette::kFormTitle);
 
   // The elevation and net flow texts are carried over from the previous
   // node; they show from the start, since Esc stores them.
@@ -110,9 +103,7 @@ void NodeListing(Console& con, ProgramState& st) {
   WindowLayer& w = con.win();
   Network& net = st.net;
 
-  const ScopedWindow listing(w, kListingWindow);
-  w.FrameTitle(2, palette::kTitle, " Node Listing ");
-  w.WindowLevel(palette::kPaneFrame);
+  const ScopedWindow listing = OpenTitledWindow(w, kListingWindow, " Node Listing ", palette::kTitle);
 
   for (;;) {
     // Keep the last six records in view, the offered slot on the last row.

@@ -35,9 +35,7 @@ void PrintReport(Console& con, ProgramState& st, Printer& printer, Report report
 
 ScopedWindow ShowPrintWindow(Console& con) {
   WindowLayer& w = con.win();
-  ScopedWindow printWindow(w, kFormWindow);
-  w.FrameTitle(2, palette::kFormTitle, " PRINT WINDOW ");
-  w.WindowLevel(palette::kPaneFrame);
+  ScopedWindow printWindow = OpenTitledWindow(w, kFormWindow, " PRINT WINDOW ", palette::kFormTitle);
   w.PrintCentered(2, "HIT ANY KEY WHEN PRINTER");
   w.PrintCentered(3, "HAS BEEN SET TO TOP OF PAGE");
   con.WaitKey();

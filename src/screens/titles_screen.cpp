@@ -13,10 +13,8 @@ namespace kalvo {
 
 void EditOutputTitles(Console& con, OutputTitles& titles) {
   WindowLayer& w = con.win();
-  const ScopedWindow window(w, kDataWindow);
-  w.FrameTitle(2, palette::kTitle, " Output Titles ");
-  w.FrameTitle(5, palette::kTitle, " Press [ESC] to Continue ");
-  w.WindowLevel(palette::kPaneFrame);
+  const ScopedWindow window = OpenTitledWindow(w, kDataWindow, " Output Titles ", palette::kTitle,
+                                               " Press [ESC] to Continue ", palette::kTitle);
   constexpr ExitKeySet kExitKeys{exit_key::kUp, exit_key::kDown, exit_key::kEnter, exit_key::kEsc,
                                  exit_key::kPgUp, exit_key::kPgDn};
   // PgUp and PgDn edit the same field again.

@@ -20,7 +20,9 @@ const FormField& FieldAt(const Form& form, int i) { return form.fields[static_ca
 char Edit(Console& con, const Form& form, const FormField& f) {
   return std::visit(
       Overloaded{
-          [&](const TextEditor& e) { return EditTextField(con, form.exitKeys, e.width, f.at, *e.text, e.digitsOnly ? 1 : 0); },
+          [&](const TextEditor& e) {
+            return EditTextField(con, form.exitKeys, e.width, f.at, *e.text, e.digitsOnly ? 1 : 0);
+          },
           [&](const RealEditor& e) { return EditRealField(con, form.exitKeys, e.width, f.at, *e.value); },
           [&](const ChoiceEditor& e) { return EditChoiceField(con, form.exitKeys, f.at, *e.text, e.valid); },
       },
