@@ -160,6 +160,24 @@ std::string HostFileFor(const std::string& name, FileOp op) {
   return found->hostPath;
 }
 
+// Runs a file step of a save or a load. A file name error shows FILE NOT
+// FOUND and returns true: the name is asked again. Any other failure shows the
+// program error window (the network and any old file kept); false then, as
+// after a step that succeeds.
+template <class Step>
+bool AskAgainAfter(Console& con, Step step) {
+  try {
+    step();
+  } catch (const RunTimeError& e) {
+    if (IsFileNameError(e)) {
+      FileNameErrorWindow(con);
+      return true;
+    }
+    ErrorWindow(con, e);
+  }
+  return false;
+}
+
 }  // namespace
 
 void SaveNetwork(Console& con, ProgramState& st, const WriteFaultHook& fault) {
@@ -175,19 +193,10 @@ void SaveNetwork(Console& con, ProgramState& st, const WriteFaultHook& fault) {
       UnwritableWindow(con, *bad);
       return;
     }
-    try {
-      SafeWriteFile(HostFileFor(name, FileOp::kSave), FormatDataFile(st.net), fault);
-    } catch (const RunTimeError& e) {
-      if (IsFileNameError(e)) {
-        FileNameErrorWindow(con);
-        continue;
-      }
-      // A full or write-protected disk: the old file is intact and the
-      // network is kept, so the user can save elsewhere.
-      ErrorWindow(con, e);
+    // A full or write-protected disk: the old file is intact and the network
+    // is kept, so the user can save elsewhere.
+    if (!AskAgainAfter(con, [&] { SafeWriteFile(HostFileFor(name, FileOp::kSave), FormatDataFile(st.net), fault); }))
       return;
-    }
-    return;
   }
 }
 
@@ -203,16 +212,7 @@ void LoadNetwork(Console& con, ProgramState& st, const OpenFaultHook& fault) {
     // The file is read and parsed whole before the network is touched, so a
     // file that cannot be read or is damaged leaves everything as it was:
     // after the program error window the user is back at the main menu.
-    try {
-      LoadDataFile(HostFileFor(name, FileOp::kLoad), st.net, fault);
-    } catch (const RunTimeError& e) {
-      if (IsFileNameError(e)) {
-        FileNameErrorWindow(con);
-        continue;
-      }
-      ErrorWindow(con, e);
-    }
-    return;
+    if (!AskAgainAfter(con, [&] { LoadDataFile(HostFileFor(name, FileOp::kLoad), st.net, fault); })) return;
   }
 }
 
