@@ -67,9 +67,8 @@ void Count(Network& net, Int16 type, int by) {
 int AddEquip(Network& net, const EquipHeader& header) {
   if (net.NumEquip < 0 || net.NumEquip >= kMaxRecords) return 0;
   const int slot = net.NumEquip + 1;
-  EquipRecord& record = net.Equip[slot];
-  record.D1 = record.D2 = record.D3 = record.D4 = record.D5 = 0;
-  SetHeader(record, header);
+  net.Equip[slot] = EquipRecord{};
+  SetHeader(net.Equip[slot], header);
   ++net.NumEquip;
   Count(net, header.type, +1);
   return slot;

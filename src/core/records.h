@@ -50,10 +50,10 @@ struct EquipHeader {
   std::string upNode, dnNode;
 };
 
-// Stores a new record after the last, D1..D5 zero, and counts it; its slot,
+// Stores a new record after the last, its data zero, and counts it; its slot,
 // or 0 (nothing changed) when the table is full.
 int AddEquip(Network& net, const EquipHeader& header);
-// Sets name, type and nodes of record k (1..NumEquip), its D1..D5 kept; a
+// Sets name, type and nodes of record k (1..NumEquip), its data kept; a
 // new type moves the record from the old type's counter to the new one's.
 void ReplaceEquip(Network& net, int k, const EquipHeader& header);
 // Removes record k as RemoveNode does, and uncounts it from its type.
