@@ -178,42 +178,46 @@ bool AskAgainAfter(Console& con, Step step) {
   return false;
 }
 
-}  // namespace
-
-void SaveNetwork(Console& con, ProgramState& st, const WriteFaultHook& fault) {
+// Collects the data files, then asks for a name in the window of op and hands
+// it to step while the window is open, again as long as step returns true.
+template <class Step>
+void WithFileName(Console& con, FileOp op, Step step) {
   const FileList list = CollectFiles(con);
   std::string name;
   for (;;) {
-    const ScopedWindow fileWindow = OpenFileWindow(con, FileOp::kSave);
-    AskFileName(con, FileOp::kSave, list, name);
+    const ScopedWindow fileWindow = OpenFileWindow(con, op);
+    AskFileName(con, op, list, name);
+    if (!step(name)) return;
+  }
+}
+
+}  // namespace
+
+void SaveNetwork(Console& con, ProgramState& st, const WriteFaultHook& fault) {
+  WithFileName(con, FileOp::kSave, [&](std::string& name) {
     if (name.empty()) name = kDefaultName;
     // A value the file cannot carry would come back different: nothing is
     // written, and the network stays as it is.
     if (const std::optional<UnwritableValue> bad = FindUnwritableValue(st.net)) {
       UnwritableWindow(con, *bad);
-      return;
+      return false;
     }
     // A full or write-protected disk: the old file is intact and the network
     // is kept, so the user can save elsewhere.
-    if (!AskAgainAfter(con, [&] { SafeWriteFile(HostFileFor(name, FileOp::kSave), FormatDataFile(st.net), fault); }))
-      return;
-  }
+    return AskAgainAfter(con, [&] { SafeWriteFile(HostFileFor(name, FileOp::kSave), FormatDataFile(st.net), fault); });
+  });
 }
 
 void SaveNetwork(Console& con, ProgramState& st) { SaveNetwork(con, st, nullptr); }
 
 void LoadNetwork(Console& con, ProgramState& st, const OpenFaultHook& fault) {
-  const FileList list = CollectFiles(con);
-  std::string name;
-  for (;;) {
-    const ScopedWindow fileWindow = OpenFileWindow(con, FileOp::kLoad);
-    AskFileName(con, FileOp::kLoad, list, name);
-    if (name.empty()) return;
+  WithFileName(con, FileOp::kLoad, [&](const std::string& name) {
+    if (name.empty()) return false;
     // The file is read and parsed whole before the network is touched, so a
     // file that cannot be read or is damaged leaves everything as it was:
     // after the program error window the user is back at the main menu.
-    if (!AskAgainAfter(con, [&] { LoadDataFile(HostFileFor(name, FileOp::kLoad), st.net, fault); })) return;
-  }
+    return AskAgainAfter(con, [&] { LoadDataFile(HostFileFor(name, FileOp::kLoad), st.net, fault); });
+  });
 }
 
 void LoadNetwork(Console& con, ProgramState& st) { LoadNetwork(con, st, nullptr); }
