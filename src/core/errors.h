@@ -1,7 +1,6 @@
 // Run-time failures and the two ways the program leaves its normal flow.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -35,7 +34,7 @@ struct ErrorInfo {
   ErrorNumber number;
   std::string_view meaning;
 };
-inline constexpr std::array<ErrorInfo, 16> kErrorTable{{
+inline constexpr ErrorInfo kErrorTable[] = {
     {kErrIllegalFunctionCall, "illegal function call"},
     {kErrOverflow, "overflow"},
     {kErrOutOfMemory, "out of memory"},
@@ -52,7 +51,7 @@ inline constexpr std::array<ErrorInfo, 16> kErrorTable{{
     {kErrPermissionDenied, "permission denied"},
     {kErrPathFileAccess, "path/file access error"},
     {kErrPathNotFound, "path not found"},
-}};
+};
 
 // The meaning of an error number from the table; "run-time error" for a
 // number it does not hold.
