@@ -32,8 +32,6 @@ bool Named(int argc, const char* const* argv, std::string_view name) {
 
 }  // namespace
 
-std::string_view VersionText() { return kVersion; }
-
 bool IsCommandName(std::string_view word) {
   for (const CommandDef& c : Commands()) {
     if (word == c.name) return true;

@@ -7,9 +7,6 @@
 
 namespace kalvo::cli {
 
-// "kalvo X.Y.Z".
-std::string_view VersionText();
-
 // Whether a word names a subcommand ("check", "solve", ...).
 bool IsCommandName(std::string_view word);
 

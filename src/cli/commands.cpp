@@ -37,7 +37,7 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
   } catch (const RunTimeError& e) {
     const std::string why = e.what();
     throw CommandFailure{kExitUsage, outputFile + ": cannot write output file (error " + std::to_string(e.number) +
-                                         ", " + ErrorMeaning(e.number) + ")" +
+                                         ", " + std::string(ErrorMeaning(e.number)) + ")" +
                                          (why == kFileErrorText ? "" : ": " + why)};
   }
 }

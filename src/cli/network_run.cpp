@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "compile/compiler.h"
-#include "core/datafile.h"
 #include "core/errors.h"
+#include "host/data_load.h"
 #include "host/paths.h"
 #include "host/safe_write.h"
 #include "solver/flow_laws.h"
@@ -45,46 +45,14 @@ std::string ResolveNetPath(const std::string& given) {
   return given;
 }
 
-std::string ErrorMeaning(int number) {
-  switch (number) {
-    case kErrIllegalFunctionCall: return "illegal function call";
-    case kErrOverflow: return "overflow";
-    case kErrOutOfMemory: return "out of memory";
-    case kErrSubscriptOutOfRange: return "subscript out of range";
-    case kErrDivisionByZero: return "division by zero";
-    case kErrDeviceTimeout: return "device timeout";
-    case kErrOutOfPaper: return "out of paper";
-    case kErrBadFileNameOrNumber: return "bad file name or number";
-    case kErrFileNotFound: return "file not found";
-    case kErrDeviceIO: return "device I/O error";
-    case kErrDiskFull: return "disk full";
-    case kErrInputPastEnd: return "input past end of file";
-    case kErrBadFileName: return "bad file name";
-    case kErrPermissionDenied: return "permission denied";
-    case kErrPathFileAccess: return "path/file access error";
-    case kErrPathNotFound: return "path not found";
-    default: return "run-time error";
-  }
-}
-
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
-  std::string bytes;
-  try {
-    bytes = ReadWholeFile(path);
-  } catch (const RunTimeError& e) {
-    throw CommandFailure{kExitUsage, path + ": cannot read data file (error " + std::to_string(e.number) +
-                                         ", " + ErrorMeaning(e.number) + ")"};
-  }
   auto net = std::make_unique<Network>();
   try {
-    // Parsed whole before anything reaches the network.
-    const auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes));
-    ApplyDataFile(*contents, *net);
-  } catch (const DataFileDamage& e) {
-    throw CommandFailure{kExitUsage, path + ": " + e.Text()};
-  } catch (const RunTimeError& e) {
-    throw CommandFailure{kExitUsage, path + ": damaged data file (error " + std::to_string(e.number) + ", " +
-                                         ErrorMeaning(e.number) + ")"};
+    LoadDataFile(path, *net);
+  } catch (const DataLoadError& e) {
+    if (!e.damage.empty()) throw CommandFailure{kExitUsage, path + ": " + e.damage};
+    throw CommandFailure{kExitUsage, path + (e.damaged ? ": damaged data file (error " : ": cannot read data file (error ") +
+                                         std::to_string(e.number) + ", " + std::string(ErrorMeaning(e.number)) + ")"};
   }
   return net;
 }

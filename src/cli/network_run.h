@@ -31,9 +31,6 @@ struct CommandFailure {
 // as given (which then fails to open as file-not-found).
 std::string ResolveNetPath(const std::string& given);
 
-// The meaning of a run-time error number, as a phrase ("file not found").
-std::string ErrorMeaning(int number);
-
 // Reads and parses a data file into a fresh network. A file that cannot be
 // read or does not hold a network throws CommandFailure with status 2,
 // naming the file, the error number and its meaning.

@@ -359,33 +359,7 @@ void CsvLine(std::string& out, const std::vector<std::string>& fields) {
 
 }  // namespace
 
-std::string NameUtf8(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (const unsigned char c : name) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    // Every glyph of the code page is in the Basic Multilingual Plane.
-    const char32_t u = Cp437ToUnicode(c);
-    if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    }
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-  return out;
-}
-
-std::string ShortestNumber(double x) {
-  if (!std::isfinite(x)) return {};
-  std::array<char, 32> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x);
-  return std::string(buf.data(), res.ptr);
-}
+std::string NameUtf8(std::string_view name) { return Cp437ToUtf8(name, ControlCodes::kKept); }
 
 std::string ResultsText(const Network& net, const ResultsOptions& options) {
   const System s = options.units;

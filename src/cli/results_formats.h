@@ -11,6 +11,7 @@
 #include "cli/network_run.h"
 #include "core/network.h"
 #include "core/units.h"
+#include "core/numtext.h"  // ShortestNumber
 
 namespace kalvo::cli {
 
@@ -50,12 +51,9 @@ std::string ResultsJson(const Network& net, const RunSummary& run, const Results
 // comma, quote or line break).
 std::string ResultsCsv(const Network& net, const ResultsOptions& options = {});
 
-// A name of the network, code page 437 bytes, as UTF-8: ASCII as it stands,
-// each byte from 0x80 up as its glyph ('\x82' becomes "\u00e9").
+// A name of the network, code page 437 bytes, as UTF-8 (Cp437ToUtf8), its
+// control characters kept as data for the writer to escape or quote.
 std::string NameUtf8(std::string_view name);
 
-// Shortest digits that read back as x ("62.37", "1e-05"); "" when x is not
-// finite.
-std::string ShortestNumber(double x);
 
 }  // namespace kalvo::cli

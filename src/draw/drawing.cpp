@@ -66,23 +66,7 @@ std::string Scale(const std::array<unsigned, 11>& stops, double t) {
 }
 
 // A name of the network (code page 437 bytes) as UTF-8.
-std::string Utf8(std::string_view name) {
-  std::string out;
-  for (unsigned char c : name) {
-    const char32_t u = c < 0x80 && c >= 0x20 ? c : Cp437ToUnicode(c);
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
+std::string Utf8(std::string_view name) { return Cp437ToUtf8(name); }
 
 // Text for an ordinary Graphviz label: backslash escapes are Graphviz's own.
 std::string PlainLabel(std::string_view name) {

@@ -1,12 +1,12 @@
 #include "exchange/inp_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <set>
 
 #include "core/flow_formulas.h"
+#include "core/numtext.h"
 
 namespace kalvo {
 
@@ -79,11 +79,7 @@ constexpr std::size_t kMaxId = 31;
 const double kLengthFactor = 144 * law::kPipeLossConstant * 4 / (kLn10 * kLn10) * kGpmPerCfs * kGpmPerCfs * 32.2 *
                              kPi * kPi / 8 / std::pow(12.0, 5);
 
-std::string Num(double x) {
-  char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, r.ptr);
-}
+std::string Num(double x) { return ShortestNumber(x); }
 
 std::string Lower(std::string_view s) {
   std::string out(s);

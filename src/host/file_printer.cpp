@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/interrupt.h"
+#include "host/host_errors.h"
 #include "core/places.h"
 
 namespace kalvo {
@@ -25,14 +26,11 @@ constexpr int kPlaceTimeout = place::kOutput + 104;
 // size limit of the process is a full disk (61), as for every file;
 // anything else is a device fault.
 [[noreturn]] void ThrowForErrno(int err, int where) {
-  if (err == EFBIG) throw RunTimeError(kErrDiskFull, where, "printer file at the file size limit");
-  const bool full = err == ENOSPC
-#ifdef EDQUOT
-                    || err == EDQUOT
-#endif
-      ;
-  throw RunTimeError(full ? kErrOutOfPaper : kErrDeviceIO, where,
-                     full ? "printer out of paper (disk full)" : "printer device fault");
+  const int number = PrinterErrorNumber(err);
+  throw RunTimeError(static_cast<std::int16_t>(number), where,
+                     number == kErrOutOfPaper ? "printer out of paper (disk full)"
+                     : number == kErrDiskFull ? "printer file at the file size limit"
+                                              : "printer device fault");
 }
 
 using Clock = std::chrono::steady_clock;

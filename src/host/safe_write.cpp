@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/interrupt.h"
 #include "core/places.h"
+#include "host/host_errors.h"
 
 namespace kalvo {
 
@@ -129,27 +130,6 @@ class TempFile {
 };
 
 }  // namespace
-
-int FileErrorNumber(int err) {
-  switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-    case EISDIR:
-    case ENXIO:
-    case ELOOP: return kErrFileNotFound;
-    case ENAMETOOLONG:
-    case EILSEQ:
-    case EINVAL: return kErrBadFileName;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return kErrDiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY: return kErrPermissionDenied;
-    default: return kErrPathFileAccess;
-  }
-}
 
 namespace {
 

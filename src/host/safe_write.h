@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/host_errors.h"  // FileErrorNumber
+
 namespace kalvo {
 
 // The steps of a write, in order. kWrite happens once per chunk written.
@@ -32,13 +34,6 @@ constexpr std::size_t kWriteChunk = 64 * 1024;
 
 // Largest data file read; a longer file is read up to this size.
 constexpr std::size_t kMaxDataFileBytes = 16 * 1024 * 1024;
-
-// The error number for a failed file operation on a host errno value:
-// 53 the file or a directory of its path does not exist, or the name is a
-// directory or no ordinary file; 64 a name the file system refuses (too
-// long, bad characters); 61 disk full; 70 permission denied or read-only;
-// 75 any other access failure.
-int FileErrorNumber(int err);
 
 // The what() of a RunTimeError that has nothing to say beyond its number.
 inline constexpr const char* kFileErrorText = "file error";

@@ -121,15 +121,6 @@ void NumberAt(PrintOutput& out, int col, double value) {
   out.Number(value);
 }
 
-// x rounded to the given number of significant digits.
-double RoundSignificant(double x, int digits) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, digits - 1);
-  double rounded = x;
-  std::from_chars(buf, res.ptr, rounded);
-  return rounded;
-}
-
 // Counts and indices read from the network, kept inside the tables.
 
 double ShownGauge(const Network& net, Int16 node) {
@@ -374,24 +365,6 @@ void ReportWriter::PageBreak() {
   out_.FormFeedLine();
   linesLeft_ = kPageLines;
   PrintPageHeader();
-}
-
-std::string ClippedNumText(double x, std::size_t k) {
-  const std::string text = NumText(x);
-  if (text.size() <= k) return text;
-  const std::string cut = text.substr(0, k);
-  const std::size_t point = text.find('.');
-  const bool exponent = text.find_first_of("Ee") != std::string::npos;
-  const bool integerKept = (point == std::string::npos ? text.size() : point) <= k;
-  const bool readsAsZero = cut.find_first_of("123456789") == std::string::npos;
-  if (!exponent && integerKept && !(readsAsZero && x != 0)) return cut;
-  if (std::isfinite(x)) {
-    for (int digits = 15; digits >= 1; --digits) {
-      const std::string shorter = NumText(RoundSignificant(x, digits));
-      if (shorter.size() <= k) return shorter;
-    }
-  }
-  return text;
 }
 
 void WriteDataListing(PrintOutput& out, const Network& net, const OutputTitles& titles) {
