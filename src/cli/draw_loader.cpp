@@ -60,4 +60,12 @@ std::string DrawThroughModule(const Network& net, const DrawOptions& options, co
   return svg;
 }
 
+NetworkMap MapThroughModule(const Network& net, const std::string& path) {
+  static const DrawModule& module = LoadDrawModule();
+  NetworkMap map;
+  std::string error;
+  if (!module.map(net, map, error)) throw CommandFailure{kExitNotSolved, path + ": cannot lay out the network: " + error};
+  return map;
+}
+
 }  // namespace kalvo::cli

@@ -13,4 +13,7 @@ namespace kalvo::cli {
 // build throws CommandFailure with status 2, a drawing that fails with 1.
 std::string DrawThroughModule(const Network& net, const DrawOptions& options, const std::string& path);
 
+// The layout of the drawing (MapNetwork), for the INP export's map.
+NetworkMap MapThroughModule(const Network& net, const std::string& path);
+
 }  // namespace kalvo::cli
