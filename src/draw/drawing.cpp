@@ -407,8 +407,9 @@ void LayScene(const Network& net, Scene& s) {
     edges.emplace_back(l.a, l.b);
     const Box item = LabelSize(net.Equip[l.record].EName, kItemFont);
     const Box a = LabelSize(s.v[l.a].name, kNodeFont), b = LabelSize(s.v[l.b].name, kNodeFont);
-    // Room along the line for the item's label and half of each end's.
-    lengths.push_back(std::max(72.0, item.x1 + (a.x1 + b.x1) / 2 + 12));
+    // The item's label sits beside its line, the ends' labels beside their
+    // marks: room for a good part of each along the line.
+    lengths.push_back(std::max(48.0, 0.5 * item.x1 + 0.25 * (a.x1 + b.x1)));
   }
   const std::vector<MapPoint> base = PlaceGraph(static_cast<int>(s.v.size()), edges, lengths, s.method);
   double maxLabel = 40;
