@@ -233,6 +233,7 @@ struct Link {
   bool marked = false;
   std::vector<MapPoint> line;  // a, bends..., b
   Box label{};
+  double labelAt = 0.5;        // where along the line the label is
 };
 
 struct Scene {
@@ -577,6 +578,7 @@ void LayScene(const Network& net, Scene& s) {
           const Box b{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
           if (taken.Free(b)) {
             l.label = b;
+            l.labelAt = f;
             taken.Add(b);
             placed = true;
             break;
@@ -645,17 +647,25 @@ std::string Polygon(const std::vector<MapPoint>& p) {
 }
 
 // A label: the name line, and under it the value line when there is one,
-// with a light halo; the box is the one the layout reserved.
-std::string LabelSvg(const Box& b, const std::u32string& name, const std::string& value, double font,
+// with a light halo; the box is the one the layout reserved, the text
+// against the side of the box nearest its mark (at anchorX).
+std::string LabelSvg(const Box& b, double anchorX, const std::u32string& name, const std::string& value, double font,
                      const char* ink) {
   std::string s = "<g class=\"label\" data-box=\"" + C(b.x0) + " " + C(b.y0) + " " + C(b.x1) + " " + C(b.y1) + "\">";
-  const double x = b.x0 + 1;
-  auto text = [&](double y, const std::string& t, bool bold) {
-    s += "<text x=\"" + C(x) + "\" y=\"" + C(y) + "\" font-size=\"" + C(font) + "\"" +
-         (bold ? " font-weight=\"bold\"" : "") + " fill=\"" + ink + "\">" + t + "</text>";
+  const double mid = (b.x0 + b.x1) / 2;
+  const char* anchor = "start";
+  double x = b.x0 + 1;
+  if (anchorX > b.x1 - 1) {
+    anchor = "end", x = b.x1 - 1;
+  } else if (anchorX > b.x0 + 1) {
+    anchor = "middle", x = mid;
+  }
+  auto text = [&](double y, const std::string& t) {
+    s += "<text x=\"" + C(x) + "\" y=\"" + C(y) + "\" font-size=\"" + C(font) + "\" text-anchor=\"" + anchor +
+         "\" fill=\"" + ink + "\">" + t + "</text>";
   };
-  text(b.y0 + font * 0.95, Xml(Utf8(name)), false);
-  if (!value.empty()) text(b.y0 + font * (0.95 + kLineGap), Xml(value), false);
+  text(b.y0 + font * 0.95, Xml(Utf8(name)));
+  if (!value.empty()) text(b.y0 + font * (0.95 + kLineGap), Xml(value));
   return s + "</g>";
 }
 
@@ -1020,11 +1030,13 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   for (const Vertex& x : s.v) {
     if (x.kind != Vertex::kNode && x.kind != Vertex::kFixed) continue;
     const std::string value = hasPressure(x) ? Fixed(pressureOf(x), 2) + " " + u.pressure : "";
-    o += LabelSvg(x.label, ShortName(x.name), value, kNodeFont, x.marked ? kRefusedColour : "#111") + "\n";
+    o += LabelSvg(x.label, x.at.x, ShortName(x.name), value, kNodeFont, x.marked ? kRefusedColour : "#111") + "\n";
   }
   for (const Link& l : s.links) {
     const std::string value = solved ? Fixed(net.Item[l.record].Flow * u.flowFactor, 1) + " " + u.flow : "";
-    o += LabelSvg(l.label, ShortName(net.Equip[l.record].EName), value, kItemFont, l.marked ? kRefusedColour : "#333") + "\n";
+    MapPoint dir;
+    const double anchorX = Along(l.line, l.labelAt, &dir).x;
+    o += LabelSvg(l.label, anchorX, ShortName(net.Equip[l.record].EName), value, kItemFont, l.marked ? kRefusedColour : "#333") + "\n";
   }
   o += "</g>\n";
 

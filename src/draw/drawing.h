@@ -54,7 +54,7 @@ enum class DrawPage { kFit, kLetter, kA4, kA3 };
 enum class DrawFormat { kSvg, kPdf };
 
 struct DrawOptions {
-  std::string title;       // first line of the title, e.g. the file name
+  std::string title{};     // first line of the title, e.g. the file name
   bool solved = false;     // Flow and NodePress hold a solution (node records in compiled order)
   bool converged = true;   // with solved: whether the run reached its tolerance
   double tolerance = 0;    // with solved: the tolerance of the run, gpm

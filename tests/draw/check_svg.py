@@ -1,10 +1,11 @@
 """Checks a drawing of `kalvo draw`:
 
-    check_svg.py FILE.svg [FILE.json|-] [OTHER.svg]
+    check_svg.py FILE.svg [FILE.json|FILE.NET|-] [OTHER.svg]
 
 - well-formed SVG;
 - every node and item of the network named (FILE.json, the output of
-  `kalvo solve --format json`; "-" skips this): each has its group with
+  `kalvo solve --format json`, or the data file itself; "-" skips this):
+  each has its group with
   data-name, and a label showing the name (or its shortened form);
 - no line passes through a node mark other than its ends;
 - no two labels overlap, and no label covers a node mark;
@@ -15,6 +16,7 @@
 Label boxes are measured at 0.6 em a character (wider than the usual
 sans-serif). Exit status 1 on a fault.
 """
+import csv
 import json
 import math
 import re
@@ -40,7 +42,9 @@ def text_box(e):
     size = float(e.get("font-size"))
     width = EM * size * len("".join(e.itertext()))
     x, y = float(e.get("x")), float(e.get("y"))
-    return (x, y - size * 0.95, x + width, y + size * 0.25)
+    anchor = e.get("text-anchor", "start")
+    left = x - width / 2 if anchor == "middle" else (x - width if anchor == "end" else x)
+    return (left, y - size * 0.95, left + width, y + size * 0.25)
 
 
 def hits(a, b, slack=0.5):
@@ -74,6 +78,22 @@ def lines(root):
     return out
 
 
+def read_names(path):
+    """The node and item names of a solve JSON or of a data file."""
+    if not path.upper().endswith(".NET"):
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    with open(path, encoding="cp437", newline="") as f:
+        rows = list(csv.reader(f.read().replace("\r\n", "\n").split("\n")))
+    items, nodes = int(rows[0][0]), int(rows[0][1])
+    network = {"equipment": [{"name": r[0]} for r in rows[1:1 + items]]}
+    names = {r[0] for r in rows[1 + items:1 + items + nodes]}
+    for r in rows[1:1 + items]:
+        names |= {n for n in (r[1] if r[-1].strip() != "4" else "", r[2]) if n}
+    network["nodes"] = [{"name": n} for n in sorted(names)]
+    return network
+
+
 def check(path, json_path, other):
     faults = []
     try:
@@ -99,8 +119,7 @@ def check(path, json_path, other):
             label_texts.add("".join(texts[0].itertext()))
 
     if json_path != "-":
-        with open(json_path, encoding="utf-8") as f:
-            network = json.load(f)
+        network = read_names(json_path)
         names = {("node", g.get("data-name")) for g in root.iter(SVG + "g") if g.get("class") == "node"}
         names |= {("item", g.get("data-name")) for g in root.iter(SVG + "g") if g.get("class") == "item"}
         for kind, key in (("node", "nodes"), ("item", "equipment")):
