@@ -229,6 +229,8 @@ struct Vertex {
 
 struct Link {
   int record = 0;  // equipment record
+  std::string name;
+  Int16 type = kNoType;
   int a = 0, b = 0;
   bool marked = false;
   std::vector<MapPoint> line;  // a, bends..., b
@@ -293,6 +295,8 @@ Scene BuildScene(const Network& net, const std::vector<DrawMessage>& messages) {
     const EquipRecord& e = net.Equip[j];
     Link l;
     l.record = j;
+    l.name = e.EName;
+    l.type = e.EType;
     l.b = e.DnNode.empty() ? loose() : byName[e.DnNode];
     if (e.EType == kInOut) {
       Vertex t;
@@ -362,8 +366,10 @@ std::vector<MapPoint> PlaceGraph(int count, const std::vector<std::pair<int, int
   Set(g, "start", "1");  // the same layout every time
   Set(g, "splines", "false");
   if (large) {
+    // Overlaps removed by scaling alone: the labels are placed afterwards,
+    // and prism's removal costs more than the layout at 10,000 points.
     Set(g, "K", "1.2");
-    Set(g, "overlap", "prism");
+    Set(g, "overlap", "scale");
     Set(g, "smoothing", "none");
   } else {
     Set(g, "overlap", "prism");
@@ -401,12 +407,12 @@ namespace {
 // Lays the scene out: the points from Graphviz, then lines bent around the
 // nodes they would pass through, then the labels beside their marks; where
 // a label finds no free place the map is spread and laid again.
-void LayScene(const Network& net, Scene& s) {
+void LayScene(Scene& s) {
   std::vector<std::pair<int, int>> edges;
   std::vector<double> lengths;
   for (const Link& l : s.links) {
     edges.emplace_back(l.a, l.b);
-    const Box item = LabelSize(net.Equip[l.record].EName, kItemFont);
+    const Box item = LabelSize(l.name, kItemFont);
     const Box a = LabelSize(s.v[l.a].name, kNodeFont), b = LabelSize(s.v[l.b].name, kNodeFont);
     // The item's label sits beside its line, the ends' labels beside their
     // marks: room for a good part of each along the line.
@@ -500,7 +506,7 @@ void LayScene(const Network& net, Scene& s) {
       taken.Add({x.at.x - h, x.at.y - h, x.at.x + h, x.at.y + h});
     }
     for (const Link& l : s.links) {
-      const Int16 type = net.Equip[l.record].EType;
+      const Int16 type = l.type;
       if (type != kPump && type != kValve) continue;
       const MapPoint m = [&] {
         // the middle of the line by length, as the symbol is drawn
@@ -550,8 +556,8 @@ void LayScene(const Network& net, Scene& s) {
     }
     for (Link& l : s.links) {
       if (!placedAll) break;
-      const Int16 type = net.Equip[l.record].EType;
-      const Box size = LabelSize(net.Equip[l.record].EName, kItemFont);
+      const Int16 type = l.type;
+      const Box size = LabelSize(l.name, kItemFont);
       const double w = size.x1, h = size.y1;
       double total = 0;
       for (std::size_t k = 0; k + 1 < l.line.size(); ++k) total += std::sqrt(Dist2(l.line[k], l.line[k + 1]));
@@ -697,7 +703,7 @@ std::string Cividis(double t) { return Scale(kCividis, t); }
 
 NetworkMap MapNetwork(const Network& net) {
   Scene s = BuildScene(net, {});
-  LayScene(net, s);
+  LayScene(s);
   NetworkMap map;
   map.method = s.method;
   for (const Vertex& x : s.v) {
@@ -723,7 +729,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   const bool solved = options.solved && compiled;
   const DrawUnits& u = options.units;
   Scene s = BuildScene(net, options.messages);
-  LayScene(net, s);
+  LayScene(s);
 
   // Values and their scales.
   auto pressureOf = [&](const Vertex& x) { return NodeGaugePressure(net, x.comp) * u.pressureFactor; };

@@ -90,10 +90,11 @@ NetworkMap MapNetwork(const Network& net);
 // Places the points of a graph of vertices 0..count-1 (edges by index
 // pairs, each wanting about edgeLength points); returns positions in points
 // and says in method which Graphviz layout was used: stress majorization up
-// to kStressLimit vertices, whose cost grows with the square of the count,
-// the multilevel force layout above. For networks, and for measuring the
+// to kStressLimit vertices, whose cost grows with the square of the count
+// (1.6 s at 900 points, 6.7 s at 1,444), the multilevel force layout above
+// (2 s at 2,025 points, 3.6 s at 10,000). For networks, and for measuring the
 // layout at any size.
-constexpr int kStressLimit = 1500;
+constexpr int kStressLimit = 1000;
 std::vector<MapPoint> PlaceGraph(int count, const std::vector<std::pair<int, int>>& edges,
                                  const std::vector<double>& edgeLength, std::string& method);
 
