@@ -49,7 +49,7 @@ constexpr double kNodeFont = 9;
 constexpr double kItemFont = 8;
 constexpr double kLineGap = 1.25;      // line height over font size
 constexpr int kNameChars = 16;         // longer names are shortened, whole in the tooltip
-constexpr int kValueChars = 12;        // room kept for a value and its unit, shown or not
+constexpr int kValueChars = 11;        // room kept for a value and its unit, shown or not
 constexpr double kMinLine = 1.2, kMaxLine = 6;  // line widths for the flow range
 constexpr double kClear = 5;           // room between a node and a line not its own
 constexpr double kLegendFont = 9;
@@ -526,34 +526,8 @@ void LayScene(Scene& s) {
       }();
       taken.Add({m.x - kSymbolRadius - 1, m.y - kSymbolRadius - 1, m.x + kSymbolRadius + 1, m.y + kSymbolRadius + 1});
     }
+    // Item labels first (they have fewer places), then node labels.
     bool placedAll = true;
-    for (Vertex& x : s.v) {
-      if (x.kind == Vertex::kLoose) continue;
-      const Box size = LabelSize(x.name, kNodeFont);
-      const double w = size.x1, h = size.y1, r = MarkHalf(x) + 2;
-      bool placed = false;
-      for (double gap : {0.0, 6.0, 16.0}) {
-        const double g = r + gap;
-        const std::array<MapPoint, 8> corner = {{
-            {x.at.x + g, x.at.y - h / 2}, {x.at.x - g - w, x.at.y - h / 2},
-            {x.at.x - w / 2, x.at.y - g - h}, {x.at.x - w / 2, x.at.y + g},
-            {x.at.x + g * 0.7, x.at.y - g * 0.7 - h}, {x.at.x + g * 0.7, x.at.y + g * 0.7},
-            {x.at.x - g * 0.7 - w, x.at.y - g * 0.7 - h}, {x.at.x - g * 0.7 - w, x.at.y + g * 0.7},
-        }};
-        for (const MapPoint& c : corner) {
-          const Box b{c.x, c.y, c.x + w, c.y + h};
-          if (taken.Free(b)) {
-            x.label = b;
-            taken.Add(b);
-            placed = true;
-            break;
-          }
-        }
-        if (placed) break;
-      }
-      if (!placed) placedAll = false;
-      if (!placedAll) break;
-    }
     for (Link& l : s.links) {
       if (!placedAll) break;
       const Int16 type = l.type;
@@ -577,9 +551,10 @@ void LayScene(Scene& s) {
           left -= seg;
         }
         const double clearance = ((type == kPump || type == kValve) && f == 0.5 ? kSymbolRadius : kMaxLine / 2) + 2;
-        for (double side : {1.0, -1.0}) {
-          const double nx = -d.y * side, ny = d.x * side;
-          const double reach = clearance + std::fabs(nx) * w / 2 + std::fabs(ny) * h / 2;
+        for (double side : {1.0, -1.0, 1.5, -1.5}) {
+          // Beside the line, then (|side| 1.5) a little further out.
+          const double nx = -d.y * (side > 0 ? 1 : -1), ny = d.x * (side > 0 ? 1 : -1);
+          const double reach = clearance * std::fabs(side) * std::fabs(side) + std::fabs(nx) * w / 2 + std::fabs(ny) * h / 2;
           const MapPoint c{p.x + nx * reach, p.y + ny * reach};
           const Box b{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
           if (taken.Free(b)) {
@@ -594,8 +569,38 @@ void LayScene(Scene& s) {
       }
       if (!placed) placedAll = false;
     }
-    if (placedAll || attempt >= 12) break;
-    spread *= 1.25;
+    for (Vertex& x : s.v) {
+      if (!placedAll) break;
+      if (x.kind == Vertex::kLoose) continue;
+      const Box size = LabelSize(x.name, kNodeFont);
+      const double w = size.x1, h = size.y1, r = MarkHalf(x) + 2;
+      bool placed = false;
+      for (double gap : {0.0, 6.0, 16.0}) {
+        const double g = r + gap;
+        const std::array<MapPoint, 8> corner = {{
+            {x.at.x + g, x.at.y - h / 2}, {x.at.x - g - w, x.at.y - h / 2},
+            {x.at.x - w / 2, x.at.y - g - h}, {x.at.x - w / 2, x.at.y + g},
+            {x.at.x + g * 0.7, x.at.y - g * 0.7 - h}, {x.at.x + g * 0.7, x.at.y + g * 0.7},
+            {x.at.x - g * 0.7 - w, x.at.y - g * 0.7 - h}, {x.at.x - g * 0.7 - w, x.at.y + g * 0.7},
+        }};
+        for (const MapPoint& c : corner) {
+          const Box b{c.x, c.y, c.x + w, c.y + h};
+          if (taken.Free(b)) {
+            x.label = b;
+            taken.Add(b);
+            placed = true;
+            break;
+          }
+        }
+        if (placed) break;
+      }
+      if (!placed) {
+        placedAll = false;
+        break;
+      }
+    }
+    if (placedAll || attempt >= 20) break;
+    spread *= 1.15;
   }
 }
 
@@ -738,8 +743,15 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   };
   std::vector<double> pressures, flows;
   double qMax = 0;
+  // The fixed pressures of the inlet/outlets are known: the scale spreads
+  // over the pressures solved for (all of them when there are too few).
   for (const Vertex& x : s.v) {
-    if (hasPressure(x)) pressures.push_back(pressureOf(x));
+    if (hasPressure(x) && x.kind == Vertex::kNode) pressures.push_back(pressureOf(x));
+  }
+  if (pressures.size() < 2) {
+    for (const Vertex& x : s.v) {
+      if (hasPressure(x) && x.kind == Vertex::kFixed) pressures.push_back(pressureOf(x));
+    }
   }
   for (const Link& l : s.links) {
     const double q = std::fabs(net.Item[l.record].Flow) * u.flowFactor;
@@ -854,7 +866,8 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
         width("", x + sw);
       }
       ly += 28;
-      const std::string note = std::string("colours span this network's 5th to 95th percentile, ") +
+      const std::string note = std::string("colours span the 5th to 95th percentile of this network's ") +
+                               (flow ? "flows, " : "solved pressures, ") +
                                Fixed(r.lo, 2) + " to " + Fixed(r.hi, 2) + " " + unit + ";";
       text(0, ly + f, Xml(note));
       width(note, 0);
