@@ -7,7 +7,6 @@
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
-#include <map>
 #include <memory>
 
 #include "cli/command_options.h"
@@ -26,9 +25,15 @@ struct DrawCommandOptions {
   bool solve = false;
   double tolerance = kDefaultTolerance;
   int maxIterations = kDefaultMaxIterations;
-  DrawPage page = DrawPage::kFit;
-  DrawFormat format = DrawFormat::kSvg;
+  std::string page = "fit", format = "svg";
 };
+
+DrawPage PageNamed(const std::string& name) {
+  if (name == "letter") return DrawPage::kLetter;
+  if (name == "a4") return DrawPage::kA4;
+  if (name == "a3") return DrawPage::kA3;
+  return DrawPage::kFit;
+}
 
 // The compiler's messages with the names they name, for the drawing.
 class MessageRecorder : public CompileReporter {
@@ -49,14 +54,10 @@ CommandRun DefineDraw(CLI::App& sub) {
   sub.add_flag("-s,--solve", opt->solve, "Solve the network and draw its flows and pressures");
   AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
   sub.add_option("--page", opt->page, "Page the drawing is scaled to: letter, a4, a3 or fit (its own size)")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, DrawPage>{
-              {"fit", DrawPage::kFit}, {"letter", DrawPage::kLetter}, {"a4", DrawPage::kA4}, {"a3", DrawPage::kA3}},
-          CLI::ignore_case))
+      ->transform(CLI::IsMember({"letter", "a4", "a3", "fit"}, CLI::ignore_case))
       ->default_str("fit");
   sub.add_option("--format", opt->format, "Format of the drawing: svg or pdf")
-      ->transform(CLI::CheckedTransformer(std::map<std::string, DrawFormat>{{"svg", DrawFormat::kSvg}, {"pdf", DrawFormat::kPdf}},
-                                          CLI::ignore_case))
+      ->transform(CLI::IsMember({"svg", "pdf"}, CLI::ignore_case))
       ->default_str("svg");
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
@@ -64,8 +65,8 @@ CommandRun DefineDraw(CLI::App& sub) {
     const auto net = LoadNetworkFile(path);
     DrawOptions options;
     options.title = std::filesystem::path(path).filename().string();
-    options.page = opt->page;
-    options.format = opt->format;
+    options.page = PageNamed(opt->page);
+    options.format = opt->format == "pdf" ? DrawFormat::kPdf : DrawFormat::kSvg;
     int status = kExitDone;
     MessageRecorder recorder;
     const bool compiled = CompileModel(*net, recorder) == CompileOutcome::Compiled;
