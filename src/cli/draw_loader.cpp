@@ -10,11 +10,12 @@
 #include "draw/draw_module.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-// Graphviz 2.42 leaks a few hundred bytes of every HTML-like label it sizes
-// (the legend); the leak checker reads its suppressions from the program,
-// not from the module that draws.
+// Graphviz leaks a few hundred bytes of every HTML-like label it sizes, and
+// fontconfig (under librsvg's PDF) keeps its font cache for the life of the
+// process; the leak checker reads its suppressions from the program, not
+// from the module that draws.
 // Quietly: a command's standard error is part of what it does.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libgvc.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgvc.so\nleak:libfontconfig.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 

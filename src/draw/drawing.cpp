@@ -612,6 +612,7 @@ struct Range {
 // The robust range of values: their 5th to 95th percentile (linear between
 // the order statistics), or the whole range when that is empty.
 Range RobustRange(std::vector<double> x) {
+  std::erase_if(x, [](double v) { return !std::isfinite(v); });
   if (x.empty()) return {};
   std::sort(x.begin(), x.end());
   auto at = [&](double q) {
@@ -694,13 +695,6 @@ Page PageOf(DrawPage p) {
   }
 }
 
-// The legend: marks, the scales of a solution, the messages of a network
-// that did not compile. Returned as SVG at (x, y), its size in w and h.
-struct LegendRows {
-  std::string svg;
-  double w = 0, h = 0;
-};
-
 }  // namespace
 
 std::string Viridis(double t) { return Scale(kViridis, t); }
@@ -742,7 +736,6 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
     return solved && x.comp >= 1 && (x.kind == Vertex::kNode || x.kind == Vertex::kFixed);
   };
   std::vector<double> pressures, flows;
-  double qMax = 0;
   // The fixed pressures of the inlet/outlets are known: the scale spreads
   // over the pressures solved for (all of them when there are too few).
   for (const Vertex& x : s.v) {
@@ -756,7 +749,6 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   for (const Link& l : s.links) {
     const double q = std::fabs(net.Item[l.record].Flow) * u.flowFactor;
     flows.push_back(q);
-    qMax = std::max(qMax, q);
   }
   const Range pr = RobustRange(pressures), qr = RobustRange(flows);
   // The light end of viridis is hard to see on white: lines use 0 to .9 of it.
@@ -780,12 +772,9 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
 
   // Title and legend, above and to the right of the map.
   std::string title = options.title.empty() ? std::string("KALVO network") : Utf8(Chars(options.title));
-  std::string sub = std::to_string(net.NumEquip) + " items, " + std::to_string(s.v.size() - s.links.size() > 0 ? 0 : 0);
-  {
-    int nodes = 0;
-    for (const Vertex& x : s.v) nodes += x.kind == Vertex::kNode || x.kind == Vertex::kFixed;
-    sub = std::to_string(net.NumEquip) + " items, " + std::to_string(nodes) + " nodes";
-  }
+  int nodeCount = 0;
+  for (const Vertex& x : s.v) nodeCount += x.kind == Vertex::kNode || x.kind == Vertex::kFixed;
+  std::string sub = std::to_string(net.NumEquip) + " items, " + std::to_string(nodeCount) + " nodes";
   if (!compiled) {
     sub += ", NOT COMPILED: the compiler's messages are marked and listed in the legend";
   } else if (solved) {
@@ -879,7 +868,6 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
     };
     scale(std::string("Line: |flow|, ") + u.flow + " (colour and width)", qr, true, u.flow);
     scale(std::string("Node: pressure, ") + u.pressure, pr, false, u.pressure);
-    (void)qMax;
   }
   if (!options.messages.empty()) {
     heading("Compiler messages (marked in the drawing)");
@@ -891,7 +879,6 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
       width(words, 0);
       ly += f * 1.5;
     }
-    lg += "<g transform=\"translate(0," + C(ly) + ")\"></g>";
   }
   const std::string unitsNote = std::string("Values in ") + u.system + "; layout: " + s.method;
   ly += f * 0.6;

@@ -7,6 +7,13 @@
 
 #include "draw/drawing.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig, which librsvg's text goes through, keeps its font cache for the
+// life of the process. Its library has no frame pointers, so the cache is
+// known by the library that allocated it; a sanitizer build reports the rest.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace kalvo {
 
 namespace {
