@@ -661,8 +661,9 @@ std::string Polygon(const std::vector<MapPoint>& p) {
 // A label: the name line, and under it the value line when there is one,
 // with a light halo; the box is the one the layout reserved, the text
 // against the side of the box nearest its mark (at anchorX).
-std::string LabelSvg(const Box& b, double anchorX, const std::u32string& name, const std::string& value, double font,
+std::string LabelSvg(const Box& b, MapPoint anchorAt, const std::u32string& name, const std::string& value, double font,
                      const char* ink) {
+  const double anchorX = anchorAt.x;
   std::string s = "<g class=\"label\" data-box=\"" + C(b.x0) + " " + C(b.y0) + " " + C(b.x1) + " " + C(b.y1) + "\">";
   const double mid = (b.x0 + b.x1) / 2;
   const char* anchor = "start";
@@ -676,7 +677,9 @@ std::string LabelSvg(const Box& b, double anchorX, const std::u32string& name, c
     s += "<text x=\"" + C(x) + "\" y=\"" + C(y) + "\" font-size=\"" + C(font) + "\" text-anchor=\"" + anchor +
          "\" fill=\"" + ink + "\">" + t + "</text>";
   };
-  text(b.y0 + font * 0.95, Xml(Utf8(name)));
+  // Without a value, a name above its mark takes the line next to it.
+  const bool above = anchorAt.y >= b.y1 - 1;
+  text(b.y0 + font * (0.95 + (value.empty() && above ? kLineGap : 0)), Xml(Utf8(name)));
   if (!value.empty()) text(b.y0 + font * (0.95 + kLineGap), Xml(value));
   return s + "</g>";
 }
@@ -822,7 +825,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>", "pipe");
   entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
         "<circle cx=\"13\" cy=\"0\" r=\"7\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>"
-        "<polygon points=\"9,-4 9,4 17.5,0\" fill=\"#333\"/>",
+        "<polygon points=\"9.15,-2.94 9.15,2.94 18.6,0\" fill=\"#333\"/>",
         "pump, the triangle pointing downstream");
   entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
         "<polygon points=\"6,-5 6,5 20,-5 20,5\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>",
@@ -961,7 +964,8 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
     if (e.EType == kPump) {
       const double r = kSymbolRadius;
       o += "<circle cx=\"" + C(m.x) + "\" cy=\"" + C(m.y) + "\" r=\"" + C(r) + "\" fill=\"white\" stroke=\"#222\" stroke-width=\"1.3\"/>";
-      o += "<polygon points=\"" + Polygon({pt(-0.45 * r, -0.6 * r), pt(-0.45 * r, 0.6 * r), pt(0.75 * r, 0)}) +
+      // Long and narrow, so that its point reads at any angle.
+      o += "<polygon points=\"" + Polygon({pt(-0.55 * r, -0.42 * r), pt(-0.55 * r, 0.42 * r), pt(0.8 * r, 0)}) +
            "\" fill=\"#222\"/>";
     } else if (e.EType == kValve) {
       const double r = kSymbolRadius;
@@ -1036,13 +1040,13 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   for (const Vertex& x : s.v) {
     if (x.kind != Vertex::kNode && x.kind != Vertex::kFixed) continue;
     const std::string value = hasPressure(x) ? Fixed(pressureOf(x), 2) + " " + u.pressure : "";
-    o += LabelSvg(x.label, x.at.x, ShortName(x.name), value, kNodeFont, x.marked ? kRefusedColour : "#111") + "\n";
+    o += LabelSvg(x.label, x.at, ShortName(x.name), value, kNodeFont, x.marked ? kRefusedColour : "#111") + "\n";
   }
   for (const Link& l : s.links) {
     const std::string value = solved ? Fixed(net.Item[l.record].Flow * u.flowFactor, 1) + " " + u.flow : "";
     MapPoint dir;
-    const double anchorX = Along(l.line, l.labelAt, &dir).x;
-    o += LabelSvg(l.label, anchorX, ShortName(net.Equip[l.record].EName), value, kItemFont, l.marked ? kRefusedColour : "#333") + "\n";
+    const MapPoint anchorAt = Along(l.line, l.labelAt, &dir);
+    o += LabelSvg(l.label, anchorAt, ShortName(net.Equip[l.record].EName), value, kItemFont, l.marked ? kRefusedColour : "#333") + "\n";
   }
   o += "</g>\n";
 
