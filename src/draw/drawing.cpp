@@ -773,6 +773,8 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
     grow(l.label);
   }
 
+  if (bb.x0 > bb.x1) bb = {0, 0, 0, 0};  // nothing to draw but the title and legend
+
   // Title and legend, above and to the right of the map.
   std::string title = options.title.empty() ? std::string("KALVO network") : Utf8(Chars(options.title));
   int nodeCount = 0;

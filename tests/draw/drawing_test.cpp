@@ -130,6 +130,13 @@ TEST(Drawing, ANetworkThatDoesNotCompileIsDrawnWithItsMessagesMarked) {
   EXPECT_EQ(svg.find("B\nnamed by"), std::string::npos);
 }
 
+TEST(Drawing, ANetworkWithoutRecordsIsATitleAndALegend) {
+  Network net;
+  const std::string svg = DrawNetwork(net, {.title = "EMPTY.NET", .messages = {{"NO DATA", "", true}}});
+  EXPECT_NE(svg.find("viewBox=\"-18.00 -62.00 "), std::string::npos) << svg.substr(0, 300);
+  EXPECT_NE(svg.find("1. NO DATA"), std::string::npos);
+}
+
 TEST(Drawing, LongNamesAreShortenedWithTheWholeNameInTheTooltip) {
   const std::string name = "A-PIPE-NAME-OF-THIRTY-EIGHT-CHARACTERS";
   ASSERT_EQ(name.size(), 38u);
