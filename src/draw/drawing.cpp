@@ -354,7 +354,10 @@ double SegmentDistance(MapPoint p, MapPoint a, MapPoint b, double* along = nullp
 std::vector<MapPoint> PlaceGraph(int count, const std::vector<std::pair<int, int>>& edges,
                                  const std::vector<double>& edgeLength, std::string& method) {
   std::vector<MapPoint> at(static_cast<std::size_t>(std::max(count, 0)));
-  if (count <= 0) return at;
+  if (count <= 0) {
+    method = "none (nothing to place)";
+    return at;
+  }
   GraphvizMessages().clear();
   agseterrf(CaptureMessage);
   agseterr(AGWARN);

@@ -94,6 +94,22 @@ def read_names(path):
     return network
 
 
+def legend_texts(group, dx, dy):
+    """The texts under a group, with their boxes moved by the translations
+    of the groups they are in."""
+    m = re.match(r"translate\(([-\d.]+),([-\d.]+)\)", group.get("transform") or "")
+    if m:
+        dx, dy = dx + float(m.group(1)), dy + float(m.group(2))
+    out = []
+    for child in group:
+        if child.tag == SVG + "g":
+            out += legend_texts(child, dx, dy)
+        elif child.tag == SVG + "text":
+            b = text_box(child)
+            out.append(("".join(child.itertext()), (b[0] + dx, b[1] + dy, b[2] + dx, b[3] + dy)))
+    return out
+
+
 def check(path, json_path, other):
     faults = []
     try:
@@ -160,7 +176,15 @@ def check(path, json_path, other):
                                        max(p[1] for p in pts))) for n, pts, _ in drawn]
     for g in root.iter(SVG + "g"):
         if g.get("class") == "legend":
-            everything.append(("legend", tuple(float(v) for v in g.get("data-box").split())))
+            frame = tuple(float(v) for v in g.get("data-box").split())
+            everything.append(("legend", frame))
+            # Every text of the legend inside its frame.
+            for name, box in legend_texts(g, 0, 0):
+                if box[0] < frame[0] - 0.5 or box[2] > frame[2] + 0.5 or box[1] < frame[1] - 4 or box[3] > frame[3]:
+                    faults.append(f"legend text {name!r} spills out of the legend")
+    for t in root.iter(SVG + "text"):
+        if t.get("class") == "title":
+            everything.append((f"title {''.join(t.itertext())!r}", text_box(t)))
     for what, b in everything:
         if b[0] < view[0] or b[1] < view[1] or b[2] > view[2] or b[3] > view[3]:
             faults.append(f"{what} lies outside the view box")

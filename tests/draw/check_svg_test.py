@@ -1,7 +1,7 @@
 """The drawing check finds the faults it is for: check_svg_test.py DRAWING.svg.
 
-A good drawing is spoiled in four ways (a node moved onto another item's
-line, a label moved onto another, a label's text made to spill, a mark
+A good drawing is spoiled in five ways (a node moved onto another item's
+line, a label moved onto another, a label's or the legend's text made to spill, a mark
 moved outside the view box), and each must be reported, with the
 positions found to differ from the original's where a mark was moved.
 """
@@ -53,6 +53,12 @@ def text_spills(root):
     t.text = t.text + "-AND-A-GOOD-DEAL-MORE"
 
 
+def legend_spills(root):
+    g = groups(root, "legend")[0]
+    t = g.find(".//" + SVG + "text")
+    t.text = t.text + " and a long deal more that no legend frame was made to hold" * 4
+
+
 def outside(root):
     g = groups(root, "node")[0]
     g.set("data-x", "1e6")
@@ -65,7 +71,8 @@ def main():
         print("the original drawing already has faults")
         return 1
     for change, words, moved in ((node_on_line, "passes through", True), (labels_on_each_other, "overlap", False),
-                                 (text_spills, "spills", False), (outside, "outside the view box", True)):
+                                 (text_spills, "spills", False), (legend_spills, "spills out of the legend", False),
+                                 (outside, "outside the view box", True)):
         bad = spoiled(good, change)
         faults = check_svg.check(bad, "-", good)
         os.unlink(bad)
