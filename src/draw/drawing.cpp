@@ -1013,7 +1013,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
     }
     tip = std::string(x.kind == Vertex::kFixed ? "fixed-pressure node " : "node ") + Utf8(Chars(x.name));
     if (x.record >= 1) {
-      tip += "\nelevation " + Fixed(net.Node[x.record].NodeElev, 2) + " ft";
+      tip += "\nelevation " + Fixed(net.Node[x.record].NodeElev * u.lengthFactor, 2) + " " + u.length;
       tip += "\nwithdrawn " + Fixed(net.Node[x.record].NetFlow * u.flowFactor, 2) + " " + u.flow;
     }
     if (hasPressure(x)) {

@@ -39,6 +39,8 @@ struct DrawUnits {
   double flowFactor = 1;
   const char* pressure = "psig";
   double pressureFactor = 1;
+  const char* length = "ft";  // elevations
+  double lengthFactor = 1;
   const char* system = "US units";
 };
 

@@ -86,12 +86,14 @@ TEST(Drawing, SolvedIsTheUnsolvedMapWithValuesAndSaysWhenItDidNotConverge) {
 
   // The unit texts come from one place.
   options.units = {.flow = "L/min", .flowFactor = 3.785411784, .pressure = "kPa", .pressureFactor = 6.894757,
-                   .system = "SI units"};
+                   .length = "m", .lengthFactor = 0.3048, .system = "SI units"};
   const std::string si = DrawNetwork(*net, options);
   EXPECT_EQ(si.find("gpm"), std::string::npos);
   EXPECT_EQ(si.find("psig"), std::string::npos);
   EXPECT_NE(si.find(" L/min</text>"), std::string::npos);
   EXPECT_NE(si.find("Node: pressure, kPa"), std::string::npos);
+  EXPECT_NE(si.find("\nelevation 0.00 m\n"), std::string::npos);
+  EXPECT_EQ(si.find(" ft"), std::string::npos);
 }
 
 TEST(Drawing, GraphvizWritesNothingToStderrAndTheDrawingRepeats) {
