@@ -15,11 +15,12 @@
 #include "draw/draw_module.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-// Graphviz 2.42 leaks a few hundred bytes of every HTML-like label it sizes
-// (the legend); the leak checker reads its suppressions from the program,
-// not from the module that draws.
+// Graphviz leaks a few hundred bytes of every HTML-like label it sizes, and
+// fontconfig (under librsvg's PDF) keeps its font cache for the life of the
+// process; the leak checker reads its suppressions from the program, not
+// from the module that draws.
 // Quietly: a command's standard error is part of what it does.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libgvc.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgvc.so\nleak:libfontconfig.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
@@ -111,6 +112,14 @@ std::string DrawThroughModule(const Network& net, const DrawOptions& options, co
   }
   if (reply.front() == 'E') throw CommandFailure{kExitNotSolved, failed + reply.substr(1)};
   return reply.substr(1);
+}
+
+NetworkMap MapThroughModule(const Network& net, const std::string& path) {
+  static const DrawModule& module = LoadDrawModule();
+  NetworkMap map;
+  std::string error;
+  if (!module.map(net, map, error)) throw CommandFailure{kExitNotSolved, path + ": cannot lay out the network: " + error};
+  return map;
 }
 
 }  // namespace kalvo::cli

@@ -16,4 +16,7 @@ namespace kalvo::cli {
 // status 2, not the end of the program.
 std::string DrawThroughModule(const Network& net, const DrawOptions& options, const std::string& path);
 
+// The layout of the drawing (MapNetwork), for the INP export's map.
+NetworkMap MapThroughModule(const Network& net, const std::string& path);
+
 }  // namespace kalvo::cli

@@ -34,6 +34,10 @@ enum class ControlCodes { kSymbols, kKept };
 // blank, so that the result never holds a control character.
 std::string Cp437ToUtf8(std::string_view text, ControlCodes controls = ControlCodes::kSymbols);
 
+// Characters of the Basic Multilingual Plane (the glyphs of Cp437ToUnicode)
+// as UTF-8.
+std::string UnicodeToUtf8(std::u32string_view text);
+
 // An ASCII character that looks like the glyph: itself for 32..126, + - | =
 // for box drawing, # for blocks, a blank for 0 and 255, '?' otherwise.
 char Cp437ToAscii(std::uint8_t code);

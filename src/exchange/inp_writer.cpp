@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <map>
 #include <set>
 
 #include "core/flow_formulas.h"
@@ -49,9 +50,11 @@ namespace kalvo {
 // Pump. KALVO adds P0 - Q^2 |P0 - H(q)| / q^2 psi at flow Q, q = max(Q, 0.1 R),
 // H the cubic through the four points with the decimal constants; this is
 // H(Q) from 0.1 R up and a parabola through P0 below. The head curve samples
-// this gain (in ft) at every 0.05 R from 0 to 2 R, plus the operating point
-// of a solved network; EPANET interpolates linearly between the samples, so
-// the curve is exact at the samples only. A pump never runs backwards in
+// this gain (in ft) evenly from 0 to 2 R (0.1 R among the samples, where
+// the two pieces meet), the spacing halved from 0.05 R until linear
+// interpolation stays within 0.001 psi of the gain between the samples,
+// plus the operating point of a solved network; the spacing is stated in
+// the title. A pump never runs backwards in
 // EPANET (it closes), while KALVO evaluates the curve at |Q|.
 //
 // Inlet/outlet. A reservoir whose head is the node's elevation plus the
@@ -73,7 +76,8 @@ constexpr double kTcvConstant = 0.02517;
 constexpr double kValveDiameterIn = 12;
 constexpr double kLn10 = std::numbers::ln10;
 constexpr double kPi = std::numbers::pi;
-constexpr int kPumpSamples = 40;  // intervals of 0.05 R up to 2 R
+constexpr int kPumpSamples = 40;  // the coarsest sampling: intervals of 0.05 R up to 2 R
+constexpr int kMaxPumpSamples = 40 << 12;
 constexpr std::size_t kMaxId = 31;
 
 const double kLengthFactor = 144 * law::kPipeLossConstant * 4 / (kLn10 * kLn10) * kGpmPerCfs * kGpmPerCfs * 32.2 *
@@ -204,19 +208,17 @@ int NodeRecordIndex(const Network& net, int n) {
 
 // Flow and head samples of pump j's curve (gpm, ft), heads strictly falling.
 std::vector<std::pair<double, double>> PumpCurve(const Network& net, int j, bool solved) {
-  const PumpLaw law = PumpLawOf(net, j);
   const double ftPerPsi = 144 / net.Liquid.Density;
-  std::vector<double> flows;
-  for (int k = 0; k <= kPumpSamples; ++k) flows.push_back(law.r * k / (kPumpSamples / 2.0));
+  std::vector<double> flows = PumpSampleFlows(net, j);
   if (solved && net.Item[j].Flow > 0 && Finite(net.Item[j].Flow)) {
     const double q = net.Item[j].Flow;
-    std::erase_if(flows, [&](double x) { return std::fabs(x - q) < 1E-6 * law.r; });
+    std::erase_if(flows, [&](double x) { return std::fabs(x - q) < 1E-6 * net.Equip[j].D5; });
     flows.push_back(q);
     std::sort(flows.begin(), flows.end());
   }
   std::vector<std::pair<double, double>> points;
   for (double q : flows) {
-    const double h = law.Gain(q) * ftPerPsi;
+    const double h = PumpGainPsi(net, j, q) * ftPerPsi;
     if (!Finite(h)) break;
     if (!points.empty() && !(h < points.back().second)) break;
     points.emplace_back(q, h);
@@ -236,6 +238,35 @@ void Line(std::string& out, std::initializer_list<std::string_view> items) {
 
 }  // namespace
 
+double PumpGainPsi(const Network& net, int j, double q) { return PumpLawOf(net, j).Gain(q); }
+
+std::vector<double> PumpSampleFlows(const Network& net, int j, int* intervals) {
+  const double r = net.Equip[j].D5;
+  auto flowAt = [&](int k, int n) { return r * 2 * k / n; };
+  int n = kPumpSamples;
+  for (; n < kMaxPumpSamples; n *= 2) {
+    // The worst gap between the chord and the curve, at three points of
+    // each interval, over the falling part that is written.
+    double worst = 0;
+    double prev = PumpGainPsi(net, j, 0);
+    for (int k = 1; k <= n; ++k) {
+      const double a = flowAt(k - 1, n), b = flowAt(k, n);
+      const double next = PumpGainPsi(net, j, b);
+      if (!Finite(next) || !(next < prev)) break;
+      for (double t : {0.25, 0.5, 0.75}) {
+        const double chord = prev + (next - prev) * t;
+        worst = std::max(worst, std::fabs(chord - PumpGainPsi(net, j, a + (b - a) * t)));
+      }
+      prev = next;
+    }
+    if (!(worst > kPumpCurveTolerancePsi / 2)) break;
+  }
+  if (intervals) *intervals = n;
+  std::vector<double> flows;
+  for (int k = 0; k <= n; ++k) flows.push_back(flowAt(k, n));
+  return flows;
+}
+
 bool IsValidInpId(std::string_view name) {
   if (name.empty() || name.size() > kMaxId || name[0] == '[') return false;
   for (unsigned char c : name) {
@@ -244,7 +275,7 @@ bool IsValidInpId(std::string_view name) {
   return true;
 }
 
-InpExport ExportInp(const Network& net, bool solved) {
+InpExport ExportInp(const Network& net, bool solved, const InpMap* map) {
   CheckData(net);
   InpExport ex;
   Table<int> record{};
@@ -271,9 +302,16 @@ InpExport ExportInp(const Network& net, bool solved) {
   o += "KALVO liquid piping network, " + std::to_string(net.NumEquip) + " items on " +
        std::to_string(net.Comp.NumCompNodes) + " nodes\n";
   o += "Differs: pipe friction held at flow D5 (Re 4999.28) in KALVO below it\n";
-  o += "Differs: pump curve linear between samples (0.1 R clamp sampled)\n";
+  o += "Differs: pump curve linear between samples, within " + Num(kPumpCurveTolerancePsi) + " psi of KALVO's\n";
   o += "Differs: Re exponent .9000001 in KALVO, .9 here; pumps never run backwards\n";
   o += "Valves: TCV of 12 in whose loss coefficient gives KALVO's Cv law\n";
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (net.Equip[j].EType != kPump) continue;
+    int intervals = 0;
+    PumpSampleFlows(net, j, &intervals);
+    o += "Pump " + ex.linkId[j] + ": curve sampled every " + Num(2 * net.Equip[j].D5 / intervals) + " gpm (2 R / " +
+         std::to_string(intervals) + ") from 0 to 2 R" + (solved ? ", and at its operating point" : "") + "\n";
+  }
   if (!ex.substitutes.empty()) {
     o += "\n; IDs that stand in for names EPANET refuses (KALVO name -> ID):\n";
     for (const InpSubstitute& s : ex.substitutes) {
@@ -335,6 +373,19 @@ InpExport ExportInp(const Network& net, bool solved) {
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     if (net.Equip[j].EType != kPump) continue;
     for (const auto& [q, h] : PumpCurve(net, j, solved)) Line(o, {ex.linkId[j], Num(q), Num(h)});
+  }
+
+  if (map != nullptr) {
+    o += "\n[COORDINATES]\n;Node X-Coord Y-Coord\n";
+    const std::map<std::string, InpPoint> at(map->nodes.begin(), map->nodes.end());
+    for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
+      const auto it = at.find(net.Comp.NodeTab[n]);
+      if (it != at.end()) Line(o, {ex.nodeId[n], Num(it->second.x), Num(it->second.y)});
+    }
+    o += "\n[VERTICES]\n;Link X-Coord Y-Coord\n";
+    for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+      for (const InpPoint& at : map->vertices[j]) Line(o, {ex.linkId[j], Num(at.x), Num(at.y)});
+    }
   }
 
   o += "\n[OPTIONS]\n";

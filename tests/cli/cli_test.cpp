@@ -496,8 +496,9 @@ TEST_F(CliTest, DrawAndExportWriteOnlyWhatTheyCanStandBy) {
       {{"draw", "GOOD", "--solve", "-o", "out.svg"}, 0, "", "", true},
       {{"export", "GOOD", "--to", "inp"}, 0, "[TITLE]\n", "", false},
       {{"export", "GOOD", "--to", "inp", "--solve", "-o", "out.inp"}, 0, "", "", true},
+      // A network that does not compile is drawn with its messages, status 1.
+      {{"draw", "NOCOMP", "-o", "out.svg"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n", true},
       // Networks that do not compile, solve or export: status 1, no file.
-      {{"draw", "NOCOMP", "-o", "out.svg"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n", false},
       {{"export", "NOCOMP", "--to", "inp", "-o", "out.inp"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n", false},
       {{"draw", "NOLIQ", "--solve", "-o", "out.svg"}, 1, "", "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n", false},
       {{"draw", "SINGULAR", "--solve", "-o", "out.svg"}, 1, "", "kalvo: SINGULAR.NET: NODE N1", false},
@@ -516,7 +517,9 @@ TEST_F(CliTest, DrawAndExportWriteOnlyWhatTheyCanStandBy) {
       {{"draw", "GOOD", "-o", "nodir/out.svg"}, 2, "", "kalvo: nodir/out.svg: cannot write output file", false},
       {{"export", "GOOD"}, 2, "", "kalvo: --to is required", false},
       {{"export", "GOOD", "--to", "csv"}, 2, "", "kalvo: --to: ", false},
-      {{"draw", "GOOD", "--format", "png"}, 2, "", "kalvo: The following arguments were not expected", false},
+      {{"draw", "GOOD", "--format", "png"}, 2, "", "kalvo: --format: png not in {svg,pdf}", false},
+      {{"draw", "GOOD", "--page", "b5"}, 2, "", "kalvo: --page: b5 not in {letter,a4,a3,fit}", false},
+      {{"draw", "GOOD", "--page", "A4", "--format", "PDF", "-o", "out.svg"}, 0, "", "", true},
   };
   for (const Case& c : cases) {
     std::string label = "kalvo";
