@@ -1,10 +1,12 @@
 #include "cli/finite_values.h"
 
 #include <cmath>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "cli/network_run.h"
+#include "core/equipment_types.h"
 #include "core/errors.h"
 #include "solver/flow_laws.h"
 
@@ -14,9 +16,9 @@ namespace {
 
 using Field = std::pair<const char*, double>;
 
-std::string Refusal(double x, const std::string& where, const char* field) {
+std::string Refusal(double x, const std::string& where, std::string_view field) {
   const Int16 kind = std::isnan(x) ? kErrIllegalFunctionCall : kErrOverflow;
-  return ArithmeticKindText(kind) + " " + where + ": " + field + " IS NOT A FINITE NUMBER";
+  return ArithmeticKindText(kind) + " " + where + ": " + std::string(field) + " IS NOT A FINITE NUMBER";
 }
 
 }  // namespace
@@ -27,20 +29,12 @@ std::optional<std::string> FindNonFiniteValue(const Network& net, bool results) 
   if (bad(net.Liquid.Viscosity)) return Refusal(net.Liquid.Viscosity, "IN THE LIQUID DATA", "VISCOSITY");
   for (int j = 1; j <= RecordCount(net.NumEquip); ++j) {
     const EquipRecord& e = net.Equip[j];
-    std::vector<Field> fields;
-    switch (e.EType) {
-      case kPipe: fields = {{"DIAMETER", e.D1}, {"LENGTH", e.D2}, {"ROUGHNESS", e.D3}}; break;
-      case kValve: fields = {{"CV", e.D1}}; break;
-      case kPump:
-        fields = {{"BLOCK PRESSURE", e.D1}, {"PRESSURE AT 50%", e.D2}, {"PRESSURE AT 100%", e.D3},
-                  {"PRESSURE AT 150%", e.D4}, {"RATED FLOW", e.D5}};
-        break;
-      case kInOut: fields = {{"PRESSURE", e.D1}}; break;
-      default: break;
-    }
-    for (const auto& [field, x] : fields) {
-      if (bad(x)) return Refusal(x, EquipmentWhereText(net, j), field);
-    }
+    std::optional<std::string> refusal;
+    ForEachCheckedField(e, [&](const EquipField& field, double x) {
+      if (bad(x)) refusal = Refusal(x, EquipmentWhereText(net, j), field.words);
+      return !refusal;
+    });
+    if (refusal) return refusal;
   }
   for (int m = 1; m <= RecordCount(net.NumNodes); ++m) {
     const std::string where = "AT NODE " + net.Node[m].NodeName;

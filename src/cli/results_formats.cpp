@@ -13,6 +13,7 @@
 #include "cli/network_run.h"
 #include "core/cp437.h"
 #include "core/design_figures.h"
+#include "core/equipment_types.h"
 #include "core/text.h"
 #include "report/listing_lines.h"
 
@@ -26,16 +27,6 @@ using units::System;
 
 
 bool ValidNode(const Network& net, int n) { return n >= 1 && n <= RecordCount(net.Comp.NumCompNodes); }
-
-std::string TypeWord(Int16 type) {
-  switch (type) {
-    case kPipe: return "pipe";
-    case kValve: return "valve";
-    case kPump: return "pump";
-    case kInOut: return "inlet/outlet";
-    default: return "none";
-  }
-}
 
 std::string Trimmed(std::string_view s) { return std::string(Trim(s)); }
 
@@ -64,12 +55,20 @@ constexpr Column kNodeName{"name", Quantity::kNone}, kElevation{"elevation", Qua
     kFlowError{"flow_error", Quantity::kFlow}, kFixed{"fixed", Quantity::kNone, true},
     kNodeHead{"head", Quantity::kHead}, kNodeAbsPressure{"pressure", Quantity::kAbsPressure};
 
-// The data fields, in the CSV's column order.
-constexpr Column kDiameter{"diameter", Quantity::kDiameter}, kLength{"length", Quantity::kLength},
-    kRoughnessFt{"roughness", Quantity::kLength}, kRoughness{"relative_roughness", Quantity::kNone}, kCv{"", Quantity::kValveCoefficient},
-    kBlock{"block_pressure", Quantity::kAbsPressure}, kP50{"pressure_50", Quantity::kAbsPressure},
-    kP100{"pressure_100", Quantity::kAbsPressure}, kP150{"pressure_150", Quantity::kAbsPressure},
-    kRated{"rated_flow", Quantity::kFlow}, kInOutPressure{"pressure", Quantity::kGaugePressure};
+// The data fields' columns: each type's fields that the results show, as
+// the type table names them. A pipe's D3 holds the absolute roughness in ft
+// per inch of diameter; in its place stand the absolute roughness and the
+// relative roughness the law uses.
+constexpr auto kFieldColumns = [] {
+  std::array<std::array<Column, 5>, kEquipTypes.size()> c{};
+  for (std::size_t t = 0; t < kEquipTypes.size(); ++t) {
+    for (std::size_t d = 0; d < 5; ++d) c[t][d] = {kEquipTypes[t].fields[d].meaning, kEquipTypes[t].fields[d].quantity};
+  }
+  return c;
+}();
+constexpr Column kRoughnessFt{"roughness", Quantity::kLength}, kRoughness{"relative_roughness", Quantity::kNone};
+bool IsPipeRoughness(const EquipType& type, std::size_t d) { return type.code == kPipe && d == 2; }
+
 // The design figures, in the CSV's column order after the data.
 constexpr Column kVelocity{"velocity", Quantity::kVelocity}, kReynolds{"reynolds_number", Quantity::kNone},
     kFriction{"friction_factor", Quantity::kNone}, kLossHead100{"head_loss", Quantity::kHeadPer100},
@@ -78,10 +77,23 @@ constexpr Column kVelocity{"velocity", Quantity::kVelocity}, kReynolds{"reynolds
     kPumpHead{"head", Quantity::kHead}, kPumpPower{"power", Quantity::kPower},
     kRatedFraction{"fraction_of_rated_flow", Quantity::kNone};
 
-constexpr std::array<const Column*, 22> kEquipmentColumns = {
-    &kDiameter, &kLength,        &kRoughnessFt, &kRoughness,         &kCv,           &kBlock,    &kP50,      &kP100,
-    &kP150,     &kRated,         &kInOutPressure,     &kVelocity,     &kReynolds, &kFriction, &kLossHead100,
-    &kLossPressure100, &kLowFlow, &kValveLossPressure, &kValveLossHead, &kPumpHead, &kPumpPower, &kRatedFraction};
+// The CSV's equipment columns after the common ones: the data fields by
+// type in table order, then the design figures.
+const std::vector<const Column*>& EquipmentColumns() {
+  static const std::vector<const Column*> columns = [] {
+    std::vector<const Column*> c;
+    for (std::size_t t = 0; t < kEquipTypes.size(); ++t) {
+      for (std::size_t d = 0; d < 5; ++d) {
+        if (kEquipTypes[t].fields[d].shown) c.push_back(&kFieldColumns[t][d]);
+        if (IsPipeRoughness(kEquipTypes[t], d)) c.insert(c.end(), {&kRoughnessFt, &kRoughness});
+      }
+    }
+    c.insert(c.end(), {&kVelocity, &kReynolds, &kFriction, &kLossHead100, &kLossPressure100, &kLowFlow,
+                       &kValveLossPressure, &kValveLossHead, &kPumpHead, &kPumpPower, &kRatedFraction});
+    return c;
+  }();
+  return columns;
+}
 
 struct NodeRow {
   std::string name;
@@ -99,35 +111,40 @@ NodeRow NodeAt(const Network& net, int n) {
 // The data fields of an equipment record by type, then its design figures.
 std::vector<Field> DataFields(const Network& net, int j) {
   const EquipRecord& e = net.Equip[j];
+  const EquipType* type = FindEquipType(e.EType);
+  if (!type) return {};
+  const auto t = static_cast<std::size_t>(type - kEquipTypes.data());
+  const double values[] = {e.D1, e.D2, e.D3, e.D4, e.D5};
+  std::vector<Field> fields;
+  for (std::size_t d = 0; d < 5; ++d) {
+    if (type->fields[d].shown) fields.push_back({&kFieldColumns[t][d], values[d]});
+    if (IsPipeRoughness(*type, d)) fields.insert(fields.end(), {{&kRoughnessFt, e.D3 * e.D1}, {&kRoughness, 12 * e.D3}});
+  }
   switch (e.EType) {
     case kPipe: {
       const PipeFigures f = PipeFiguresOf(net, j);
-      return {{&kDiameter, e.D1},
-              {&kLength, e.D2},
-              // D3 is stored as roughness in feet per inch of diameter: the
-              // absolute roughness is D3 * D1, the ratio the law uses 12 * D3.
-              {&kRoughnessFt, e.D3 * e.D1},
-              {&kRoughness, 12 * e.D3},
-              {&kVelocity, f.velocityFtS},
-              {&kReynolds, f.reynoldsNumber},
-              {&kFriction, f.frictionFactor},
-              {&kLossHead100, f.headLossFtPer100Ft},
-              {&kLossPressure100, f.headLossPsiPer100Ft},
-              {&kLowFlow, f.lowFlowRange ? 1.0 : 0.0}};
+      fields.insert(fields.end(), {{&kVelocity, f.velocityFtS},
+                                   {&kReynolds, f.reynoldsNumber},
+                                   {&kFriction, f.frictionFactor},
+                                   {&kLossHead100, f.headLossFtPer100Ft},
+                                   {&kLossPressure100, f.headLossPsiPer100Ft},
+                                   {&kLowFlow, f.lowFlowRange ? 1.0 : 0.0}});
+      break;
     }
     case kValve: {
       const ValveFigures f = ValveFiguresOf(net, j);
-      return {{&kCv, e.D1}, {&kValveLossPressure, f.headLossPsi}, {&kValveLossHead, f.headLossFt}};
+      fields.insert(fields.end(), {{&kValveLossPressure, f.headLossPsi}, {&kValveLossHead, f.headLossFt}});
+      break;
     }
     case kPump: {
       const PumpFigures f = PumpFiguresOf(net, j);
-      return {{&kBlock, e.D1},          {&kP50, e.D2},        {&kP100, e.D3},
-              {&kP150, e.D4},           {&kRated, e.D5},      {&kPumpHead, f.headFt},
-              {&kPumpPower, f.powerHp}, {&kRatedFraction, f.fractionOfRatedFlow}};
+      fields.insert(fields.end(),
+                    {{&kPumpHead, f.headFt}, {&kPumpPower, f.powerHp}, {&kRatedFraction, f.fractionOfRatedFlow}});
+      break;
     }
-    case kInOut: return {{&kInOutPressure, e.D1}};
-    default: return {};
+    default: break;
   }
+  return fields;
 }
 
 double Converted(const Field& f, System s) { return units::Convert(f.value, f.column->quantity, s); }
@@ -147,7 +164,7 @@ std::optional<double> PressureAt(const Network& net, int n) {
 }
 
 EquipRow EquipAt(const Network& net, int j) {
-  EquipRow row{NameUtf8(net.Equip[j].EName), TypeWord(net.Equip[j].EType), NameUtf8(net.Equip[j].UpNode),
+  EquipRow row{NameUtf8(net.Equip[j].EName), std::string(TypeWord(net.Equip[j].EType, "none")), NameUtf8(net.Equip[j].UpNode),
                NameUtf8(net.Equip[j].DnNode), net.Item[j].Flow, {}, {}, {},
                DataFields(net, j)};
   row.downPressure = PressureAt(net, net.Comp.DnNodeNo[j]);
@@ -483,7 +500,7 @@ std::string ResultsCsv(const Network& net, const ResultsOptions& options) {
   for (const Column* c : {&kName, &kType, &kUpNode, &kDownNode, &kFlow, &kUpPressure, &kDownPressure, &kDeltaP}) {
     header.push_back(c->Key(s));
   }
-  for (const Column* c : kEquipmentColumns) header.push_back(c->Key(s));
+  for (const Column* c : EquipmentColumns()) header.push_back(c->Key(s));
   CsvLine(out, header);
   for (int i = 1; i <= RecordCount(net.NumEquip); ++i) {
     const EquipRow r = EquipAt(net, i);
@@ -498,7 +515,7 @@ std::string ResultsCsv(const Network& net, const ResultsOptions& options) {
                                        optional(kUpPressure, r.upPressure),
                                        optional(kDownPressure, r.downPressure),
                                        optional(kDeltaP, r.deltaP)};
-    for (const Column* column : kEquipmentColumns) {
+    for (const Column* column : EquipmentColumns()) {
       std::string cell;
       for (const Field& f : r.data) {
         if (f.column == column) cell = column->flag ? (f.value != 0 ? "true" : "false") : ShortestNumber(Converted(f, s));

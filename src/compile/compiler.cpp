@@ -1,8 +1,6 @@
 #include "compile/compiler.h"
 
 #include <array>
-#include <cmath>
-#include <initializer_list>
 
 #include "compile/sort.h"
 
@@ -126,55 +124,28 @@ class Compiler {
   // which names it as a division by zero. Nothing is changed when this
   // fails.
   bool CheckValues() {
-    struct Rule {
-      const char* field;
-      double value;
-      bool zeroAllowed;
-    };
-    auto fault = [](const Rule& r) {
-      if (!std::isfinite(r.value)) return ValueFault::kNotFinite;
-      if (r.value < 0) return ValueFault::kNegative;
-      if (r.value == 0 && !r.zeroAllowed) return ValueFault::kZero;
-      return ValueFault::kNone;
-    };
-    auto finite = [](const char* field, double value) { return Rule{field, std::isfinite(value) ? 0.0 : value, true}; };
-    auto check = [&](std::initializer_list<Rule> rules, std::string_view name, Int16 type, bool node) {
-      for (const Rule& r : rules) {
-        if (const ValueFault f = fault(r); f != ValueFault::kNone) {
-          Report({CompileEvent::kBadValue, MessageKind::kRefusal, name, type, r.field, f, node});
-          return false;
-        }
-      }
-      return true;
+    auto bad = [&](std::string_view field, double value, FieldLimit limit, std::string_view name, Int16 type,
+                   bool node) {
+      const ValueFault f = FaultOf(value, limit);
+      if (f != ValueFault::kNone) Report({CompileEvent::kBadValue, MessageKind::kRefusal, name, type, field, f, node});
+      return f != ValueFault::kNone;
     };
     if (net_.Liquid.LiquidEntered != 0 &&
-        !check({{"DENSITY", net_.Liquid.Density, false}, {"VISCOSITY", net_.Liquid.Viscosity, false}}, {},
-               kNoType, false)) {
+        (bad("DENSITY", net_.Liquid.Density, FieldLimit::kPositive, {}, kNoType, false) ||
+         bad("VISCOSITY", net_.Liquid.Viscosity, FieldLimit::kPositive, {}, kNoType, false))) {
       return false;
     }
     for (int j = 1; j <= net_.NumEquip; ++j) {
       const EquipRecord& e = net_.Equip[j];
-      bool ok = true;
-      switch (e.EType) {
-        case kPipe:
-          ok = check({{"DIAMETER", e.D1, false}, {"LENGTH", e.D2, true}, {"ROUGHNESS", e.D3, true}}, e.EName, e.EType,
-                     false);
-          break;
-        case kValve: ok = check({{"CV", e.D1, false}}, e.EName, e.EType, false); break;
-        case kPump:
-          ok = check({finite("BLOCK PRESSURE", e.D1), finite("PRESSURE AT 50%", e.D2),
-                      finite("PRESSURE AT 100%", e.D3), finite("PRESSURE AT 150%", e.D4),
-                      {"RATED FLOW", e.D5, false}},
-                     e.EName, e.EType, false);
-          break;
-        case kInOut: ok = check({finite("PRESSURE", e.D1)}, e.EName, e.EType, false); break;
-        default: break;
-      }
+      const bool ok = ForEachCheckedField(e, [&](const EquipField& field, double value) {
+        return !bad(field.words, value, field.limit, e.EName, e.EType, false);
+      });
       if (!ok) return false;
     }
     for (int m = 1; m <= RecordCount(net_.NumNodes); ++m) {
       const NodeRecord& n = net_.Node[m];
-      if (!check({finite("ELEVATION", n.NodeElev), finite("NET FLOW", n.NetFlow)}, n.NodeName, kNoType, true)) {
+      if (bad("ELEVATION", n.NodeElev, FieldLimit::kFinite, n.NodeName, kNoType, true) ||
+          bad("NET FLOW", n.NetFlow, FieldLimit::kFinite, n.NodeName, kNoType, true)) {
         return false;
       }
     }
@@ -369,11 +340,7 @@ class Compiler {
 
 MessageWords WordsOf(const CompileMessage& m) {
   const std::string name(m.name);
-  const char* type = m.type == kPipe    ? "PIPE "
-                     : m.type == kValve ? "VALVE "
-                     : m.type == kPump  ? "PUMP "
-                     : m.type == kInOut ? "IN/OUTLET "
-                                        : "";
+  const std::string type = TypeCapsBlank(m.type, "");
   switch (m.what) {
     case CompileEvent::kNoData:
       return {"NO DATA", "", "", {"Enter equipment and node", "data and try to Compile."}};
@@ -386,7 +353,7 @@ MessageWords WordsOf(const CompileMessage& m) {
     case CompileEvent::kInvalidNetwork: return {"INVALID NETWORK", "", "", {}};
     case CompileEvent::kTooManyNodes: return {"MORE THAN 100 NODES", "", "", {}};
     case CompileEvent::kInOutUpNodeInNetwork:
-      return {"IN/OUTLET ", name, "", {"UPSTREAM NODE IS A NETWORK NODE"}};
+      return {TypeCapsBlank(kInOut, ""), name, "", {"UPSTREAM NODE IS A NETWORK NODE"}};
     case CompileEvent::kInOutletsTied: return {"IN/OUTLETS TIED AT NODE ", name, "", {}};
     case CompileEvent::kNodeOneItem: return {"NODE ", name, " HAS ONLY ONE ITEM", {}};
     case CompileEvent::kNodeDataError: return {"NODE DATA ERROR AT NODE ", name, "", {}};

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/equipment_types.h"  // ValueFault
 #include "core/network.h"
 
 namespace kalvo {
@@ -42,14 +43,6 @@ enum class CompileEvent {
   kDuplicateNode,          // two node records share a name (name: the node)
   kBadValue,               // a value outside its physical range (name, type, field, fault)
   kCompiled,               // the model is compiled
-};
-
-// What is wrong with a value (kBadValue).
-enum class ValueFault {
-  kNone,
-  kZero,
-  kNegative,
-  kNotFinite,
 };
 
 // How a message bears on the compilation.

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
+#include "core/equipment_types.h"
 #include "core/errors.h"
 #include "core/places.h"
 #include "core/numtext.h"
+#include "core/text.h"
 
 namespace kalvo {
 
@@ -163,25 +166,16 @@ std::string FileNumberText(double x) {
 
 namespace {
 
-// The words of field k (0-based) of an equipment record of the given type.
-const char* EquipFieldWords(int k, Int16 type) {
+// The words of field k (0-based) of an equipment record of the given type:
+// a data field by its type's words in lower case, or as D1..D5.
+std::string EquipFieldWords(int k, Int16 type) {
   static constexpr const char* kCommon[] = {"name", "upstream node", "downstream node"};
   if (k < 3) return kCommon[k];
   if (k == 8) return "type";
-  const int d = k - 3;  // D1..D5
-  static constexpr const char* kPipeWords[] = {"diameter", "length", "roughness", "D4", "D5"};
-  static constexpr const char* kValveWords[] = {"cv", "D2", "D3", "D4", "D5"};
-  static constexpr const char* kPumpWords[] = {"block pressure", "pressure at 50%", "pressure at 100%",
-                                          "pressure at 150%", "rated flow"};
-  static constexpr const char* kInOutWords[] = {"pressure", "D2", "D3", "D4", "D5"};
-  static constexpr const char* kAny[] = {"D1", "D2", "D3", "D4", "D5"};
-  switch (type) {
-    case kPipe: return kPipeWords[d];
-    case kValve: return kValveWords[d];
-    case kPump: return kPumpWords[d];
-    case kInOut: return kInOutWords[d];
-    default: return kAny[d];
-  }
+  const int d = k - 2;  // D1..D5
+  const std::string_view words = FieldWords(type, d);
+  if (words.empty()) return "D" + std::to_string(d);
+  return Lower(words);
 }
 
 constexpr const char* kHeaderFields[] = {"equipment count", "node count", "inlet/outlet count", "pipe count",

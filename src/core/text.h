@@ -12,6 +12,14 @@ constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 // c with a..z made upper case; every other code is left as it is.
 constexpr int Upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 constexpr char Upper(char c) { return static_cast<char>(Upper(static_cast<int>(c))); }
+// c with A..Z made lower case; every other code is left as it is.
+constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// text with A..Z made lower case.
+inline std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = Lower(c);
+  return out;
+}
 
 // text without the blanks at either end.
 constexpr std::string_view Trim(std::string_view text) {

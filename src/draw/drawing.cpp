@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "core/cp437.h"
+#include "core/equipment_types.h"
 
 // Graphviz's layouts, linked in. The context is made from this plugin alone
 // (no plugin configuration read), so no text layout plugin is loaded; the
@@ -145,15 +146,9 @@ struct ContextCloser {
   void operator()(GVC_t* c) const { gvFreeContext(c); }
 };
 
-const char* TypeWord(Int16 type) {
-  switch (type) {
-    case kPipe: return "pipe";
-    case kValve: return "valve";
-    case kPump: return "pump";
-    case kInOut: return "inlet/outlet";
-    default: return "item";
-  }
-}
+// The type's word in a tooltip and the SVG's data; "item" for a record
+// without a type.
+std::string ItemTypeWord(Int16 type) { return std::string(TypeWord(type, "item")); }
 
 struct Box {
   double x0, y0, x1, y1;
@@ -922,7 +917,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
     const double q = net.Item[l.record].Flow;
     const std::string colour = solved ? lineColour(std::fabs(q) * u.flowFactor) : std::string("#555555");
     const double lwd = solved ? lineWidth(std::fabs(q) * u.flowFactor) : 2;
-    std::string tip = std::string(TypeWord(e.EType)) + " " + Utf8(Chars(e.EName));
+    std::string tip = ItemTypeWord(e.EType) + " " + Utf8(Chars(e.EName));
     if (e.EType == kInOut) {
       tip += "\nat node " + Utf8(Chars(e.DnNode));
     } else {
@@ -934,7 +929,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
       if (e.EType == kInOut) tip += q >= 0 ? " (leaving the network)" : " (entering the network)";
     }
     if (l.marked) tip += "\nnamed by the compiler's messages";
-    o += "<g class=\"item\" data-name=\"" + NameXml(e.EName) + "\" data-type=\"" + TypeWord(e.EType) + "\"><title>" +
+    o += "<g class=\"item\" data-name=\"" + NameXml(e.EName) + "\" data-type=\"" + ItemTypeWord(e.EType) + "\"><title>" +
          Xml(tip) + "</title>";
     std::string pts;
     for (const MapPoint& p : l.line) pts += (pts.empty() ? "" : " ") + C(p.x) + "," + C(p.y);

@@ -8,6 +8,7 @@
 
 #include "core/flow_formulas.h"
 #include "core/numtext.h"
+#include "core/text.h"
 
 namespace kalvo {
 
@@ -84,14 +85,6 @@ const double kLengthFactor = 144 * law::kPipeLossConstant * 4 / (kLn10 * kLn10) 
                              kPi * kPi / 8 / std::pow(12.0, 5);
 
 std::string Num(double x) { return ShortestNumber(x); }
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool Allowed(unsigned char c) { return c > 0x20 && c < 0x7F && c != ';' && c != '"'; }
 

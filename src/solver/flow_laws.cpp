@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "core/equipment_types.h"
 #include "core/flow_formulas.h"
 #include "core/places.h"
 
@@ -145,15 +146,7 @@ std::string ArithmeticKindText(Int16 number) {
 }
 
 std::string EquipmentWhereText(const Network& net, int j) {
-  std::string type;
-  switch (net.Equip[j].EType) {
-    case kPipe: type = "PIPE "; break;
-    case kValve: type = "VALVE "; break;
-    case kPump: type = "PUMP "; break;
-    case kInOut: type = "IN/OUTLET "; break;
-    default: type = "EQUIPMENT "; break;
-  }
-  return "AT " + type + net.Equip[j].EName;
+  return "AT " + TypeCapsBlank(net.Equip[j].EType, "EQUIPMENT ") + net.Equip[j].EName;
 }
 
 namespace {

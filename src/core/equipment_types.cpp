@@ -1,0 +1,16 @@
+#include "core/equipment_types.h"
+
+#include <cmath>
+
+namespace kalvo {
+
+ValueFault FaultOf(double value, FieldLimit limit) {
+  if (limit == FieldLimit::kNone) return ValueFault::kNone;
+  if (!std::isfinite(value)) return ValueFault::kNotFinite;
+  if (limit == FieldLimit::kFinite) return ValueFault::kNone;
+  if (value < 0) return ValueFault::kNegative;
+  if (value == 0 && limit == FieldLimit::kPositive) return ValueFault::kZero;
+  return ValueFault::kNone;
+}
+
+}  // namespace kalvo

@@ -1,0 +1,139 @@
+// The equipment types: for each its code, its words, and what its data
+// fields D1..D5 mean, their unit, their key in the results and the range the
+// compiler accepts. Every place that names a type or a field reads it here.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/network.h"
+#include "core/units.h"
+
+namespace kalvo {
+
+// The values a field may hold in a network that compiles.
+enum class FieldLimit {
+  kNone,         // not checked: the solver's own, or unused by the type
+  kFinite,       // any finite number
+  kNotNegative,  // finite, 0 or above
+  kPositive,     // finite, above 0
+};
+
+// One data field D1..D5 of a type.
+struct EquipField {
+  // Its words in messages ("DIAMETER"); in lower case in the data file's
+  // damage messages. Empty for a field the type does not use.
+  std::string_view words;
+  // Its label on the detail screen.
+  std::string_view label;
+  // Its quantity and its meaning in the results: the key is the meaning
+  // and the unit ("diameter" -> "diameter_in"). No meaning: the results
+  // show the field in other terms or not at all.
+  units::Quantity quantity = units::Quantity::kNone;
+  std::string_view meaning;
+  bool shown = false;  // written in the results as its quantity and meaning
+  FieldLimit limit = FieldLimit::kNone;
+};
+
+struct EquipType {
+  Int16 code;
+  std::string_view word;   // "pipe", "inlet/outlet": the results, the drawing
+  std::string_view caps;   // "PIPE", "IN/OUTLET": messages and report columns
+  std::string_view title;  // "Pipe", "Inlet/Outlet": the screens
+  std::array<EquipField, 5> fields;  // D1..D5
+};
+
+namespace equipment_types_detail {
+using units::Quantity;
+using enum FieldLimit;
+}  // namespace equipment_types_detail
+
+// The types in code order: kPipe, kValve, kPump, kInOut.
+inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
+  using namespace equipment_types_detail;
+  return std::array<EquipType, 4>{{
+      {kPipe,
+       "pipe",
+       "PIPE",
+       "Pipe",
+       {{{"DIAMETER", "Inside Diameter [in]", Quantity::kDiameter, "diameter", true, kPositive},
+         {"LENGTH", "Length [equiv. lin. ft.]", Quantity::kLength, "length", true, kNotNegative},
+         // Stored as the absolute roughness in ft per inch of diameter; the
+         // results show the absolute and the relative roughness.
+         {"ROUGHNESS", "Absolute Roughness [ft]", Quantity::kNone, "", false, kNotNegative},
+         // D4 and D5 hold the solver's powers of the diameter.
+         {},
+         {}}}},
+      {kValve,
+       "valve",
+       "VALVE",
+       "Valve",
+       {{{"CV", "Valve Cv", Quantity::kValveCoefficient, "", true, kPositive}, {}, {}, {}, {}}}},
+      {kPump,
+       "pump",
+       "PUMP",
+       "Pump",
+       {{{"BLOCK PRESSURE", "Block Pressure [psia]", Quantity::kAbsPressure, "block_pressure", true, kFinite},
+         {"PRESSURE AT 50%", "Press. at 50% rated flow", Quantity::kAbsPressure, "pressure_50", true, kFinite},
+         {"PRESSURE AT 100%", "Press. at 100% rated flow", Quantity::kAbsPressure, "pressure_100", true, kFinite},
+         {"PRESSURE AT 150%", "Press. at 150% rated flow", Quantity::kAbsPressure, "pressure_150", true, kFinite},
+         {"RATED FLOW", "Rated Flow [gpm]", Quantity::kFlow, "rated_flow", true, kPositive}}}},
+      {kInOut,
+       "inlet/outlet",
+       "IN/OUTLET",
+       "Inlet/Outlet",
+       {{{"PRESSURE", "Pressure [psig]", Quantity::kGaugePressure, "pressure", true, kFinite}, {}, {}, {}, {}}}},
+  }};
+}();
+
+// The type of a code, or null for kNoType and any code no type has.
+constexpr const EquipType* FindEquipType(Int16 code) {
+  for (const EquipType& t : kEquipTypes) {
+    if (t.code == code) return &t;
+  }
+  return nullptr;
+}
+
+// The field words of type code's D<d> (1..5), or "" when it has none.
+constexpr std::string_view FieldWords(Int16 code, int d) {
+  const EquipType* t = FindEquipType(code);
+  return t && d >= 1 && d <= 5 ? t->fields[static_cast<std::size_t>(d - 1)].words : std::string_view();
+}
+
+// The type's word ("pipe"), or otherwise for a code no type has.
+constexpr std::string_view TypeWord(Int16 code, std::string_view otherwise) {
+  const EquipType* t = FindEquipType(code);
+  return t ? t->word : otherwise;
+}
+
+// The type's capitals and a blank ("PIPE "), or otherwise.
+inline std::string TypeCapsBlank(Int16 code, std::string_view otherwise) {
+  const EquipType* t = FindEquipType(code);
+  return t ? std::string(t->caps) + ' ' : std::string(otherwise);
+}
+
+// What is wrong with a value for its limit.
+enum class ValueFault {
+  kNone,
+  kZero,
+  kNegative,
+  kNotFinite,
+};
+ValueFault FaultOf(double value, FieldLimit limit);
+
+// The fields of record e that its type checks, D1 first, with their values;
+// f(field, value) for each until f returns false. False when f did.
+template <typename F>
+bool ForEachCheckedField(const EquipRecord& e, F f) {
+  const EquipType* t = FindEquipType(e.EType);
+  if (!t) return true;
+  const double values[] = {e.D1, e.D2, e.D3, e.D4, e.D5};
+  for (std::size_t d = 0; d < 5; ++d) {
+    if (t->fields[d].limit == FieldLimit::kNone) continue;
+    if (!f(t->fields[d], values[d])) return false;
+  }
+  return true;
+}
+
+}  // namespace kalvo
