@@ -11,6 +11,7 @@
 #include "screens/entry.h"
 #include "screens/palette.h"
 #include "screens/window_presets.h"
+#include "core/equipment_types.h"
 #include "core/errors.h"
 #include "report/report.h"
 #include "tui/console.h"
@@ -25,6 +26,12 @@ namespace {
 constexpr std::uint8_t kRed = palette::kDetail;
 constexpr int kFieldWidth = 10;
 constexpr WindowSpec kDetailDataWindow = kDataWindow.WithFrame(kRed, frame::kDoubleSides);
+
+// The label of D<d> of a type, as the type table has it.
+std::string_view Label(Int16 type, int d) { return FindEquipType(type)->fields[static_cast<std::size_t>(d - 1)].label; }
+
+// The screen's title: " Pipe Data ".
+std::string Title(Int16 type) { return " " + std::string(FindEquipType(type)->title) + " Data "; }
 
 // The record the detail screens write; a slot outside the records is a
 // program fault, reported as such rather than written.
@@ -42,7 +49,7 @@ struct DetailWindows {
 };
 
 // The data window with its title and labels, then the empty help window.
-DetailWindows OpenDetailWindows(WindowLayer& w, int row, int height, const char* title, bool escTitle,
+DetailWindows OpenDetailWindows(WindowLayer& w, int row, int height, const std::string& title, bool escTitle,
                                 const Form& form) {
   ScopedWindow data(w, kDetailDataWindow.WithRow(row).WithHeight(height));
   w.FrameTitle(2, kRed, title);
@@ -56,14 +63,13 @@ DetailWindows OpenDetailWindows(WindowLayer& w, int row, int height, const char*
 
 // A detail screen of one value, D1 (a valve's Cv, an inlet/outlet's
 // pressure): its field at column col of row 11; Enter or Esc stores it.
-void OneValueScreen(Console& con, ProgramState& st, bool fromRecord, const char* title, std::string_view label,
-                    int col, std::vector<HelpLine> help) {
+void OneValueScreen(Console& con, ProgramState& st, bool fromRecord, Int16 type, int col, std::vector<HelpLine> help) {
   const int k = DetailRecord(st);
   double value = fromRecord ? st.net.Equip[k].D1 : 0;
-  const Form form{.fields = {{label, {1, 2}, {11, col}, RealEditor{&value, kFieldWidth}, std::move(help)}},
+  const Form form{.fields = {{Label(type, 1), {1, 2}, {11, col}, RealEditor{&value, kFieldWidth}, std::move(help)}},
                   .exitKeys = kExitEnterEsc,
                   .endKeys = kExitEnterEsc};
-  const DetailWindows windows = OpenDetailWindows(con.win(), 10, 3, title, false, form);
+  const DetailWindows windows = OpenDetailWindows(con.win(), 10, 3, Title(type), false, form);
   ShowFields(con, form);
   RunForm(con, form);
   st.net.Equip[k].D1 = value;
@@ -78,14 +84,14 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   double diameter = 0, length = 0;
   std::string& roughness = st.entry.RoughnessText;
   const Form form{
-      .fields = {{"Inside Diameter [in]", {1, 2}, {12, 28}, RealEditor{&diameter, kFieldWidth},
+      .fields = {{Label(kPipe, 1), {1, 2}, {12, 28}, RealEditor{&diameter, kFieldWidth},
                   {{5, 2, "Enter the inside diameter"}, {6, 2, "of the pipe segment in inches."}}},
-                 {"Length [equiv. lin. ft.]", {2, 2}, {13, 28}, RealEditor{&length, kFieldWidth},
+                 {Label(kPipe, 2), {2, 2}, {13, 28}, RealEditor{&length, kFieldWidth},
                   {{3, 2, "Enter length of straight pipe"},
                    {4, 2, "plus equivalent linear fee for"},
                    {5, 2, "valves and fittings.  Use MORVA"},
                    {6, 2, "to estimate ELF."}}},
-                 {"Absolute Roughness [ft]", {3, 2}, {14, 28}, TextEditor{&roughness, kFieldWidth},
+                 {Label(kPipe, 3), {3, 2}, {14, 28}, TextEditor{&roughness, kFieldWidth},
                   {{0, 0, "Absolute Roughness", true, palette::kTitle},
                    {2, 2, "Drawn Tubing              = 0.000005"},
                    {3, 2, "New Steel & Wrought Iron  = 0.00015"},
@@ -96,7 +102,7 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
       .exitKeys = kExitUpDownEnterEsc,
       .endKeys = kEscOnly,
       .clearHelp = true};
-  const DetailWindows windows = OpenDetailWindows(w, 11, 5, " Pipe Data ", true, form);
+  const DetailWindows windows = OpenDetailWindows(w, 11, 5, Title(kPipe), true, form);
 
   // An existing pipe starts from its record: the absolute roughness is its
   // ratio times the diameter, without the round-off of the two conversions.
@@ -124,7 +130,7 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
 }
 
 void ValveDataScreen(Console& con, ProgramState& st, bool fromRecord) {
-  OneValueScreen(con, st, fromRecord, " Valve Data ", "Valve Cv", 28,
+  OneValueScreen(con, st, fromRecord, kValve, 28,
                  {{2, 2, "Enter the flow coefficient, Cv,"}, {3, 2, "for the valve."}});
 }
 
@@ -136,14 +142,11 @@ void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   // the previous pump screen.
   std::array<double, 5> values = st.entry.PumpValues;
   if (fromRecord) values = {net.Equip[k].D1, net.Equip[k].D2, net.Equip[k].D3, net.Equip[k].D4, net.Equip[k].D5};
-  const Form form{.fields = {{"Block Pressure [psia]", {1, 2}, {11, 28}, RealEditor{&values[0], kFieldWidth}, {}},
-                             {"Press. at 50% rated flow", {2, 2}, {12, 28}, RealEditor{&values[1], kFieldWidth}, {}},
-                             {"Press. at 100% rated flow", {3, 2}, {13, 28}, RealEditor{&values[2], kFieldWidth}, {}},
-                             {"Press. at 150% rated flow", {4, 2}, {14, 28}, RealEditor{&values[3], kFieldWidth}, {}},
-                             {"Rated Flow [gpm]", {5, 2}, {15, 28}, RealEditor{&values[4], kFieldWidth}, {}}},
-                  .exitKeys = kExitUpDownEnterEsc,
-                  .endKeys = kEscOnly};
-  const DetailWindows windows = OpenDetailWindows(w, 10, 7, " Pump Data ", true, form);
+  Form form{.fields = {}, .exitKeys = kExitUpDownEnterEsc, .endKeys = kEscOnly};
+  for (int d = 1; d <= 5; ++d) {
+    form.fields.push_back({Label(kPump, d), {d, 2}, {10 + d, 28}, RealEditor{&values[static_cast<std::size_t>(d - 1)], kFieldWidth}, {}});
+  }
+  const DetailWindows windows = OpenDetailWindows(w, 10, 7, Title(kPump), true, form);
   ShowFields(con, form);
   RunForm(con, form);
 
@@ -156,7 +159,7 @@ void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord) {
 }
 
 void InOutDataScreen(Console& con, ProgramState& st, bool fromRecord) {
-  OneValueScreen(con, st, fromRecord, " Inlet/Outlet Data ", "Pressure [psig]", 30, {});
+  OneValueScreen(con, st, fromRecord, kInOut, 30, {});
 }
 
 }  // namespace kalvo

@@ -2,8 +2,10 @@
 // equipment records (core/records keeps the counters) and hand each stored
 // record to the detail screen of its type.
 #include <algorithm>
+#include <array>
 #include <string>
 
+#include "core/equipment_types.h"
 #include "screens/entry.h"
 #include "screens/palette.h"
 #include "screens/window_presets.h"
@@ -50,8 +52,19 @@ void EquipmentListDisplay(Console& con, ProgramState& st) {
 
 namespace {
 
+// The help's line of each type: "1 - Pipe".
+const std::array<std::string, kEquipTypes.size()>& TypeChoiceLines() {
+  static const auto lines = [] {
+    std::array<std::string, kEquipTypes.size()> l;
+    for (std::size_t t = 0; t < l.size(); ++t) l[t] = std::to_string(kEquipTypes[t].code) + " - " + std::string(kEquipTypes[t].title);
+    return l;
+  }();
+  return lines;
+}
+
 // The equipment data form over the record being entered.
 Form EquipmentForm(EquipmentInput& in) {
+  const auto& types = TypeChoiceLines();
   return Form{
       .fields = {{"Equipment Name", {1, 2}, {6, 28}, TextEditor{&in.name, kFieldWidth},
                   {{1, 2, "* Every piece of equipment must"},
@@ -65,10 +78,10 @@ Form EquipmentForm(EquipmentInput& in) {
                    {9, 2, "  equip name to delete."}}},
                  {"Equipment Type", {2, 2}, {7, 28}, ChoiceEditor{&in.type, "1234"},
                   {{1, 2, "Types of Equipment"},
-                   {2, 4, "1 - Pipe"},
-                   {3, 4, "2 - Valve"},
-                   {4, 4, "3 - Pump"},
-                   {5, 4, "4 - Inlet/Outlet"}}},
+                   {2, 4, types[0]},
+                   {3, 4, types[1]},
+                   {4, 4, types[2]},
+                   {5, 4, types[3]}}},
                  {"Upstream Node", {3, 2}, {8, 28}, TextEditor{&in.upNode, kFieldWidth}, {}},
                  {"Downstream Node", {4, 2}, {9, 28}, TextEditor{&in.dnNode, kFieldWidth}, {}}},
       .exitKeys = kListingExitKeys,
