@@ -360,10 +360,7 @@ MessageWords WordsOf(const CompileMessage& m) {
     case CompileEvent::kDuplicateItem: return {"TWO ITEMS NAMED ", name, "", {}};
     case CompileEvent::kDuplicateNode: return {"TWO NODE RECORDS FOR ", name, "", {}};
     case CompileEvent::kBadValue: {
-      const char* fault = m.fault == ValueFault::kZero       ? " IS 0"
-                          : m.fault == ValueFault::kNegative ? " IS NEGATIVE"
-                                                             : " IS NOT A NUMBER";
-      std::string what = std::string(m.field) + fault;
+      std::string what = FaultText(m.field, m.fault);
       if (m.node) return {"NODE ", name, "", {what}};
       if (name.empty() && m.type == kNoType) return {"LIQUID " + what, "", "", {}};
       return {type, name, "", {what}};

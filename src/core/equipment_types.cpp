@@ -13,4 +13,14 @@ ValueFault FaultOf(double value, FieldLimit limit) {
   return ValueFault::kNone;
 }
 
+std::string_view FaultWords(ValueFault fault) {
+  switch (fault) {
+    case ValueFault::kZero: return " IS 0";
+    case ValueFault::kNegative: return " IS NEGATIVE";
+    case ValueFault::kNotFinite: return " IS NOT A NUMBER";
+    case ValueFault::kNone: break;
+  }
+  return "";
+}
+
 }  // namespace kalvo

@@ -121,6 +121,13 @@ enum class ValueFault {
   kNotFinite,
 };
 ValueFault FaultOf(double value, FieldLimit limit);
+// The words that follow a field's in a message: " IS 0", " IS NEGATIVE",
+// " IS NOT A NUMBER"; "" for kNone.
+std::string_view FaultWords(ValueFault fault);
+// A field's words and its fault's: "DIAMETER IS 0".
+inline std::string FaultText(std::string_view field, ValueFault fault) {
+  return std::string(field) + std::string(FaultWords(fault));
+}
 
 // The fields of record e that its type checks, D1 first, with their values;
 // f(field, value) for each until f returns false. False when f did.

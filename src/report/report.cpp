@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/equipment_types.h"
 #include "core/numtext.h"
 #include "core/text.h"
 
@@ -21,7 +22,10 @@ struct TabText {
 // The five-line heading of a section: title, underline, empty line, column
 // headings, rule.
 struct Heading {
-  TabText title;
+  struct {
+    int col;
+    std::string text;
+  } title;
   int underlineCol;
   std::string_view underline;
   TabText columns[8];
@@ -138,6 +142,17 @@ Int16 TypeCount(const Network& net, Int16 type) {
 
 // ---- Data listing -------------------------------------------------------
 
+// A type's capitals as the type table has them ("PIPE", "IN/OUTLET").
+constexpr std::string_view Caps(Int16 type) { return FindEquipType(type)->caps; }
+// A section's title: the type's capitals and what the section holds.
+std::string Titled(Int16 type, std::string_view what) { return std::string(Caps(type)) + ' ' + std::string(what); }
+// "INLET/OUTLET FLOWRATES": the type's word in capitals.
+std::string WordTitled(Int16 type, std::string_view what) {
+  std::string word(FindEquipType(type)->word);
+  for (char& c : word) c = Upper(c);
+  return word + ' ' + std::string(what);
+}
+
 const Heading kLiquidHeading{{34, "LIQUID DATA"},
                              34,
                              "-----------",
@@ -145,7 +160,7 @@ const Heading kLiquidHeading{{34, "LIQUID DATA"},
                              10,
                              64};
 
-const Heading kPipeDataHeading{{35, "PIPE DATA"},
+const Heading kPipeDataHeading{{35, Titled(kPipe, "DATA")},
                                35,
                                "---------",
                                {{10, "NAME"},
@@ -157,14 +172,14 @@ const Heading kPipeDataHeading{{35, "PIPE DATA"},
                                10,
                                64};
 
-const Heading kValveDataHeading{{35, "VALVE DATA"},
+const Heading kValveDataHeading{{35, Titled(kValve, "DATA")},
                                 35,
                                 "----------",
                                 {{10, "NAME"}, {20, "UpNode"}, {30, "DnNode"}, {40, "VALVE Cv"}},
                                 10,
                                 64};
 
-const Heading kPumpDataHeading{{35, "PUMP DATA"},
+const Heading kPumpDataHeading{{35, Titled(kPump, "DATA")},
                                35,
                                "---------",
                                {{10, "NAME"},
@@ -179,7 +194,7 @@ const Heading kPumpDataHeading{{35, "PUMP DATA"},
                                69};
 
 // The underline ends in character 30, the printer's up-arrow glyph.
-const Heading kInOutDataHeading{{33, "IN/OUTLET DATA"},
+const Heading kInOutDataHeading{{33, Titled(kInOut, "DATA")},
                                 32,
                                 "--------------\x1e",
                                 {{25, "NAME"}, {33, "DnNode"}, {45, "PRESSURE"}},
@@ -248,10 +263,10 @@ void PrintClosing(ReportWriter& w) {
 
 // ---- Results listing ----------------------------------------------------
 
-const Heading kPumpResultsHeading{{33, "PUMP FLOWRATES"},
+const Heading kPumpResultsHeading{{33, Titled(kPump, "FLOWRATES")},
                                   33,
                                   "--------------",
-                                  {{5, "PUMP"},
+                                  {{5, Caps(kPump)},
                                    {15, "FLOWRATE"},
                                    {30, "UpNode PRESSURE"},
                                    {50, "DnNode PRESSURE"},
@@ -259,17 +274,17 @@ const Heading kPumpResultsHeading{{33, "PUMP FLOWRATES"},
                                   5,
                                   69};
 
-const Heading kInOutResultsHeading{{29, "INLET/OUTLET FLOWRATES"},
+const Heading kInOutResultsHeading{{29, WordTitled(kInOut, "FLOWRATES")},
                                    29,
                                    "----------------------",
-                                   {{15, "IN/OUTLET"}, {30, "FLOWRATE"}, {45, "DnNode PRESSURE"}},
+                                   {{15, Caps(kInOut)}, {30, "FLOWRATE"}, {45, "DnNode PRESSURE"}},
                                    15,
                                    50};
 
-const Heading kPipeResultsHeading{{33, "PIPE FLOWRATES"},
+const Heading kPipeResultsHeading{{33, Titled(kPipe, "FLOWRATES")},
                                   33,
                                   "--------------",
-                                  {{5, "PIPE"},
+                                  {{5, Caps(kPipe)},
                                    {15, "FLOWRATE"},
                                    {30, "UpNode PRESSURE"},
                                    {50, "DnNode PRESSURE"},
@@ -277,10 +292,10 @@ const Heading kPipeResultsHeading{{33, "PIPE FLOWRATES"},
                                   5,
                                   72};
 
-const Heading kValveResultsHeading{{32, "VALVE FLOWRATES"},
+const Heading kValveResultsHeading{{32, Titled(kValve, "FLOWRATES")},
                                    32,
                                    "---------------",
-                                   {{5, "VALVE"},
+                                   {{5, Caps(kValve)},
                                     {15, "FLOWRATE"},
                                     {30, "UpNode PRESSURE"},
                                     {50, "DnNode PRESSURE"},

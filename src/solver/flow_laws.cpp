@@ -46,29 +46,33 @@ double PumpHead(const Network& net, int j, double q) {
 
 double PumpEvalFlow(const Network& net, int j) { return law::PumpEvalFlow(std::fabs(net.Item[j].Flow), net.Equip[j].D5); }
 
+// The words of a fault of field d of type: "DIAMETER IS 0".
+std::string Fault(Int16 type, int d, ValueFault fault) { return FaultText(FieldWords(type, d), fault); }
+
 Diagnosis Diagnose(const Network& net, int j, Step step) {
+  using enum ValueFault;
   const double rho = net.Liquid.Density;
   switch (net.Equip[j].EType) {
     case kPipe: {
       const double d = net.Equip[j].D1, len = net.Equip[j].D2, mu = net.Liquid.Viscosity;
-      if (len == 0) return {"LENGTH IS 0", true};
+      if (len == 0) return {Fault(kPipe, 2, kZero), true};
       if (rho == 0) return {"DENSITY IS 0", true};
       if (mu == 0) return {"VISCOSITY IS 0", true};
-      if (d == 0) return {"DIAMETER IS 0", true};
-      if (d < 0) return {"DIAMETER IS NEGATIVE"};
-      if (len < 0) return {"LENGTH IS NEGATIVE"};
+      if (d == 0) return {Fault(kPipe, 1, kZero), true};
+      if (d < 0) return {Fault(kPipe, 1, kNegative)};
+      if (len < 0) return {Fault(kPipe, 2, kNegative)};
       if (rho < 0) return {"DENSITY IS NEGATIVE"};
       if (mu < 0) return {"VISCOSITY IS NEGATIVE"};
-      if (net.Equip[j].D3 < 0) return {"ROUGHNESS IS NEGATIVE"};
+      if (net.Equip[j].D3 < 0) return {Fault(kPipe, 3, kNegative)};
       return {"CHECK THE PIPE DATA"};
     }
     case kValve:
       if (rho == 0) return {"DENSITY IS 0", true};
-      if (net.Equip[j].D1 == 0) return {"CV IS 0", true};
+      if (net.Equip[j].D1 == 0) return {Fault(kValve, 1, kZero), true};
       if (rho < 0) return {"DENSITY IS NEGATIVE"};
       return {"CHECK THE VALVE DATA"};
     case kPump:
-      if (net.Equip[j].D5 == 0) return {"RATED FLOW IS 0", true};
+      if (net.Equip[j].D5 == 0) return {Fault(kPump, 5, kZero), true};
       if (step == Step::kUpdate && net.Equip[j].D1 - PumpHead(net, j, PumpEvalFlow(net, j)) == 0) {
         return {"PUMP CURVE IS FLAT", true};
       }
