@@ -3,6 +3,7 @@
 #include <array>
 
 #include "compile/sort.h"
+#include "core/node_items.h"
 
 namespace kalvo {
 
@@ -319,13 +320,9 @@ class Compiler {
         } else {
           continue;
         }
-        int kind = 1;
-        if (net_.Equip[j].EType == kPump) kind = upstream ? 2 : 3;
-        if (other > net_.Comp.NumUnknown) kind += 3;
-        net_.Comp.NodeItems[p] = static_cast<Int16>(other);
-        net_.Comp.NodeItems[p + 1] = static_cast<Int16>(j);
-        net_.Comp.NodeItems[p + 2] = static_cast<Int16>(kind);
-        p += 3;
+        SetNodeItem(net_.Comp, p,
+                    {other, j, ConnectionKindOf(net_.Equip[j].EType, upstream, other > net_.Comp.NumUnknown)});
+        p += kNodeItemStride;
       }
     }
   }

@@ -35,10 +35,12 @@ bool CompiledTablesInRange(const Network& net) {
   int p = 1;
   for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
     const int count = net.Comp.ItemCount[i];
-    if (count < 0 || p + 3 * count - 1 >= kNodeItemSlots) return false;
-    for (int t = 0; t < count; ++t, p += 3) {
-      if (!IsSlot(net.Comp.NodeItems[p]) || !IsSlot(net.Comp.NodeItems[p + 1])) return false;
+    if (count < 0 || p + kNodeItemStride * count - 1 >= kNodeItemSlots) return false;
+    const NodeItemSpan items(net.Comp, p, count);
+    for (const NodeItem it : items) {
+      if (!IsSlot(it.other) || !IsSlot(it.equip)) return false;
     }
+    p = items.End();
   }
   return true;
 }
@@ -157,20 +159,18 @@ void AssembleEquations(Network& net) {
   for (int c = 1; c <= n; ++c) {
     for (int r = 1; r <= n; ++r) net.Sol.Mat[c][r] = 0;
   }
-  int p = 1;
+  NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n; ++i) {
     double s = 0;
     double b = net.Node[i].NetFlow;
     net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
-    for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
-      const int o = net.Comp.NodeItems[p];
-      const int e = net.Comp.NodeItems[p + 1];
-      const int kind = net.Comp.NodeItems[p + 2];
+    for (const NodeItem item : walk.Next(i)) {
+      const int o = item.other, e = item.equip, kind = item.kind;
       const double g = net.Item[e].LinCoef;
       const double p0 = net.Equip[e].D1;
       s = s - g;
       // Items in parallel between the same two nodes add their coefficients.
-      if (kind < 4) net.Sol.Mat[o][i] = static_cast<float>(net.Sol.Mat[o][i] + g);
+      if (!OtherEndFixed(kind)) net.Sol.Mat[o][i] = static_cast<float>(net.Sol.Mat[o][i] + g);
       b = AddKnownFlow(b, kind, g, p0, net.Sol.NodePress[o]);
     }
     net.Sol.Mat[i][i] = static_cast<float>(s);
@@ -348,10 +348,10 @@ int NodeRoundingItem(const Network& net, int i) {
   double worst = 0;
   int item = 0;
   if (i < 1 || i > net.Comp.NumUnknown) return 0;
-  int p = 1;
-  for (int n = 1; n < i; ++n) p += 3 * net.Comp.ItemCount[n];
-  for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
-    const int j = net.Comp.NodeItems[p + 1];
+  NodeItemWalk walk(net.Comp);
+  for (int n = 1; n < i; ++n) walk.Next(n);
+  for (const NodeItem it : walk.Next(i)) {
+    const int j = it.equip;
     if (const double flow = RoundingFlow(net, j); flow > worst) {
       worst = flow;
       item = j;

@@ -56,12 +56,11 @@ void NodeSystem::Analyze(const Network& net) {
   n_ = net.Comp.NumUnknown;
   std::array<Bits, kMaxRecords> adj{};
   Bits fixedNeighbour;
-  int p = 1;
+  NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
-    for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
-      const int o = net.Comp.NodeItems[p];
-      const int kind = net.Comp.NodeItems[p + 2];
-      if (kind >= 4) {
+    for (const NodeItem item : walk.Next(i)) {
+      const int o = item.other;
+      if (OtherEndFixed(item.kind)) {
         fixedNeighbour.Set(i - 1);
       } else if (IsSolved(o, n_) && o != i) {
         adj[i - 1].Set(o - 1);
@@ -147,23 +146,21 @@ void NodeSystem::Assemble(Network& net) {
     w_[k][k] = 0;
     for (int x = start_[k]; x < start_[k + 1]; ++x) w_[rows_[x]][k] = 0;
   }
-  int p = 1;
+  NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     const int pi = pos_[i];
     double s = 0;
     double b = net.Node[i].NetFlow;
     net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
-    for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
-      const int o = net.Comp.NodeItems[p];
-      const int e = net.Comp.NodeItems[p + 1];
-      const int kind = net.Comp.NodeItems[p + 2];
+    for (const NodeItem item : walk.Next(i)) {
+      const int o = item.other, e = item.equip, kind = item.kind;
       const double g = net.Item[e].LinCoef;
       const double p0 = net.Equip[e].D1;
       s = s - g;
       // An item between two solved nodes is listed at both; its coefficient
       // goes below the diagonal once, from the end ordered later. Items in
       // parallel add their coefficients.
-      if (kind < 4 && IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
+      if (!OtherEndFixed(kind) && IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
       b = AddKnownFlow(b, kind, g, p0, net.Sol.NodePress[o]);
     }
     w_[pi][pi] = s;

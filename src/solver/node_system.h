@@ -14,21 +14,21 @@
 #include <cstdint>
 
 #include "core/network.h"
+#include "core/node_items.h"
 
 namespace kalvo {
 
 // b, a solved node's right-hand side, with the known part of one item's
 // linearised flow added: the item has coefficient g and connection kind
-// kind (NodeItems' third entry: 2 and 3 a pump's upstream and downstream
-// end, whose rise p0 is its D1; 3 more when the other end is a
-// fixed-pressure node, whose pressure pOther is then known too).
+// kind; a pump's rise p0 is its D1, and the pressure pOther of a
+// fixed-pressure other end is known too.
 inline double AddKnownFlow(double b, int kind, double g, double p0, double pOther) {
   switch (kind) {
-    case 2: return p0 * g + b;
-    case 3: return b - p0 * g;
-    case 4: return b - pOther * g;
-    case 5: return b - (pOther - p0) * g;
-    case 6: return b - (p0 + pOther) * g;
+    case kConnPumpSuction: return p0 * g + b;
+    case kConnPumpDischarge: return b - p0 * g;
+    case kConnItemToFixed: return b - pOther * g;
+    case kConnSuctionToFixed: return b - (pOther - p0) * g;
+    case kConnDischargeFromFixed: return b - (p0 + pOther) * g;
     default: return b;
   }
 }

@@ -37,10 +37,8 @@ std::unique_ptr<Network> NodeEquations(int n, int f, const std::vector<Item>& it
       if (it.a != i && it.b != i) continue;
       const int other = it.a == i ? it.b : it.a;
       net->Item[e + 1].LinCoef = it.g;
-      net->Comp.NodeItems[p] = static_cast<Int16>(other);
-      net->Comp.NodeItems[p + 1] = static_cast<Int16>(e + 1);
-      net->Comp.NodeItems[p + 2] = other > n ? 4 : 1;
-      p += 3;
+      SetNodeItem(net->Comp, p, {other, static_cast<int>(e + 1), ConnectionKindOf(kPipe, it.a == i, other > n)});
+      p += kNodeItemStride;
       ++count;
     }
     net->Comp.ItemCount[i] = static_cast<Int16>(count);
@@ -53,12 +51,12 @@ std::unique_ptr<Network> NodeEquations(int n, int f, const std::vector<Item>& it
 std::vector<double> Reference(const Network& net) {
   const int n = net.Comp.NumUnknown;
   std::vector<std::vector<double>> m(n, std::vector<double>(n + 1, 0));
-  int p = 1;
+  NodeItemWalk walk(net.Comp);
   for (int i = 0; i < n; ++i) {
     double b = net.Node[i + 1].NetFlow;
-    for (int t = 0; t < net.Comp.ItemCount[i + 1]; ++t, p += 3) {
-      const int o = net.Comp.NodeItems[p];
-      const double g = net.Item[net.Comp.NodeItems[p + 1]].LinCoef;
+    for (const NodeItem item : walk.Next(i + 1)) {
+      const int o = item.other;
+      const double g = net.Item[item.equip].LinCoef;
       m[i][i] -= g;
       if (o <= n) {
         m[i][o - 1] += g;
