@@ -8,6 +8,7 @@
 #include "screens/program.h"
 #include "cli/cli.h"
 #include "cli/network_run.h"
+#include "cli/words.h"
 #include "term/ncurses_terminal.h"
 
 namespace {
@@ -25,19 +26,12 @@ int RunInteractive(const std::string& network) {
   }
 }
 
-// No arguments, or one that is neither an option nor a subcommand: a data
-// file for the interactive program.
-bool WantsInteractive(int argc, char** argv) {
-  if (argc == 1) return true;
-  if (argc != 2) return false;
-  const std::string arg = argv[1];
-  return !arg.empty() && arg[0] != '-' && !kalvo::cli::IsCommandName(arg);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (WantsInteractive(argc, argv)) return RunInteractive(argc == 2 ? argv[1] : "");
+  // No arguments, or only an existing data file: the interactive program;
+  // anything else is the command line, which names a word it does not know.
+  if (kalvo::cli::OpensProgram(argc, argv)) return RunInteractive(argc == 2 ? argv[1] : "");
   try {
     return kalvo::cli::RunCommandLine(argc, argv, std::cout, std::cerr);
   } catch (const std::exception& e) {

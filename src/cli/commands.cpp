@@ -12,11 +12,21 @@ namespace kalvo::cli {
 
 std::span<const CommandDef> Commands() {
   static constexpr CommandDef kCommands[] = {
-      {"check", "Load and compile a network and print the compile messages", DefineCheck},
-      {"solve", "Solve a network and print its results", DefineSolve},
-      {"report", "Print the data listing (and the results listing) of a network", DefineReport},
-      {"draw", "Draw a network (and its solution) as SVG", DefineDraw},
-      {"export", "Write a network in another program's format (EPANET INP)", DefineExport},
+      {"check", "Load and compile networks and print the compile messages",
+       {"every network compiles", "a network does not compile"}, DefineCheck},
+      {"solve", "Solve networks and print their results",
+       {"every network is solved to the tolerance", "a network does not compile or cannot be solved"}, DefineSolve},
+      {"report", "Print the data listing (and the results listing) of a network",
+       {"the listing is written", "with --results, the network does not compile or cannot be solved"},
+       DefineReport},
+      {"draw", "Draw a network (and its solution) as SVG",
+       {"the drawing is written",
+        "the network does not compile, cannot be solved or drawn; a run stopped at --max-iterations is still "
+        "drawn"},
+       DefineDraw},
+      {"export", "Write a network in another program's format (EPANET INP)",
+       {"the file is written", "the network does not compile, cannot be solved (--solve) or exported"},
+       DefineExport},
   };
   return kCommands;
 }
@@ -28,9 +38,7 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
   }
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (fs::equivalent(inputFile, outputFile, ec)) {
-    throw CommandFailure{kExitUsage, outputFile + ": cannot write output file over the data file it is made from"};
-  }
+  RefuseOverInput(inputFile, outputFile);
   try {
     const fs::file_status target = fs::status(outputFile, ec);
     if (!ec && fs::exists(target) && !fs::is_regular_file(target) && !fs::is_directory(target)) {
@@ -55,9 +63,21 @@ void CompileForCommand(CommandIo& io, const std::string& path, Network& net) {
     throw CommandFailure{kExitNotSolved,
                          path + ": " + (compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back())};
   }
-  for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Warn(io, path + ": " + compiled.messages[i]);
+  for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(io, path + ": " + compiled.messages[i]);
+}
+
+void RefuseOverInput(const std::string& inputFile, const std::string& outputFile) {
+  if (inputFile == kStandardStream) return;  // standard input is no file to replace
+  std::error_code ec;
+  if (std::filesystem::equivalent(inputFile, outputFile, ec)) {
+    throw CommandFailure{kExitUsage, outputFile + ": cannot write output file over the data file it is made from"};
+  }
 }
 
 void Warn(CommandIo& io, const std::string& message) { io.err << "kalvo: " << message << '\n'; }
+
+void Notice(CommandIo& io, const std::string& message) {
+  if (io.verbosity != Verbosity::kQuiet) Warn(io, message);
+}
 
 }  // namespace kalvo::cli

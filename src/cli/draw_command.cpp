@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/draw_loader.h"
 #include "cli/network_run.h"
+#include "cli/progress.h"
 #include "draw/drawing.h"
 
 namespace kalvo::cli {
@@ -21,8 +22,7 @@ namespace {
 struct DrawCommandOptions {
   std::string net, output;
   bool solve = false;
-  double tolerance = kDefaultTolerance;
-  int maxIterations = kDefaultMaxIterations;
+  SolveSettings settings;
 };
 
 }  // namespace
@@ -31,27 +31,29 @@ CommandRun DefineDraw(CLI::App& sub) {
   auto opt = std::make_shared<DrawCommandOptions>();
   AddNetArgument(sub, opt->net);
   sub.add_flag("-s,--solve", opt->solve, "Solve the network and draw its flows and pressures");
-  AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
+  AddSolveOptions(sub, opt->settings);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const std::string path = ResolveNetPath(opt->net);
+    const std::string name = InputName(path);
     const auto net = LoadNetworkFile(path);
-    CompileForCommand(io, path, *net);
+    CompileForCommand(io, name, *net);
     DrawOptions options;
-    options.title = std::filesystem::path(path).filename().string();
+    options.title = path == kStandardStream ? name : std::filesystem::path(path).filename().string();
     int status = kExitDone;
     if (opt->solve) {
-      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations);
-      if (!solved.converged && !solved.stoppedAtLimit) throw CommandFailure{kExitNotSolved, path + ": " + solved.failure};
+      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerance, opt->settings.maxIterations,
+                                              IterationLines(io, name));
+      if (!solved.converged && !solved.stoppedAtLimit) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
       options.solved = true;
       options.converged = solved.converged;
-      options.tolerance = opt->tolerance;
+      options.tolerance = opt->settings.tolerance;
       if (!solved.converged) {
-        Warn(io, path + ": " + solved.failure);
+        Warn(io, name + ": " + solved.failure);
         status = kExitNotSolved;
       }
     }
-    Deliver(io, path, opt->output, DrawThroughModule(*net, options, path));
+    Deliver(io, path, opt->output, DrawThroughModule(*net, options, name));
     return status;
   };
 }

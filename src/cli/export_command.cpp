@@ -9,6 +9,7 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/network_run.h"
+#include "cli/progress.h"
 #include "cli/results_formats.h"
 #include "exchange/inp_writer.h"
 
@@ -19,8 +20,7 @@ namespace {
 struct ExportOptions {
   std::string net, to, output;
   bool solve = false;
-  double tolerance = kDefaultTolerance;
-  int maxIterations = kDefaultMaxIterations;
+  SolveSettings settings;
 };
 
 }  // namespace
@@ -32,15 +32,17 @@ CommandRun DefineExport(CLI::App& sub) {
       ->required()
       ->transform(CLI::IsMember({"inp"}, CLI::ignore_case));
   sub.add_flag("-s,--solve", opt->solve, "Solve first, and put the pump curves through the operating points");
-  AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
+  AddSolveOptions(sub, opt->settings);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const std::string path = ResolveNetPath(opt->net);
+    const std::string name = InputName(path);
     const auto net = LoadNetworkFile(path);
-    CompileForCommand(io, path, *net);
+    CompileForCommand(io, name, *net);
     if (opt->solve) {
-      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations);
-      if (!solved.converged) throw CommandFailure{kExitNotSolved, path + ": " + solved.failure};
+      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerance, opt->settings.maxIterations,
+                                              IterationLines(io, name));
+      if (!solved.converged) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
     }
     InpExport inp;
     try {
@@ -49,7 +51,7 @@ CommandRun DefineExport(CLI::App& sub) {
       throw CommandFailure{kExitNotSolved, path + ": cannot export: " + e.what()};
     }
     for (const InpSubstitute& s : inp.substitutes) {
-      Warn(io, path + ": " + (s.kind == InpSubstitute::kNode ? "node" : "link") + " \"" + NameUtf8(s.name) +
+      Notice(io, name + ": " + (s.kind == InpSubstitute::kNode ? "node" : "link") + " \"" + NameUtf8(s.name) +
                    "\" written as ID " + s.id);
     }
     Deliver(io, path, opt->output, inp.text);

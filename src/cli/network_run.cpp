@@ -7,6 +7,8 @@
 #include "compile/compiler.h"
 #include "core/datafile.h"
 #include "core/errors.h"
+#include "cli/command_options.h"
+#include "cli/stdin_input.h"
 #include "host/paths.h"
 #include "host/safe_write.h"
 #include "solver/flow_laws.h"
@@ -33,6 +35,7 @@ bool IsFile(const std::string& path) {
 }  // namespace
 
 std::string ResolveNetPath(const std::string& given) {
+  if (given == kStandardStream) return given;
   if (IsFile(given)) return given;
   if (IsFile(given + ".NET")) return given + ".NET";
   // As the file screens find names: the one file whose name differs only in
@@ -66,7 +69,10 @@ std::string ErrorMeaning(int number) {
   }
 }
 
+std::string InputName(const std::string& path) { return path == kStandardStream ? "standard input" : path; }
+
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
+  if (path == kStandardStream) return ParseNetworkBytes(ReadStandardInput(kMaxDataFileBytes), InputName(path));
   std::string bytes;
   try {
     bytes = ReadWholeFile(path);
@@ -74,6 +80,10 @@ std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
     throw CommandFailure{kExitUsage, path + ": cannot read data file (error " + std::to_string(e.number) +
                                          ", " + ErrorMeaning(e.number) + ")"};
   }
+  return ParseNetworkBytes(bytes, path);
+}
+
+std::unique_ptr<Network> ParseNetworkBytes(const std::string& bytes, const std::string& path) {
   auto net = std::make_unique<Network>();
   try {
     // Parsed whole before anything reaches the network.
@@ -96,10 +106,11 @@ std::string MaxErrNodeName(const Network& net) {
   return CompNodeName(net, net.Sol.MaxErrNode);
 }
 
-SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations) {
+SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations,
+                         const std::function<void(const Network&, const SolverRun&)>& onIteration) {
   SolveResult result;
   try {
-    switch (SolveToTolerance(net, tolerance, maxIterations)) {
+    switch (SolveToTolerance(net, tolerance, maxIterations, onIteration)) {
       case RunOutcome::kConverged:
         result.converged = result.started = true;
         break;

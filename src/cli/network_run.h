@@ -3,11 +3,13 @@
 // solution run to a tolerance with its outcome in the words of the screens.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/network.h"
+#include "solver/network_solver.h"
 
 namespace kalvo::cli {
 
@@ -27,16 +29,26 @@ struct CommandFailure {
 
 // The data file for a name as typed: the path as given when it names a
 // file, else the path with ".NET" added when that names one, else the path
-// as given (which then fails to open as file-not-found).
+// as given (which then fails to open as file-not-found). "-" stays "-",
+// standard input.
 std::string ResolveNetPath(const std::string& given);
 
 // The meaning of a run-time error number, as a phrase ("file not found").
 std::string ErrorMeaning(int number);
 
-// Reads and parses a data file into a fresh network. A file that cannot be
-// read or does not hold a network throws CommandFailure with status 2,
-// naming the file, the error number and its meaning.
+// How a data file is named in messages and headings: the path, or
+// "standard input" for "-".
+std::string InputName(const std::string& path);
+
+// Reads and parses a data file into a fresh network; "-" reads standard
+// input whole. A file that cannot be read or does not hold a network throws
+// CommandFailure with status 2, naming the file, the error number and its
+// meaning.
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path);
+
+// The one parse of a data file's bytes, from a file or standard input,
+// whatever format they are in; name is what a failure is called.
+std::unique_ptr<Network> ParseNetworkBytes(const std::string& bytes, const std::string& name);
 
 // What the compiler showed: one entry per message it waited on (its words
 // on one line, with names in full), in order.
@@ -53,7 +65,9 @@ struct SolveResult {
   bool stoppedAtLimit = false;  // it ran out of iterations: the flows are finite, only not converged
   std::string failure;     // the screens' words for a run that did not converge
 };
-SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations);
+// onIteration, when given, is told after each iteration.
+SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations,
+                         const std::function<void(const Network&, const SolverRun&)>& onIteration = {});
 
 // The name of compiled node MaxErrNode, or "" when it is out of range.
 std::string MaxErrNodeName(const Network& net);

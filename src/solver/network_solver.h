@@ -81,8 +81,10 @@ bool KeepIterating(const Network& net, double tolerance);
 
 // A whole run without a window, for measurements and tests: checks,
 // matching, fixed pressures, initial flows, then iterations until
-// KeepIterating says stop or maxIterations have run.
+// KeepIterating says stop or maxIterations have run. onIteration, when
+// given, is told after each iteration that ran (a progress line).
 enum class RunOutcome { kConverged, kSingular, kRefused, kMissingNode, kIterationLimit };
-RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations);
+RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations,
+                            const std::function<void(const Network&, const SolverRun&)>& onIteration = {});
 
 }  // namespace kalvo
