@@ -30,7 +30,7 @@ struct DrawCommandOptions {
 CommandRun DefineDraw(CLI::App& sub) {
   auto opt = std::make_shared<DrawCommandOptions>();
   AddNetArgument(sub, opt->net);
-  sub.add_flag("-s,--solve", opt->solve, "Solve the network and draw its flows and pressures");
+  sub.add_flag("-s,--solve", opt->solve, "solve the network and draw its flows and pressures");
   AddSolveOptions(sub, opt->settings);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {

@@ -31,7 +31,7 @@ CommandRun DefineExport(CLI::App& sub) {
   sub.add_option("--to", opt->to, "Format of the export: inp (EPANET 2.2 input file)")
       ->required()
       ->transform(CLI::IsMember({"inp"}, CLI::ignore_case));
-  sub.add_flag("-s,--solve", opt->solve, "Solve first, and put the pump curves through the operating points");
+  sub.add_flag("-s,--solve", opt->solve, "solve first, and put the pump curves through the operating points");
   AddSolveOptions(sub, opt->settings);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {

@@ -29,12 +29,12 @@ struct ReportOptions {
 CommandRun DefineReport(CLI::App& sub) {
   auto opt = std::make_shared<ReportOptions>();
   AddNetArgument(sub, opt->net);
-  sub.add_flag("-r,--results", opt->results, "Solve the network and add the results listing");
+  sub.add_flag("-r,--results", opt->results, "solve the network and add the results listing");
   AddSolveOptions(sub, opt->settings);
-  sub.add_option("--engineer", opt->titles.TitleEngineer, "Page header title ENGINEER:");
-  sub.add_option("--project", opt->titles.TitleProject, "Page header title PROJECT TITLE:");
-  sub.add_option("--network-title", opt->titles.TitleNetwork, "Page header title NETWORK TITLE:");
-  sub.add_option("--other-title", opt->titles.TitleOther, "Page header title OTHER TITLE:");
+  sub.add_option("--engineer", opt->titles.TitleEngineer, "page header title ENGINEER:");
+  sub.add_option("--project", opt->titles.TitleProject, "page header title PROJECT TITLE:");
+  sub.add_option("--network-title", opt->titles.TitleNetwork, "page header title NETWORK TITLE:");
+  sub.add_option("--other-title", opt->titles.TitleOther, "page header title OTHER TITLE:");
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const std::string path = ResolveNetPath(opt->net);
