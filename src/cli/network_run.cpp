@@ -73,6 +73,9 @@ std::string InputName(const std::string& path) { return path == kStandardStream 
 
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
   if (path == kStandardStream) return ParseNetworkBytes(ReadStandardInput(kMaxDataFileBytes), InputName(path));
+  // A pipe by name (/dev/stdin on a pipe, a shell's <(...)) is read as it
+  // comes, like standard input.
+  if (IsPipe(path)) return ParseNetworkBytes(ReadPipe(path, kMaxDataFileBytes), path);
   std::string bytes;
   try {
     bytes = ReadWholeFile(path);

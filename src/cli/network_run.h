@@ -41,7 +41,7 @@ std::string ErrorMeaning(int number);
 std::string InputName(const std::string& path);
 
 // Reads and parses a data file into a fresh network; "-" reads standard
-// input whole. A file that cannot be read or does not hold a network throws
+// input whole, as a path that names a pipe is read. A file that cannot be read or does not hold a network throws
 // CommandFailure with status 2, naming the file, the error number and its
 // meaning.
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path);

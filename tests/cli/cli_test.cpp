@@ -263,6 +263,7 @@ TEST_F(CliTest, UnixToolCommandLines) {
   const std::string kIslandWarnings =
       "kalvo: SINGULAR.NET: NODE N1 HAS ONLY ONE ITEM\nkalvo: SINGULAR.NET: NODE N2 HAS ONLY ONE ITEM\n";
   const std::string kNotAbove0 = "must be a number above 0, not ";
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
   struct Case {
     std::vector<std::string> args;
     const std::string* input;  // through a pipe; nullptr: /dev/null
@@ -279,6 +280,9 @@ TEST_F(CliTest, UnixToolCommandLines) {
       {{"export", "-", "--to", "inp"}, &good, 0, "[TITLE]\n...", ""},
       {{"report", "-", "-o", "-"}, &good, 0, "                   KALVO, LIQUID...", ""},
       {{"solve", "GOOD", "-o", "-"}, nullptr, 0, "[ PIPING RESULTS ]\n...", ""},
+      {{"check", "/dev/stdin"}, &good, 0, "MODEL COMPILED\n", ""},
+      // A FIFO nobody writes to is empty, not a wait without end.
+      {{"check", "fifo"}, nullptr, 2, "", "kalvo: fifo: damaged data file (error 62, input past end of file)\n"},
       {{"check", "-"}, &bad, 2, "", "kalvo: standard input: damaged data file (error 62, input past end of file)\n"},
       {{"check", "-"}, nullptr, 2, "", "kalvo: standard input: damaged data file (error 62, input past end of file)\n"},
       {{"check", "-", "GOOD", "-"}, &good, 2, "", "kalvo: standard input (-) can be read only once\n"},
