@@ -13,11 +13,11 @@ namespace kalvo::cli {
 
 namespace {
 
-// Six significant digits, the same on every machine and in every locale.
+// Four significant digits, the same on every machine and in every locale.
 std::string Figure(double x) {
   if (!std::isfinite(x)) return "-";
   std::array<char, 32> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::general, 6);
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::general, 4);
   return std::string(buf.data(), res.ptr);
 }
 

@@ -12,7 +12,7 @@ namespace kalvo::cli {
 using IterationCallback = std::function<void(const Network&, const SolverRun&)>;
 
 // With --verbose, a callback that prints one line per iteration:
-//   kalvo: NET: iteration 3: flow error .0123 gpm at node J3, flow change 1.5 gpm, pressure change .25 psi
+//   kalvo: NET: iteration 3: flow error 0.0123 gpm at node J3, flow change 1.5 gpm, pressure change 0.25 psi
 // (the largest node flow error and its node, the largest change of a flow
 // and of a solved node's pressure in that iteration; the first iteration has
 // no pressures before it). Otherwise an empty callback.
