@@ -48,7 +48,7 @@ CommandRun DefineExport(CLI::App& sub) {
     try {
       inp = ExportInp(*net, opt->solve);
     } catch (const InpExportError& e) {
-      throw CommandFailure{kExitNotSolved, path + ": cannot export: " + e.what()};
+      throw CommandFailure{kExitNotSolved, name + ": cannot export: " + e.what()};
     }
     for (const InpSubstitute& s : inp.substitutes) {
       Notice(io, name + ": " + (s.kind == InpSubstitute::kNode ? "node" : "link") + " \"" + NameUtf8(s.name) +
