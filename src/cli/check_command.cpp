@@ -1,5 +1,5 @@
-// kalvo check NET...: load and compile; the compile messages on stdout, a
-// refusal on stderr.
+// kalvo check NET...: load, compile and make every test a solve makes before
+// its first iteration; the compile messages on stdout, a refusal on stderr.
 #include <CLI/CLI.hpp>
 
 #include <memory>
@@ -28,7 +28,14 @@ CommandRun DefineCheck(CLI::App& sub) {
         return static_cast<int>(kExitNotSolved);
       }
       for (const std::string& m : result.messages) fio.out += m + '\n';
-      return static_cast<int>(result.compiled ? kExitDone : kExitNotSolved);
+      if (!result.compiled) return static_cast<int>(kExitNotSolved);
+      // Compiled is not yet solvable: every test before a solve's first
+      // iteration.
+      if (const std::string problem = StartProblem(*network); !problem.empty()) {
+        Warn(fio, name + ": " + problem);
+        return static_cast<int>(kExitNotSolved);
+      }
+      return static_cast<int>(kExitDone);
     });
   };
 }

@@ -44,10 +44,10 @@ void AddNetArguments(CLI::App& sub, std::vector<std::string>& nets) {
 }
 
 void AddSolveOptions(CLI::App& sub, SolveSettings& settings) {
-  sub.add_option("-t,--tolerance", settings.tolerance, "flow tolerance " + Default(kDefaultTolerance))
+  sub.add_option("-t,--tolerance", settings.tolerances.flow, "flow tolerance " + Default(kDefaultTolerance))
       ->check(AboveZero())
       ->option_text("GPM");
-  sub.add_option("--pressure-tolerance", settings.pressureTolerance,
+  sub.add_option("--pressure-tolerance", settings.tolerances.pressure,
                  "pressure change tolerance " + Default(kDefaultPressureTolerance))
       ->check(AboveZero())
       ->option_text("PSI");

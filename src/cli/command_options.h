@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "solver/network_solver.h"
+
 namespace CLI {
 class App;
 }
@@ -11,7 +13,6 @@ class App;
 namespace kalvo::cli {
 
 constexpr double kDefaultTolerance = 0.1;
-constexpr double kDefaultPressureTolerance = 0.001;
 constexpr int kDefaultMaxIterations = 1000;
 
 // The name that stands for standard input as a data file, and for standard
@@ -28,9 +29,9 @@ void AddNetArguments(CLI::App& sub, std::vector<std::string>& nets);
 
 // What every solving command takes: --tolerance GPM, --pressure-tolerance
 // PSI (both finite and above 0) and --max-iterations N (1 or more).
+// The pressure tolerance's default is the solver's, kDefaultPressureTolerance.
 struct SolveSettings {
-  double tolerance = kDefaultTolerance;
-  double pressureTolerance = kDefaultPressureTolerance;
+  RunTolerances tolerances{kDefaultTolerance, kDefaultPressureTolerance};
   int maxIterations = kDefaultMaxIterations;
 };
 void AddSolveOptions(CLI::App& sub, SolveSettings& settings);

@@ -12,8 +12,9 @@ namespace kalvo::cli {
 
 std::span<const CommandDef> Commands() {
   static constexpr CommandDef kCommands[] = {
-      {"check", "Load and compile networks and print the compile messages",
-       {"every network compiles", "a network does not compile"}, DefineCheck},
+      {"check", "Load and compile networks, print the compile messages and make the tests of a solve's start",
+       {"every network compiles and its solve can start", "a network does not compile or its solve cannot start"},
+       DefineCheck},
       {"solve", "Solve networks and print their results",
        {"every network is solved to the tolerance", "a network does not compile or cannot be solved"}, DefineSolve},
       {"report", "Print the data listing (and the results listing) of a network",
@@ -78,6 +79,10 @@ void Warn(CommandIo& io, const std::string& message) { io.err << "kalvo: " << me
 
 void Notice(CommandIo& io, const std::string& message) {
   if (io.verbosity != Verbosity::kQuiet) Warn(io, message);
+}
+
+void WarnOf(CommandIo& io, const std::string& path, const std::string& text) {
+  Notice(io, path + ": warning: " + text);
 }
 
 }  // namespace kalvo::cli

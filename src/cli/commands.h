@@ -67,5 +67,8 @@ void Warn(CommandIo& io, const std::string& message);
 // The same for a message that is no error (a warning, a note), which
 // --quiet leaves out.
 void Notice(CommandIo& io, const std::string& message);
+// Prints a warning about a solution as "kalvo: NET: warning: <text>" (a
+// Notice, which --quiet leaves out); every warning of a run goes through here.
+void WarnOf(CommandIo& io, const std::string& path, const std::string& text);
 
 }  // namespace kalvo::cli

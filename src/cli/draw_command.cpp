@@ -42,12 +42,12 @@ CommandRun DefineDraw(CLI::App& sub) {
     options.title = path == kStandardStream ? name : std::filesystem::path(path).filename().string();
     int status = kExitDone;
     if (opt->solve) {
-      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerance, opt->settings.maxIterations,
+      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
                                               IterationLines(io, name));
       if (!solved.converged && !solved.stoppedAtLimit) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
       options.solved = true;
       options.converged = solved.converged;
-      options.tolerance = opt->settings.tolerance;
+      options.tolerance = opt->settings.tolerances.flow;
       if (!solved.converged) {
         Warn(io, name + ": " + solved.failure);
         status = kExitNotSolved;

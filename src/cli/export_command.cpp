@@ -40,7 +40,7 @@ CommandRun DefineExport(CLI::App& sub) {
     const auto net = LoadNetworkFile(path);
     CompileForCommand(io, name, *net);
     if (opt->solve) {
-      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerance, opt->settings.maxIterations,
+      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
                                               IterationLines(io, name));
       if (!solved.converged) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
     }

@@ -1,5 +1,6 @@
 #include "cli/network_run.h"
 
+#include <cmath>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -92,6 +93,8 @@ std::unique_ptr<Network> ParseNetworkBytes(const std::string& bytes, const std::
     // Parsed whole before anything reaches the network.
     const auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes));
     ApplyDataFile(*contents, *net);
+  } catch (const DataFileDamage& e) {
+    throw CommandFailure{kExitUsage, path + ": " + e.Text()};
   } catch (const RunTimeError& e) {
     throw CommandFailure{kExitUsage, path + ": damaged data file (error " + std::to_string(e.number) + ", " +
                                          ErrorMeaning(e.number) + ")"};
@@ -109,40 +112,89 @@ std::string MaxErrNodeName(const Network& net) {
   return CompNodeName(net, net.Sol.MaxErrNode);
 }
 
-SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations,
-                         const std::function<void(const Network&, const SolverRun&)>& onIteration) {
+std::string StartProblem(Network& net) {
+  SolverRun run;
+  return StartText(net, StartRun(net, run));
+}
+
+SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations,
+                         const IterationCallback& onIteration) {
   SolveResult result;
-  try {
-    switch (SolveToTolerance(net, tolerance, maxIterations, onIteration)) {
-      case RunOutcome::kConverged:
-        result.converged = result.started = true;
+  const RunDetails details = SolveToTolerance(net, tolerances, maxIterations, onIteration);
+  switch (details.outcome) {
+    case RunOutcome::kConverged:
+      result.converged = result.started = true;
+      break;
+    case RunOutcome::kRefused:
+    case RunOutcome::kMissingNode:
+      result.failure = StartText(net, details.start);
+      break;
+    case RunOutcome::kFailed:
+      if (!details.start.Started()) {
+        result.failure = StartText(net, details.start);
         break;
-      case RunOutcome::kRefused:
-        result.failure = RefusalText(CheckSolvable(net));
-        break;
-      case RunOutcome::kMissingNode:
-        // Matching again stops at the same node: the ones before it are
-        // already in place.
-        result.failure = "NO DATA FOR NODE " + net.Comp.NodeTab[MatchNodes(net)];
-        break;
-      case RunOutcome::kSingular:
-        result.started = true;
-        result.failure = "SINGULAR SYSTEM";
-        break;
-      case RunOutcome::kIterationLimit:
-        result.started = result.stoppedAtLimit = true;
-        result.failure = "no convergence within " + std::to_string(maxIterations) +
-                         " iterations: Maximum Flowrate Error =" + NumText(net.Sol.MaxErr) + " GPM at Node " +
-                         MaxErrNodeName(net);
-        break;
+      }
+      result.started = true;
+      result.failure = details.failure->kind;
+      if (!details.failure->where.empty()) result.failure += " " + details.failure->where;
+      if (!details.failure->cause.empty()) result.failure += ": " + details.failure->cause;
+      break;
+    case RunOutcome::kSingular:
+      result.started = true;
+      result.failure = "SINGULAR SYSTEM";
+      break;
+    case RunOutcome::kIterationLimit:
+      result.started = result.stoppedAtLimit = true;
+      result.failure = "no convergence within " + std::to_string(maxIterations) +
+                       " iterations: Maximum Flowrate Error =" + NumText(net.Sol.MaxErr) + " GPM at Node " +
+                       MaxErrNodeName(net);
+      break;
+    case RunOutcome::kUnreachable: {
+      result.started = result.stoppedAtLimit = true;
+      const int j = details.unreachableItem;
+      const std::string where =
+          j != 0 ? EquipmentWhereText(net, j).substr(3) : "the items at node " + MaxErrNodeName(net);
+      result.failure = "tolerance unreachable: one rounding unit of pressure moves the flow of " + where +
+                       " by more than" + NumText(tolerances.flow) + " GPM";
+      break;
     }
-  } catch (const ArithmeticFailure& e) {
-    result.started = true;
-    result.failure = e.kind;
-    if (!e.where.empty()) result.failure += " " + e.where;
-    if (!e.cause.empty()) result.failure += ": " + e.cause;
   }
   return result;
+}
+
+std::vector<RunWarning> RunWarnings(const Network& net) {
+  std::vector<RunWarning> warnings;
+  // Absolute pressure: the gauge pressure plus one atmosphere.
+  constexpr double kAtmosphere = 14.696;
+  for (int n = 1; n <= RecordCount(net.Comp.NumCompNodes); ++n) {
+    const double psia = NodeGaugePressure(net, n) + kAtmosphere;
+    if (psia < 0) {
+      warnings.push_back({"low_pressure", net.Comp.NodeTab[n], true,
+                          "node " + net.Comp.NodeTab[n] + " is at " + NumText(psia) +
+                              " psia, below 0: the liquid cannot be there, the answer is not physical"});
+    }
+  }
+  for (int j = 1; j <= RecordCount(net.Comp.NumFlowItems); ++j) {
+    const std::string& name = net.Equip[j].EName;
+    const double q = net.Item[j].Flow;
+    if (net.Equip[j].EType == kPump) {
+      const double rated = net.Equip[j].D5;
+      if (q < 0) {
+        warnings.push_back({"pump_reverse", name, false,
+                            "pump " + name + " runs backwards (" + NumText(q) + " gpm)"});
+      } else if (q > 1.5 * rated) {
+        warnings.push_back({"pump_range", name, false,
+                            "pump " + name + " runs at" + NumText(q) + " gpm, beyond its curve (0 to" +
+                                NumText(1.5 * rated) + " gpm)"});
+      }
+    } else if (net.Equip[j].EType == kPipe && std::fabs(q) < net.Equip[j].D5) {
+      warnings.push_back({"pipe_low_flow", name, false,
+                          "pipe " + name + " carries" + NumText(std::fabs(q)) +
+                              " gpm, in its low-flow range (below" + NumText(net.Equip[j].D5) +
+                              " gpm): its friction is held at its value there"});
+    }
+  }
+  return warnings;
 }
 
 }  // namespace kalvo::cli

@@ -58,6 +58,10 @@ struct CompileResult {
 };
 CompileResult CompileNetwork(Network& net);
 
+// The start step of a run as the command line reports it: "" when the
+// network can be solved, else the message that says why not.
+std::string StartProblem(Network& net);
+
 // How a solution run ended.
 struct SolveResult {
   bool converged = false;
@@ -66,8 +70,17 @@ struct SolveResult {
   std::string failure;     // the screens' words for a run that did not converge
 };
 // onIteration, when given, is told after each iteration.
-SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations,
-                         const std::function<void(const Network&, const SolverRun&)>& onIteration = {});
+SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations,
+                         const IterationCallback& onIteration = {});
+
+// What a solution may hold that is not physical or outside the laws' range.
+struct RunWarning {
+  std::string kind;  // "low_pressure", "pump_reverse", "pump_range", "pipe_low_flow"
+  std::string name;  // the node or item
+  bool node = false; // name is a node's, not an item's
+  std::string text;  // the words after "warning: "
+};
+std::vector<RunWarning> RunWarnings(const Network& net);
 
 // The name of compiled node MaxErrNode, or "" when it is out of range.
 std::string MaxErrNodeName(const Network& net);

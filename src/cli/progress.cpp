@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <memory>
 #include <ostream>
 
 #include "cli/network_run.h"
@@ -25,24 +24,10 @@ std::string Figure(double x) {
 
 IterationCallback IterationLines(CommandIo& io, const std::string& name) {
   if (io.verbosity != Verbosity::kVerbose) return {};
-  // The pressures of the iteration before, kept outside the iterations.
-  struct Before {
-    decltype(SolutionState::NodePress) press{};
-    bool any = false;
-  };
-  auto before = std::make_shared<Before>();
-  return [&io, name, before](const Network& net, const SolverRun& run) {
-    std::string pressureChange = "-";
-    if (before->any) {
-      double most = 0;
-      for (int n = 1; n <= net.Comp.NumUnknown; ++n) most = std::fmax(most, std::fabs(net.Sol.NodePress[n] - before->press[n]));
-      pressureChange = Figure(most);
-    }
-    before->press = net.Sol.NodePress;
-    before->any = true;
-    io.err << "kalvo: " << name << ": iteration " << net.Sol.IterCount << ": flow error " << Figure(net.Sol.MaxErr)
-           << " gpm at node " << NameUtf8(MaxErrNodeName(net)) << ", flow change " << Figure(run.MaxFlowChange)
-           << " gpm, pressure change " << pressureChange << " psi\n";
+  return [&io, name](const Network& net, const RunDetails& details) {
+    io.err << "kalvo: " << name << ": iteration " << details.iterations << ": flow error " << Figure(net.Sol.MaxErr)
+           << " gpm at node " << NameUtf8(MaxErrNodeName(net)) << ", flow change " << Figure(details.lastFlowChange)
+           << " gpm, pressure change " << Figure(details.lastPressChange) << " psi\n";
   };
 }
 

@@ -52,7 +52,7 @@ CommandRun DefineReport(CLI::App& sub) {
         return static_cast<int>(kExitNotSolved);
       }
       for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(io, name + ": " + compiled.messages[i]);
-      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerance, opt->settings.maxIterations,
+      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
                                               IterationLines(io, name));
       if (!solved.converged) {
         Warn(io, name + ": " + solved.failure);

@@ -54,7 +54,12 @@ using Field = std::pair<const char*, double>;
 std::vector<Field> DataFields(const Network& net, int j) {
   switch (net.Equip[j].EType) {
     case kPipe:
-      return {{"diameter_in", net.Equip[j].D1}, {"length_ft", net.Equip[j].D2}, {"relative_roughness", net.Equip[j].D3}};
+      // D3 is stored as roughness in feet per inch of diameter: the
+      // absolute roughness is D3 * D1, the ratio the law uses 12 * D3.
+      return {{"diameter_in", net.Equip[j].D1},
+              {"length_ft", net.Equip[j].D2},
+              {"roughness_ft", net.Equip[j].D3 * net.Equip[j].D1},
+              {"relative_roughness", 12 * net.Equip[j].D3}};
     case kValve: return {{"cv", net.Equip[j].D1}};
     case kPump:
       return {{"block_pressure_psia", net.Equip[j].D1},
@@ -68,8 +73,8 @@ std::vector<Field> DataFields(const Network& net, int j) {
 }
 
 // Every data field name, in the CSV's column order.
-constexpr std::array<const char*, 10> kDataColumns = {
-    "diameter_in",      "length_ft",         "relative_roughness", "cv",             "block_pressure_psia",
+constexpr std::array<const char*, 11> kDataColumns = {
+    "diameter_in",      "length_ft",         "roughness_ft", "relative_roughness", "cv", "block_pressure_psia",
     "pressure_50_psia", "pressure_100_psia", "pressure_150_psia",  "rated_flow_gpm", "pressure_psig"};
 
 // One equipment record of the results. An inlet/outlet's upstream end is
@@ -244,6 +249,17 @@ std::string ResultsJson(const Network& net, const RunSummary& run) {
   w.Member("max_error_node", MaxErrNodeOrNull(net));
   w.Member("tolerance_gpm", Number(run.tolerance));
   w.Member("error", run.error.empty() ? Json(nullptr) : Json(NameUtf8(run.error)));
+  w.Key("warnings");
+  w.Open('[');
+  for (const RunWarning& warning : run.warnings) {
+    w.Element();
+    w.Open('{');
+    w.Member("kind", warning.kind);
+    w.Member(warning.node ? "node" : "item", NameUtf8(warning.name));
+    w.Member("text", NameUtf8(warning.text));
+    w.Close('}');
+  }
+  w.Close(']');
   w.Key("liquid");
   w.Open('{');
   w.Member("name", NameUtf8(net.Liquid.LiquidName));

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "cli/network_run.h"
 #include "core/network.h"
 
 namespace kalvo::cli {
@@ -16,6 +19,7 @@ struct RunSummary {
   bool hasResults = false;  // the run got as far as the flows: the tables are shown
   double tolerance = 0;
   std::string error;  // the failure in the screens' words; empty when converged
+  std::vector<RunWarning> warnings;
 };
 
 // Pipes, valves, pumps, inlet/outlets and nodes, each as its title, heading,

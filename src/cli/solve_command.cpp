@@ -39,16 +39,17 @@ CommandRun DefineSolve(CLI::App& sub) {
     return RunEachFile(io, opt->nets, joining, opt->output, [opt](CommandIo& fio, const std::string& path) {
       const std::string name = InputName(path);
       const auto net = LoadNetworkFile(path);
-      RunSummary run{false, false, opt->settings.tolerance, {}};
+      RunSummary run{false, false, opt->settings.tolerances.flow, {}, {}};
       const CompileResult compiled = CompileNetwork(*net);
       if (compiled.compiled) {
         // Warnings of a model that still compiled.
         for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(fio, name + ": " + compiled.messages[i]);
-        const SolveResult solved = SolveNetwork(*net, opt->settings.tolerance, opt->settings.maxIterations,
+        const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
                                                 IterationLines(fio, name));
         run.converged = solved.converged;
         run.hasResults = solved.started;
         run.error = solved.failure;
+        if (solved.converged) run.warnings = RunWarnings(*net);
       } else {
         run.error = compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back();
       }
@@ -59,6 +60,7 @@ CommandRun DefineSolve(CLI::App& sub) {
       } else if (run.converged) {
         fio.out += opt->format == "csv" ? ResultsCsv(*net) : ResultsText(*net);
       }
+      for (const RunWarning& w : run.warnings) WarnOf(fio, name, w.text);
       if (!run.converged) {
         Warn(fio, name + ": " + run.error);
         return static_cast<int>(kExitNotSolved);

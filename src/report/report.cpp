@@ -214,7 +214,8 @@ void PrintDataRow(PrintOutput& out, const Network& net, int i) {
       TextAt(out, 30, net.Equip[i].DnNode);
       NumberAt(out, 40, net.Equip[i].D1);
       NumberAt(out, 50, net.Equip[i].D2);
-      TextAt(out, 62, ClippedNumText(net.Equip[i].D3, 9));
+      // D3 is stored per inch of diameter; the ratio is 12 * D3.
+      TextAt(out, 62, ClippedNumText(12 * net.Equip[i].D3, 9));
       break;
     case kValve:
       TextAt(out, 10, net.Equip[i].EName);

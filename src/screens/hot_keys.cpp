@@ -61,8 +61,9 @@ void AboutScreen(Console& con) {
   con.WaitKey();
 }
 
-// X ends the program and any other answer restarts it; an empty answer or
-// Esc closes the prompt and the interrupted screen goes on as it was.
+// X ends the program and NEW (in any case) starts it again with an empty
+// network; any other answer, an empty one or Esc closes the prompt and the
+// interrupted screen goes on as it was.
 void QuitPrompt(Console& con) {
   WindowLayer& w = con.win();
   const std::uint8_t attr = w.CurrentAttr();
@@ -76,14 +77,18 @@ void QuitPrompt(Console& con) {
   bool escaped = false;
   std::string answer = con.LineInput(prompt.col + prompt.width - 2, &escaped);
   answer = answer.substr(0, answer.find(','));
-  if (escaped || answer.empty()) {
+  std::string word;
+  for (const char c : answer) {
+    if (c != ' ') word += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  if (escaped || (word != "X" && word != "NEW")) {
     // Closing restores the covered cells and the cursor; the print colour of
     // the interrupted screen (a field editor's, say) comes back too.
     window.Close();
     w.SetCurrentAttr(attr);
     return;
   }
-  if (answer == "x" || answer == "X") {
+  if (word == "X") {
     w.CloseAllWindows();
     w.FillArea(1, 1, kScreenRows, kScreenCols, ' ', ColorAttr(7, 1));
     w.Locate(1, 1);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cmath>
 #include <initializer_list>
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -26,6 +28,10 @@ constexpr double kReExponent = 0.9000001;
 
 // A pipe flow below this fraction of D5 is linearised as no flow.
 constexpr double kNoFlow = 1e-12;
+
+// Differences of pressure within this many rounding units of the larger end
+// pressure count as none.
+constexpr double kRoundingUnits = 4;
 
 enum class Step { kInit, kUpdate, kFlow };
 
@@ -64,7 +70,6 @@ Diagnosis Diagnose(const Network& net, int j, Step step) {
     case kValve:
       if (rho == 0) return {"DENSITY IS 0", true};
       if (net.Equip[j].D1 == 0) return {"CV IS 0", true};
-      if (step == Step::kUpdate && net.Item[j].Flow == 0) return {"FLOW IS 0 (EQUAL END PRESSURES)", true};
       if (rho < 0) return {"DENSITY IS NEGATIVE"};
       return {"CHECK THE VALVE DATA"};
     case kPump:
@@ -300,6 +305,11 @@ void StoreUpdate(Network& net, int j, double conduct, double linCoef, bool zeroD
   net.Item[j].LinCoef = linCoef;
 }
 
+// The flow a law is linearised at: the flow itself, or below kNoFlow of the
+// law's reference flow (a pipe's D5, a pump's 0.1 R, a valve's Cv) the
+// reference flow itself.
+double LinearisationFlow(double flow, double reference) { return flow >= kNoFlow * reference ? flow : reference; }
+
 // The pipe law's flow for the friction term: below D5 (Re ~5000), friction
 // at Re ~5000.
 double PipeEvalFlow(const Network& net, int j, double flow) { return net.Equip[j].D5 > flow ? net.Equip[j].D5 : flow; }
@@ -307,13 +317,16 @@ double PipeEvalFlow(const Network& net, int j, double flow) { return net.Equip[j
 // Conduct from the pipe's log term, and LinCoef at the flow itself, also
 // below D5, so that at the solution LinCoef * dP is the law's flow
 // sqrt(Conduct * dP). A flow below kNoFlow * D5 (0 exactly, or far below any
-// tolerance) counts as no flow and is linearised at D5: a huge coefficient
-// would only cost the neighbouring nodes their precision. Returns whether
-// the divisor was zero.
+// tolerance) counts as no flow and is linearised at a flow no smaller than
+// D5: a huge coefficient would only cost the neighbouring nodes their
+// precision. Returns whether the divisor was zero.
 bool PipeCoefficients(const Network& net, int j, double flow, double q, double lnTerm, double& conduct,
                       double& linCoef) {
   conduct = lnTerm * lnTerm * net.Equip[j].D4;
-  const double linFlow = flow >= kNoFlow * q ? flow : q;
+  // No flow is linearised at D5, or at the flow of a 1 psi drop where that
+  // is more: a large pipe's coefficient at D5 would dwarf its neighbours'
+  // and cost their pressures the precision of the solve.
+  const double linFlow = LinearisationFlow(flow, std::max(q, std::sqrt(conduct)));
   linCoef = conduct / linFlow;
   return linFlow == 0;
 }
@@ -332,17 +345,25 @@ void UpdateFlowLaw(Network& net, int j) {
       zeroDivisor = PipeCoefficients(net, j, flow, q, lnTerm, conduct, linCoef);
       break;
     }
-    case kValve:
-      linCoef = conduct / q;  // no lower limit on the flow
-      zeroDivisor = q == 0;
+    case kValve: {
+      // Linearised at the flow itself; no flow (far below its Cv) at its Cv,
+      // as a pipe is at D5.
+      const double linFlow = LinearisationFlow(q, std::fabs(net.Equip[j].D1));
+      linCoef = conduct / linFlow;
+      zeroDivisor = linFlow == 0;
       break;
+    }
     case kPump: {
+      const double flow = q;
       if (0.1 * net.Equip[j].D5 > q) q = 0.1 * net.Equip[j].D5;
       const double h = PumpHead(net, j, q);
       const double drop = net.Equip[j].D1 - h;
       conduct = std::fabs(q * q / drop);
-      linCoef = conduct / q;
-      zeroDivisor = drop == 0 || q == 0;
+      // Below 0.1 R the law holds Conduct at its value there; LinCoef is
+      // taken at the flow itself, as a pipe's below D5.
+      const double linFlow = LinearisationFlow(flow, q);
+      linCoef = conduct / linFlow;
+      zeroDivisor = drop == 0 || linFlow == 0;
       break;
     }
     default:
@@ -387,7 +408,13 @@ double FlowFromPressures(const Network& net, int j) {
   if (type != kPipe && type != kValve && type != kPump) return 0;
   const double pu = net.Sol.NodePress[net.Comp.UpNodeNo[j]];
   const double pv = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
-  const double delta = type == kPump ? (net.Equip[j].D1 + pu) - pv : pu - pv;
+  double delta = type == kPump ? (net.Equip[j].D1 + pu) - pv : pu - pv;
+  // A difference at the rounding level of the pressures is no difference: a
+  // dead end's flow would otherwise follow the rounding of its pressure.
+  if (std::fabs(delta) <= kRoundingUnits * std::numeric_limits<double>::epsilon() *
+                               std::max(std::fabs(pu), std::fabs(pv))) {
+    delta = 0;
+  }
   const double s = delta < 0 ? -1 : 1;
   const double q = s * std::sqrt(net.Item[j].Conduct * std::fabs(delta));
   if (!std::isfinite(q)) Fail(net, j, Step::kFlow, kPlaceFlow, 0, std::isnan(q));

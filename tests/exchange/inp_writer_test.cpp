@@ -239,12 +239,13 @@ TEST(InpExportRefusals, NetworksEpanetCannotHold) {
     EXPECT_STREQ(e.what(), "no data for node B");
   }
 
-  auto noViscosity = NetBuilder().Liquid(62.4, 0).InOut("IN", "A", 50).Pipe("P1", "A", "B", 4, 100)
-                         .Pipe("P2", "B", "C", 4, 100).InOut("OUT", "C", 0).Node("A").Node("B").Node("C").Compiled();
+  auto noViscosity = NetBuilder().InOut("IN", "A", 50).Pipe("P1", "A", "B", 4, 100)
+                         .Pipe("P2", "B", "C", 4, 100).InOut("OUT", "C", 0).Node("A").Node("B").Node("C")
+                         .CompiledThenSetLiquid(62.4, 0);
   EXPECT_THROW(WriteInp(*noViscosity, false), InpExportError);
 
-  auto zeroLength = NetBuilder().InOut("IN", "A", 50).Pipe("P1", "A", "B", 4, 0).Valve("V", "B", "C", 0)
-                        .InOut("OUT", "C", 0).Node("A").Node("B").Node("C").Compiled();
+  auto zeroLength = NetBuilder().InOut("IN", "A", 50).Pipe("P1", "A", "B", 4, 0).Valve("V", "B", "C", 50)
+                        .InOut("OUT", "C", 0).Node("A").Node("B").Node("C").CompiledThenSet("V", &EquipRecord::D1, 0);
   EXPECT_THROW(WriteInp(*zeroLength, false), InpExportError);
 }
 

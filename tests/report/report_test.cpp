@@ -212,7 +212,7 @@ TEST(DataListing, RowsOfEachEquipmentType) {
   AddEquip(net, "IO1", kInOut, "", "D", -14.696);
   const auto lines = Lines(DataListing(net));
   auto has = [&](const std::string& line) { return HasLine(lines, line); };
-  EXPECT_TRUE(has(At({{10, "P1"}, {20, "A"}, {30, "B"}, {40, " 4 "}, {50, " 100 "}, {62, " .0000375"}})));
+  EXPECT_TRUE(has(At({{10, "P1"}, {20, "A"}, {30, "B"}, {40, " 4 "}, {50, " 100 "}, {62, " .00045"}})));
   EXPECT_TRUE(has(At({{10, "V1"}, {20, "B"}, {30, "C"}, {40, " 123.456"}})));
   EXPECT_TRUE(has(At({{10, "PU1"}, {18, "C"}, {26, "D"}, {34, " 75 "}, {42, " 70.5 "},
                       {50, " 60 "}, {59, " 42 "}, {70, " 150 "}})));
