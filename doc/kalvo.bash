@@ -9,10 +9,38 @@ _kalvo() {
     local common="-h --help -q --quiet -v --verbose"
     local solving="-t --tolerance --pressure-tolerance -n --max-iterations"
 
+    # The command: the first word that is no option.
+    local command= i
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        case ${COMP_WORDS[i]} in
+            -*) ;;
+            *)
+                command=${COMP_WORDS[i]}
+                break
+                ;;
+        esac
+    done
+
     # Values of options.
     case $prev in
         -f | --format)
-            COMPREPLY=($(compgen -W "text json csv" -- "$cur"))
+            if [[ $command == draw ]]; then
+                COMPREPLY=($(compgen -W "svg pdf" -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W "text json csv" -- "$cur"))
+            fi
+            return
+            ;;
+        --units)
+            COMPREPLY=($(compgen -W "us si" -- "$cur"))
+            return
+            ;;
+        --table)
+            COMPREPLY=($(compgen -W "nodes equipment" -- "$cur"))
+            return
+            ;;
+        --page)
+            COMPREPLY=($(compgen -W "letter a4 a3 fit" -- "$cur"))
             return
             ;;
         --to)
@@ -29,18 +57,6 @@ _kalvo() {
             return
             ;;
     esac
-
-    # The command: the first word that is no option.
-    local command= i
-    for ((i = 1; i < COMP_CWORD; i++)); do
-        case ${COMP_WORDS[i]} in
-            -*) ;;
-            *)
-                command=${COMP_WORDS[i]}
-                break
-                ;;
-        esac
-    done
 
     local options
     case $command in
@@ -60,9 +76,9 @@ _kalvo() {
             return
             ;;
         check) options="$common" ;;
-        solve) options="$common $solving -f --format -o --output" ;;
+        solve) options="$common $solving -f --format --units --details --table -o --output" ;;
         report) options="$common -r --results $solving --engineer --project --network-title --other-title -o --output" ;;
-        draw) options="$common -s --solve $solving -o --output" ;;
+        draw) options="$common -s --solve $solving --page -f --format -o --output" ;;
         export) options="$common --to -s --solve $solving -o --output" ;;
         *) return ;;
     esac

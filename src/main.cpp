@@ -1,4 +1,5 @@
 // KALVO: the program on the real terminal, or its command line.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -9,6 +10,8 @@
 #include "cli/cli.h"
 #include "cli/network_run.h"
 #include "cli/words.h"
+#include "core/text.h"
+#include "host/safe_write.h"
 #include "term/ncurses_terminal.h"
 
 namespace {
@@ -21,7 +24,7 @@ int RunInteractive(const std::string& network) {
                            : kalvo::RunProgram(terminal, kalvo::cli::ResolveNetPath(network));
   } catch (const std::exception& e) {
     // The terminal is restored by then; say why the program could not run.
-    std::fprintf(stderr, "kalvo: %s\n", e.what());
+    std::fprintf(stderr, "kalvo: %s\n", kalvo::VisibleText(e.what()).c_str());
     return 1;
   }
 }
@@ -29,9 +32,13 @@ int RunInteractive(const std::string& network) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit is a write that fails with EFBIG (disk full, error
+  // 61), not the end of the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   // No arguments, or only an existing data file: the interactive program;
   // anything else is the command line, which names a word it does not know.
   if (kalvo::cli::OpensProgram(argc, argv)) return RunInteractive(argc == 2 ? argv[1] : "");
+  kalvo::RemoveTempFileOnSignals();
   try {
     return kalvo::cli::RunCommandLine(argc, argv, std::cout, std::cerr);
   } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/network_run.h"
 #include "cli/several_files.h"
+#include "core/text.h"
 
 namespace kalvo::cli {
 
@@ -23,11 +24,11 @@ CommandRun DefineCheck(CLI::App& sub) {
         // The message that ended the compilation is the refusal.
         const std::string refusal = result.messages.back();
         result.messages.pop_back();
-        for (const std::string& m : result.messages) fio.out += m + '\n';
+        for (const std::string& m : result.messages) fio.out += VisibleText(m) + '\n';
         Warn(fio, name + ": " + refusal);
         return static_cast<int>(kExitNotSolved);
       }
-      for (const std::string& m : result.messages) fio.out += m + '\n';
+      for (const std::string& m : result.messages) fio.out += VisibleText(m) + '\n';
       if (!result.compiled) return static_cast<int>(kExitNotSolved);
       // Compiled is not yet solvable: every test before a solve's first
       // iteration.

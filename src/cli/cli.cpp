@@ -55,8 +55,6 @@ bool AnyOptionBeforeCommand(const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::string_view VersionText() { return kVersion; }
-
 bool IsCommandName(std::string_view word) {
   for (const CommandDef& c : Commands()) {
     if (word == c.name) return true;
@@ -102,8 +100,14 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     app.parse(reversed);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-      // --help or --version: their text on stdout.
-      return app.exit(e, out, err);
+      // --help or --version: their text on stdout, which must arrive.
+      const int status = app.exit(e, out, err);
+      out.flush();
+      if (!out) {
+        err << "kalvo: cannot write standard output\n";
+        return kExitUsage;
+      }
+      return status;
     }
     std::string command;
     for (auto& [sub, run] : commands) command = " " + sub->get_name();

@@ -68,6 +68,14 @@ void AddSolveOptions(CLI::App& sub, SolveSettings& settings) {
       ->option_text("N");
 }
 
+void AddUnitsOption(CLI::App& sub, units::System& system) {
+  sub.add_option_function<std::string>(
+         "--units", [&system](const std::string& name) { system = name == "si" ? units::System::kSi : units::System::kUs; },
+         "values in US units (gpm, psi, ft, in, hp) or SI (m3/h, kPa, m, mm, kW); keys name them (default us)")
+      ->transform(CLI::IsMember({"us", "si"}, CLI::ignore_case))
+      ->option_text("us|si");
+}
+
 void AddOutputOption(CLI::App& sub, std::string& file) {
   sub.add_option("-o,--output", file, "write to FILE (replaced atomically); - is standard output (the default)")
       ->transform(CLI::Validator(

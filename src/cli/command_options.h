@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/units.h"
 #include "solver/network_solver.h"
 
 namespace CLI {
@@ -35,6 +36,9 @@ struct SolveSettings {
   int maxIterations = kDefaultMaxIterations;
 };
 void AddSolveOptions(CLI::App& sub, SolveSettings& settings);
+
+// --units us|si (any case): the unit system of the values written.
+void AddUnitsOption(CLI::App& sub, units::System& system);
 
 // --output FILE; "-" is standard output (left empty).
 void AddOutputOption(CLI::App& sub, std::string& file);

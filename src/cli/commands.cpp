@@ -6,6 +6,7 @@
 
 #include "cli/network_run.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "host/safe_write.h"
 
 namespace kalvo::cli {
@@ -20,7 +21,7 @@ std::span<const CommandDef> Commands() {
       {"report", "Print the data listing (and the results listing) of a network",
        {"the listing is written", "with --results, the network does not compile or cannot be solved"},
        DefineReport},
-      {"draw", "Draw a network (and its solution) as SVG",
+      {"draw", "Draw a network (and its solution) as SVG or PDF",
        {"the drawing is written",
         "the network does not compile, cannot be solved or drawn; a run stopped at --max-iterations is still "
         "drawn"},
@@ -37,24 +38,14 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
     io.out += bytes;
     return;
   }
-  namespace fs = std::filesystem;
-  std::error_code ec;
   RefuseOverInput(inputFile, outputFile);
   try {
-    const fs::file_status target = fs::status(outputFile, ec);
-    if (!ec && fs::exists(target) && !fs::is_regular_file(target) && !fs::is_directory(target)) {
-      // /dev/null, /dev/stdout, a pipe: written as they stand, never replaced.
-      WriteDeviceFile(outputFile, bytes);
-    } else if (fs::is_symlink(fs::symlink_status(outputFile, ec))) {
-      // The link stays; the file it names is replaced.
-      const fs::path linked = fs::canonical(outputFile, ec);
-      SafeWriteFile(ec ? outputFile : linked.string(), bytes);
-    } else {
-      SafeWriteFile(outputFile, bytes);
-    }
+    WriteOutputFile(outputFile, bytes);
   } catch (const RunTimeError& e) {
-    throw CommandFailure{kExitUsage, outputFile + ": cannot write output file (error " +
-                                         std::to_string(e.number) + ", " + ErrorMeaning(e.number) + ")"};
+    const std::string why = e.what();
+    throw CommandFailure{kExitUsage, outputFile + ": cannot write output file (error " + std::to_string(e.number) +
+                                         ", " + std::string(ErrorMeaning(e.number)) + ")" +
+                                         (why == kFileErrorText ? "" : ": " + why)};
   }
 }
 
@@ -75,7 +66,8 @@ void RefuseOverInput(const std::string& inputFile, const std::string& outputFile
   }
 }
 
-void Warn(CommandIo& io, const std::string& message) { io.err << "kalvo: " << message << '\n'; }
+// One line whatever a name in it holds.
+void Warn(CommandIo& io, const std::string& message) { io.err << "kalvo: " << VisibleText(message) << '\n'; }
 
 void Notice(CommandIo& io, const std::string& message) {
   if (io.verbosity != Verbosity::kQuiet) Warn(io, message);

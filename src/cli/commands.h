@@ -47,11 +47,12 @@ CommandRun DefineDraw(CLI::App& sub);
 CommandRun DefineExport(CLI::App& sub);
 
 // Writes bytes to the file named by the user, atomically like a save, or
-// to the command's standard output when the name is empty. A device or a
-// pipe is written as it stands; a symbolic link keeps pointing at the file
-// it names, which is replaced. The data file the bytes are made from
-// (inputFile) is never replaced. A refused or failed write throws
-// CommandFailure with status 2.
+// to the command's standard output when the name is empty. The file is
+// written as WriteOutputFile (host/safe_write.h) writes it: links followed
+// as a plain redirection follows them, a device or a pipe written as it
+// stands. The data file the bytes are made from (inputFile) is never
+// replaced. A refused or failed write throws CommandFailure with status 2,
+// naming the error and, for a refused link, why.
 void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, const std::string& bytes);
 
 // Compiles a loaded network; the warnings of a model that still compiles
@@ -62,7 +63,8 @@ void CompileForCommand(CommandIo& io, const std::string& path, Network& net);
 // it would be made from.
 void RefuseOverInput(const std::string& inputFile, const std::string& outputFile);
 
-// Prints an error as "kalvo: <message>" on the error stream.
+// Prints an error as "kalvo: <message>" on the error stream, on one line:
+// control characters shown by VisibleText.
 void Warn(CommandIo& io, const std::string& message);
 // The same for a message that is no error (a warning, a note), which
 // --quiet leaves out.

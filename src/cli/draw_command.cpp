@@ -1,8 +1,9 @@
-// kalvo draw NET: the network as an SVG drawing, with --solve its solution
-// on it (flows, their direction, pressures). A run stopped at the iteration
-// limit is still drawn, its title saying it did not converge, and ends with
-// status 1; a network that cannot be compiled, solved or drawn gives no
-// drawing.
+// kalvo draw NET: the network as an SVG (or PDF) drawing, with --solve its
+// solution on it (flows, their direction, pressures). A run stopped at the
+// iteration limit is still drawn, its title saying it did not converge, and
+// ends with status 1. A network that does not compile is drawn from its
+// records with the compiler's messages marked and listed, also status 1; one
+// that cannot be solved or drawn gives no drawing.
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
@@ -10,9 +11,11 @@
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/finite_values.h"
 #include "cli/draw_loader.h"
 #include "cli/network_run.h"
 #include "cli/progress.h"
+#include "compile/compiler.h"
 #include "draw/drawing.h"
 
 namespace kalvo::cli {
@@ -23,6 +26,25 @@ struct DrawCommandOptions {
   std::string net, output;
   bool solve = false;
   SolveSettings settings;
+  std::string page = "fit", format = "svg";
+};
+
+DrawPage PageNamed(const std::string& name) {
+  if (name == "letter") return DrawPage::kLetter;
+  if (name == "a4") return DrawPage::kA4;
+  if (name == "a3") return DrawPage::kA3;
+  return DrawPage::kFit;
+}
+
+// The compiler's messages with the names they name, for the drawing.
+class MessageRecorder : public CompileReporter {
+ public:
+  void Stage(CompileStage /*stage*/) override {}
+  void Message(const CompileMessage& m) override {
+    if (m.kind == MessageKind::kDone) return;
+    messages.push_back({MessageLine(m), std::string(m.name), m.kind == MessageKind::kRefusal});
+  }
+  std::vector<DrawMessage> messages;
 };
 
 }  // namespace
@@ -32,16 +54,38 @@ CommandRun DefineDraw(CLI::App& sub) {
   AddNetArgument(sub, opt->net);
   sub.add_flag("-s,--solve", opt->solve, "solve the network and draw its flows and pressures");
   AddSolveOptions(sub, opt->settings);
+  sub.add_option("--page", opt->page, "page the drawing is scaled to: letter, a4, a3 or fit (its own size, the default)")
+      ->transform(CLI::IsMember({"letter", "a4", "a3", "fit"}, CLI::ignore_case))
+      ->option_text("PAGE");
+  sub.add_option("-f,--format", opt->format, "svg (the default) or pdf")
+      ->transform(CLI::IsMember({"svg", "pdf"}, CLI::ignore_case))
+      ->option_text("FORMAT");
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const std::string path = ResolveNetPath(opt->net);
     const std::string name = InputName(path);
     const auto net = LoadNetworkFile(path);
-    CompileForCommand(io, name, *net);
     DrawOptions options;
     options.title = path == kStandardStream ? name : std::filesystem::path(path).filename().string();
+    options.page = PageNamed(opt->page);
+    options.format = opt->format == "pdf" ? DrawFormat::kPdf : DrawFormat::kSvg;
     int status = kExitDone;
-    if (opt->solve) {
+    MessageRecorder recorder;
+    const bool compiled = CompileModel(*net, recorder) == CompileOutcome::Compiled;
+    // The refusal is an error; the warnings before it are left out by --quiet.
+    for (const DrawMessage& m : recorder.messages) {
+      if (m.refusal) {
+        Warn(io, name + ": " + m.text);
+      } else {
+        Notice(io, name + ": " + m.text);
+      }
+    }
+    if (!compiled) {
+      // Drawn all the same, which is when a picture helps most.
+      options.messages = recorder.messages;
+      if (options.messages.empty()) options.messages.push_back({"MODEL NOT COMPILED", "", true});
+      status = kExitNotSolved;
+    } else if (opt->solve) {
       const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
                                               IterationLines(io, name));
       if (!solved.converged && !solved.stoppedAtLimit) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
@@ -53,6 +97,7 @@ CommandRun DefineDraw(CLI::App& sub) {
         status = kExitNotSolved;
       }
     }
+    RefuseNonFinite(name, *net, opt->solve);
     Deliver(io, path, opt->output, DrawThroughModule(*net, options, name));
     return status;
   };

@@ -1,4 +1,5 @@
-// kalvo export NET --to inp: the network as an EPANET 2.2 input file. With
+// kalvo export NET --to inp: the network as an EPANET 2.2 input file, its
+// map (node coordinates, line bends) the drawing's layout. With
 // --solve the network is solved first and each pump curve also passes
 // through the pump's operating point; a run that does not converge then
 // gives no file.
@@ -8,6 +9,8 @@
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/finite_values.h"
+#include "cli/draw_loader.h"
 #include "cli/network_run.h"
 #include "cli/progress.h"
 #include "cli/results_formats.h"
@@ -44,9 +47,26 @@ CommandRun DefineExport(CLI::App& sub) {
                                               IterationLines(io, name));
       if (!solved.converged) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
     }
+    // The drawing's map, so that EPANET's editor shows the same picture; an
+    // export without it still holds the whole network.
+    InpMap map;
+    bool mapped = false;
+    try {
+      const NetworkMap layout = MapThroughModule(*net, path);
+      for (std::size_t i = 0; i < layout.nodeNames.size(); ++i) {
+        map.nodes.push_back({layout.nodeNames[i], {layout.nodeAt[i].x, layout.nodeAt[i].y}});
+      }
+      for (int j = 1; j <= RecordCount(net->NumEquip); ++j) {
+        for (const MapPoint& p : layout.bends[j]) map.vertices[j].push_back({p.x, p.y});
+      }
+      mapped = true;
+    } catch (const CommandFailure& e) {
+      Warn(io, e.message + " (written without [COORDINATES])");
+    }
+    RefuseNonFinite(path, *net, opt->solve);
     InpExport inp;
     try {
-      inp = ExportInp(*net, opt->solve);
+      inp = ExportInp(*net, opt->solve, mapped ? &map : nullptr);
     } catch (const InpExportError& e) {
       throw CommandFailure{kExitNotSolved, name + ": cannot export: " + e.what()};
     }

@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "compile/compiler.h"
-#include "core/datafile.h"
 #include "core/errors.h"
 #include "cli/command_options.h"
 #include "cli/stdin_input.h"
+#include "host/data_load.h"
 #include "host/paths.h"
 #include "host/safe_write.h"
 #include "solver/flow_laws.h"
@@ -48,56 +48,40 @@ std::string ResolveNetPath(const std::string& given) {
   return given;
 }
 
-std::string ErrorMeaning(int number) {
-  switch (number) {
-    case kErrIllegalFunctionCall: return "illegal function call";
-    case kErrOverflow: return "overflow";
-    case kErrOutOfMemory: return "out of memory";
-    case kErrSubscriptOutOfRange: return "subscript out of range";
-    case kErrDivisionByZero: return "division by zero";
-    case kErrDeviceTimeout: return "device timeout";
-    case kErrOutOfPaper: return "out of paper";
-    case kErrBadFileNameOrNumber: return "bad file name or number";
-    case kErrFileNotFound: return "file not found";
-    case kErrDeviceIO: return "device I/O error";
-    case kErrDiskFull: return "disk full";
-    case kErrInputPastEnd: return "input past end of file";
-    case kErrBadFileName: return "bad file name";
-    case kErrPermissionDenied: return "permission denied";
-    case kErrPathFileAccess: return "path/file access error";
-    case kErrPathNotFound: return "path not found";
-    default: return "run-time error";
-  }
+std::string InputName(const std::string& path) { return path == kStandardStream ? "standard input" : path; }
+
+namespace {
+
+// A failed load as the command line names it: the damage's place and what
+// is wrong when the reader knows them, else the error number and its meaning.
+CommandFailure LoadFailure(const std::string& name, const DataLoadError& e) {
+  if (!e.damage.empty()) return CommandFailure{kExitUsage, name + ": " + e.damage};
+  return CommandFailure{kExitUsage, name + (e.damaged ? ": damaged data file (error " : ": cannot read data file (error ") +
+                                        std::to_string(e.number) + ", " + std::string(ErrorMeaning(e.number)) + ")"};
 }
 
-std::string InputName(const std::string& path) { return path == kStandardStream ? "standard input" : path; }
+}  // namespace
 
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
   if (path == kStandardStream) return ParseNetworkBytes(ReadStandardInput(kMaxDataFileBytes), InputName(path));
   // A pipe by name (/dev/stdin on a pipe, a shell's <(...)) is read as it
   // comes, like standard input.
   if (IsPipe(path)) return ParseNetworkBytes(ReadPipe(path, kMaxDataFileBytes), path);
-  std::string bytes;
-  try {
-    bytes = ReadWholeFile(path);
-  } catch (const RunTimeError& e) {
-    throw CommandFailure{kExitUsage, path + ": cannot read data file (error " + std::to_string(e.number) +
-                                         ", " + ErrorMeaning(e.number) + ")"};
-  }
-  return ParseNetworkBytes(bytes, path);
-}
-
-std::unique_ptr<Network> ParseNetworkBytes(const std::string& bytes, const std::string& path) {
   auto net = std::make_unique<Network>();
   try {
-    // Parsed whole before anything reaches the network.
-    const auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes));
-    ApplyDataFile(*contents, *net);
-  } catch (const DataFileDamage& e) {
-    throw CommandFailure{kExitUsage, path + ": " + e.Text()};
-  } catch (const RunTimeError& e) {
-    throw CommandFailure{kExitUsage, path + ": damaged data file (error " + std::to_string(e.number) + ", " +
-                                         ErrorMeaning(e.number) + ")"};
+    LoadDataFile(path, *net);
+  } catch (const DataLoadError& e) {
+    throw LoadFailure(path, e);
+  }
+  return net;
+}
+
+std::unique_ptr<Network> ParseNetworkBytes(const std::string& bytes, const std::string& name) {
+  auto net = std::make_unique<Network>();
+  try {
+    LoadDataBytes(bytes, *net);
+  } catch (const DataLoadError& e) {
+    throw LoadFailure(name, e);
   }
   return net;
 }

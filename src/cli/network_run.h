@@ -33,21 +33,20 @@ struct CommandFailure {
 // standard input.
 std::string ResolveNetPath(const std::string& given);
 
-// The meaning of a run-time error number, as a phrase ("file not found").
-std::string ErrorMeaning(int number);
-
 // How a data file is named in messages and headings: the path, or
 // "standard input" for "-".
 std::string InputName(const std::string& path);
 
-// Reads and parses a data file into a fresh network; "-" reads standard
-// input whole, as a path that names a pipe is read. A file that cannot be read or does not hold a network throws
-// CommandFailure with status 2, naming the file, the error number and its
-// meaning.
+// Reads and parses a data file into a fresh network (LoadDataFile); "-"
+// reads standard input whole, as a path that names a pipe is read, and
+// parses the bytes as ParseNetworkBytes does. A file that cannot be read or
+// does not hold a network throws CommandFailure with status 2, naming the
+// file and where it is damaged, or the error number and its meaning.
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path);
 
-// The one parse of a data file's bytes, from a file or standard input,
-// whatever format they are in; name is what a failure is called.
+// A data file's bytes already read (standard input, a pipe) parsed into a
+// fresh network through LoadDataBytes, the parse LoadDataFile uses; name is
+// what a failure is called.
 std::unique_ptr<Network> ParseNetworkBytes(const std::string& bytes, const std::string& name);
 
 // What the compiler showed: one entry per message it waited on (its words

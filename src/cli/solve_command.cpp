@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <optional>
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/finite_values.h"
 #include "cli/network_run.h"
 #include "cli/progress.h"
 #include "cli/results_formats.h"
@@ -17,7 +19,8 @@ namespace {
 
 struct SolveOptions {
   std::vector<std::string> nets;
-  std::string format = "text", output;
+  std::string format = "text", output, table;
+  ResultsOptions results;
   SolveSettings settings;
 };
 
@@ -30,11 +33,21 @@ CommandRun DefineSolve(CLI::App& sub) {
   sub.add_option("-f,--format", opt->format, "text (the listings, the default), json or csv")
       ->transform(CLI::IsMember({"text", "json", "csv"}, CLI::ignore_case))
       ->option_text("FORMAT");
+  AddUnitsOption(sub, opt->results.units);
+  sub.add_flag("--details", opt->results.details,
+               "with text: the design figures (velocity, Reynolds number, friction, head loss, pump head and power, "
+               "node head and absolute pressure) after the listings");
+  sub.add_option("--table", opt->table, "with csv: only the nodes or the equipment table, a plain CSV")
+      ->transform(CLI::IsMember({"nodes", "equipment"}, CLI::ignore_case))
+      ->option_text("nodes|equipment");
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
+    if (!opt->table.empty() && opt->format != "csv") throw CommandFailure{kExitUsage, "--table needs --format csv"};
     if (opt->format == "csv" && opt->nets.size() > 1) {
       throw CommandFailure{kExitUsage, "--format csv takes one data file"};
     }
+    if (opt->table == "nodes") opt->results.tables = CsvTables::kNodes;
+    if (opt->table == "equipment") opt->results.tables = CsvTables::kEquipment;
     const Joining joining = opt->format == "json" ? Joining::kJsonLines : Joining::kText;
     return RunEachFile(io, opt->nets, joining, opt->output, [opt](CommandIo& fio, const std::string& path) {
       const std::string name = InputName(path);
@@ -53,12 +66,17 @@ CommandRun DefineSolve(CLI::App& sub) {
       } else {
         run.error = compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back();
       }
+      // A value that is not finite is never written; after a failed run the
+      // solver's own refusal says why.
+      if (const std::optional<std::string> bad = FindNonFiniteValue(*net, run.hasResults)) {
+        throw CommandFailure{kExitNotSolved, name + ": " + (run.converged || run.error.empty() ? *bad : run.error)};
+      }
       // JSON always carries the run, also one that failed; the listings and
       // the tables only a solution.
       if (opt->format == "json") {
-        fio.out += ResultsJson(*net, run);
+        fio.out += ResultsJson(*net, run, opt->results);
       } else if (run.converged) {
-        fio.out += opt->format == "csv" ? ResultsCsv(*net) : ResultsText(*net);
+        fio.out += opt->format == "csv" ? ResultsCsv(*net, opt->results) : ResultsText(*net, opt->results);
       }
       for (const RunWarning& w : run.warnings) WarnOf(fio, name, w.text);
       if (!run.converged) {

@@ -16,7 +16,7 @@ namespace {
 
 CommandFailure Unreadable(const std::string& name, int number) {
   return {kExitUsage,
-          name + ": cannot read data file (error " + std::to_string(number) + ", " + ErrorMeaning(number) + ")"};
+          name + ": cannot read data file (error " + std::to_string(number) + ", " + std::string(ErrorMeaning(number)) + ")"};
 }
 
 // Reads fd to its end, at most limit bytes.

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "screens/screens.h"
+#include "screens/palette.h"
 #include "screens/window_presets.h"
 #include "report/report.h"
 #include "solver/flow_laws.h"
@@ -27,8 +28,8 @@ namespace kalvo {
 
 namespace {
 
-constexpr std::uint8_t kFrame = ColorAttr(15, 2);
-constexpr std::uint8_t kTitle = ColorAttr(14, 1);
+constexpr std::uint8_t kFrame = palette::kPaneFrame;
+constexpr std::uint8_t kTitle = palette::kTitle;
 constexpr int kInterior = 38;  // columns inside the 40-column window
 constexpr const char* kPressAnyKey = " Press Any Key to Continue ";
 
@@ -178,7 +179,7 @@ class SolverWindow {
   // only start the edit again, Esc keeps what was typed.
   void EditTolerance(int row) {
     EditUntilEnterOrEsc(
-        [&] { return EditTextField(con_, kExitUpDownEnterEsc, 6, 24, row, st_.ToleranceText, 0); });
+        [&] { return EditTextField(con_, kExitUpDownEnterEsc, 6, {row, 24}, st_.ToleranceText, 0); });
     st_.Tolerance = TextNumber(st_.ToleranceText);
   }
 

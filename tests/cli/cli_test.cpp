@@ -230,6 +230,18 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
        "kalvo: --max-iterations: must be a whole number from 1 to 2147483647, not 2147483648\n..."},
       {{"solve", "GOOD", "-n", "2.5"}, 2, "", "kalvo: --max-iterations: must be a whole number from 1 to 2147483647, not 2.5\n..."},
       {{"solve", "GOOD", "-n", "2147483647"}, 0, "[ PIPING RESULTS ]", ""},
+      // Units and tables.
+      {{"solve", "GOOD"}, 0, "[ PIPING RESULTS ]\n    EName    Flowrate    UpNode  Pressure    DnNode  Pressure    DeltaP\n"
+                             "             gpm                 psig                psig        psi\n    ---", ""},
+      {{"solve", "GOOD", "--units", "SI"}, 0, "[ PIPING RESULTS ]\n    EName    Flowrate    UpNode  Pressure    DnNode  Pressure    DeltaP\n"
+                                             "             m3/h                kPa                 kPa         kPa\n    ---", ""},
+      {{"solve", "GOOD", "-f", "csv", "--units", "si"}, 0, "name,elevation_m,pressure_kpa,net_flow_m3h", ""},
+      {{"solve", "GOOD", "-f", "csv", "--table", "nodes"}, 0, "name,elevation_ft,pressure_psig,net_flow_gpm", ""},
+      {{"solve", "GOOD", "-f", "csv", "--table", "equipment"}, 0, "name,type,up_node,down_node,flow_gpm,", ""},
+      {{"solve", "GOOD", "--units", "metric"}, 2, "", "kalvo: --units: ..."},
+      {{"solve", "GOOD", "-f", "csv", "--table", "pipes"}, 2, "", "kalvo: --table: ..."},
+      {{"solve", "GOOD", "--table", "nodes"}, 2, "", "kalvo: --table needs --format csv\n"},
+      {{"solve", "GOOD", "-f", "json", "--table", "nodes"}, 2, "", "kalvo: --table needs --format csv\n"},
       {{"check", "GOOD", "--results"}, 2, "", "kalvo: The following argument was not expected: --results\n..."},
   };
   for (const Case& c : cases) {
@@ -670,8 +682,9 @@ TEST_F(CliTest, DrawAndExportWriteOnlyWhatTheyCanStandBy) {
       {{"draw", "GOOD", "--solve", "-o", "out.svg"}, 0, "", "", true},
       {{"export", "GOOD", "--to", "inp"}, 0, "[TITLE]\n", "", false},
       {{"export", "GOOD", "--to", "inp", "--solve", "-o", "out.inp"}, 0, "", "", true},
+      // A network that does not compile is drawn with its messages, status 1.
+      {{"draw", "NOCOMP", "-o", "out.svg"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n", true},
       // Networks that do not compile, solve or export: status 1, no file.
-      {{"draw", "NOCOMP", "-o", "out.svg"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n", false},
       {{"export", "NOCOMP", "--to", "inp", "-o", "out.inp"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n", false},
       {{"draw", "NOLIQ", "--solve", "-o", "out.svg"}, 1, "", "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n", false},
       {{"draw", "SINGULAR", "--solve", "-o", "out.svg"}, 1, "", "kalvo: SINGULAR.NET: NODE N1", false},
@@ -690,7 +703,9 @@ TEST_F(CliTest, DrawAndExportWriteOnlyWhatTheyCanStandBy) {
       {{"draw", "GOOD", "-o", "nodir/out.svg"}, 2, "", "kalvo: nodir/out.svg: cannot write output file", false},
       {{"export", "GOOD"}, 2, "", "kalvo: --to is required", false},
       {{"export", "GOOD", "--to", "csv"}, 2, "", "kalvo: --to: ", false},
-      {{"draw", "GOOD", "--format", "png"}, 2, "", "kalvo: The following arguments were not expected", false},
+      {{"draw", "GOOD", "--format", "png"}, 2, "", "kalvo: --format: png not in {svg,pdf}", false},
+      {{"draw", "GOOD", "--page", "b5"}, 2, "", "kalvo: --page: b5 not in {letter,a4,a3,fit}", false},
+      {{"draw", "GOOD", "--page", "A4", "--format", "PDF", "-o", "out.svg"}, 0, "", "", true},
   };
   for (const Case& c : cases) {
     std::string label = "kalvo";

@@ -63,6 +63,10 @@ for c in COMMANDS:
 # Format names: each one offered is taken, and those the help names are offered.
 for words, run in [(("solve", "LOOP", "--format"), ["solve", "LOOP", "--format"]),
                    (("solve", "LOOP", "-f"), ["solve", "LOOP", "-f"]),
+                   (("solve", "LOOP", "--units"), ["solve", "LOOP", "--units"]),
+                   (("solve", "LOOP", "-f", "csv", "--table"), ["solve", "LOOP", "-f", "csv", "--table"]),
+                   (("draw", "LOOP", "--format"), ["draw", "LOOP", "--format"]),
+                   (("draw", "LOOP", "--page"), ["draw", "LOOP", "--page"]),
                    (("export", "LOOP", "--to"), ["export", "LOOP", "--to"])]:
     names = complete(*words, "")
     check(names, f"kalvo {' '.join(words)}: no names")

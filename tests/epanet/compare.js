@@ -1,7 +1,7 @@
 // Solves an INP file with the EPANET 2.2 engine of epanet-js and compares
 // node pressures and item flows with KALVO's solution (the JSON of
 // `kalvo solve --format json`): pressures within .01 psi, flows within
-// .1 gpm + 0.1 %. KALVO's names are matched to the file's IDs by name, or
+// .05 gpm + 1E-4 |Q|. KALVO's names are matched to the file's IDs by name, or
 // through the substitutes the file lists in its comments.
 //
 //   node compare.js FILE.inp FILE.json
@@ -14,8 +14,8 @@ const { Project, Workspace, NodeProperty, LinkProperty, CountType, NodeType, Opt
 const { EpanetEngine } = require("epanet-js/engines/v2.2");
 
 const PRESSURE_TOL = 0.01;
-const FLOW_TOL = 0.1;
-const FLOW_REL = 0.001;
+const FLOW_TOL = 0.05;
+const FLOW_REL = 1E-4;
 const PSI_PER_FT = 0.4333;
 
 async function main() {
