@@ -13,7 +13,7 @@
 #include "cli/draw_loader.h"
 #include "cli/network_run.h"
 #include "cli/progress.h"
-#include "cli/results_formats.h"
+#include "report/results_formats.h"
 #include "exchange/inp_writer.h"
 
 namespace kalvo::cli {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/network.h"
+#include "report/results_formats.h"  // RunWarning
 #include "solver/network_solver.h"
 
 namespace kalvo::cli {
@@ -73,12 +74,6 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
                          const IterationCallback& onIteration = {});
 
 // What a solution may hold that is not physical or outside the laws' range.
-struct RunWarning {
-  std::string kind;  // "low_pressure", "pump_reverse", "pump_range", "pipe_low_flow"
-  std::string name;  // the node or item
-  bool node = false; // name is a node's, not an item's
-  std::string text;  // the words after "warning: "
-};
 std::vector<RunWarning> RunWarnings(const Network& net);
 
 // The name of compiled node MaxErrNode, or "" when it is out of range.

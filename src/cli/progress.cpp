@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "cli/network_run.h"
-#include "cli/results_formats.h"
+#include "report/results_formats.h"
 
 namespace kalvo::cli {
 

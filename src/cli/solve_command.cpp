@@ -10,7 +10,7 @@
 #include "cli/finite_values.h"
 #include "cli/network_run.h"
 #include "cli/progress.h"
-#include "cli/results_formats.h"
+#include "report/results_formats.h"
 #include "cli/several_files.h"
 
 namespace kalvo::cli {
@@ -19,7 +19,7 @@ namespace {
 
 struct SolveOptions {
   std::vector<std::string> nets;
-  std::string format = "text", output, table;
+  std::string output;
   ResultsOptions results;
   SolveSettings settings;
 };
@@ -30,25 +30,29 @@ CommandRun DefineSolve(CLI::App& sub) {
   auto opt = std::make_shared<SolveOptions>();
   AddNetArguments(sub, opt->nets);
   AddSolveOptions(sub, opt->settings);
-  sub.add_option("-f,--format", opt->format, "text (the listings, the default), json or csv")
-      ->transform(CLI::IsMember({"text", "json", "csv"}, CLI::ignore_case))
+  sub.add_option("-f,--format", opt->results.format, "text (the listings, the default), json or csv")
+      ->transform(CLI::IsMember(ResultsFormatNames(), CLI::ignore_case))
       ->option_text("FORMAT");
   AddUnitsOption(sub, opt->results.units);
   sub.add_flag("--details", opt->results.details,
                "with text: the design figures (velocity, Reynolds number, friction, head loss, pump head and power, "
                "node head and absolute pressure) after the listings");
-  sub.add_option("--table", opt->table, "with csv: only the nodes or the equipment table, a plain CSV")
+  sub.add_option_function<std::string>(
+         "--table",
+         [opt](const std::string& table) {
+           opt->results.tables = table == "nodes" ? CsvTables::kNodes : CsvTables::kEquipment;
+         },
+         "with csv: only the nodes or the equipment table, a plain CSV")
       ->transform(CLI::IsMember({"nodes", "equipment"}, CLI::ignore_case))
       ->option_text("nodes|equipment");
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
-    if (!opt->table.empty() && opt->format != "csv") throw CommandFailure{kExitUsage, "--table needs --format csv"};
-    if (opt->format == "csv" && opt->nets.size() > 1) {
-      throw CommandFailure{kExitUsage, "--format csv takes one data file"};
+    const std::string& format = opt->results.format;
+    if (opt->results.tables != CsvTables::kBoth && format != "csv") {
+      throw CommandFailure{kExitUsage, "--table needs --format csv"};
     }
-    if (opt->table == "nodes") opt->results.tables = CsvTables::kNodes;
-    if (opt->table == "equipment") opt->results.tables = CsvTables::kEquipment;
-    const Joining joining = opt->format == "json" ? Joining::kJsonLines : Joining::kText;
+    if (format == "csv" && opt->nets.size() > 1) throw CommandFailure{kExitUsage, "--format csv takes one data file"};
+    const Joining joining = format == "json" ? Joining::kJsonLines : Joining::kText;
     return RunEachFile(io, opt->nets, joining, opt->output, [opt](CommandIo& fio, const std::string& path) {
       const std::string name = InputName(path);
       const auto net = LoadNetworkFile(path);
@@ -73,11 +77,8 @@ CommandRun DefineSolve(CLI::App& sub) {
       }
       // JSON always carries the run, also one that failed; the listings and
       // the tables only a solution.
-      if (opt->format == "json") {
-        fio.out += ResultsJson(*net, run, opt->results);
-      } else if (run.converged) {
-        fio.out += opt->format == "csv" ? ResultsCsv(*net, opt->results) : ResultsText(*net, opt->results);
-      }
+      const ResultsWriter& writer = ResultsWriterFor(opt->results.format);
+      if (run.converged || writer.withoutSolution) fio.out += writer.write(*net, run, opt->results);
       for (const RunWarning& w : run.warnings) WarnOf(fio, name, w.text);
       if (!run.converged) {
         Warn(fio, name + ": " + run.error);

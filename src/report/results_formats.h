@@ -3,17 +3,25 @@
 // tables (nodes, then equipment).
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
 #include <vector>
 
-#include "cli/network_run.h"
 #include "core/network.h"
 #include "core/units.h"
 #include "core/numtext.h"  // ShortestNumber
 
-namespace kalvo::cli {
+namespace kalvo {
+
+// What a solution may hold that is not physical or outside the laws' range.
+struct RunWarning {
+  std::string kind;  // "low_pressure", "pump_reverse", "pump_range", "pipe_low_flow"
+  std::string name;  // the node or item
+  bool node = false; // name is a node's, not an item's
+  std::string text;  // the words after "warning: "
+};
 
 // What the run reports beside the network's own tables.
 struct RunSummary {
@@ -27,10 +35,12 @@ struct RunSummary {
 // Which CSV tables a results file holds.
 enum class CsvTables { kBoth, kNodes, kEquipment };
 
-// How the results are written: the unit system of every value (the key of
-// every JSON member and CSV column names its unit), the design figures in
-// the text, and the CSV's tables.
+// How the results are written: the format by its name (kResultsWriters),
+// the unit system of every value (the key of every JSON member and CSV
+// column names its unit), the design figures in the text, and the CSV's
+// tables.
 struct ResultsOptions {
+  std::string format = "text";
   units::System units = units::System::kUs;
   bool details = false;
   CsvTables tables = CsvTables::kBoth;
@@ -51,9 +61,23 @@ std::string ResultsJson(const Network& net, const RunSummary& run, const Results
 // comma, quote or line break).
 std::string ResultsCsv(const Network& net, const ResultsOptions& options = {});
 
+// A results format: its name, its writer, and whether it is written for a
+// run without a solution too (it then carries why).
+struct ResultsWriter {
+  std::string_view name;
+  std::string (*write)(const Network& net, const RunSummary& run, const ResultsOptions& options);
+  bool withoutSolution = false;
+};
+// The formats, the default first: "text", "json", "csv".
+extern const std::array<ResultsWriter, 3> kResultsWriters;
+// The names of the formats, in the table's order.
+std::vector<std::string> ResultsFormatNames();
+// The writer of a format name; the default's for a name no format has.
+const ResultsWriter& ResultsWriterFor(std::string_view name);
+
 // A name of the network, code page 437 bytes, as UTF-8 (Cp437ToUtf8), its
 // control characters kept as data for the writer to escape or quote.
 std::string NameUtf8(std::string_view name);
 
 
-}  // namespace kalvo::cli
+}  // namespace kalvo

@@ -1,4 +1,4 @@
-#include "cli/results_formats.h"
+#include "report/results_formats.h"
 
 #include <algorithm>
 #include <array>
@@ -10,14 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/network_run.h"
 #include "core/cp437.h"
 #include "core/design_figures.h"
 #include "core/equipment_types.h"
 #include "core/text.h"
 #include "report/listing_lines.h"
 
-namespace kalvo::cli {
+namespace kalvo {
 
 namespace {
 
@@ -182,7 +181,7 @@ EquipRow EquipAt(const Network& net, int j) {
 // The node of the largest error once there has been an iteration.
 Json MaxErrNodeOrNull(const Network& net) {
   if (net.Sol.IterCount <= 0) return nullptr;
-  return NameUtf8(MaxErrNodeName(net));
+  return NameUtf8(CompNodeName(net, net.Sol.MaxErrNode));
 }
 
 Json Number(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
@@ -376,6 +375,25 @@ void CsvLine(std::string& out, const std::vector<std::string>& fields) {
 
 }  // namespace
 
+const std::array<ResultsWriter, 3> kResultsWriters = {{
+    {"text", [](const Network& net, const RunSummary&, const ResultsOptions& o) { return ResultsText(net, o); }},
+    {"json", ResultsJson, true},
+    {"csv", [](const Network& net, const RunSummary&, const ResultsOptions& o) { return ResultsCsv(net, o); }},
+}};
+
+std::vector<std::string> ResultsFormatNames() {
+  std::vector<std::string> names;
+  for (const ResultsWriter& w : kResultsWriters) names.emplace_back(w.name);
+  return names;
+}
+
+const ResultsWriter& ResultsWriterFor(std::string_view name) {
+  for (const ResultsWriter& w : kResultsWriters) {
+    if (w.name == name) return w;
+  }
+  return kResultsWriters[0];
+}
+
 std::string NameUtf8(std::string_view name) { return Cp437ToUtf8(name, ControlCodes::kKept); }
 
 std::string ResultsText(const Network& net, const ResultsOptions& options) {
@@ -527,4 +545,4 @@ std::string ResultsCsv(const Network& net, const ResultsOptions& options) {
   return out;
 }
 
-}  // namespace kalvo::cli
+}  // namespace kalvo
