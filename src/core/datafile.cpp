@@ -146,6 +146,31 @@ void AppendString(std::string& out, const std::string& s) {
 
 void AppendNumber(std::string& out, double x) { out += FileNumberText(x); }
 
+// One line of the file: its items separated by commas, ended by CR LF.
+class LineWriter {
+ public:
+  explicit LineWriter(std::string& out) : out_(out) {}
+  LineWriter& Str(const std::string& s) {
+    Comma();
+    AppendString(out_, s);
+    return *this;
+  }
+  LineWriter& Num(double x) {
+    Comma();
+    AppendNumber(out_, x);
+    return *this;
+  }
+  void End() { out_ += "\r\n"; }
+
+ private:
+  void Comma() {
+    if (!first_) out_ += ',';
+    first_ = false;
+  }
+  std::string& out_;
+  bool first_ = true;
+};
+
 // A string the reader takes back unchanged: quoted when it has no quote,
 // otherwise unquoted, which needs no comma or line end anywhere, no blank at
 // either end and no quote first.
@@ -368,41 +393,21 @@ std::string FormatDataFile(const Network& net) {
   std::string out;
   const Int16 header[] = {net.NumEquip, net.NumNodes,  net.NumInOut,     net.NumPipes,
                           net.NumPumps, net.NumValves, net.Liquid.LiquidEntered};
-  for (Int16 v : header) {
-    AppendNumber(out, v);
-    out += ',';
-  }
-  AppendNumber(out, net.Liquid.Density);
-  out += ',';
-  AppendNumber(out, net.Liquid.Viscosity);
-  out += ',';
-  AppendString(out, net.Liquid.LiquidName);
-  out += "\r\n";
+  LineWriter first(out);
+  for (Int16 v : header) first.Num(v);
+  first.Num(net.Liquid.Density).Num(net.Liquid.Viscosity).Str(net.Liquid.LiquidName).End();
   // Counts outside the tables cannot come from the screens or a load; they
   // are clamped so the writer never reads outside a table.
   const int numEquip = RecordCount(net.NumEquip);
   for (int i = 1; i <= numEquip; ++i) {
-    AppendString(out, net.Equip[i].EName);
-    out += ',';
-    AppendString(out, net.Equip[i].UpNode);
-    out += ',';
-    AppendString(out, net.Equip[i].DnNode);
-    for (double d : {net.Equip[i].D1, net.Equip[i].D2, net.Equip[i].D3, net.Equip[i].D4, net.Equip[i].D5}) {
-      out += ',';
-      AppendNumber(out, d);
-    }
-    out += ',';
-    AppendNumber(out, net.Equip[i].EType);
-    out += "\r\n";
+    const EquipRecord& e = net.Equip[i];
+    LineWriter line(out);
+    line.Str(e.EName).Str(e.UpNode).Str(e.DnNode);
+    line.Num(e.D1).Num(e.D2).Num(e.D3).Num(e.D4).Num(e.D5).Num(e.EType).End();
   }
   const int numNodes = RecordCount(net.NumNodes);
   for (int i = 1; i <= numNodes; ++i) {
-    AppendString(out, net.Node[i].NodeName);
-    out += ',';
-    AppendNumber(out, net.Node[i].NodeElev);
-    out += ',';
-    AppendNumber(out, net.Node[i].NetFlow);
-    out += "\r\n";
+    LineWriter(out).Str(net.Node[i].NodeName).Num(net.Node[i].NodeElev).Num(net.Node[i].NetFlow).End();
   }
   return out;
 }

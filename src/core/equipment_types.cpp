@@ -8,9 +8,9 @@ ValueFault FaultOf(double value, FieldLimit limit) {
   if (limit == FieldLimit::kNone) return ValueFault::kNone;
   if (!std::isfinite(value)) return ValueFault::kNotFinite;
   if (limit == FieldLimit::kFinite) return ValueFault::kNone;
-  if (value < 0) return ValueFault::kNegative;
-  if (value == 0 && limit == FieldLimit::kPositive) return ValueFault::kZero;
-  return ValueFault::kNone;
+  return value < 0                                    ? ValueFault::kNegative
+         : value == 0 && limit == FieldLimit::kPositive ? ValueFault::kZero
+                                                        : ValueFault::kNone;
 }
 
 std::string_view FaultWords(ValueFault fault) {

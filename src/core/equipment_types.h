@@ -53,10 +53,7 @@ using enum FieldLimit;
 inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
   using namespace equipment_types_detail;
   return std::array<EquipType, 4>{{
-      {kPipe,
-       "pipe",
-       "PIPE",
-       "Pipe",
+      {kPipe, "pipe", "PIPE", "Pipe",
        {{{"DIAMETER", "Inside Diameter [in]", Quantity::kDiameter, "diameter", true, kPositive},
          {"LENGTH", "Length [equiv. lin. ft.]", Quantity::kLength, "length", true, kNotNegative},
          // Stored as the absolute roughness in ft per inch of diameter; the
@@ -65,24 +62,15 @@ inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
          // D4 and D5 hold the solver's powers of the diameter.
          {},
          {}}}},
-      {kValve,
-       "valve",
-       "VALVE",
-       "Valve",
+      {kValve, "valve", "VALVE", "Valve",
        {{{"CV", "Valve Cv", Quantity::kValveCoefficient, "", true, kPositive}, {}, {}, {}, {}}}},
-      {kPump,
-       "pump",
-       "PUMP",
-       "Pump",
+      {kPump, "pump", "PUMP", "Pump",
        {{{"BLOCK PRESSURE", "Block Pressure [psia]", Quantity::kAbsPressure, "block_pressure", true, kFinite},
          {"PRESSURE AT 50%", "Press. at 50% rated flow", Quantity::kAbsPressure, "pressure_50", true, kFinite},
          {"PRESSURE AT 100%", "Press. at 100% rated flow", Quantity::kAbsPressure, "pressure_100", true, kFinite},
          {"PRESSURE AT 150%", "Press. at 150% rated flow", Quantity::kAbsPressure, "pressure_150", true, kFinite},
          {"RATED FLOW", "Rated Flow [gpm]", Quantity::kFlow, "rated_flow", true, kPositive}}}},
-      {kInOut,
-       "inlet/outlet",
-       "IN/OUTLET",
-       "Inlet/Outlet",
+      {kInOut, "inlet/outlet", "IN/OUTLET", "Inlet/Outlet",
        {{{"PRESSURE", "Pressure [psig]", Quantity::kGaugePressure, "pressure", true, kFinite}, {}, {}, {}, {}}}},
   }};
 }();
