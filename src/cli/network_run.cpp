@@ -60,6 +60,19 @@ CommandFailure LoadFailure(const std::string& name, const DataLoadError& e) {
                                         std::to_string(e.number) + ", " + std::string(ErrorMeaning(e.number)) + ")"};
 }
 
+// A fresh network that load(net) fills; a failure to load is reported
+// under name.
+template <typename Load>
+std::unique_ptr<Network> LoadedNetwork(const std::string& name, Load load) {
+  auto net = std::make_unique<Network>();
+  try {
+    load(*net);
+  } catch (const DataLoadError& e) {
+    throw LoadFailure(name, e);
+  }
+  return net;
+}
+
 }  // namespace
 
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
@@ -67,23 +80,11 @@ std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
   // A pipe by name (/dev/stdin on a pipe, a shell's <(...)) is read as it
   // comes, like standard input.
   if (IsPipe(path)) return ParseNetworkBytes(ReadPipe(path, kMaxDataFileBytes), path);
-  auto net = std::make_unique<Network>();
-  try {
-    LoadDataFile(path, *net);
-  } catch (const DataLoadError& e) {
-    throw LoadFailure(path, e);
-  }
-  return net;
+  return LoadedNetwork(path, [&](Network& net) { LoadDataFile(path, net); });
 }
 
 std::unique_ptr<Network> ParseNetworkBytes(const std::string& bytes, const std::string& name) {
-  auto net = std::make_unique<Network>();
-  try {
-    LoadDataBytes(bytes, *net);
-  } catch (const DataLoadError& e) {
-    throw LoadFailure(name, e);
-  }
-  return net;
+  return LoadedNetwork(name, [&](Network& net) { LoadDataBytes(bytes, net); });
 }
 
 CompileResult CompileNetwork(Network& net) {
