@@ -117,7 +117,9 @@ std::vector<Field> DataFields(const Network& net, int j) {
   std::vector<Field> fields;
   for (std::size_t d = 0; d < 5; ++d) {
     if (type->fields[d].shown) fields.push_back({&kFieldColumns[t][d], values[d]});
-    if (IsPipeRoughness(*type, d)) fields.insert(fields.end(), {{&kRoughnessFt, e.D3 * e.D1}, {&kRoughness, 12 * e.D3}});
+    if (IsPipeRoughness(*type, d)) {
+      fields.insert(fields.end(), {{&kRoughnessFt, e.D3 * e.D1}, {&kRoughness, 12 * e.D3}});
+    }
   }
   switch (e.EType) {
     case kPipe: {
@@ -163,7 +165,8 @@ std::optional<double> PressureAt(const Network& net, int n) {
 }
 
 EquipRow EquipAt(const Network& net, int j) {
-  EquipRow row{NameUtf8(net.Equip[j].EName), std::string(TypeWord(net.Equip[j].EType, "none")), NameUtf8(net.Equip[j].UpNode),
+  EquipRow row{NameUtf8(net.Equip[j].EName), std::string(TypeWord(net.Equip[j].EType, "none")),
+               NameUtf8(net.Equip[j].UpNode),
                NameUtf8(net.Equip[j].DnNode), net.Item[j].Flow, {}, {}, {},
                DataFields(net, j)};
   row.downPressure = PressureAt(net, net.Comp.DnNodeNo[j]);

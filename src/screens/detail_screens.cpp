@@ -144,7 +144,8 @@ void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   if (fromRecord) values = {net.Equip[k].D1, net.Equip[k].D2, net.Equip[k].D3, net.Equip[k].D4, net.Equip[k].D5};
   Form form{.fields = {}, .exitKeys = kExitUpDownEnterEsc, .endKeys = kEscOnly};
   for (int d = 1; d <= 5; ++d) {
-    form.fields.push_back({Label(kPump, d), {d, 2}, {10 + d, 28}, RealEditor{&values[static_cast<std::size_t>(d - 1)], kFieldWidth}, {}});
+    double* value = &values[static_cast<std::size_t>(d - 1)];
+    form.fields.push_back({Label(kPump, d), {d, 2}, {10 + d, 28}, RealEditor{value, kFieldWidth}, {}});
   }
   const DetailWindows windows = OpenDetailWindows(w, 10, 7, Title(kPump), true, form);
   ShowFields(con, form);

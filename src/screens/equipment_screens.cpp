@@ -56,7 +56,9 @@ namespace {
 const std::array<std::string, kEquipTypes.size()>& TypeChoiceLines() {
   static const auto lines = [] {
     std::array<std::string, kEquipTypes.size()> l;
-    for (std::size_t t = 0; t < l.size(); ++t) l[t] = std::to_string(kEquipTypes[t].code) + " - " + std::string(kEquipTypes[t].title);
+    for (std::size_t t = 0; t < l.size(); ++t) {
+      l[t] = std::to_string(kEquipTypes[t].code) + " - " + std::string(kEquipTypes[t].title);
+    }
     return l;
   }();
   return lines;
