@@ -74,7 +74,7 @@ class Compiler {
     std::array<int, 5> byType{};
     for (int j = 1; j <= net_.NumEquip; ++j) {
       const Int16 type = net_.Equip[j].EType;
-      if (type < kNoType || type > kInOut) {
+      if (type != kNoType && FindEquipType(type) == nullptr) {
         return Fail(CompileEvent::kUnknownType, net_.Equip[j].EName);
       }
       ++byType[type];
