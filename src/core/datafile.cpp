@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "core/equipment_types.h"
@@ -252,31 +253,30 @@ DataFileContents ParseDataFile(std::string_view bytes) {
   ItemReader r(bytes);
   // Where the reader is, for the message of a damage.
   int header = 0, equip = 0, node = 0, field = 0;
+  // Each read counts the item it has read into counter: while an item
+  // fails, its counter is the item's place.
+  auto read = [&r](int& counter, auto& to) {
+    using T = std::remove_reference_t<decltype(to)>;
+    if constexpr (std::is_same_v<T, std::string>) {
+      to = r.ReadString();
+    } else if constexpr (std::is_same_v<T, double>) {
+      to = r.ReadDouble();
+    } else {
+      to = r.ReadInt16();
+    }
+    ++counter;
+  };
   try {
-    f.NumEquip = r.ReadInt16();
+    read(header, f.NumEquip);
     const std::size_t equipCountAt = r.ItemStart();
     const std::string_view equipCountText = r.ItemText();
-    ++header;
-    f.NumNodes = r.ReadInt16();
+    read(header, f.NumNodes);
     const std::size_t nodeCountAt = r.ItemStart();
     const std::string_view nodeCountText = r.ItemText();
-    ++header;
-    f.NumInOut = r.ReadInt16();
-    ++header;
-    f.NumPipes = r.ReadInt16();
-    ++header;
-    f.NumPumps = r.ReadInt16();
-    ++header;
-    f.NumValves = r.ReadInt16();
-    ++header;
-    f.LiquidEntered = r.ReadInt16();
-    ++header;
-    f.Density = r.ReadDouble();
-    ++header;
-    f.Viscosity = r.ReadDouble();
-    ++header;
-    f.LiquidName = r.ReadString();
-    ++header;
+    for (Int16* count : {&f.NumInOut, &f.NumPipes, &f.NumPumps, &f.NumValves, &f.LiquidEntered}) read(header, *count);
+    read(header, f.Density);
+    read(header, f.Viscosity);
+    read(header, f.LiquidName);
     if (f.NumEquip < 0 || f.NumEquip > kMaxRecords) {
       const RunTimeError e(kErrSubscriptOutOfRange, kPlaceEquipCount, "equipment count out of range");
       throw DataFileDamage(e, r.LineOf(equipCountAt), kHeaderFields[0], ProblemText(e, equipCountText));
@@ -288,32 +288,16 @@ DataFileContents ParseDataFile(std::string_view bytes) {
     for (equip = 1; equip <= f.NumEquip; ++equip) {
       EquipRecord& e = f.equip[equip];
       field = 0;
-      e.EName = r.ReadString();
-      ++field;
-      e.UpNode = r.ReadString();
-      ++field;
-      e.DnNode = r.ReadString();
-      ++field;
-      e.D1 = r.ReadDouble();
-      ++field;
-      e.D2 = r.ReadDouble();
-      ++field;
-      e.D3 = r.ReadDouble();
-      ++field;
-      e.D4 = r.ReadDouble();
-      ++field;
-      e.D5 = r.ReadDouble();
-      ++field;
-      e.EType = r.ReadInt16();
+      for (std::string* text : {&e.EName, &e.UpNode, &e.DnNode}) read(field, *text);
+      for (double* d : {&e.D1, &e.D2, &e.D3, &e.D4, &e.D5}) read(field, *d);
+      read(field, e.EType);
     }
     for (node = 1; node <= f.NumNodes; ++node) {
       NodeRecord& n = f.nodes[node];
       field = 0;
-      n.NodeName = r.ReadString();
-      ++field;
-      n.NodeElev = r.ReadDouble();
-      ++field;
-      n.NetFlow = r.ReadDouble();
+      read(field, n.NodeName);
+      read(field, n.NodeElev);
+      read(field, n.NetFlow);
     }
   } catch (const DataFileDamage&) {
     throw;
