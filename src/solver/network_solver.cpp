@@ -161,20 +161,10 @@ void AssembleEquations(Network& net) {
   }
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n; ++i) {
-    double s = 0;
-    double b = net.Node[i].NetFlow;
-    net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
-    for (const NodeItem item : walk.Next(i)) {
-      const int o = item.other, e = item.equip, kind = item.kind;
-      const double g = net.Item[e].LinCoef;
-      const double p0 = net.Equip[e].D1;
-      s = s - g;
-      // Items in parallel between the same two nodes add their coefficients.
-      if (!OtherEndFixed(kind)) net.Sol.Mat[o][i] = static_cast<float>(net.Sol.Mat[o][i] + g);
-      b = AddKnownFlow(b, kind, g, p0, net.Sol.NodePress[o]);
-    }
+    const double s = AssembleNodeEquation(net, i, walk.Next(i), [&](int o, double g) {
+      net.Sol.Mat[o][i] = static_cast<float>(net.Sol.Mat[o][i] + g);
+    });
     net.Sol.Mat[i][i] = static_cast<float>(s);
-    net.Sol.Rhs[i] = b;
   }
 }
 

@@ -149,22 +149,11 @@ void NodeSystem::Assemble(Network& net) {
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     const int pi = pos_[i];
-    double s = 0;
-    double b = net.Node[i].NetFlow;
-    net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
-    for (const NodeItem item : walk.Next(i)) {
-      const int o = item.other, e = item.equip, kind = item.kind;
-      const double g = net.Item[e].LinCoef;
-      const double p0 = net.Equip[e].D1;
-      s = s - g;
-      // An item between two solved nodes is listed at both; its coefficient
-      // goes below the diagonal once, from the end ordered later. Items in
-      // parallel add their coefficients.
-      if (!OtherEndFixed(kind) && IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
-      b = AddKnownFlow(b, kind, g, p0, net.Sol.NodePress[o]);
-    }
-    w_[pi][pi] = s;
-    net.Sol.Rhs[i] = b;
+    // An item between two solved nodes is listed at both; its coefficient
+    // goes below the diagonal once, from the end ordered later.
+    w_[pi][pi] = AssembleNodeEquation(net, i, walk.Next(i), [&](int o, double g) {
+      if (IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
+    });
   }
 }
 

@@ -33,6 +33,27 @@ inline double AddKnownFlow(double b, int kind, double g, double p0, double pOthe
   }
 }
 
+// Equation i from this iteration's LinCoef over the node's triples:
+// FlowErr(i) = -NetFlow(i), Rhs(i) the known flows, and the diagonal, which
+// is returned. Each item whose other end o is not a fixed-pressure node
+// calls offDiagonal(o, g) with its coefficient g; items in parallel between
+// the same two nodes add theirs.
+template <typename OffDiagonal>
+double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, OffDiagonal offDiagonal) {
+  double s = 0;
+  double b = net.Node[i].NetFlow;
+  net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
+  for (const NodeItem item : items) {
+    const double g = net.Item[item.equip].LinCoef;
+    const double p0 = net.Equip[item.equip].D1;
+    s = s - g;
+    if (!OtherEndFixed(item.kind)) offDiagonal(item.other, g);
+    b = AddKnownFlow(b, item.kind, g, p0, net.Sol.NodePress[item.other]);
+  }
+  net.Sol.Rhs[i] = b;
+  return s;
+}
+
 class NodeSystem {
  public:
   // The order, the pattern of the factor and whether every solved node has a
