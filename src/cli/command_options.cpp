@@ -49,7 +49,7 @@ void AddQuietOption(CLI::App& sub, bool& quiet) { sub.add_flag("-q,--quiet", qui
 void AddUnitsOption(CLI::App& sub, units::System& system) {
   sub.add_option_function<std::string>(
          "--units", [&system](const std::string& name) { system = name == "si" ? units::System::kSi : units::System::kUs; },
-         "Values in US units (gpm, psi, ft, in, hp) or SI (m3/h, kPa, m, mm, kW); keys name them")
+         "Values in US units (gpm, psi, ft, in, hp) or SI (m3/h, kPa, m, mm, kW); every output names its units")
       ->transform(CLI::IsMember({"us", "si"}, CLI::ignore_case))
       ->default_str("us");
 }

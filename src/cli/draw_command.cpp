@@ -27,6 +27,7 @@ struct DrawCommandOptions {
   RunTolerances tolerances{kDefaultTolerance, kDefaultPressureTolerance};
   int maxIterations = kDefaultMaxIterations;
   std::string page = "fit", format = "svg";
+  units::System units = units::System::kUs;
 };
 
 DrawPage PageNamed(const std::string& name) {
@@ -60,6 +61,7 @@ CommandRun DefineDraw(CLI::App& sub) {
   sub.add_option("--format", opt->format, "Format of the drawing: svg or pdf")
       ->transform(CLI::IsMember({"svg", "pdf"}, CLI::ignore_case))
       ->default_str("svg");
+  AddUnitsOption(sub, opt->units);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const std::string path = ResolveNetPath(opt->net);
@@ -68,6 +70,7 @@ CommandRun DefineDraw(CLI::App& sub) {
     options.title = std::filesystem::path(path).filename().string();
     options.page = PageNamed(opt->page);
     options.format = opt->format == "pdf" ? DrawFormat::kPdf : DrawFormat::kSvg;
+    options.units = DrawUnits(opt->units);
     int status = kExitDone;
     MessageRecorder recorder;
     const bool compiled = CompileModel(*net, recorder) == CompileOutcome::Compiled;
