@@ -391,8 +391,13 @@ std::vector<MapPoint> PlaceGraph(int count, const std::vector<std::pair<int, int
   if (gvLayout(gvc.get(), g, large ? "sfdp" : "neato") != 0) {
     throw DrawError("the layout failed: " + GraphvizMessages());
   }
+  // Graphviz's sums run in an order that follows its memory addresses, so
+  // the last bits of a point differ from run to run; the overlap removal
+  // leaves marks exactly apart, where such a bit would move a label. The
+  // points are snapped to 1/1024 pt, so that every run draws the same.
+  auto snap = [](double x) { return std::round(x * 1024) / 1024; };
   for (int i = 0; i < count; ++i) {
-    at[i] = {ND_coord(nodes[i]).x, ND_coord(nodes[i]).y};
+    at[i] = {snap(ND_coord(nodes[i]).x), snap(ND_coord(nodes[i]).y)};
   }
   gvFreeLayout(gvc.get(), g);
   return at;
