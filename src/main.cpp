@@ -9,6 +9,7 @@
 #include "screens/program.h"
 #include "cli/cli.h"
 #include "cli/network_run.h"
+#include "cli/words.h"
 #include "core/text.h"
 #include "host/safe_write.h"
 #include "term/ncurses_terminal.h"
@@ -28,22 +29,15 @@ int RunInteractive(const std::string& network) {
   }
 }
 
-// No arguments, or one that is neither an option nor a subcommand: a data
-// file for the interactive program.
-bool WantsInteractive(int argc, char** argv) {
-  if (argc == 1) return true;
-  if (argc != 2) return false;
-  const std::string arg = argv[1];
-  return !arg.empty() && arg[0] != '-' && !kalvo::cli::IsCommandName(arg);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // A file-size limit is a write that fails with EFBIG (disk full, error
   // 61), not the end of the program.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (WantsInteractive(argc, argv)) return RunInteractive(argc == 2 ? argv[1] : "");
+  // No arguments, or only an existing data file: the interactive program;
+  // anything else is the command line, which names a word it does not know.
+  if (kalvo::cli::OpensProgram(argc, argv)) return RunInteractive(argc == 2 ? argv[1] : "");
   kalvo::RemoveTempFileOnSignals();
   try {
     return kalvo::cli::RunCommandLine(argc, argv, std::cout, std::cerr);

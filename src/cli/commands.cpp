@@ -13,11 +13,22 @@ namespace kalvo::cli {
 
 std::span<const CommandDef> Commands() {
   static constexpr CommandDef kCommands[] = {
-      {"check", "Load and compile a network and print the compile messages", DefineCheck},
-      {"solve", "Solve a network and print its results", DefineSolve},
-      {"report", "Print the data listing (and the results listing) of a network", DefineReport},
-      {"draw", "Draw a network (and its solution) as SVG", DefineDraw},
-      {"export", "Write a network in another program's format (EPANET INP)", DefineExport},
+      {"check", "Load and compile networks, print the compile messages and make the tests of a solve's start",
+       {"every network compiles and its solve can start", "a network does not compile or its solve cannot start"},
+       DefineCheck},
+      {"solve", "Solve networks and print their results",
+       {"every network is solved to the tolerance", "a network does not compile or cannot be solved"}, DefineSolve},
+      {"report", "Print the data listing (and the results listing) of a network",
+       {"the listing is written", "with --results, the network does not compile or cannot be solved"},
+       DefineReport},
+      {"draw", "Draw a network (and its solution) as SVG or PDF",
+       {"the drawing is written",
+        "the network does not compile, cannot be solved or drawn; a run stopped at --max-iterations is still "
+        "drawn"},
+       DefineDraw},
+      {"export", "Write a network in another program's format (EPANET INP)",
+       {"the file is written", "the network does not compile, cannot be solved (--solve) or exported"},
+       DefineExport},
   };
   return kCommands;
 }
@@ -27,11 +38,7 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
     io.out += bytes;
     return;
   }
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (fs::equivalent(inputFile, outputFile, ec)) {
-    throw CommandFailure{kExitUsage, outputFile + ": cannot write output file over the data file it is made from"};
-  }
+  RefuseOverInput(inputFile, outputFile);
   try {
     WriteOutputFile(outputFile, bytes);
   } catch (const RunTimeError& e) {
@@ -48,14 +55,26 @@ void CompileForCommand(CommandIo& io, const std::string& path, Network& net) {
     throw CommandFailure{kExitNotSolved,
                          path + ": " + (compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back())};
   }
-  for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Warn(io, path + ": " + compiled.messages[i]);
+  for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(io, path + ": " + compiled.messages[i]);
+}
+
+void RefuseOverInput(const std::string& inputFile, const std::string& outputFile) {
+  if (inputFile == kStandardStream) return;  // standard input is no file to replace
+  std::error_code ec;
+  if (std::filesystem::equivalent(inputFile, outputFile, ec)) {
+    throw CommandFailure{kExitUsage, outputFile + ": cannot write output file over the data file it is made from"};
+  }
 }
 
 // One line whatever a name in it holds.
 void Warn(CommandIo& io, const std::string& message) { io.err << "kalvo: " << VisibleText(message) << '\n'; }
 
+void Notice(CommandIo& io, const std::string& message) {
+  if (io.verbosity != Verbosity::kQuiet) Warn(io, message);
+}
+
 void WarnOf(CommandIo& io, const std::string& path, const std::string& text) {
-  Warn(io, path + ": warning: " + text);
+  Notice(io, path + ": warning: " + text);
 }
 
 }  // namespace kalvo::cli

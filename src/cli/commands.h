@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "cli/command_options.h"
 #include "core/network.h"
 
 namespace CLI {
@@ -22,6 +23,7 @@ namespace kalvo::cli {
 struct CommandIo {
   std::string out;    // for stdout
   std::ostream& err;  // messages, written at once
+  Verbosity verbosity = Verbosity::kNormal;
 };
 
 // Carries out a parsed command; returns the exit status or throws
@@ -31,6 +33,7 @@ using CommandRun = std::function<int(CommandIo&)>;
 struct CommandDef {
   const char* name;
   const char* summary;
+  StatusLines statuses;  // what 0 and 1 mean for this command
   // Adds the options to the subcommand and returns what runs it.
   CommandRun (*define)(CLI::App& sub);
 };
@@ -56,11 +59,18 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
 // go to the error stream, a refusal throws CommandFailure with status 1.
 void CompileForCommand(CommandIo& io, const std::string& path, Network& net);
 
-// Prints a message as "kalvo: <message>" on the error stream, on one line:
+// Refuses (CommandFailure, status 2) an output file that is the data file
+// it would be made from.
+void RefuseOverInput(const std::string& inputFile, const std::string& outputFile);
+
+// Prints an error as "kalvo: <message>" on the error stream, on one line:
 // control characters shown by VisibleText.
 void Warn(CommandIo& io, const std::string& message);
-// Prints a warning about a solution as "kalvo: NET: warning: <text>"; every
-// warning of a run goes through here.
+// The same for a message that is no error (a warning, a note), which
+// --quiet leaves out.
+void Notice(CommandIo& io, const std::string& message);
+// Prints a warning about a solution as "kalvo: NET: warning: <text>" (a
+// Notice, which --quiet leaves out); every warning of a run goes through here.
 void WarnOf(CommandIo& io, const std::string& path, const std::string& text);
 
 }  // namespace kalvo::cli

@@ -14,6 +14,7 @@
 #include "cli/finite_values.h"
 #include "cli/draw_loader.h"
 #include "cli/network_run.h"
+#include "cli/progress.h"
 #include "compile/compiler.h"
 #include "draw/drawing.h"
 
@@ -24,8 +25,7 @@ namespace {
 struct DrawCommandOptions {
   std::string net, output;
   bool solve = false;
-  RunTolerances tolerances{kDefaultTolerance, kDefaultPressureTolerance};
-  int maxIterations = kDefaultMaxIterations;
+  SolveSettings settings;
   std::string page = "fit", format = "svg";
   units::System units = units::System::kUs;
 };
@@ -53,46 +53,55 @@ class MessageRecorder : public CompileReporter {
 CommandRun DefineDraw(CLI::App& sub) {
   auto opt = std::make_shared<DrawCommandOptions>();
   AddNetArgument(sub, opt->net);
-  sub.add_flag("-s,--solve", opt->solve, "Solve the network and draw its flows and pressures");
-  AddSolveOptions(sub, opt->tolerances, opt->maxIterations);
-  sub.add_option("--page", opt->page, "Page the drawing is scaled to: letter, a4, a3 or fit (its own size)")
+  sub.add_flag("-s,--solve", opt->solve, "solve the network and draw its flows and pressures");
+  AddSolveOptions(sub, opt->settings);
+  sub.add_option("--page", opt->page, "page the drawing is scaled to: letter, a4, a3 or fit (its own size, the default)")
       ->transform(CLI::IsMember({"letter", "a4", "a3", "fit"}, CLI::ignore_case))
-      ->default_str("fit");
-  sub.add_option("--format", opt->format, "Format of the drawing: svg or pdf")
+      ->option_text("PAGE");
+  sub.add_option("-f,--format", opt->format, "svg (the default) or pdf")
       ->transform(CLI::IsMember({"svg", "pdf"}, CLI::ignore_case))
-      ->default_str("svg");
+      ->option_text("FORMAT");
   AddUnitsOption(sub, opt->units);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const std::string path = ResolveNetPath(opt->net);
+    const std::string name = InputName(path);
     const auto net = LoadNetworkFile(path);
     DrawOptions options;
-    options.title = std::filesystem::path(path).filename().string();
+    options.title = path == kStandardStream ? name : std::filesystem::path(path).filename().string();
     options.page = PageNamed(opt->page);
     options.format = opt->format == "pdf" ? DrawFormat::kPdf : DrawFormat::kSvg;
     options.units = DrawUnits(opt->units);
     int status = kExitDone;
     MessageRecorder recorder;
     const bool compiled = CompileModel(*net, recorder) == CompileOutcome::Compiled;
-    for (const DrawMessage& m : recorder.messages) Warn(io, path + ": " + m.text);
+    // The refusal is an error; the warnings before it are left out by --quiet.
+    for (const DrawMessage& m : recorder.messages) {
+      if (m.refusal) {
+        Warn(io, name + ": " + m.text);
+      } else {
+        Notice(io, name + ": " + m.text);
+      }
+    }
     if (!compiled) {
       // Drawn all the same, which is when a picture helps most.
       options.messages = recorder.messages;
       if (options.messages.empty()) options.messages.push_back({"MODEL NOT COMPILED", "", true});
       status = kExitNotSolved;
     } else if (opt->solve) {
-      const SolveResult solved = SolveNetwork(*net, opt->tolerances, opt->maxIterations);
-      if (!solved.converged && !solved.stoppedAtLimit) throw CommandFailure{kExitNotSolved, path + ": " + solved.failure};
+      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
+                                              IterationLines(io, name));
+      if (!solved.converged && !solved.stoppedAtLimit) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
       options.solved = true;
       options.converged = solved.converged;
-      options.tolerance = opt->tolerances.flow;
+      options.tolerance = opt->settings.tolerances.flow;
       if (!solved.converged) {
-        Warn(io, path + ": " + solved.failure);
+        Warn(io, name + ": " + solved.failure);
         status = kExitNotSolved;
       }
     }
-    RefuseNonFinite(path, *net, opt->solve);
-    Deliver(io, path, opt->output, DrawThroughModule(*net, options, path));
+    RefuseNonFinite(name, *net, opt->solve);
+    Deliver(io, path, opt->output, DrawThroughModule(*net, options, name));
     return status;
   };
 }

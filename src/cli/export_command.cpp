@@ -12,6 +12,7 @@
 #include "cli/finite_values.h"
 #include "cli/draw_loader.h"
 #include "cli/network_run.h"
+#include "cli/progress.h"
 #include "cli/results_formats.h"
 #include "exchange/inp_writer.h"
 
@@ -22,8 +23,7 @@ namespace {
 struct ExportOptions {
   std::string net, to, output;
   bool solve = false;
-  RunTolerances tolerances{kDefaultTolerance, kDefaultPressureTolerance};
-  int maxIterations = kDefaultMaxIterations;
+  SolveSettings settings;
 };
 
 }  // namespace
@@ -34,16 +34,18 @@ CommandRun DefineExport(CLI::App& sub) {
   sub.add_option("--to", opt->to, "Format of the export: inp (EPANET 2.2 input file)")
       ->required()
       ->transform(CLI::IsMember({"inp"}, CLI::ignore_case));
-  sub.add_flag("-s,--solve", opt->solve, "Solve first, and put the pump curves through the operating points");
-  AddSolveOptions(sub, opt->tolerances, opt->maxIterations);
+  sub.add_flag("-s,--solve", opt->solve, "solve first, and put the pump curves through the operating points");
+  AddSolveOptions(sub, opt->settings);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const std::string path = ResolveNetPath(opt->net);
+    const std::string name = InputName(path);
     const auto net = LoadNetworkFile(path);
-    CompileForCommand(io, path, *net);
+    CompileForCommand(io, name, *net);
     if (opt->solve) {
-      const SolveResult solved = SolveNetwork(*net, opt->tolerances, opt->maxIterations);
-      if (!solved.converged) throw CommandFailure{kExitNotSolved, path + ": " + solved.failure};
+      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
+                                              IterationLines(io, name));
+      if (!solved.converged) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
     }
     // The drawing's map, so that EPANET's editor shows the same picture; an
     // export without it still holds the whole network.
@@ -66,10 +68,10 @@ CommandRun DefineExport(CLI::App& sub) {
     try {
       inp = ExportInp(*net, opt->solve, mapped ? &map : nullptr);
     } catch (const InpExportError& e) {
-      throw CommandFailure{kExitNotSolved, path + ": cannot export: " + e.what()};
+      throw CommandFailure{kExitNotSolved, name + ": cannot export: " + e.what()};
     }
     for (const InpSubstitute& s : inp.substitutes) {
-      Warn(io, path + ": " + (s.kind == InpSubstitute::kNode ? "node" : "link") + " \"" + NameUtf8(s.name) +
+      Notice(io, name + ": " + (s.kind == InpSubstitute::kNode ? "node" : "link") + " \"" + NameUtf8(s.name) +
                    "\" written as ID " + s.id);
     }
     Deliver(io, path, opt->output, inp.text);

@@ -7,6 +7,8 @@
 
 #include "compile/compiler.h"
 #include "core/errors.h"
+#include "cli/command_options.h"
+#include "cli/stdin_input.h"
 #include "host/data_load.h"
 #include "host/paths.h"
 #include "host/safe_write.h"
@@ -34,6 +36,7 @@ bool IsFile(const std::string& path) {
 }  // namespace
 
 std::string ResolveNetPath(const std::string& given) {
+  if (given == kStandardStream) return given;
   if (IsFile(given)) return given;
   if (IsFile(given + ".NET")) return given + ".NET";
   // As the file screens find names: the one file whose name differs only in
@@ -45,14 +48,40 @@ std::string ResolveNetPath(const std::string& given) {
   return given;
 }
 
+std::string InputName(const std::string& path) { return path == kStandardStream ? "standard input" : path; }
+
+namespace {
+
+// A failed load as the command line names it: the damage's place and what
+// is wrong when the reader knows them, else the error number and its meaning.
+CommandFailure LoadFailure(const std::string& name, const DataLoadError& e) {
+  if (!e.damage.empty()) return CommandFailure{kExitUsage, name + ": " + e.damage};
+  return CommandFailure{kExitUsage, name + (e.damaged ? ": damaged data file (error " : ": cannot read data file (error ") +
+                                        std::to_string(e.number) + ", " + std::string(ErrorMeaning(e.number)) + ")"};
+}
+
+}  // namespace
+
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
+  if (path == kStandardStream) return ParseNetworkBytes(ReadStandardInput(kMaxDataFileBytes), InputName(path));
+  // A pipe by name (/dev/stdin on a pipe, a shell's <(...)) is read as it
+  // comes, like standard input.
+  if (IsPipe(path)) return ParseNetworkBytes(ReadPipe(path, kMaxDataFileBytes), path);
   auto net = std::make_unique<Network>();
   try {
     LoadDataFile(path, *net);
   } catch (const DataLoadError& e) {
-    if (!e.damage.empty()) throw CommandFailure{kExitUsage, path + ": " + e.damage};
-    throw CommandFailure{kExitUsage, path + (e.damaged ? ": damaged data file (error " : ": cannot read data file (error ") +
-                                         std::to_string(e.number) + ", " + std::string(ErrorMeaning(e.number)) + ")"};
+    throw LoadFailure(path, e);
+  }
+  return net;
+}
+
+std::unique_ptr<Network> ParseNetworkBytes(const std::string& bytes, const std::string& name) {
+  auto net = std::make_unique<Network>();
+  try {
+    LoadDataBytes(bytes, *net);
+  } catch (const DataLoadError& e) {
+    throw LoadFailure(name, e);
   }
   return net;
 }
@@ -72,9 +101,10 @@ std::string StartProblem(Network& net) {
   return StartText(net, StartRun(net, run));
 }
 
-SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations) {
+SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations,
+                         const IterationCallback& onIteration) {
   SolveResult result;
-  const RunDetails details = SolveToTolerance(net, tolerances, maxIterations);
+  const RunDetails details = SolveToTolerance(net, tolerances, maxIterations, onIteration);
   switch (details.outcome) {
     case RunOutcome::kConverged:
       result.converged = result.started = true;

@@ -3,6 +3,7 @@
 // solution run to a tolerance with its outcome in the words of the screens.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,13 +29,25 @@ struct CommandFailure {
 
 // The data file for a name as typed: the path as given when it names a
 // file, else the path with ".NET" added when that names one, else the path
-// as given (which then fails to open as file-not-found).
+// as given (which then fails to open as file-not-found). "-" stays "-",
+// standard input.
 std::string ResolveNetPath(const std::string& given);
 
-// Reads and parses a data file into a fresh network. A file that cannot be
-// read or does not hold a network throws CommandFailure with status 2,
-// naming the file, the error number and its meaning.
+// How a data file is named in messages and headings: the path, or
+// "standard input" for "-".
+std::string InputName(const std::string& path);
+
+// Reads and parses a data file into a fresh network (LoadDataFile); "-"
+// reads standard input whole, as a path that names a pipe is read, and
+// parses the bytes as ParseNetworkBytes does. A file that cannot be read or
+// does not hold a network throws CommandFailure with status 2, naming the
+// file and where it is damaged, or the error number and its meaning.
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path);
+
+// A data file's bytes already read (standard input, a pipe) parsed into a
+// fresh network through LoadDataBytes, the parse LoadDataFile uses; name is
+// what a failure is called.
+std::unique_ptr<Network> ParseNetworkBytes(const std::string& bytes, const std::string& name);
 
 // What the compiler showed: one entry per message it waited on (its words
 // on one line, with names in full), in order.
@@ -55,7 +68,9 @@ struct SolveResult {
   bool stoppedAtLimit = false;  // it ran out of iterations: the flows are finite, only not converged
   std::string failure;     // the screens' words for a run that did not converge
 };
-SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations);
+// onIteration, when given, is told after each iteration.
+SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations,
+                         const IterationCallback& onIteration = {});
 
 // What a solution may hold that is not physical or outside the laws' range.
 struct RunWarning {

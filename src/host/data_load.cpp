@@ -13,6 +13,10 @@ void LoadDataFile(const std::string& hostPath, Network& net, const OpenFaultHook
   } catch (const RunTimeError& e) {
     throw DataLoadError(e, false);
   }
+  LoadDataBytes(bytes, net);
+}
+
+void LoadDataBytes(const std::string& bytes, Network& net) {
   // Parsed whole before anything reaches the network; the contents are large
   // enough to live on the heap.
   std::unique_ptr<DataFileContents> contents;

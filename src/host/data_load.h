@@ -26,4 +26,9 @@ struct DataLoadError : RunTimeError {
 // it was. Throws DataLoadError.
 void LoadDataFile(const std::string& hostPath, Network& net, const OpenFaultHook& fault = nullptr);
 
+// The same for bytes already read (standard input, a pipe): parsed whole,
+// then put into net; a damaged file throws DataLoadError (damaged) and
+// leaves net as it was. LoadDataFile parses through here.
+void LoadDataBytes(const std::string& bytes, Network& net);
+
 }  // namespace kalvo

@@ -383,7 +383,8 @@ GoOn WhyGoOn(const Network& net, const SolverRun& run, const RunTolerances& tole
   return GoOn::kStop;
 }
 
-RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int maxIterations) {
+RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int maxIterations,
+                            const IterationCallback& onIteration) {
   RunDetails details;
   SolverRun run;
   details.start = StartRun(net, run);
@@ -410,6 +411,7 @@ RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int m
       details.outcome = RunOutcome::kSingular;
       break;
     }
+    if (onIteration) onIteration(net, details);
     const GoOn why = WhyGoOn(net, run, tolerances);
     if (why == GoOn::kStop) {
       details.outcome = RunOutcome::kConverged;

@@ -136,9 +136,13 @@ struct RunDetails {
   double lastFlowChange = 0, lastPressChange = 0;
   Int16 unreachableItem = 0;  // kUnreachable: the item whose flow cannot settle, 0 when unknown
 };
+// Told after each iteration that solved, with the details so far (the
+// iteration's flow and pressure changes): a progress line.
+using IterationCallback = std::function<void(const Network&, const RunDetails&)>;
 // The start step, then iterations until WhyGoOn says stop or maxIterations
 // have run. An arithmetic failure ends the run as kFailed.
-RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int maxIterations);
+RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int maxIterations,
+                            const IterationCallback& onIteration = {});
 // The same at the flow tolerance and the default pressure tolerance.
 RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations);
 

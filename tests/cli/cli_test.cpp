@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <spawn.h>
@@ -56,13 +57,22 @@ struct RunResult {
 
 // Runs the built program with the arguments in the current directory;
 // stdoutPath, when given, is opened for its standard output instead of a
-// file that is read back.
-RunResult RunKalvo(const std::vector<std::string>& args, const char* stdoutPath = nullptr) {
+// file that is read back; input, when given, comes through a pipe on its
+// standard input (else /dev/null).
+RunResult RunKalvo(const std::vector<std::string>& args, const char* stdoutPath = nullptr,
+                   const std::string* input = nullptr) {
   const fs::path outFile = fs::temp_directory_path() / ("kalvo_cli_out_" + std::to_string(::getpid()));
   const fs::path errFile = fs::temp_directory_path() / ("kalvo_cli_err_" + std::to_string(::getpid()));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  int pipeFds[2] = {-1, -1};
+  if (input != nullptr && ::pipe(pipeFds) == 0) {
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, 1, stdoutPath ? stdoutPath : outFile.c_str(),
                                    stdoutPath ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -75,6 +85,17 @@ RunResult RunKalvo(const std::vector<std::string>& args, const char* stdoutPath 
   pid_t pid = 0;
   RunResult run;
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    if (input != nullptr) {
+      ::signal(SIGPIPE, SIG_IGN);  // a program that ends before it reads
+      // Written in pieces as a pipe delivers them, then closed.
+      ::close(pipeFds[0]);
+      for (std::size_t at = 0; at < input->size();) {
+        const ssize_t n = ::write(pipeFds[1], input->data() + at, std::min<std::size_t>(input->size() - at, 7));
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+      ::close(pipeFds[1]);
+    }
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
@@ -151,7 +172,7 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
   const Case cases[] = {
       {{"--help"}, 0, "KALVO: Liquid Piping Network Analysis\nUsage: kalvo", ""},
       {{"-h"}, 0, "KALVO: Liquid Piping Network Analysis\nUsage: kalvo", ""},
-      {{"solve", "--help"}, 0, "Solve a network", ""},
+      {{"solve", "--help"}, 0, "Solve networks", ""},
       {{"--version"}, 0, "kalvo 1.0.0\n", ""},
       {{"check", "GOOD"}, 0, "MODEL COMPILED\n", ""},
       {{"check", "NOCOMP.NET"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
@@ -195,7 +216,7 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"solve", large, "-n", "2", "-f", "json"}, 1, "{\n  \"converged\": false,\n  \"iterations\": 2,", "kalvo: ..."},
       // Usage errors: status 2, nothing on stdout.
       {{"--tolerance", "1"}, 2, "", "kalvo: ..."},
-      {{"solve"}, 2, "", "kalvo: NET is required\nRun 'kalvo --help' for usage.\n"},
+      {{"solve"}, 2, "", "kalvo: NET is required\nRun 'kalvo solve --help' for usage.\n"},
       {{"solve", "GOOD", "--bogus"}, 2, "", "kalvo: The following argument was not expected: --bogus\n..."},
       {{"frobnicate", "GOOD"}, 2, "", "kalvo: ..."},
       {{"solve", "GOOD", "--format", "xml"}, 2, "", "kalvo: --format: ..."},
@@ -247,6 +268,171 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
     const std::string ext = e.path().extension().string();
     EXPECT_TRUE(ext == ".NET" || ext == ".net" || e.path().filename() == "out.json") << e.path();
   }
+}
+
+// The command line as a Unix tool: standard input and output as "-",
+// words that are no command, several data files, --quiet and --verbose, and
+// tolerances that could never be met.
+TEST_F(CliTest, UnixToolCommandLines) {
+  const std::string good = TwoPipes();
+  const std::string bad = "3,2\r\n";
+  const std::string kIslandWarnings =
+      "kalvo: SINGULAR.NET: NODE N1 HAS ONLY ONE ITEM\nkalvo: SINGULAR.NET: NODE N2 HAS ONLY ONE ITEM\n";
+  const std::string kNotAbove0 = "must be a number above 0, not ";
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  struct Case {
+    std::vector<std::string> args;
+    const std::string* input;  // through a pipe; nullptr: /dev/null
+    int status;
+    std::string out;  // stdout exactly, or its start when ending in "..."
+    std::string err;  // the same for stderr
+  };
+  const Case cases[] = {
+      // Standard input read whole from a pipe; "-o -" is standard output.
+      {{"check", "-"}, &good, 0, "MODEL COMPILED\n", ""},
+      {{"solve", "-"}, &good, 0, "[ PIPING RESULTS ]\n...", ""},
+      {{"solve", "-", "-f", "json"}, &good, 0, "{\n  \"converged\": true,...", ""},
+      {{"draw", "-"}, &good, 0, "<?xml...", ""},
+      {{"export", "-", "--to", "inp"}, &good, 0, "[TITLE]\n...", ""},
+      {{"report", "-", "-o", "-"}, &good, 0, "                   KALVO, LIQUID...", ""},
+      {{"solve", "GOOD", "-o", "-"}, nullptr, 0, "[ PIPING RESULTS ]\n...", ""},
+      {{"check", "/dev/stdin"}, &good, 0, "MODEL COMPILED\n", ""},
+      // A FIFO nobody writes to is empty, not a wait without end.
+      {{"check", "fifo"}, nullptr, 2, "", "kalvo: fifo: line 1, equipment count: the file ends before it\n"},
+      {{"check", "-"}, &bad, 2, "", "kalvo: standard input: line 2, inlet/outlet count: the file ends before it\n"},
+      {{"check", "-"}, nullptr, 2, "", "kalvo: standard input: line 1, equipment count: the file ends before it\n"},
+      {{"check", "-", "GOOD", "-"}, &good, 2, "", "kalvo: standard input (-) can be read only once\n"},
+      // help, -V, and words that are no command: one line, status 2.
+      {{"help"}, nullptr, 0, "KALVO: Liquid Piping Network Analysis\nUsage: kalvo...", ""},
+      {{"help", "check"}, nullptr, 0, "Load and compile networks...", ""},
+      {{"-V"}, nullptr, 0, "kalvo 1.0.0\n", ""},
+      {{"slove", "GOOD"}, nullptr, 2, "", "kalvo: 'slove' is not a command; did you mean 'solve'?\n"},
+      {{"slove"}, nullptr, 2, "", "kalvo: 'slove' is not a command; did you mean 'solve'?\n"},
+      {{"help", "chek"}, nullptr, 2, "", "kalvo: 'chek' is not a command; did you mean 'check'?\n"},
+      {{"frob"}, nullptr, 2, "", "kalvo: 'frob' is not a command or a data file; see 'kalvo --help'\n"},
+      {{"MISSING.NET"}, nullptr, 2, "", "kalvo: 'MISSING.NET' is not a command or a data file; see 'kalvo --help'\n"},
+      {{"GOOD", "-x"}, nullptr, 2, "", "kalvo: 'GOOD' is a data file, not a command: give it alone to open it, "
+                                      "or after a command (kalvo solve GOOD)\n"},
+      {{"--verbose"}, nullptr, 2, "", "kalvo: --verbose needs a command\n"},
+      {{"-q"}, nullptr, 2, "", "kalvo: -q needs a command\n"},
+      {{"--tolerance", "1"}, nullptr, 2, "", "kalvo: --tolerance needs a command\n"},
+      {{"--tolerance", "1", "solve", "GOOD"}, nullptr, 2, "", "kalvo: --tolerance goes after the command's name\n"},
+      {{"--tolerence", "1", "solve", "GOOD"}, nullptr, 2, "", "kalvo: --tolerence is not an option; did you mean --tolerance?\n"},
+      {{"--bogus"}, nullptr, 2, "", "kalvo: --bogus is not an option; see 'kalvo --help'\n"},
+      // Several files: text headed by the file names, the worst status.
+      {{"check", "GOOD", "SINGULAR"}, nullptr, 0,
+       "==> GOOD.NET <==\nMODEL COMPILED\n\n==> SINGULAR.NET <==\nNODE N1 HAS ONLY ONE ITEM\n"
+       "NODE N2 HAS ONLY ONE ITEM\nMODEL COMPILED\n", ""},
+      {{"check", "GOOD", "NOCOMP"}, nullptr, 1, "==> GOOD.NET <==\nMODEL COMPILED\n", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
+      // Each file gets the start of a solve: compiled is not yet solvable.
+      {{"check", "NOLIQ", "GOOD", "ARITH"}, nullptr, 1,
+       "==> NOLIQ.NET <==\nMODEL COMPILED\n\n==> GOOD.NET <==\nMODEL COMPILED\n\n==> ARITH.NET <==\nMODEL COMPILED\n",
+       "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\nkalvo: ARITH.NET: DIVISION BY ZERO AT PIPE PB: LENGTH IS 0\n"},
+      {{"check", "MISSING", "NOCOMP", "-"}, &good, 2, "==> standard input <==\nMODEL COMPILED\n",
+       "kalvo: MISSING: cannot read data file (error 53, file not found)\nkalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
+      {{"solve", "NOLIQ", "GOOD"}, nullptr, 1, "==> GOOD.NET <==\n[ PIPING RESULTS ]\n...",
+       "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n"},
+      {{"solve", "GOOD", "NOLIQ", "-f", "json"}, nullptr, 1, "{\"file\":\"GOOD.NET\",\"converged\":true,...",
+       "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n"},
+      {{"solve", "GOOD", "GOOD", "-f", "csv"}, nullptr, 2, "", "kalvo: --format csv takes one data file\n"},
+      {{"solve", "GOOD", "NOLIQ", "-o", "GOOD.NET"}, nullptr, 2, "",
+       "kalvo: GOOD.NET: cannot write output file over the data file it is made from\n"},
+      {{"solve", "NOLIQ", "GOOD", "-o", "./GOOD.NET"}, nullptr, 2, "",
+       "kalvo: ./GOOD.NET: cannot write output file over the data file it is made from\n"},
+      // --quiet leaves the errors only; --verbose adds the iterations.
+      {{"solve", "SINGULAR"}, nullptr, 1, "", kIslandWarnings + "kalvo: SINGULAR.NET: SINGULAR SYSTEM\n"},
+      {{"solve", "SINGULAR", "--quiet"}, nullptr, 1, "", "kalvo: SINGULAR.NET: SINGULAR SYSTEM\n"},
+      {{"-q", "draw", "SINGULAR"}, nullptr, 0, "<?xml...", ""},
+      {{"solve", "GOOD", "-q"}, nullptr, 0, "[ PIPING RESULTS ]\n...", ""},
+      {{"solve", "GOOD", "-v"}, nullptr, 0, "[ PIPING RESULTS ]\n...",
+       "kalvo: GOOD.NET: iteration 1: flow error ... gpm at node ..."},
+      {{"--verbose", "report", "-", "-r"}, &good, 0, "                   KALVO...",
+       "kalvo: standard input: iteration 1: flow error ..."},
+      {{"solve", "GOOD", "-q", "-v"}, nullptr, 2, "", "kalvo: --quiet and --verbose exclude each other\n"},
+      // Tolerances of 0 or less could never be met: refused at once.
+      {{"solve", "GOOD", "-t", "0"}, nullptr, 2, "",
+       "kalvo: --tolerance: " + kNotAbove0 + "0\nRun 'kalvo solve --help' for usage.\n"},
+      {{"solve", "GOOD", "--tolerance=-0"}, nullptr, 2, "", "kalvo: --tolerance: " + kNotAbove0 + "-0\n..."},
+      {{"report", "GOOD", "-r", "-t", "-1"}, nullptr, 2, "", "kalvo: --tolerance: " + kNotAbove0 + "-1\n..."},
+      {{"draw", "GOOD", "-s", "-t", "1e999"}, nullptr, 2, "", "kalvo: --tolerance: " + kNotAbove0 + "1e999\n..."},
+      {{"solve", "GOOD", "--pressure-tolerance", "0"}, nullptr, 2, "",
+       "kalvo: --pressure-tolerance: " + kNotAbove0 + "0\nRun 'kalvo solve --help' for usage.\n"},
+      {{"export", "GOOD", "--to", "inp", "--pressure-tolerance", "-0.001"}, nullptr, 2, "",
+       "kalvo: --pressure-tolerance: " + kNotAbove0 + "-0.001\n..."},
+      {{"solve", "GOOD", "-t", "1e-300", "--pressure-tolerance", "1e-9"}, nullptr, 0, "[ PIPING RESULTS ]...", ""},
+  };
+  auto matches = [](const std::string& got, const std::string& want) {
+    if (want.ends_with("...")) {
+      // Pieces between "..." in order.
+      std::size_t at = 0, from = 0;
+      while (from < want.size()) {
+        const std::size_t dots = want.find("...", from);
+        const std::string piece = want.substr(from, dots - from);
+        const std::size_t found = from == 0 ? (got.starts_with(piece) ? 0 : std::string::npos) : got.find(piece, at);
+        if (found == std::string::npos) return false;
+        at = found + piece.size();
+        from = dots + 3;
+      }
+      return true;
+    }
+    return got == want;
+  };
+  for (const Case& c : cases) {
+    std::string label = "kalvo";
+    for (const std::string& a : c.args) label += " " + a;
+    const RunResult r = RunKalvo(c.args, nullptr, c.input);
+    EXPECT_EQ(r.status, c.status) << label << "\n" << r.err;
+    EXPECT_TRUE(matches(r.out, c.out)) << label << "\nstdout: " << r.out.substr(0, 400);
+    EXPECT_TRUE(matches(r.err, c.err)) << label << "\nstderr: " << r.err;
+  }
+
+  // One file keeps its output byte for byte, also from a pipe.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"solve", "GOOD"}, {"solve", "GOOD", "-f", "json"},
+                                               {"solve", "GOOD", "-f", "csv"}, {"check", "SINGULAR"}}) {
+    const RunResult file = RunKalvo(args);
+    std::vector<std::string> piped = args;
+    piped[1] = "-";
+    const std::string bytes = ReadFile(args[1] + ".NET");
+    EXPECT_EQ(RunKalvo(piped, nullptr, &bytes).out, file.out) << args[0] << " " << args[1];
+  }
+
+  // JSON Lines: one object a line, "file" first, the rest as one file gives.
+  const RunResult lines = RunKalvo({"solve", "GOOD", "SINGULAR", "-", "-f", "json"}, nullptr, &good);
+  EXPECT_EQ(lines.status, 1);
+  std::vector<std::string> docs;
+  for (std::size_t at = 0, end; (end = lines.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    docs.push_back(lines.out.substr(at, end - at));
+  }
+  ASSERT_EQ(docs.size(), 3u) << lines.out;
+  const char* files[] = {"GOOD.NET", "SINGULAR.NET", "-"};
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    EXPECT_TRUE(docs[i].starts_with(std::string("{\"file\":\"") + files[i] + "\",")) << docs[i];
+    Json j = Json::parse(docs[i]);
+    j.erase("file");
+    const std::string one = i == 1 ? "SINGULAR" : "GOOD";
+    EXPECT_EQ(j, Json::parse(RunKalvo({"solve", one, "-f", "json"}).out)) << files[i];
+  }
+
+  // --verbose: one line per iteration, numbered from 1, with the changes the
+  // stopping test reads: the last line's are within the tolerances.
+  const std::string large = Example("LARGE.NET");
+  const RunResult verbose = RunKalvo({"solve", large, "-v", "-f", "json"});
+  const int iterations = Json::parse(verbose.out)["iterations"];
+  std::vector<std::string> progress;
+  for (std::size_t at = 0, end; (end = verbose.err.find('\n', at)) != std::string::npos; at = end + 1) {
+    progress.push_back(verbose.err.substr(at, end - at));
+  }
+  ASSERT_EQ(progress.size(), static_cast<std::size_t>(iterations)) << verbose.err;
+  for (int i = 0; i < iterations; ++i) {
+    const std::string head = "kalvo: " + large + ": iteration " + std::to_string(i + 1) + ": flow error ";
+    EXPECT_TRUE(progress[i].starts_with(head)) << progress[i];
+    EXPECT_NE(progress[i].find(" gpm at node "), std::string::npos) << progress[i];
+    EXPECT_TRUE(progress[i].ends_with(" psi")) << progress[i];
+  }
+  const std::string last = progress.back();
+  const std::size_t flowAt = last.find(", flow change ") + 14, pressAt = last.find(", pressure change ") + 18;
+  EXPECT_LE(std::stod(last.substr(flowAt)), 0.1) << last;  // the default tolerances
+  EXPECT_LE(std::stod(last.substr(pressAt)), 0.001) << last;
 }
 
 // Bad data against check and solve: what the compiler refuses by name and

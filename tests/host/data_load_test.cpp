@@ -80,5 +80,30 @@ TEST_F(DataLoadTest, FailuresSayWhichStepAndChangeNothing) {
   ExpectUnchanged();
 }
 
+// Bytes already read (standard input) take the same parse as a file: the
+// same network, the same damage and its place, nothing changed on damage.
+TEST_F(DataLoadTest, BytesAreParsedAsAFileIs) {
+  const std::string loop = testing::ReadExample("LOOP.NET");
+  const std::string cut = loop.substr(0, 300);
+  for (const std::string& bytes : {cut, std::string("garbage\r\n")}) {
+    auto fromFile = Load(Write("CUT.NET", bytes));
+    ASSERT_NE(fromFile, nullptr);
+    std::unique_ptr<DataLoadError> fromBytes;
+    try {
+      LoadDataBytes(bytes, *net_);
+    } catch (const DataLoadError& e) {
+      fromBytes = std::make_unique<DataLoadError>(e);
+    }
+    ASSERT_NE(fromBytes, nullptr);
+    EXPECT_TRUE(fromBytes->damaged);
+    EXPECT_EQ(fromBytes->number, fromFile->number);
+    EXPECT_FALSE(fromBytes->damage.empty());
+    EXPECT_EQ(fromBytes->damage, fromFile->damage);
+    ExpectUnchanged();
+  }
+  LoadDataBytes(loop, *net_);
+  EXPECT_EQ(net_->NumNodes, testing::LoadExample("LOOP.NET")->NumNodes);
+}
+
 }  // namespace
 }  // namespace kalvo
