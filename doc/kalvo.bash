@@ -78,7 +78,7 @@ _kalvo() {
         check) options="$common" ;;
         solve) options="$common $solving -f --format --units --details --table -o --output" ;;
         report) options="$common -r --results $solving --engineer --project --network-title --other-title -o --output" ;;
-        draw) options="$common -s --solve $solving --page -f --format -o --output" ;;
+        draw) options="$common -s --solve $solving --page -f --format --units -o --output" ;;
         export) options="$common --to -s --solve $solving -o --output" ;;
         *) return ;;
     esac

@@ -71,7 +71,7 @@ void AddSolveOptions(CLI::App& sub, SolveSettings& settings) {
 void AddUnitsOption(CLI::App& sub, units::System& system) {
   sub.add_option_function<std::string>(
          "--units", [&system](const std::string& name) { system = name == "si" ? units::System::kSi : units::System::kUs; },
-         "values in US units (gpm, psi, ft, in, hp) or SI (m3/h, kPa, m, mm, kW); keys name them (default us)")
+         "values in US units (gpm, psi, ft, in, hp) or SI (m3/h, kPa, m, mm, kW); every output names them (default us)")
       ->transform(CLI::IsMember({"us", "si"}, CLI::ignore_case))
       ->option_text("us|si");
 }

@@ -27,6 +27,7 @@ struct DrawCommandOptions {
   bool solve = false;
   SolveSettings settings;
   std::string page = "fit", format = "svg";
+  units::System units = units::System::kUs;
 };
 
 DrawPage PageNamed(const std::string& name) {
@@ -60,6 +61,7 @@ CommandRun DefineDraw(CLI::App& sub) {
   sub.add_option("-f,--format", opt->format, "svg (the default) or pdf")
       ->transform(CLI::IsMember({"svg", "pdf"}, CLI::ignore_case))
       ->option_text("FORMAT");
+  AddUnitsOption(sub, opt->units);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const std::string path = ResolveNetPath(opt->net);
@@ -69,6 +71,7 @@ CommandRun DefineDraw(CLI::App& sub) {
     options.title = path == kStandardStream ? name : std::filesystem::path(path).filename().string();
     options.page = PageNamed(opt->page);
     options.format = opt->format == "pdf" ? DrawFormat::kPdf : DrawFormat::kSvg;
+    options.units = DrawUnits(opt->units);
     int status = kExitDone;
     MessageRecorder recorder;
     const bool compiled = CompileModel(*net, recorder) == CompileOutcome::Compiled;

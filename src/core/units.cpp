@@ -42,6 +42,8 @@ double KvPerCv() {
   return kCubicMetresPerHourPerGpm / std::sqrt(barPerPsi);
 }
 
+std::string_view SystemName(System s) { return s == System::kUs ? "US customary" : "SI"; }
+
 double Factor(Quantity q, System s) { return s == System::kUs ? 1 : UnitOf(q).siFactor; }
 
 std::string_view KeyUnit(Quantity q, System s) { return s == System::kUs ? UnitOf(q).usKey : UnitOf(q).siKey; }

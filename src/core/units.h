@@ -45,6 +45,8 @@ inline constexpr double kHpPerGpmPsi =
 double KvPerCv();
 
 enum class System { kUs, kSi };
+// The system as a heading names it: "US customary", "SI".
+std::string_view SystemName(System s);
 
 // What a value is; the US unit is the program's own.
 enum class Quantity {

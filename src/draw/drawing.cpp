@@ -118,6 +118,17 @@ std::string Fixed(double x, int decimals) {
   return buf;
 }
 
+// A value and its unit: "12.34 psig". A label's value line has the room of
+// kValueChars characters whatever the units; a value that would overrun it
+// loses decimals rather than spill out of its box.
+std::string ValueText(double value, int decimals, std::string_view unit, bool fit = false) {
+  std::string t;
+  for (int d = decimals;; --d) {
+    t = Fixed(value + 0.0, d) + " " + std::string(unit);
+    if (!fit || d == 0 || t.size() <= static_cast<std::size_t>(kValueChars)) return t;
+  }
+}
+
 // Coordinates in the SVG: two decimals.
 std::string C(double x) { return Fixed(std::round(x * 100) / 100 + 0.0, 2); }
 
@@ -375,8 +386,13 @@ std::vector<MapPoint> PlaceGraph(int count, const std::vector<std::pair<int, int
   if (gvLayout(gvc.get(), g, large ? "sfdp" : "neato") != 0) {
     throw DrawError("the layout failed: " + GraphvizMessages());
   }
+  // Graphviz's sums run in an order that follows its memory addresses, so
+  // the last bits of a point differ from run to run; the overlap removal
+  // leaves marks exactly apart, where such a bit would move a label. The
+  // points are snapped to 1/1024 pt, so that every run draws the same.
+  auto snap = [](double x) { return std::round(x * 1024) / 1024; };
   for (int i = 0; i < count; ++i) {
-    at[i] = {ND_coord(nodes[i]).x, ND_coord(nodes[i]).y};
+    at[i] = {snap(ND_coord(nodes[i]).x), snap(ND_coord(nodes[i]).y)};
   }
   gvFreeLayout(gvc.get(), g);
   return at;
@@ -683,6 +699,11 @@ Page PageOf(DrawPage p) {
 std::string Viridis(double t) { return Scale(kViridis, t); }
 std::string Cividis(double t) { return Scale(kCividis, t); }
 
+int DrawUnits::Decimals(int usDecimals, units::Quantity q) const {
+  const double factor = units::Factor(q, system);
+  return std::max(0, usDecimals + static_cast<int>(std::lround(-std::log10(factor))));
+}
+
 NetworkMap MapNetwork(const Network& net) {
   Scene s = BuildScene(net, {});
   LayScene(s);
@@ -714,7 +735,9 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   LayScene(s);
 
   // Values and their scales.
-  auto pressureOf = [&](const Vertex& x) { return NodeGaugePressure(net, x.comp) * u.pressureFactor; };
+  // Colours, widths and scales are worked out in the program's units, so
+  // that the drawing is the same in every system but for its texts.
+  auto pressureOf = [&](const Vertex& x) { return NodeGaugePressure(net, x.comp); };
   auto hasPressure = [&](const Vertex& x) {
     return solved && x.comp >= 1 && (x.kind == Vertex::kNode || x.kind == Vertex::kFixed);
   };
@@ -730,8 +753,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
     }
   }
   for (const Link& l : s.links) {
-    const double q = std::fabs(net.Item[l.record].Flow) * u.flowFactor;
-    flows.push_back(q);
+    flows.push_back(std::fabs(net.Item[l.record].Flow));
   }
   const Range pr = RobustRange(pressures), qr = RobustRange(flows);
   // The light end of viridis is hard to see on white: lines use 0 to .9 of it.
@@ -759,123 +781,141 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   std::string title = options.title.empty() ? std::string("KALVO network") : Utf8(Chars(options.title));
   int nodeCount = 0;
   for (const Vertex& x : s.v) nodeCount += x.kind == Vertex::kNode || x.kind == Vertex::kFixed;
-  std::string sub = std::to_string(net.NumEquip) + " items, " + std::to_string(nodeCount) + " nodes";
-  if (!compiled) {
-    sub += ", NOT COMPILED: the compiler's messages are marked and listed in the legend";
-  } else if (solved) {
-    sub += options.converged ? ", solved to " + Fixed(options.tolerance * u.flowFactor, 4) + " " + u.flow
-                             : ", NOT CONVERGED (largest flow error " + Fixed(net.Sol.MaxErr * u.flowFactor, 4) + " " +
-                                   u.flow + ")";
-  }
-
-  // Legend rows, laid top-down from (0, 0).
-  std::string lg;
-  double ly = 0, lw = 0;
-  const double f = kLegendFont, row = f * 1.9, textX = 40;
-  auto text = [&](double x, double y, const std::string& t, bool bold = false) {
-    lg += "<text x=\"" + C(x) + "\" y=\"" + C(y) + "\" font-size=\"" + C(f) + "\"" + (bold ? " font-weight=\"bold\"" : "") +
-          ">" + t + "</text>";
-  };
-  auto width = [&](const std::string& utf8, double x) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-      if (utf8[i] == '&') i = std::min(utf8.find(';', i), utf8.size() - 1);
-      else if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
-      ++chars;
+  auto subtitle = [&](const DrawUnits& du) {
+    std::string sub = std::to_string(net.NumEquip) + " items, " + std::to_string(nodeCount) + " nodes";
+    const int d = du.Decimals(4, units::Quantity::kFlow);
+    if (!compiled) {
+      sub += ", NOT COMPILED: the compiler's messages are marked and listed in the legend";
+    } else if (solved) {
+      sub += options.converged ? ", solved to " + ValueText(du.Flow(options.tolerance), d, du.FlowUnit())
+                               : ", NOT CONVERGED (largest flow error " + ValueText(du.Flow(net.Sol.MaxErr), d, du.FlowUnit()) + ")";
     }
-    lw = std::max(lw, x + TextWidth(chars, f));
+    return sub;
   };
-  auto entry = [&](const std::string& mark, const std::string& words) {
-    const double cy = ly + row / 2;
-    lg += "<g transform=\"translate(0," + C(cy) + ")\">" + mark + "</g>";
-    text(textX, cy + f * 0.35, words);
-    width(words, textX);
-    ly += row;
+  const std::string sub = subtitle(u);
+
+  // The legend, laid top-down from (0, 0): its SVG and its extent.
+  struct Legend {
+    std::string svg;
+    double w = 0, h = 0;
   };
-  auto heading = [&](const std::string& words) {
-    ly += f * 0.6;
-    text(0, ly + f, words, true);
-    width(words, 0);
-    ly += f * 1.6;
-  };
-  heading("Legend");
-  entry("<circle cx=\"12\" cy=\"0\" r=\"" + C(kNodeRadius) + "\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>",
-        "node (pressure solved for)");
-  entry("<rect x=\"" + C(12 - kFixedHalf) + "\" y=\"" + C(-kFixedHalf) + "\" width=\"" + C(2 * kFixedHalf) + "\" height=\"" +
-            C(2 * kFixedHalf) + "\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>",
-        "fixed-pressure node of an inlet/outlet");
-  entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>", "pipe");
-  entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
-        "<circle cx=\"13\" cy=\"0\" r=\"7\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>"
-        "<polygon points=\"9.15,-2.94 9.15,2.94 18.6,0\" fill=\"#333\"/>",
-        "pump, the triangle pointing downstream");
-  entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
-        "<polygon points=\"6,-5 6,5 20,-5 20,5\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>",
-        "valve");
-  entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 2\"/>"
-        "<polygon points=\"0,-4 8,-4 4,3\" fill=\"white\" stroke=\"#333\"/>",
-        "inlet/outlet: from a terminal outside the network");
-  std::string legendNote;
-  if (solved) {
-    entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
-          "<polygon points=\"9,-4 17,0 9,4\" fill=\"#333\"/>",
-          "direction of flow");
-    auto scale = [&](const std::string& head, const Range& r, bool flow, const char* unit) {
-      heading(head);
-      const double sw = 34;
-      for (int k = 0; k <= 4; ++k) {
-        const double t = k / 4.0;
-        const double value = r.lo + (r.hi - r.lo) * t;
-        const double x = k * (sw + 4);
-        if (flow) {
-          lg += "<line x1=\"" + C(x) + "\" y1=\"" + C(ly + 6) + "\" x2=\"" + C(x + sw) + "\" y2=\"" + C(ly + 6) +
-                "\" stroke=\"" + Viridis(0.9 * t) + "\" stroke-width=\"" + C(kMinLine + (kMaxLine - kMinLine) * t) + "\"/>";
-        } else {
-          lg += "<circle cx=\"" + C(x + sw / 2) + "\" cy=\"" + C(ly + 6) + "\" r=\"5\" fill=\"" + Cividis(t) +
-                "\" stroke=\"#333\" stroke-width=\"0.8\"/>";
-        }
-        const std::string v = Fixed(value, std::fabs(r.hi - r.lo) < 10 ? 2 : 1);
-        text(x, ly + 22, v);
-        width(v, x);
-        width("", x + sw);
-      }
-      ly += 28;
-      const std::string note = std::string("colours span the 5th to 95th percentile of this network's ") +
-                               (flow ? "flows, " : "solved pressures, ") +
-                               Fixed(r.lo, 2) + " to " + Fixed(r.hi, 2) + " " + unit + ";";
-      text(0, ly + f, Xml(note));
-      width(note, 0);
-      ly += f * 1.4;
-      const std::string note2 = "values beyond take the end colours";
-      text(0, ly + f, note2);
-      width(note2, 0);
-      ly += f * 1.4;
+  auto legendIn = [&](const DrawUnits& du) {
+    std::string lg;
+    double ly = 0, lw = 0;
+    const double f = kLegendFont, row = f * 1.9, textX = 40;
+    auto text = [&](double x, double y, const std::string& t, bool bold = false) {
+      lg += "<text x=\"" + C(x) + "\" y=\"" + C(y) + "\" font-size=\"" + C(f) + "\"" + (bold ? " font-weight=\"bold\"" : "") +
+            ">" + t + "</text>";
     };
-    scale(std::string("Line: |flow|, ") + u.flow + " (colour and width)", qr, true, u.flow);
-    scale(std::string("Node: pressure, ") + u.pressure, pr, false, u.pressure);
-  }
-  if (!options.messages.empty()) {
-    heading("Compiler messages (marked in the drawing)");
-    int k = 0;
-    for (const DrawMessage& m : options.messages) {
-      ++k;
-      const std::string words = std::to_string(k) + ". " + (m.refusal ? "" : "warning: ") + Xml(Utf8(Chars(m.text)));
+    auto width = [&](const std::string& utf8, double x) {
+      std::size_t chars = 0;
+      for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '&') i = std::min(utf8.find(';', i), utf8.size() - 1);
+        else if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+        ++chars;
+      }
+      lw = std::max(lw, x + TextWidth(chars, f));
+    };
+    auto line = [&](const std::string& words) {
       text(0, ly + f, words);
       width(words, 0);
-      ly += f * 1.5;
+      ly += f * 1.4;
+    };
+    auto entry = [&](const std::string& mark, const std::string& words) {
+      const double cy = ly + row / 2;
+      lg += "<g transform=\"translate(0," + C(cy) + ")\">" + mark + "</g>";
+      text(textX, cy + f * 0.35, words);
+      width(words, textX);
+      ly += row;
+    };
+    auto heading = [&](const std::string& words) {
+      ly += f * 0.6;
+      text(0, ly + f, words, true);
+      width(words, 0);
+      ly += f * 1.6;
+    };
+    heading("Legend");
+    entry("<circle cx=\"12\" cy=\"0\" r=\"" + C(kNodeRadius) + "\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>",
+          "node (pressure solved for)");
+    entry("<rect x=\"" + C(12 - kFixedHalf) + "\" y=\"" + C(-kFixedHalf) + "\" width=\"" + C(2 * kFixedHalf) + "\" height=\"" +
+              C(2 * kFixedHalf) + "\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>",
+          "fixed-pressure node of an inlet/outlet");
+    entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>", "pipe");
+    entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
+          "<circle cx=\"13\" cy=\"0\" r=\"7\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>"
+          "<polygon points=\"9.15,-2.94 9.15,2.94 18.6,0\" fill=\"#333\"/>",
+          "pump, the triangle pointing downstream");
+    entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
+          "<polygon points=\"6,-5 6,5 20,-5 20,5\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>",
+          "valve");
+    entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 2\"/>"
+          "<polygon points=\"0,-4 8,-4 4,3\" fill=\"white\" stroke=\"#333\"/>",
+          "inlet/outlet: from a terminal outside the network");
+    if (solved) {
+      entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
+            "<polygon points=\"9,-4 17,0 9,4\" fill=\"#333\"/>",
+            "direction of flow");
+      // A scale of five steps over the robust range r (program units),
+      // numbered in the drawing's units.
+      auto scale = [&](const std::string& head, const Range& r, bool flow) {
+        heading(head);
+        const units::Quantity q = flow ? units::Quantity::kFlow : units::Quantity::kGaugePressure;
+        const std::string_view unit = units::Label(q, du.system);
+        const double lo = units::Convert(r.lo, q, du.system), hi = units::Convert(r.hi, q, du.system);
+        const double sw = 34;
+        for (int k = 0; k <= 4; ++k) {
+          const double t = k / 4.0;
+          const double x = k * (sw + 4);
+          if (flow) {
+            lg += "<line x1=\"" + C(x) + "\" y1=\"" + C(ly + 6) + "\" x2=\"" + C(x + sw) + "\" y2=\"" + C(ly + 6) +
+                  "\" stroke=\"" + Viridis(0.9 * t) + "\" stroke-width=\"" + C(kMinLine + (kMaxLine - kMinLine) * t) + "\"/>";
+          } else {
+            lg += "<circle cx=\"" + C(x + sw / 2) + "\" cy=\"" + C(ly + 6) + "\" r=\"5\" fill=\"" + Cividis(t) +
+                  "\" stroke=\"#333\" stroke-width=\"0.8\"/>";
+          }
+          const std::string v = Fixed(units::Convert(r.lo + (r.hi - r.lo) * t, q, du.system), std::fabs(hi - lo) < 10 ? 2 : 1);
+          text(x, ly + 22, v);
+          width(v, x);
+          width("", x + sw);
+        }
+        ly += 28;
+        line(Xml(std::string("colours span the 5th to 95th percentile of this network's ") +
+                 (flow ? "flows, " : "solved pressures, ") + Fixed(lo, 2) + " to " + ValueText(hi, 2, unit) + ";"));
+        line("values beyond take the end colours");
+      };
+      scale("Line: |flow|, " + std::string(du.FlowUnit()) + " (colour and width)", qr, true);
+      scale("Node: gauge pressure, " + std::string(du.PressureUnit()), pr, false);
     }
-  }
-  const std::string unitsNote = std::string("Values in ") + u.system + "; layout: " + s.method;
-  ly += f * 0.6;
-  text(0, ly + f, Xml(unitsNote));
-  width(unitsNote, 0);
-  ly += f * 1.6;
-  const double legendW = lw + 16, legendH = ly + 12;
+    if (!options.messages.empty()) {
+      heading("Compiler messages (marked in the drawing)");
+      int k = 0;
+      for (const DrawMessage& m : options.messages) {
+        ++k;
+        const std::string words = std::to_string(k) + ". " + (m.refusal ? "" : "warning: ") + Xml(Utf8(Chars(m.text)));
+        text(0, ly + f, words);
+        width(words, 0);
+        ly += f * 1.5;
+      }
+    }
+    heading("Units: " + std::string(units::SystemName(du.system)));
+    line(Xml("flow " + std::string(du.FlowUnit()) + ", gauge pressure " + std::string(du.PressureUnit()) + ", elevation " +
+             std::string(du.ElevationUnit())));
+    line(Xml("layout: " + s.method));
+    ly += f * 0.2;
+    return Legend{lg, lw + 16, ly + 12};
+  };
+  // The extent of the legend and the title is the larger of the two
+  // systems', so that the page is the same in both.
+  const DrawUnits other(u.system == units::System::kUs ? units::System::kSi : units::System::kUs);
+  const Legend legend = legendIn(u), otherLegend = legendIn(other);
+  const double legendW = std::max(legend.w, otherLegend.w), legendH = std::max(legend.h, otherLegend.h);
+  const std::string& lg = legend.svg;
 
   // Page: the map, the legend to its right, the title above.
   const double margin = 18, titleH = 44;
   const double mapW = bb.x1 - bb.x0, mapH = bb.y1 - bb.y0;
-  const double titleW = std::max(TextWidth(Chars(title).size(), 14), TextWidth(sub.size(), 10));
+  const double titleW =
+      std::max({TextWidth(Chars(title).size(), 14), TextWidth(sub.size(), 10), TextWidth(subtitle(other).size(), 10)});
   const double contentW = std::max(mapW + 24 + legendW, titleW), contentH = titleH + std::max(mapH, legendH);
   double vbX = bb.x0 - margin, vbY = bb.y0 - titleH - margin, vbW = contentW + 2 * margin, vbH = contentH + 2 * margin;
   std::string size;
@@ -915,8 +955,8 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   for (const Link& l : s.links) {
     const EquipRecord& e = net.Equip[l.record];
     const double q = net.Item[l.record].Flow;
-    const std::string colour = solved ? lineColour(std::fabs(q) * u.flowFactor) : std::string("#555555");
-    const double lwd = solved ? lineWidth(std::fabs(q) * u.flowFactor) : 2;
+    const std::string colour = solved ? lineColour(std::fabs(q)) : std::string("#555555");
+    const double lwd = solved ? lineWidth(std::fabs(q)) : 2;
     std::string tip = ItemTypeWord(e.EType) + " " + Utf8(Chars(e.EName));
     if (e.EType == kInOut) {
       tip += "\nat node " + Utf8(Chars(e.DnNode));
@@ -925,7 +965,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
              (e.DnNode.empty() ? std::string("(no node)") : Utf8(Chars(e.DnNode)));
     }
     if (solved) {
-      tip += "\nflow " + Fixed(q * u.flowFactor, 2) + " " + u.flow;
+      tip += "\nflow " + ValueText(u.Flow(q), u.Decimals(2, units::Quantity::kFlow), u.FlowUnit());
       if (e.EType == kInOut) tip += q >= 0 ? " (leaving the network)" : " (entering the network)";
     }
     if (l.marked) tip += "\nnamed by the compiler's messages";
@@ -990,13 +1030,14 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
     }
     tip = std::string(x.kind == Vertex::kFixed ? "fixed-pressure node " : "node ") + Utf8(Chars(x.name));
     if (x.record >= 1) {
-      tip += "\nelevation " + Fixed(net.Node[x.record].NodeElev * u.lengthFactor, 2) + " " + u.length;
-      tip += "\nwithdrawn " + Fixed(net.Node[x.record].NetFlow * u.flowFactor, 2) + " " + u.flow;
+      tip += "\nelevation " +
+             ValueText(u.Elevation(net.Node[x.record].NodeElev), u.Decimals(2, units::Quantity::kLength), u.ElevationUnit());
+      tip += "\nwithdrawn " + ValueText(u.Flow(net.Node[x.record].NetFlow), u.Decimals(2, units::Quantity::kFlow), u.FlowUnit());
     }
     if (hasPressure(x)) {
       const double p = pressureOf(x);
       fill = Cividis(pr.T(p));
-      tip += "\npressure " + Fixed(p, 2) + " " + u.pressure;
+      tip += "\ngauge pressure " + ValueText(u.Pressure(p), u.Decimals(2, units::Quantity::kGaugePressure), u.PressureUnit());
     }
     if (x.marked) tip += "\nnamed by the compiler's messages";
     o += "<g class=\"node\" data-name=\"" + NameXml(x.name) + "\" data-x=\"" + C(x.at.x) + "\" data-y=\"" + C(x.at.y) +
@@ -1021,11 +1062,14 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
        "stroke-linejoin=\"round\">\n";
   for (const Vertex& x : s.v) {
     if (x.kind != Vertex::kNode && x.kind != Vertex::kFixed) continue;
-    const std::string value = hasPressure(x) ? Fixed(pressureOf(x), 2) + " " + u.pressure : "";
+    const std::string value =
+        hasPressure(x) ? ValueText(u.Pressure(pressureOf(x)), u.Decimals(2, units::Quantity::kGaugePressure), u.PressureUnit(), true)
+                       : "";
     o += LabelSvg(x.label, x.at, ShortName(x.name), value, kNodeFont, x.marked ? kRefusedColour : "#111") + "\n";
   }
   for (const Link& l : s.links) {
-    const std::string value = solved ? Fixed(net.Item[l.record].Flow * u.flowFactor, 1) + " " + u.flow : "";
+    const std::string value =
+        solved ? ValueText(u.Flow(net.Item[l.record].Flow), u.Decimals(1, units::Quantity::kFlow), u.FlowUnit(), true) : "";
     MapPoint dir;
     const MapPoint anchorAt = Along(l.line, l.labelAt, &dir);
     o += LabelSvg(l.label, anchorAt, ShortName(net.Equip[l.record].EName), value, kItemFont, l.marked ? kRefusedColour : "#333") + "\n";

@@ -22,9 +22,11 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/network.h"
+#include "core/units.h"
 
 namespace kalvo {
 
@@ -32,16 +34,21 @@ struct DrawError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The unit texts and conversions of the drawing, in one place: values are
-// stored in gpm and psi and shown as value x factor in the named unit.
+// The units of the drawing's values, all from core/units: values are held
+// in the program's US units (gpm, psi, ft) and shown in the system's.
 struct DrawUnits {
-  const char* flow = "gpm";
-  double flowFactor = 1;
-  const char* pressure = "psig";
-  double pressureFactor = 1;
-  const char* length = "ft";  // elevations
-  double lengthFactor = 1;
-  const char* system = "US units";
+  explicit DrawUnits(units::System s = units::System::kUs) : system(s) {}
+  units::System system;
+  // The value in the system's unit, and that unit's text.
+  double Flow(double gpm) const { return units::Convert(gpm, units::Quantity::kFlow, system); }
+  double Pressure(double psig) const { return units::Convert(psig, units::Quantity::kGaugePressure, system); }
+  double Elevation(double ft) const { return units::Convert(ft, units::Quantity::kLength, system); }
+  std::string_view FlowUnit() const { return units::Label(units::Quantity::kFlow, system); }
+  std::string_view PressureUnit() const { return units::Label(units::Quantity::kGaugePressure, system); }
+  std::string_view ElevationUnit() const { return units::Label(units::Quantity::kLength, system); }
+  // The decimals that show a value of q as finely as usDecimals show it in
+  // the US unit, to the nearest power of ten (psi 2 -> kPa 1, gpm 1 -> m3/h 2).
+  int Decimals(int usDecimals, units::Quantity q) const;
 };
 
 // A message of the compiler on a network that did not compile; name is

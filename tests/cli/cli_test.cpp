@@ -706,6 +706,8 @@ TEST_F(CliTest, DrawAndExportWriteOnlyWhatTheyCanStandBy) {
       {{"draw", "GOOD", "--format", "png"}, 2, "", "kalvo: --format: png not in {svg,pdf}", false},
       {{"draw", "GOOD", "--page", "b5"}, 2, "", "kalvo: --page: b5 not in {letter,a4,a3,fit}", false},
       {{"draw", "GOOD", "--page", "A4", "--format", "PDF", "-o", "out.svg"}, 0, "", "", true},
+      {{"draw", "GOOD", "--solve", "--units", "SI", "-o", "out.svg"}, 0, "", "", true},
+      {{"draw", "GOOD", "--units", "metric", "-o", "out.svg"}, 2, "", "kalvo: --units: metric not in {us,si}", false},
   };
   for (const Case& c : cases) {
     std::string label = "kalvo";
@@ -727,6 +729,12 @@ TEST_F(CliTest, DrawAndExportWriteOnlyWhatTheyCanStandBy) {
   // The drawing of the cut run: its title says it.
   RunKalvo({"draw", large, "--solve", "-n", "2", "-o", "out.svg"});
   EXPECT_NE(ReadFile("out.svg").find("NOT CONVERGED"), std::string::npos);
+  // In SI the same drawing names SI units only.
+  RunKalvo({"draw", "GOOD", "--solve", "--units", "si", "-o", "out.svg"});
+  const std::string si = ReadFile("out.svg");
+  EXPECT_NE(si.find(" m3/h</text>"), std::string::npos);
+  EXPECT_NE(si.find(" kPa</text>"), std::string::npos);
+  EXPECT_EQ(si.find("gpm"), std::string::npos);
 }
 
 // Names are code page 437 bytes; JSON, CSV and SVG carry them as UTF-8, the

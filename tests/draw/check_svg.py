@@ -10,8 +10,8 @@
 - no line passes through a node mark other than its ends;
 - no two labels overlap, and no label covers a node mark;
 - everything lies inside the viewBox;
-- with OTHER.svg (the same network solved or not): the node positions and
-  lines of both drawings are the same.
+- with OTHER.svg (the same network solved or not, or in other units): the
+  node positions, lines and label boxes of both drawings are the same.
 
 Label boxes are measured at 0.6 em a character (wider than the usual
 sans-serif). Exit status 1 on a fault.
@@ -193,6 +193,9 @@ def check(path, json_path, other):
         o = parse(other)
         if vertices(o) != marks or [(n, p) for n, p, _ in lines(o)] != [(n, p) for n, p, _ in drawn]:
             faults.append(f"the positions differ from those of {other}")
+        boxes_of = lambda r: [g.get("data-box") for g in r.iter(SVG + "g") if g.get("class") == "label"]
+        if boxes_of(o) != boxes_of(root):
+            faults.append(f"the label boxes differ from those of {other}")
     return faults
 
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <regex>
 #include <string>
 #include <utility>
@@ -57,7 +58,9 @@ TEST(Drawing, UnsolvedNamesEveryNodeAndItemWithALegendAndNoResults) {
   EXPECT_NE(svg.find(">V\\n<"), std::string::npos);
   EXPECT_NE(svg.find(">D\xC3\xBC<"), std::string::npos);
   EXPECT_EQ(svg.find(" gpm</text>"), std::string::npos);
-  EXPECT_EQ(svg.find("psig"), std::string::npos);
+  EXPECT_EQ(svg.find(" psig</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("\ngauge pressure "), std::string::npos);
+  EXPECT_NE(svg.find("\nelevation 0.00 ft\n"), std::string::npos);  // the records' own values are shown
   EXPECT_EQ(svg.find("NOT CONVERGED"), std::string::npos);
   // Tooltips carry names, never internal keys.
   EXPECT_NE(svg.find("<title>pump PU\nfrom A to B</title>"), std::string::npos);
@@ -76,24 +79,153 @@ TEST(Drawing, SolvedIsTheUnsolvedMapWithValuesAndSaysWhenItDidNotConverge) {
   EXPECT_NE(svg.find("NOT CONVERGED"), std::string::npos);
   EXPECT_NE(svg.find(" gpm</text>"), std::string::npos);
   EXPECT_NE(svg.find(" psig</text>"), std::string::npos);
-  EXPECT_NE(svg.find("Line: |flow|, gpm"), std::string::npos);  // the legend names its units
-  EXPECT_NE(svg.find("Node: pressure, psig"), std::string::npos);
   EXPECT_NE(svg.find("5th to 95th percentile"), std::string::npos);
   EXPECT_NE(svg.find("class=\"arrow\""), std::string::npos);
 
   options.converged = true;
   EXPECT_EQ(DrawNetwork(*net, options).find("NOT CONVERGED"), std::string::npos);
+}
 
-  // The unit texts come from one place.
-  options.units = {.flow = "L/min", .flowFactor = 3.785411784, .pressure = "kPa", .pressureFactor = 6.894757,
-                   .length = "m", .lengthFactor = 0.3048, .system = "SI units"};
-  const std::string si = DrawNetwork(*net, options);
-  EXPECT_EQ(si.find("gpm"), std::string::npos);
-  EXPECT_EQ(si.find("psig"), std::string::npos);
-  EXPECT_NE(si.find(" L/min</text>"), std::string::npos);
-  EXPECT_NE(si.find("Node: pressure, kPa"), std::string::npos);
-  EXPECT_NE(si.find("\nelevation 0.00 m\n"), std::string::npos);
-  EXPECT_EQ(si.find(" ft"), std::string::npos);
+// Every value shown with its unit: the tooltips' and labels' "12.34 psig",
+// the legend's "1.00 to 2.00 gpm;", its bare scale numbers (flow, then
+// pressure) and the title's tolerance; in order of the drawing.
+struct ShownValue {
+  std::string what;  // the quantity's word, or its unit for a label
+  double value;
+  int decimals;
+  std::string unit;
+};
+
+std::vector<ShownValue> ShownValues(const std::string& svg) {
+  std::vector<ShownValue> out;
+  auto decimals = [](const std::string& number) {
+    const std::size_t dot = number.find('.');
+    return dot == std::string::npos ? 0 : static_cast<int>(number.size() - dot - 1);
+  };
+  const std::string num = R"((-?\d+(?:\.\d+)?))", unit = "(gpm|psig|ft|m3/h|kPa|m)";
+  const std::regex re("(?:\n(flow|elevation|withdrawn|gauge pressure) " + num + " " + unit + ")|(?:>" + num + " " + unit +
+                      "</text>)|(?:, " + num + " to " + num + " " + unit + ";)|(?:font-size=\"9.00\">" + num +
+                      "</text>)|(?:solved to " + num + " " + unit + ")");
+  int bare = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), re); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    auto add = [&](std::string what, int group, std::string u) {
+      out.push_back({std::move(what), std::stod(m[group].str()), decimals(m[group].str()), std::move(u)});
+    };
+    if (m[1].matched) add(m[1], 2, m[3]);
+    if (m[4].matched) add("label", 4, m[5]);
+    if (m[6].matched) {
+      add("scale end", 6, m[8]);
+      add("scale end", 7, m[8]);
+    }
+    if (m[9].matched) add("scale", 9, bare++ < 5 ? "flow" : "pressure");
+    if (m[10].matched) add("tolerance", 10, m[11]);
+  }
+  return out;
+}
+
+TEST(Drawing, InSiEveryValueIsTheUsValueConvertedOnTheSameLayout) {
+  // The factors from the definitions: 1 US gal = 3.785411784 L, 1 ft =
+  // 0.3048 m, 1 psi = 0.45359237 kg x 9.80665 m/s2 on (0.0254 m)^2.
+  const double m3hPerGpm = 3.785411784 / 1000 * 60;
+  const double kpaPerPsi = 0.45359237 * 9.80665 / (0.0254 * 0.0254) / 1000;
+  struct Pair {
+    const char* us;
+    const char* si;
+    double factor;
+  };
+  const std::vector<Pair> pairs = {{"gpm", "m3/h", m3hPerGpm}, {"psig", "kPa", kpaPerPsi}, {"ft", "m", 0.3048},
+                                   {"flow", "flow", m3hPerGpm}, {"pressure", "pressure", kpaPerPsi}};
+  auto check = [&](Network& net, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(SolveToTolerance(net, 1E-6, 100), RunOutcome::kConverged);
+    DrawOptions options{.title = what, .solved = true, .tolerance = 1E-6};
+    const std::string us = DrawNetwork(net, options);
+    options.units = DrawUnits(units::System::kSi);
+    const std::string si = DrawNetwork(net, options);
+    // The same map, page and colours: only the texts differ.
+    EXPECT_EQ(Positions(si), Positions(us));
+    auto attributes = [](const std::string& svg) {
+      std::vector<std::string> out;
+      const std::regex re(R"re((viewBox|width|height|data-box|transform|stroke|fill|stroke-width|r)="[^"]*")re");
+      for (auto it = std::sregex_iterator(svg.begin(), svg.end(), re); it != std::sregex_iterator(); ++it) {
+        out.push_back(it->str());
+      }
+      return out;
+    };
+    EXPECT_EQ(attributes(si), attributes(us));
+    const std::vector<ShownValue> a = ShownValues(us), b = ShownValues(si);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_GT(a.size(), 20u);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const auto pair = std::find_if(pairs.begin(), pairs.end(), [&](const Pair& p) { return p.us == a[i].unit; });
+      ASSERT_NE(pair, pairs.end()) << a[i].unit;
+      EXPECT_EQ(b[i].unit, pair->si);
+      EXPECT_EQ(b[i].what, a[i].what);
+      // Each is rounded to its decimals: they agree to the two roundings.
+      const double slack = 0.5 * std::pow(10, -b[i].decimals) + 0.5 * std::pow(10, -a[i].decimals) * pair->factor;
+      EXPECT_NEAR(b[i].value, a[i].value * pair->factor, slack * (1 + 1E-9))
+          << i << ": " << a[i].what << " " << a[i].value << " " << a[i].unit << " against " << b[i].value << " " << b[i].unit;
+    }
+  };
+  check(*Small(), "SMALL");
+  auto example = testing::LoadExample("LOOP.NET");
+  testing::SilentReporter out;
+  ASSERT_EQ(CompileModel(*example, out), CompileOutcome::Compiled);
+  check(*example, "LOOP.NET");
+}
+
+TEST(Drawing, TheLegendNamesTheUnitsOfEveryHeadingInBothSystems) {
+  auto net = Small();
+  ASSERT_EQ(SolveToTolerance(*net, 1E-6, 100), RunOutcome::kConverged);
+  struct Case {
+    units::System system;
+    std::vector<std::string> shown, absent;
+  };
+  const std::vector<Case> cases = {
+      {units::System::kUs,
+       {">Line: |flow|, gpm (colour and width)<", ">Node: gauge pressure, psig<", ">Units: US customary<",
+        ">flow gpm, gauge pressure psig, elevation ft<", " gpm</text>", " psig</text>", "\nelevation 0.00 ft\n",
+        "solved to 0.0000 gpm"},
+       {"m3/h", "kPa", " m\n"}},
+      {units::System::kSi,
+       {">Line: |flow|, m3/h (colour and width)<", ">Node: gauge pressure, kPa<", ">Units: SI<",
+        ">flow m3/h, gauge pressure kPa, elevation m<", " m3/h</text>", " kPa</text>", "\nelevation 0.000 m\n",
+        "solved to 0.00000 m3/h"},
+       {"gpm", "psi", " ft"}},
+  };
+  for (const Case& c : cases) {
+    const std::string svg = DrawNetwork(*net, {.solved = true, .tolerance = 1E-6, .units = DrawUnits(c.system)});
+    for (const std::string& text : c.shown) EXPECT_NE(svg.find(text), std::string::npos) << text;
+    for (const std::string& text : c.absent) EXPECT_EQ(svg.find(text), std::string::npos) << text;
+    // Unsolved, the legend still says the units of the tooltips.
+    const std::string plain = DrawNetwork(*net, {.units = DrawUnits(c.system)});
+    EXPECT_NE(plain.find(c.shown[3]), std::string::npos) << c.shown[3];
+    EXPECT_EQ(plain.find(c.shown[0]), std::string::npos) << c.shown[0];
+  }
+}
+
+TEST(Drawing, AValueTooLongForItsLabelLosesDecimalsNotItsRoom) {
+  // A flow of thousands of m3/h at two decimals would overrun the eleven
+  // characters kept for a value.
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 1000)
+                 .Pipe("P1", "A", "B", 12, 10)
+                 .Pipe("P2", "B", "C", 12, 10)
+                 .InOut("OUT", "C", 0)
+                 .Node("A").Node("B").Node("C")
+                 .Compiled();
+  ASSERT_EQ(SolveToTolerance(*net, 1E-6, 100), RunOutcome::kConverged);
+  const std::string si = DrawNetwork(*net, {.solved = true, .units = DrawUnits(units::System::kSi)});
+  const std::regex value(R"(>(-?[\d.]+ (m3/h|kPa))</text>)");
+  int labels = 0;
+  for (auto it = std::sregex_iterator(si.begin(), si.end(), value); it != std::sregex_iterator(); ++it) {
+    EXPECT_LE((*it)[1].length(), 11) << (*it)[1];
+    ++labels;
+  }
+  EXPECT_EQ(labels, 7);  // three nodes, four items
+  EXPECT_NE(si.find(">6894.8 kPa</text>"), std::string::npos);  // 1,000 psi fits with its decimal
+  EXPECT_TRUE(std::regex_search(si, std::regex(R"(>-\d{5} m3/h</text>)"))) << "tens of thousands of m3/h, whole";
 }
 
 TEST(Drawing, GraphvizWritesNothingToStderrAndTheDrawingRepeats) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The drawing check on generated networks: generated.sh KALVO WORKDIR [COUNT].
 # Each network is drawn unsolved and, when it solves, solved; both are
-# checked, the solved one against the unsolved for the same positions. A
+# checked, the solved one against the unsolved for the same positions, and
+# the unsolved one drawn twice to the same bytes. A
 # network that does not compile is drawn with status 1 and checked alone.
 set -uo pipefail
 here=$(cd "${0%/*}" && pwd)
@@ -17,5 +18,7 @@ for net in "$dir"/*.NET; do
     python3 "$here/check_svg.py" "$base.svg" "$net" "$base-data.svg" || failed=1
   fi
   python3 "$here/check_svg.py" "$base-data.svg" "$net" || failed=1
+  # Drawn again, by another process at other addresses: the same bytes.
+  "$kalvo" draw "$net" 2>/dev/null | cmp -s - "$base-data.svg" || { echo "$net: drawn twice, two drawings"; failed=1; }
 done
 exit $failed
