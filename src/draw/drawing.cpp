@@ -839,18 +839,18 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
           "node (pressure solved for)");
     entry("<rect x=\"" + C(12 - kFixedHalf) + "\" y=\"" + C(-kFixedHalf) + "\" width=\"" + C(2 * kFixedHalf) + "\" height=\"" +
               C(2 * kFixedHalf) + "\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>",
-          "fixed-pressure node of an inlet/outlet");
-    entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>", "pipe");
+          "fixed-pressure node of an " + ItemTypeWord(kInOut));
+    entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>", ItemTypeWord(kPipe));
     entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
           "<circle cx=\"13\" cy=\"0\" r=\"7\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>"
           "<polygon points=\"9.15,-2.94 9.15,2.94 18.6,0\" fill=\"#333\"/>",
-          "pump, the triangle pointing downstream");
+          ItemTypeWord(kPump) + ", the triangle pointing downstream");
     entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
           "<polygon points=\"6,-5 6,5 20,-5 20,5\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>",
-          "valve");
+          ItemTypeWord(kValve));
     entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 2\"/>"
           "<polygon points=\"0,-4 8,-4 4,3\" fill=\"white\" stroke=\"#333\"/>",
-          "inlet/outlet: from a terminal outside the network");
+          ItemTypeWord(kInOut) + ": from a terminal outside the network");
     if (solved) {
       entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
             "<polygon points=\"9,-4 17,0 9,4\" fill=\"#333\"/>",
