@@ -77,7 +77,7 @@ std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
   auto net = std::make_unique<Network>();
   try {
     // Parsed whole before anything reaches the network.
-    const auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes));
+    const auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes, kAnyCount));
     ApplyDataFile(*contents, *net);
   } catch (const RunTimeError& e) {
     throw CommandFailure{kExitUsage, path + ": damaged data file (error " + std::to_string(e.number) + ", " +
@@ -88,7 +88,7 @@ std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
 
 CompileResult CompileNetwork(Network& net) {
   CollectingReporter reporter;
-  const CompileOutcome outcome = CompileModel(net, reporter);
+  const CompileOutcome outcome = CompileModel(net, reporter, kAnyCount);
   return {outcome == CompileOutcome::Compiled, std::move(reporter.messages)};
 }
 

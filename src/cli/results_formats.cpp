@@ -22,7 +22,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 
-bool ValidNode(const Network& net, int n) { return n >= 1 && n <= RecordCount(net.Comp.NumCompNodes); }
+bool ValidNode(const Network& net, int n) { return n >= 1 && n <= CompNodeCount(net); }
 
 std::string TypeWord(Int16 type) {
   switch (type) {
@@ -235,7 +235,7 @@ std::string ResultsText(const Network& net) {
 
 std::string ResultsJson(const Network& net, const RunSummary& run) {
   std::string out;
-  out.reserve(RecordCount(net.NumEquip) * 480 + RecordCount(net.Comp.NumCompNodes) * 200 + 512);
+  out.reserve(EquipCount(net) * 480 + CompNodeCount(net) * 200 + 512);
   JsonWriter w(out);
   w.Open('{');
   w.Member("converged", run.converged);
@@ -252,7 +252,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run) {
   w.Close('}');
   w.Key("nodes");
   w.Open('[');
-  for (int n = 1; run.hasResults && n <= RecordCount(net.Comp.NumCompNodes); ++n) {
+  for (int n = 1; run.hasResults && n <= CompNodeCount(net); ++n) {
     NodeRow r = NodeAt(net, n);
     w.Element();
     w.Open('{');
@@ -267,7 +267,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run) {
   w.Close(']');
   w.Key("equipment");
   w.Open('[');
-  for (int i = 1; run.hasResults && i <= RecordCount(net.NumEquip); ++i) {
+  for (int i = 1; run.hasResults && i <= EquipCount(net); ++i) {
     EquipRow r = EquipAt(net, i);
     w.Element();
     w.Open('{');
@@ -291,7 +291,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run) {
 std::string ResultsCsv(const Network& net) {
   std::string out;
   CsvLine(out, {"name", "elevation_ft", "pressure_psig", "net_flow_gpm", "flow_error_gpm", "fixed"});
-  for (int n = 1; n <= RecordCount(net.Comp.NumCompNodes); ++n) {
+  for (int n = 1; n <= CompNodeCount(net); ++n) {
     const NodeRow r = NodeAt(net, n);
     CsvLine(out, {CsvField(r.name), ShortestNumber(r.elevation), ShortestNumber(r.pressure),
                   ShortestNumber(r.netFlow), ShortestNumber(r.flowError), r.fixed ? "true" : "false"});
@@ -301,7 +301,7 @@ std::string ResultsCsv(const Network& net) {
                                      "flow_gpm",      "up_pressure_psig", "down_pressure_psig", "delta_p_psi"};
   header.insert(header.end(), kDataColumns.begin(), kDataColumns.end());
   CsvLine(out, header);
-  for (int i = 1; i <= RecordCount(net.NumEquip); ++i) {
+  for (int i = 1; i <= EquipCount(net); ++i) {
     const EquipRow r = EquipAt(net, i);
     std::vector<std::string> fields = {CsvField(r.name),         CsvField(r.type),
                                        CsvField(r.up),           CsvField(r.down),

@@ -1,5 +1,6 @@
 #include "core/datafile.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/errors.h"
@@ -60,15 +61,14 @@ class ItemReader {
     return ParseNumber(token);
   }
 
-  Int16 ReadInt16() {
-    const double x = ReadDouble();
-    // Nearest whole number, ties to even; x - floor(x) is exact.
-    double r = std::floor(x);
-    const double frac = x - r;
-    if (frac > 0.5 || (frac == 0.5 && std::fmod(r, 2.0) != 0)) r += 1;
-    if (r < -32768.0 || r > 32767.0) throw RunTimeError(kErrOverflow, kPlaceIntegerRange, "integer overflow");
-    return static_cast<Int16>(r);
+  Int16 ReadInt16() { return static_cast<Int16>(ReadWhole(-32768.0, 32767.0)); }
+  // A record count: any int.
+  int ReadCount() { return static_cast<int>(ReadWhole(-2147483648.0, 2147483647.0)); }
+  bool AtEnd() {
+    while (pos_ < in_.size() && (IsBlank(in_[pos_]) || IsLineEnd(in_[pos_]))) ++pos_;
+    return pos_ >= in_.size();
   }
+  std::size_t Remaining() const { return in_.size() - pos_; }
 
  private:
   // Blanks and line ends before an item are skipped; the input must not end
@@ -108,9 +108,26 @@ class ItemReader {
     throw RunTimeError(kErrIllegalFunctionCall, kPlaceBadNumber, "not a number");
   }
 
+  // A number rounded to the nearest whole number, ties to even (x - floor(x)
+  // is exact), in lo..hi.
+  double ReadWhole(double lo, double hi) {
+    const double x = ReadDouble();
+    double r = std::floor(x);
+    const double frac = x - r;
+    if (frac > 0.5 || (frac == 0.5 && std::fmod(r, 2.0) != 0)) r += 1;
+    if (r < lo || r > hi) throw RunTimeError(kErrOverflow, kPlaceIntegerRange, "integer overflow");
+    return r;
+  }
+
   std::string_view in_;
   std::size_t pos_ = 0;
 };
+
+// The fewest bytes a record takes in a file: its items, each at least one
+// character, and the commas between them. Reserving more than the bytes
+// left could hold would let a false count take memory.
+constexpr std::size_t kLeastEquipBytes = 2 * 9 - 1;
+constexpr std::size_t kLeastNodeBytes = 2 * 3 - 1;
 
 void AppendString(std::string& out, const std::string& s) {
   if (s.find('"') == std::string::npos) {
@@ -142,25 +159,26 @@ std::string FileNumberText(double x) {
   return s;
 }
 
-DataFileContents ParseDataFile(std::string_view bytes) {
+DataFileContents ParseDataFile(std::string_view bytes, int maxRecords) {
   DataFileContents f;
   ItemReader r(bytes);
-  f.NumEquip = r.ReadInt16();
-  f.NumNodes = r.ReadInt16();
-  f.NumInOut = r.ReadInt16();
-  f.NumPipes = r.ReadInt16();
-  f.NumPumps = r.ReadInt16();
-  f.NumValves = r.ReadInt16();
+  f.NumEquip = r.ReadCount();
+  f.NumNodes = r.ReadCount();
+  f.NumInOut = r.ReadCount();
+  f.NumPipes = r.ReadCount();
+  f.NumPumps = r.ReadCount();
+  f.NumValves = r.ReadCount();
   f.LiquidEntered = r.ReadInt16();
   f.Density = r.ReadDouble();
   f.Viscosity = r.ReadDouble();
   f.LiquidName = r.ReadString();
-  if (f.NumEquip < 0 || f.NumEquip > kMaxRecords)
+  if (f.NumEquip < 0 || f.NumEquip > maxRecords)
     throw RunTimeError(kErrSubscriptOutOfRange, kPlaceEquipCount, "equipment count out of range");
-  if (f.NumNodes < 0 || f.NumNodes > kMaxRecords)
+  if (f.NumNodes < 0 || f.NumNodes > maxRecords)
     throw RunTimeError(kErrSubscriptOutOfRange, kPlaceNodeCount, "node count out of range");
+  f.equip.reserve(1 + std::min<std::size_t>(static_cast<std::size_t>(f.NumEquip), r.Remaining() / kLeastEquipBytes));
   for (int i = 1; i <= f.NumEquip; ++i) {
-    EquipRecord& e = f.equip[i];
+    EquipRecord& e = f.equip.emplace_back();
     e.EName = r.ReadString();
     e.UpNode = r.ReadString();
     e.DnNode = r.ReadString();
@@ -171,8 +189,9 @@ DataFileContents ParseDataFile(std::string_view bytes) {
     e.D5 = r.ReadDouble();
     e.EType = r.ReadInt16();
   }
+  f.nodes.reserve(1 + std::min<std::size_t>(static_cast<std::size_t>(f.NumNodes), r.Remaining() / kLeastNodeBytes));
   for (int i = 1; i <= f.NumNodes; ++i) {
-    NodeRecord& n = f.nodes[i];
+    NodeRecord& n = f.nodes.emplace_back();
     n.NodeName = r.ReadString();
     n.NodeElev = r.ReadDouble();
     n.NetFlow = r.ReadDouble();
@@ -181,6 +200,7 @@ DataFileContents ParseDataFile(std::string_view bytes) {
 }
 
 void ApplyDataFile(const DataFileContents& f, Network& net) {
+  SizeRecordTables(net, f.NumNodes, f.NumEquip);
   net.NotCompiled = 1;
   net.NumEquip = f.NumEquip;
   net.NumNodes = f.NumNodes;
@@ -210,7 +230,7 @@ std::optional<UnwritableValue> FindUnwritableValue(const Network& net) {
   if ((bad = num(U::kLiquid, 0, "Density", net.Liquid.Density))) return bad;
   if ((bad = num(U::kLiquid, 0, "Viscosity", net.Liquid.Viscosity))) return bad;
   if ((bad = str(U::kLiquid, 0, "LiquidName", net.Liquid.LiquidName))) return bad;
-  const int numEquip = RecordCount(net.NumEquip);
+  const int numEquip = EquipCount(net);
   for (int i = 1; i <= numEquip; ++i) {
     if ((bad = str(U::kEquipment, i, "EName", net.Equip[i].EName))) return bad;
     if ((bad = str(U::kEquipment, i, "UpNode", net.Equip[i].UpNode))) return bad;
@@ -221,7 +241,7 @@ std::optional<UnwritableValue> FindUnwritableValue(const Network& net) {
     if ((bad = num(U::kEquipment, i, "D4", net.Equip[i].D4))) return bad;
     if ((bad = num(U::kEquipment, i, "D5", net.Equip[i].D5))) return bad;
   }
-  const int numNodes = RecordCount(net.NumNodes);
+  const int numNodes = NodeCount(net);
   for (int i = 1; i <= numNodes; ++i) {
     if ((bad = str(U::kNode, i, "NodeName", net.Node[i].NodeName))) return bad;
     if ((bad = num(U::kNode, i, "NodeElev", net.Node[i].NodeElev))) return bad;
@@ -232,9 +252,11 @@ std::optional<UnwritableValue> FindUnwritableValue(const Network& net) {
 
 std::string FormatDataFile(const Network& net) {
   std::string out;
-  const Int16 header[] = {net.NumEquip, net.NumNodes,  net.NumInOut,     net.NumPipes,
-                          net.NumPumps, net.NumValves, net.Liquid.LiquidEntered};
-  for (Int16 v : header) {
+  const int header[] = {net.NumEquip, net.NumNodes,  net.NumInOut,     net.NumPipes,
+                        net.NumPumps, net.NumValves, net.Liquid.LiquidEntered};
+  std::size_t records = static_cast<std::size_t>(EquipCount(net)) + static_cast<std::size_t>(NodeCount(net));
+  out.reserve(128 + records * 96);
+  for (int v : header) {
     AppendNumber(out, v);
     out += ',';
   }
@@ -246,7 +268,7 @@ std::string FormatDataFile(const Network& net) {
   out += "\r\n";
   // Counts outside the tables cannot come from the screens or a load; they
   // are clamped so the writer never reads outside a table.
-  const int numEquip = RecordCount(net.NumEquip);
+  const int numEquip = EquipCount(net);
   for (int i = 1; i <= numEquip; ++i) {
     AppendString(out, net.Equip[i].EName);
     out += ',';
@@ -261,7 +283,7 @@ std::string FormatDataFile(const Network& net) {
     AppendNumber(out, net.Equip[i].EType);
     out += "\r\n";
   }
-  const int numNodes = RecordCount(net.NumNodes);
+  const int numNodes = NodeCount(net);
   for (int i = 1; i <= numNodes; ++i) {
     AppendString(out, net.Node[i].NodeName);
     out += ',';

@@ -23,14 +23,14 @@ double FieldValue(const std::string& text, const FilledText& from) {
 
 int FindNode(const Network& net, const std::string& name) {
   if (name.empty()) return 0;
-  for (int k = 1; k <= net.NumNodes && k <= kMaxRecords; ++k)
+  for (int k = 1; k <= NodeCount(net); ++k)
     if (net.Node[k].NodeName == name) return k;
   return 0;
 }
 
 int FindEquip(const Network& net, const std::string& name) {
   if (name.empty()) return 0;
-  for (int k = 1; k <= net.NumEquip && k <= kMaxRecords; ++k)
+  for (int k = 1; k <= EquipCount(net); ++k)
     if (net.Equip[k].EName == name) return k;
   return 0;
 }
@@ -38,9 +38,9 @@ int FindEquip(const Network& net, const std::string& name) {
 namespace {
 // Moves records k+1..count down one slot and clears the freed last slot.
 template <typename Record>
-void RemoveRecord(Table<Record>& table, Int16& count, int k) {
+void RemoveRecord(Table<Record>& table, int& count, int k) {
   const int n = count;
-  if (k < 1 || k > n || n > kMaxRecords) return;
+  if (k < 1 || k > n || static_cast<std::size_t>(n) >= table.size()) return;
   for (int i = k; i < n; ++i) table[i] = std::move(table[i + 1]);
   table[n] = Record{};
   --count;
@@ -51,7 +51,7 @@ void RemoveNode(Network& net, int k) { RemoveRecord(net.Node, net.NumNodes, k); 
 
 void RemoveEquip(Network& net, int k) { RemoveRecord(net.Equip, net.NumEquip, k); }
 
-Int16* TypeCounter(Network& net, Int16 type) {
+int* TypeCounter(Network& net, Int16 type) {
   switch (type) {
     case kPipe: return &net.NumPipes;
     case kValve: return &net.NumValves;

@@ -38,6 +38,6 @@ void RemoveEquip(Network& net, int k);
 
 // The counter of an equipment type (NumPipes for 1 ... NumInOut for 4), or
 // null for any other type.
-Int16* TypeCounter(Network& net, Int16 type);
+int* TypeCounter(Network& net, Int16 type);
 
 }  // namespace kalvo

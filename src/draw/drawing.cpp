@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -199,7 +200,7 @@ std::string Cividis(double t) { return Scale(kCividis, t); }
 
 std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   if (net.NotCompiled != 0) throw DrawError("the network is not compiled");
-  if (net.Comp.NumCompNodes < 1 || net.Comp.NumCompNodes > kMaxRecords || net.NumEquip > kMaxRecords) {
+  if (net.Comp.NumCompNodes < 1 || !IsNodeSlot(net, net.Comp.NumCompNodes) || net.NumEquip != EquipCount(net)) {
     throw DrawError("the compiled tables are out of range");
   }
   const bool solved = options.solved;
@@ -243,7 +244,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   Set(g, "pad", "0.3");
   Set(g, "start", "1");  // the same drawing every time
 
-  std::array<Agnode_t*, kSlots> nodes{};
+  std::vector<Agnode_t*> nodes(SlotsFor(net.Comp.NumCompNodes), nullptr);
   for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
     Agnode_t* v = Node(g, "n" + std::to_string(n));
     nodes[n] = v;

@@ -36,8 +36,8 @@ struct InpSubstitute {
 
 struct InpExport {
   std::string text;
-  Table<std::string> nodeId{};  // by compiled node number 1..NumCompNodes
-  Table<std::string> linkId{};  // by equipment record 1..NumEquip
+  Table<std::string> nodeId;  // by compiled node number 1..NumCompNodes
+  Table<std::string> linkId;  // by equipment record 1..NumEquip
   std::vector<InpSubstitute> substitutes;
 };
 

@@ -138,7 +138,7 @@ int EquipSlotFor(Console& con, ProgramState& st, const EquipmentInput& in, int k
   Network& net = st.net;
   if (k > 0) {
     st.CurEquip = static_cast<Int16>(k);
-    if (Int16* counter = TypeCounter(net, net.Equip[k].EType)) --*counter;
+    if (int* counter = TypeCounter(net, net.Equip[k].EType)) --*counter;
     if (!in.deleteRequest) return k;
     RemoveEquip(net, k);
     return 0;
@@ -160,7 +160,7 @@ void StoreEquipment(Network& net, int slot, const EquipmentInput& in) {
   net.Equip[slot].EType = static_cast<Int16>(in.type.empty() ? 0 : in.type[0] - '0');
   net.Equip[slot].UpNode = in.upNode;
   net.Equip[slot].DnNode = in.dnNode;
-  if (Int16* counter = TypeCounter(net, net.Equip[slot].EType)) ++*counter;
+  if (int* counter = TypeCounter(net, net.Equip[slot].EType)) ++*counter;
 }
 
 // The detail screen of type for record st.CurEquip; false when the type has

@@ -40,9 +40,6 @@ void InitFlowLaws(Network& net);
 
 // The steps of one iteration, in order. Iterate runs them all.
 void UpdateFlowLaws(Network& net);
-// The equations in the 32-bit Mat for SolveLinear's elimination (the
-// iteration itself assembles them in double precision in its NodeSystem).
-void AssembleEquations(Network& net);
 void ApplySolution(Network& net);  // pressures, flows, FlowErr, MaxErr
 
 // What a run keeps between its iterations besides the network's tables: the
@@ -52,7 +49,11 @@ void ApplySolution(Network& net);  // pressures, flows, FlowErr, MaxErr
 struct SolverRun {
   NodeSystem equations;
   double MaxFlowChange = 0;
-  Int16 MaxChangeItem = 0;
+  int MaxChangeItem = 0;
+  // The item states, pressures and flow errors an iteration starts from,
+  // restored when it fails; sized by StartIterations.
+  Table<ItemState> savedItems;
+  Table<double> savedPress, savedFlowErr;
 };
 // Once per run, after InitFlowLaws: analyses the node equations.
 void StartIterations(const Network& net, SolverRun& run);

@@ -54,6 +54,11 @@ bool IsSolved(int o, int n) { return o >= 1 && o <= n; }
 
 void NodeSystem::Analyze(const Network& net) {
   n_ = net.Comp.NumUnknown;
+  sparse_ = n_ > kMaxRecords;
+  if (sparse_) {
+    AnalyzeSparse(net);
+    return;
+  }
   std::array<Bits, kMaxRecords> adj{};
   Bits fixedNeighbour;
   int p = 1;
@@ -142,7 +147,86 @@ void NodeSystem::Analyze(const Network& net) {
   analyzed_ = true;
 }
 
+void NodeSystem::AnalyzeSparse(const Network& net) {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  std::vector<int> start(n + 1, 0), adj;
+  std::vector<char> reached(n, 0);
+  int p = 1;
+  for (int i = 1; i <= n_; ++i) {
+    start[static_cast<std::size_t>(i) - 1] = static_cast<int>(adj.size());
+    for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
+      const int o = net.Comp.NodeItems[p];
+      const int kind = net.Comp.NodeItems[p + 2];
+      if (kind >= 4) {
+        reached[static_cast<std::size_t>(i) - 1] = 1;
+      } else if (IsSolved(o, n_) && o != i) {
+        adj.push_back(o - 1);
+      }
+    }
+  }
+  start[n] = static_cast<int>(adj.size());
+
+  // Every solved node must reach a fixed pressure through the items.
+  std::vector<int> queue;
+  queue.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (reached[i]) queue.push_back(static_cast<int>(i));
+  }
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const std::size_t v = static_cast<std::size_t>(queue[head]);
+    for (int x = start[v]; x < start[v + 1]; ++x) {
+      const std::size_t u = static_cast<std::size_t>(adj[static_cast<std::size_t>(x)]);
+      if (!reached[u]) {
+        reached[u] = 1;
+        queue.push_back(static_cast<int>(u));
+      }
+    }
+  }
+  reachesFixed_ = queue.size() == n;
+
+  ldl_.Analyze(n_, start, adj);
+  itemSlot_.assign(static_cast<std::size_t>(p), -1);
+  p = 1;
+  for (int i = 1; i <= n_; ++i) {
+    for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
+      const int o = net.Comp.NodeItems[p];
+      const int kind = net.Comp.NodeItems[p + 2];
+      // Below the diagonal once, from the end ordered later: the slot is
+      // the same from either end, so the later end in the node order adds it.
+      if (kind < 4 && IsSolved(o, n_) && o < i) itemSlot_[static_cast<std::size_t>(p)] = ldl_.OffDiagonalSlot(i - 1, o - 1);
+    }
+  }
+  analyzed_ = true;
+}
+
+void NodeSystem::AssembleSparse(Network& net) {
+  std::vector<double>& w = ldl_.Values();
+  std::fill(w.begin(), w.end(), 0.0);
+  int p = 1;
+  for (int i = 1; i <= n_; ++i) {
+    double s = 0;
+    double b = net.Node[i].NetFlow;
+    net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
+    for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
+      const int o = net.Comp.NodeItems[p];
+      const int e = net.Comp.NodeItems[p + 1];
+      const int kind = net.Comp.NodeItems[p + 2];
+      const double g = net.Item[e].LinCoef;
+      s = s - g;
+      const int slot = itemSlot_[static_cast<std::size_t>(p)];
+      if (slot >= 0) w[static_cast<std::size_t>(slot)] += g;
+      b = AddKnownFlow(b, kind, g, net.Equip[e].D1, net.Sol.NodePress[o]);
+    }
+    w[static_cast<std::size_t>(ldl_.DiagonalSlot(i - 1))] = s;
+    net.Sol.Rhs[i] = b;
+  }
+}
+
 void NodeSystem::Assemble(Network& net) {
+  if (sparse_) {
+    AssembleSparse(net);
+    return;
+  }
   for (int k = 0; k < n_; ++k) {
     w_[k][k] = 0;
     for (int x = start_[k]; x < start_[k + 1]; ++x) w_[rows_[x]][k] = 0;
@@ -173,6 +257,11 @@ void NodeSystem::Assemble(Network& net) {
 
 Int16 NodeSystem::Solve(Network& net) {
   if (!reachesFixed_) return 1;
+  if (sparse_) {
+    if (!ldl_.Factor()) return 1;
+    ldl_.Solve(net.Sol.Rhs.data() + 1);
+    return 0;
+  }
   // Right-looking L D L^T over the fixed pattern: the diagonal of the
   // (negative definite) node matrix must stay negative.
   for (int k = 0; k < n_; ++k) {

@@ -6,14 +6,18 @@
 // positive coefficients its negation is positive definite once every group
 // of solved nodes reaches a fixed-pressure node. It is factored as L D L^T
 // in a fill-reducing order found once from the compiled network; each
-// iteration only refactors the numbers. Everything is held in fixed-capacity
-// tables, so no iteration allocates.
+// iteration only refactors the numbers. A system the screens can hold (up to
+// 100 solved nodes) is ordered by exact minimum degree and factored in fixed
+// tables; a larger one by approximate minimum degree in sparse storage sized
+// once (SparseLdl). Either way no iteration allocates.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/network.h"
+#include "solver/sparse_ldl.h"
 
 namespace kalvo {
 
@@ -52,9 +56,15 @@ class NodeSystem {
   Int16 Solve(Network& net);
 
   // Number of entries below the diagonal of the factor (fill included).
-  int FactorEntries() const { return start_[n_]; }
+  long long FactorEntries() const { return sparse_ ? ldl_.FactorEntries() : start_[n_]; }
 
  private:
+  void AnalyzeSparse(const Network& net);
+  void AssembleSparse(Network& net);
+
+  bool sparse_ = false;
+  SparseLdl ldl_;
+  std::vector<int> itemSlot_;  // by NodeItems triple: where its coefficient goes, or -1
   static constexpr int kMaxBelow = kMaxRecords * (kMaxRecords - 1) / 2;
 
   bool analyzed_ = false;

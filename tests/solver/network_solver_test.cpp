@@ -10,6 +10,7 @@
 
 #include "core/datafile.h"
 #include "solver/flow_laws.h"
+#include "support/linear.h"
 #include "support/tables.h"
 #include "support/examples.h"
 #include "support/solver_networks.h"
@@ -501,15 +502,16 @@ TEST(NetworkSolver, ParallelItemsAddTheirCoefficients) {
   SetFixedPressures(*net);
   InitFlowLaws(*net);
   UpdateFlowLaws(*net);
-  AssembleEquations(*net);
+  auto ref = std::make_unique<ReferenceSystem>();
+  AssembleEquations(*net, *ref);
   const int n1 = CompNode(*net, "N1"), n2 = CompNode(*net, "N2");
   const double g = net->Item[Equip(*net, "P2")].LinCoef + net->Item[Equip(*net, "BYPASS")].LinCoef;
-  EXPECT_NEAR(net->Sol.Mat[n2][n1], g, 1e-6 * g);
-  EXPECT_NEAR(net->Sol.Mat[n1][n2], g, 1e-6 * g);
+  EXPECT_NEAR(ref->Mat[n2][n1], g, 1e-6 * g);
+  EXPECT_NEAR(ref->Mat[n1][n2], g, 1e-6 * g);
   const double diag =
       net->Item[Equip(*net, "P1")].LinCoef + net->Item[Equip(*net, "P2")].LinCoef +
       net->Item[Equip(*net, "BYPASS")].LinCoef;
-  EXPECT_NEAR(net->Sol.Mat[n1][n1], -diag, 1e-6 * diag);
+  EXPECT_NEAR(ref->Mat[n1][n1], -diag, 1e-6 * diag);
 }
 
 // A record without a type has no flow law; it sorts behind the flow items,
