@@ -1,6 +1,7 @@
 #include "compile/compiler.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "compile/name_index.h"
@@ -179,6 +180,9 @@ class Compiler {
     ++k;
   }
 
+  int Up(int j) const { return ends_[static_cast<std::size_t>(j)].first; }
+  int Dn(int j) const { return ends_[static_cast<std::size_t>(j)].second; }
+
   // The compiled number of a name, or 0 when it has none.
   int NumberOf(std::string_view name) const {
     const int n = numbered_.Find(name);
@@ -205,10 +209,15 @@ class Compiler {
   }
 
   void CountItems() {
+    // Each record's end numbers, looked up once for the steps that follow.
+    ends_.assign(static_cast<std::size_t>(net_.NumEquip) + 1, {0, 0});
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      ends_[static_cast<std::size_t>(j)] = {NumberOf(net_.Equip[j].UpNode), NumberOf(net_.Equip[j].DnNode)};
+    }
     for (int n = 1; n <= net_.Comp.NumCompNodes; ++n) net_.Comp.ItemCount[n] = 0;
     for (int j = 1; j <= net_.NumEquip; ++j) {
-      if (const int u = NumberOf(net_.Equip[j].UpNode)) ++net_.Comp.ItemCount[u];
-      if (const int d = NumberOf(net_.Equip[j].DnNode)) ++net_.Comp.ItemCount[d];
+      if (const int u = Up(j)) ++net_.Comp.ItemCount[u];
+      if (const int d = Dn(j)) ++net_.Comp.ItemCount[d];
     }
     for (int n = 1; n <= net_.Comp.NumCompNodes; ++n) {
       if (net_.Comp.ItemCount[n] < 2) {
@@ -224,12 +233,12 @@ class Compiler {
     out_.Stage(CompileStage::kFormingNodeItems);
     int tied = net_.Comp.NumCompNodes + 1;
     for (int j = 1; j <= net_.NumEquip; ++j) {
-      const int u = NumberOf(net_.Equip[j].UpNode);
-      if (u != 0 && u == NumberOf(net_.Equip[j].DnNode) && u < tied) tied = u;
+      const int u = Up(j);
+      if (u != 0 && u == Dn(j) && u < tied) tied = u;
     }
     for (int j = 1; j <= net_.NumEquip; ++j) {
-      const int u = NumberOf(net_.Equip[j].UpNode);
-      const int d = NumberOf(net_.Equip[j].DnNode);
+      const int u = Up(j);
+      const int d = Dn(j);
       if (u != 0 && u <= tied) net_.Comp.UpNodeNo[j] = u;
       if (d != 0 && d != u && d < tied) net_.Comp.DnNodeNo[j] = d;
     }
@@ -260,8 +269,8 @@ class Compiler {
     };
     for (int j = 1; j <= net_.NumEquip; ++j) {
       const bool pump = net_.Equip[j].EType == kPump;
-      const int u = NumberOf(net_.Equip[j].UpNode);
-      const int d = NumberOf(net_.Equip[j].DnNode);
+      const int u = Up(j);
+      const int d = Dn(j);
       if (u != 0) add(u, net_.Comp.DnNodeNo[j], j, pump ? 2 : 1);
       if (d != 0 && d != u) add(d, net_.Comp.UpNodeNo[j], j, pump ? 3 : 1);
     }
@@ -272,6 +281,7 @@ class Compiler {
   int maxNodes_;
   NameIndex nodes_;     // compiled node names found at the equipment ends
   NameIndex numbered_;  // names that have a node number, with the number
+  std::vector<std::pair<int, int>> ends_;  // by record: its up and down node numbers, 0 for none
 };
 
 }  // namespace

@@ -30,6 +30,24 @@ std::size_t PrefixLength(std::string_view name) {
 // order is not transitive across lengths).
 void MergeSortEquipment(Network& net, int low, int high) {
   const std::size_t n = static_cast<std::size_t>(high - low + 1);
+  // NamesOutOfOrder with each name's prefix and number read once.
+  struct Key {
+    std::string_view name, prefix;
+    double number;
+  };
+  std::vector<Key> keys(static_cast<std::size_t>(high) + 1);
+  for (int j = low; j <= high; ++j) {
+    const std::string_view name = net.Equip[j].EName;
+    const std::size_t p = PrefixLength(name);
+    keys[static_cast<std::size_t>(j)] = {name, name.substr(0, p), TextNumber(name.substr(p))};
+  }
+  auto outOfOrder = [&keys](int i, int j) {
+    const Key& a = keys[static_cast<std::size_t>(i)];
+    const Key& b = keys[static_cast<std::size_t>(j)];
+    if (a.name.size() == b.name.size()) return a.name > b.name;
+    if (a.prefix != b.prefix) return a.prefix > b.prefix;
+    return a.number > b.number;
+  };
   std::vector<int> order(n), merged(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = low + static_cast<int>(i);
   for (std::size_t width = 1; width < n; width *= 2) {
@@ -38,7 +56,7 @@ void MergeSortEquipment(Network& net, int low, int high) {
       std::size_t a = left, b = mid, out = left;
       while (a < mid && b < right) {
         // The right-hand record goes first only when the left must come after it.
-        if (NamesOutOfOrder(net.Equip[order[a]].EName, net.Equip[order[b]].EName)) {
+        if (outOfOrder(order[a], order[b])) {
           merged[out++] = order[b++];
         } else {
           merged[out++] = order[a++];
