@@ -77,8 +77,9 @@ std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
   auto net = std::make_unique<Network>();
   try {
     // Parsed whole before anything reaches the network.
-    const auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes, kAnyCount));
-    ApplyDataFile(*contents, *net);
+    auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes, kAnyCount));
+    std::string().swap(bytes);  // the bytes are not held beside the records
+    ApplyDataFile(std::move(*contents), *net);
   } catch (const RunTimeError& e) {
     throw CommandFailure{kExitUsage, path + ": damaged data file (error " + std::to_string(e.number) + ", " +
                                          ErrorMeaning(e.number) + ")"};

@@ -14,8 +14,8 @@ namespace {
 class Compiler {
  public:
   Compiler(Network& net, CompileReporter& out, int maxNodes)
-      : net_(net), out_(out), maxNodes_(maxNodes), nodes_(2 * static_cast<std::size_t>(EquipCount(net))),
-        numbered_(2 * static_cast<std::size_t>(EquipCount(net))) {}
+      : net_(net), out_(out), maxNodes_(maxNodes), nodes_(static_cast<std::size_t>(NodeCount(net))),
+        numbered_(static_cast<std::size_t>(NodeCount(net))) {}
 
   CompileOutcome Run() {
     if (net_.NumEquip == 0) {

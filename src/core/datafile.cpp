@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/places.h"
@@ -199,7 +200,10 @@ DataFileContents ParseDataFile(std::string_view bytes, int maxRecords) {
   return f;
 }
 
-void ApplyDataFile(const DataFileContents& f, Network& net) {
+namespace {
+
+template <typename Contents>
+void Apply(Contents&& f, Network& net) {
   SizeRecordTables(net, f.NumNodes, f.NumEquip);
   net.NotCompiled = 1;
   net.NumEquip = f.NumEquip;
@@ -212,8 +216,18 @@ void ApplyDataFile(const DataFileContents& f, Network& net) {
   net.Liquid.Density = f.Density;
   net.Liquid.Viscosity = f.Viscosity;
   net.Liquid.LiquidName = f.LiquidName;
-  for (int i = 1; i <= f.NumEquip; ++i) net.Equip[i] = f.equip[i];
-  for (int i = 1; i <= f.NumNodes; ++i) net.Node[i] = f.nodes[i];
+  for (int i = 1; i <= f.NumEquip; ++i) net.Equip[i] = std::forward<Contents>(f).equip[i];
+  for (int i = 1; i <= f.NumNodes; ++i) net.Node[i] = std::forward<Contents>(f).nodes[i];
+}
+
+}  // namespace
+
+void ApplyDataFile(const DataFileContents& f, Network& net) { Apply(f, net); }
+
+void ApplyDataFile(DataFileContents&& f, Network& net) {
+  Apply(std::move(f), net);
+  f.equip = {};
+  f.nodes = {};
 }
 
 std::optional<UnwritableValue> FindUnwritableValue(const Network& net) {

@@ -54,6 +54,9 @@ DataFileContents ParseDataFile(std::string_view bytes, int maxRecords = kMaxReco
 // them); NotCompiled = 1. Slots above the new counts and the compiled and
 // solution tables are left as they were. Fails only for want of memory.
 void ApplyDataFile(const DataFileContents& file, Network& net);
+// The same, moving the records out of file: a large network is not held
+// twice.
+void ApplyDataFile(DataFileContents&& file, Network& net);
 
 // Where a network holds a value that no data file can carry so that it reads
 // back the same: a string with a double quote that cannot go unquoted
