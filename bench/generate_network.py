@@ -59,7 +59,7 @@ def grid(net, n, prefix, rng):
     name = lambda r, c: '%sG%d_%d' % (prefix, r, c)
     for r in range(side):
         for c in range(side):
-            net.node(name(r, c), rng.uniform(0, 30), 1.0 if (r + c) % 2 == 0 else 0.0)
+            net.node(name(r, c), round(rng.uniform(0, 30), 2), 1.0 if (r + c) % 2 == 0 else 0.0)
     for r in range(side):
         for c in range(side):
             if c + 1 < side:
@@ -95,7 +95,7 @@ def tree(net, n, prefix, rng):
             # Long runs with side branches: mostly extend a recent node.
             at = branch[-1] if rng.random() < 0.7 else branch[rng.randrange(max(0, len(branch) - 50), len(branch))]
             me = prefix + 'T%d_%d' % (p, i)
-            net.node(me, rng.uniform(0, 40), 0.5)
+            net.node(me, round(rng.uniform(0, 40), 2), 0.5)
             parent[me] = at
             branch.append(me)
             names.append(me)

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/network_json.h"
 #include "compile/compiler.h"
 #include "core/datafile.h"
 #include "core/errors.h"
@@ -75,6 +76,15 @@ std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
                                          ", " + ErrorMeaning(e.number) + ")"};
   }
   auto net = std::make_unique<Network>();
+  if (LooksLikeJson(bytes)) {
+    // A network written by a script (or by export --to json).
+    try {
+      ReadNetworkJson(bytes, *net);
+    } catch (const NetworkJsonError& e) {
+      throw CommandFailure{kExitUsage, path + ": damaged JSON network: " + e.what()};
+    }
+    return net;
+  }
   try {
     // Parsed whole before anything reaches the network.
     auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes, kAnyCount));
