@@ -9,6 +9,9 @@ tree  a plant-like tree: pumped supplies (one per 5,000 nodes) into branching
       pipes sized by the flow they carry, control valves at some branch
       points, 0.5 gpm taken at every node, and a few outlets through valves.
 mix   a grid and a tree of half the nodes each, tied by pipes.
+flow  a rectangular grid (4 to 5 rows per 5 columns) of 8-inch pipes with
+      100 psig in at one corner and 10 psig out at the opposite one, 1 gpm
+      taken at every third node: the flow crosses the whole mesh.
 """
 import math
 import random
@@ -144,6 +147,21 @@ def main():
         grid(net, n, '', rng)
     elif kind == 'tree':
         tree(net, n, '', rng)
+    elif kind == 'flow':
+        rows = max(2, int(math.sqrt(n * 0.8)))
+        cols = max(2, n // rows)
+        name = lambda r, c: 'G%d_%d' % (r, c)
+        for r in range(rows):
+            for c in range(cols):
+                net.node(name(r, c), round(rng.uniform(0, 20), 2), 1.0 if (r * cols + c) % 3 == 0 else 0.0)
+        for r in range(rows):
+            for c in range(cols):
+                if c + 1 < cols:
+                    net.pipe('H%d_%d' % (r, c), name(r, c), name(r, c + 1), 8, 300)
+                if r + 1 < rows:
+                    net.pipe('V%d_%d' % (r, c), name(r, c), name(r + 1, c), 8, 300)
+        net.inout('IN', name(0, 0), 100)
+        net.inout('OUT', name(rows - 1, cols - 1), 10)
     elif kind == 'mix':
         a = grid(net, n // 2, 'A', rng)
         tree(net, n - n // 2, 'B', rng)

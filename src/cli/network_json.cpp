@@ -156,7 +156,8 @@ void ReadNetworkJson(std::string_view text, Network& net) {
   Json doc;
   try {
     doc = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // A syntax error, or a number beyond the double range.
     // The library's words name the byte where the text stops being JSON.
     std::string what = e.what();
     const auto at = what.find("parse error");

@@ -1,10 +1,12 @@
 #include "cli/network_run.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "cli/network_json.h"
+#include "cli/progress.h"
 #include "compile/compiler.h"
 #include "core/datafile.h"
 #include "core/errors.h"
@@ -110,7 +112,13 @@ std::string MaxErrNodeName(const Network& net) {
 SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations) {
   SolveResult result;
   try {
-    switch (SolveToTolerance(net, tolerance, maxIterations)) {
+    ProgressLine progress;
+    const auto onIteration = [&progress](const Network& n) {
+      char error[32];
+      std::snprintf(error, sizeof error, "%.4g", n.Sol.MaxErr);
+      progress.Show("solving: iteration " + std::to_string(n.Sol.IterCount) + ", largest flow error " + error + " gpm");
+    };
+    switch (SolveToTolerance(net, tolerance, maxIterations, onIteration)) {
       case RunOutcome::kConverged:
         result.converged = result.started = true;
         break;

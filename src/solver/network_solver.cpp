@@ -214,7 +214,8 @@ bool KeepIterating(const Network& net, double tolerance) {
   return net.Sol.MaxErr == 0 && net.Sol.IterCount < 9;
 }
 
-RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations) {
+RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations,
+                            const std::function<void(const Network&)>& onIteration) {
   if (CheckSolvable(net) != Refusal::kNone) return RunOutcome::kRefused;
   if (MatchNodes(net) != 0) return RunOutcome::kMissingNode;
   SetFixedPressures(net);
@@ -224,6 +225,7 @@ RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations) {
   StartIterations(net, run);
   for (int it = 0; it < maxIterations; ++it) {
     if (Iterate(net, run) == IterationResult::kSingular) return RunOutcome::kSingular;
+    if (onIteration) onIteration(net);
     if (!KeepIterating(net, run, tolerance)) return RunOutcome::kConverged;
   }
   return RunOutcome::kIterationLimit;

@@ -84,6 +84,9 @@ bool KeepIterating(const Network& net, double tolerance);
 // matching, fixed pressures, initial flows, then iterations until
 // KeepIterating says stop or maxIterations have run.
 enum class RunOutcome { kConverged, kSingular, kRefused, kMissingNode, kIterationLimit };
-RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations);
+// onIteration, when given, is told after each iteration (for a progress
+// line).
+RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations,
+                            const std::function<void(const Network&)>& onIteration = {});
 
 }  // namespace kalvo
