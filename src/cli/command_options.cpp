@@ -12,6 +12,13 @@ void AddNetArgument(CLI::App& sub, std::string& net) {
   sub.add_option("NET", net, "Network data file, with or without .NET")->required();
 }
 
+void AddMethodOption(CLI::App& sub, std::string& method) {
+  sub.add_option("--method", method,
+                 "Iteration: auto (newton above 100 records, else secant), secant (the screens' own), newton")
+      ->transform(CLI::IsMember({"auto", "secant", "newton"}, CLI::ignore_case))
+      ->default_val("auto");
+}
+
 void AddSolveOptions(CLI::App& sub, double& tolerance, int& maxIterations) {
   const CLI::Validator finiteNonNegative(
       [](const std::string& text) -> std::string {

@@ -16,6 +16,11 @@ void AddNetArgument(CLI::App& sub, std::string& net);
 // (1 or more).
 void AddSolveOptions(CLI::App& sub, double& tolerance, int& maxIterations);
 
+// --method auto|secant|newton: how a solve linearises the laws. auto is
+// Newton's step for a network larger than the screens hold (more than 100
+// records in a table), else the screens' own iteration.
+void AddMethodOption(CLI::App& sub, std::string& method);
+
 // --output FILE.
 void AddOutputOption(CLI::App& sub, std::string& file);
 

@@ -23,6 +23,7 @@ struct DrawCommandOptions {
   bool solve = false;
   double tolerance = kDefaultTolerance;
   int maxIterations = kDefaultMaxIterations;
+  std::string method = "auto";
 };
 
 }  // namespace
@@ -32,6 +33,7 @@ CommandRun DefineDraw(CLI::App& sub) {
   AddNetArgument(sub, opt->net);
   sub.add_flag("-s,--solve", opt->solve, "Solve the network and draw its flows and pressures");
   AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
+  AddMethodOption(sub, opt->method);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const std::string path = ResolveNetPath(opt->net);
@@ -41,7 +43,7 @@ CommandRun DefineDraw(CLI::App& sub) {
     options.title = std::filesystem::path(path).filename().string();
     int status = kExitDone;
     if (opt->solve) {
-      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations);
+      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations, opt->method);
       if (!solved.converged && !solved.stoppedAtLimit) throw CommandFailure{kExitNotSolved, path + ": " + solved.failure};
       options.solved = true;
       options.converged = solved.converged;

@@ -25,6 +25,7 @@ struct ExportOptions {
   bool solve = false;
   double tolerance = kDefaultTolerance;
   int maxIterations = kDefaultMaxIterations;
+  std::string method = "auto";
 };
 
 }  // namespace
@@ -38,6 +39,7 @@ CommandRun DefineExport(CLI::App& sub) {
       ->transform(CLI::IsMember({"inp", "json", "net"}, CLI::ignore_case));
   sub.add_flag("-s,--solve", opt->solve, "Solve first, and put the pump curves through the operating points");
   AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
+  AddMethodOption(sub, opt->method);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const std::string path = ResolveNetPath(opt->net);
@@ -57,7 +59,7 @@ CommandRun DefineExport(CLI::App& sub) {
     }
     CompileForCommand(io, path, *net);
     if (opt->solve) {
-      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations);
+      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations, opt->method);
       if (!solved.converged) throw CommandFailure{kExitNotSolved, path + ": " + solved.failure};
     }
     InpExport inp;

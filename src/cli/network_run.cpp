@@ -109,7 +109,9 @@ std::string MaxErrNodeName(const Network& net) {
   return CompNodeName(net, net.Sol.MaxErrNode);
 }
 
-SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations) {
+SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations, const std::string& method) {
+  const bool large = net.NumEquip > kMaxRecords || net.NumNodes > kMaxRecords;
+  const Method how = method == "newton" || (method == "auto" && large) ? Method::kNewton : Method::kSecant;
   SolveResult result;
   try {
     ProgressLine progress;
@@ -118,7 +120,7 @@ SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations) {
       std::snprintf(error, sizeof error, "%.4g", n.Sol.MaxErr);
       progress.Show("solving: iteration " + std::to_string(n.Sol.IterCount) + ", largest flow error " + error + " gpm");
     };
-    switch (SolveToTolerance(net, tolerance, maxIterations, onIteration)) {
+    switch (SolveToTolerance(net, tolerance, maxIterations, onIteration, how)) {
       case RunOutcome::kConverged:
         result.converged = result.started = true;
         break;

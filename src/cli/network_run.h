@@ -53,7 +53,9 @@ struct SolveResult {
   bool stoppedAtLimit = false;  // it ran out of iterations: the flows are finite, only not converged
   std::string failure;     // the screens' words for a run that did not converge
 };
-SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations);
+// method: "secant", "newton", or "auto" (Newton's step for a network with
+// more records in a table than the screens hold).
+SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations, const std::string& method = "auto");
 
 // The name of compiled node MaxErrNode, or "" when it is out of range.
 std::string MaxErrNodeName(const Network& net);

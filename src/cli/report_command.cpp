@@ -21,6 +21,7 @@ struct ReportOptions {
   bool results = false;
   double tolerance = kDefaultTolerance;
   int maxIterations = kDefaultMaxIterations;
+  std::string method = "auto";
   OutputTitles titles;
 };
 
@@ -31,6 +32,7 @@ CommandRun DefineReport(CLI::App& sub) {
   AddNetArgument(sub, opt->net);
   sub.add_flag("-r,--results", opt->results, "Solve the network and add the results listing");
   AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
+  AddMethodOption(sub, opt->method);
   sub.add_option("--engineer", opt->titles.TitleEngineer, "Page header title ENGINEER:");
   sub.add_option("--project", opt->titles.TitleProject, "Page header title PROJECT TITLE:");
   sub.add_option("--network-title", opt->titles.TitleNetwork, "Page header title NETWORK TITLE:");
@@ -51,7 +53,7 @@ CommandRun DefineReport(CLI::App& sub) {
         return static_cast<int>(kExitNotSolved);
       }
       for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Warn(io, path + ": " + compiled.messages[i]);
-      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations);
+      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations, opt->method);
       if (!solved.converged) {
         Warn(io, path + ": " + solved.failure);
         return static_cast<int>(kExitNotSolved);

@@ -17,6 +17,7 @@ struct SolveOptions {
   std::string net, format = "text", output;
   double tolerance = kDefaultTolerance;
   int maxIterations = kDefaultMaxIterations;
+  std::string method = "auto";
 };
 
 }  // namespace
@@ -25,6 +26,7 @@ CommandRun DefineSolve(CLI::App& sub) {
   auto opt = std::make_shared<SolveOptions>();
   AddNetArgument(sub, opt->net);
   AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
+  AddMethodOption(sub, opt->method);
   sub.add_option("-f,--format", opt->format, "Results as text (the listings), json or csv")
       ->transform(CLI::IsMember({"text", "json", "csv"}, CLI::ignore_case))
       ->default_val("text");
@@ -37,7 +39,7 @@ CommandRun DefineSolve(CLI::App& sub) {
     if (compiled.compiled) {
       // Warnings of a model that still compiled.
       for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Warn(io, path + ": " + compiled.messages[i]);
-      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations);
+      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations, opt->method);
       run.converged = solved.converged;
       run.hasResults = solved.started;
       run.error = solved.failure;

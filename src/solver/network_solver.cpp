@@ -144,6 +144,26 @@ void ApplySolution(Network& net) {
   }
 }
 
+namespace {
+
+// Newton's flows of the pipes and valves: their linearised law at the new
+// pressures, Q - p dP(Q) + p (P_up - P_down), from the item state the
+// iteration started from. The next iteration linearises there; the node
+// errors stay those of the laws' own flows at the new pressures
+// (ApplySolution).
+void NewtonFlows(Network& net, const Table<ItemState>& before) {
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    const Int16 type = net.Equip[j].EType;
+    if (type != kPipe && type != kValve) continue;
+    const double dp = net.Sol.NodePress[net.Comp.UpNodeNo[j]] - net.Sol.NodePress[net.Comp.DnNodeNo[j]];
+    // This iteration's coefficients (UpdateFlowLaws) at the flow it started from.
+    net.Item[j].Flow = before[j].Flow;
+    net.Item[j].Flow = NewtonKnownFlow(net, j) + NewtonCoefficient(net, j) * dp;
+  }
+}
+
+}  // namespace
+
 void StartIterations(const Network& net, SolverRun& run) {
   run.equations.Analyze(net);
   // What a failing iteration restores is copied into storage sized here.
@@ -152,6 +172,7 @@ void StartIterations(const Network& net, SolverRun& run) {
   run.savedFlowErr.reserve(net.Sol.FlowErr.size());
   run.MaxFlowChange = 0;
   run.MaxChangeItem = 0;
+  run.iterations = 0;
 }
 
 IterationResult Iterate(Network& net, SolverRun& run,
@@ -172,6 +193,8 @@ IterationResult Iterate(Network& net, SolverRun& run,
   stage(IterationStage::kCoefficients);
   UpdateFlowLaws(net);
   stage(IterationStage::kFillMatrix);
+  run.equations.SetNewton(run.method == Method::kNewton && run.iterations > 0);
+  ++run.iterations;
   run.equations.Assemble(net);
   stage(IterationStage::kSolveMatrix);
   net.Sol.Singular = run.equations.Solve(net);
@@ -187,6 +210,7 @@ IterationResult Iterate(Network& net, SolverRun& run,
     net.Sol.MaxErrNode = maxErrNode;
     throw;
   }
+  if (run.equations.Newton()) NewtonFlows(net, items);
   run.MaxFlowChange = 0;
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     const double change = std::fabs(net.Item[j].Flow - items[j].Flow);
@@ -215,7 +239,7 @@ bool KeepIterating(const Network& net, double tolerance) {
 }
 
 RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations,
-                            const std::function<void(const Network&)>& onIteration) {
+                            const std::function<void(const Network&)>& onIteration, Method method) {
   if (CheckSolvable(net) != Refusal::kNone) return RunOutcome::kRefused;
   if (MatchNodes(net) != 0) return RunOutcome::kMissingNode;
   SetFixedPressures(net);
@@ -223,6 +247,7 @@ RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations,
   net.Sol.IterCount = 0;
   SolverRun run;
   StartIterations(net, run);
+  SetMethod(run, method);
   for (int it = 0; it < maxIterations; ++it) {
     if (Iterate(net, run) == IterationResult::kSingular) return RunOutcome::kSingular;
     if (onIteration) onIteration(net);

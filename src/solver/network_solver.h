@@ -46,8 +46,17 @@ void ApplySolution(Network& net);  // pressures, flows, FlowErr, MaxErr
 // analysed node equations, and the largest change of a flow item's Flow in
 // the last iteration with the first item where it occurs (0 before the
 // first iteration).
+// How the iteration linearises the laws: the secant through the present
+// flow (the screens' iteration), or Newton's step (the command line's for
+// networks larger than the screens hold), which takes its first step by the
+// secant, from the initial flows, and Newton's from flows that agree with
+// pressures. The same stopping test ends both.
+enum class Method { kSecant, kNewton };
+
 struct SolverRun {
   NodeSystem equations;
+  Method method = Method::kSecant;
+  int iterations = 0;  // iterations of this run so far
   double MaxFlowChange = 0;
   int MaxChangeItem = 0;
   // The item states, pressures and flow errors an iteration starts from,
@@ -57,6 +66,9 @@ struct SolverRun {
 };
 // Once per run, after InitFlowLaws: analyses the node equations.
 void StartIterations(const Network& net, SolverRun& run);
+
+// Set after StartIterations, before the first iteration.
+inline void SetMethod(SolverRun& run, Method method) { run.method = method; }
 
 enum class IterationStage { kCoefficients, kFillMatrix, kSolveMatrix, kMatrixSolved };
 enum class IterationResult { kDone, kSingular };
@@ -87,6 +99,7 @@ enum class RunOutcome { kConverged, kSingular, kRefused, kMissingNode, kIteratio
 // onIteration, when given, is told after each iteration (for a progress
 // line).
 RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations,
-                            const std::function<void(const Network&)>& onIteration = {});
+                            const std::function<void(const Network&)>& onIteration = {},
+                            Method method = Method::kSecant);
 
 }  // namespace kalvo

@@ -1,6 +1,7 @@
 #include "solver/node_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <bit>
 #include <cstdint>
 
@@ -49,6 +50,35 @@ struct Bits {
 };
 
 bool IsSolved(int o, int n) { return o >= 1 && o <= n; }
+
+// Newton's step on the laws of pipes and valves, whose pressure difference
+// goes as the square of the flow (dP = Q^2 / Conduct, LinCoef = Conduct / Q
+// the secant): each enters the node equations with its derivative
+// p = Conduct / 2|Q| = LinCoef / 2, and its flow is
+// taken as Q - p dP(Q) + p dP, so the pressures solve
+//   sum of p (P_other - P_i) = NetFlow(i) - sum of (Q - p dP(Q)) into i.
+// A pump keeps the secant law of the iteration.
+}  // namespace
+
+double NewtonCoefficient(const Network& net, int e) {
+  const Int16 type = net.Equip[e].EType;
+  return type == kPipe || type == kValve ? 0.5 * net.Item[e].LinCoef : net.Item[e].LinCoef;
+}
+
+double NewtonKnownFlow(const Network& net, int e) {
+  const ItemState& item = net.Item[e];
+  if (item.LinCoef == 0) return 0;
+  return item.Flow - NewtonCoefficient(net, e) * (item.Flow / item.LinCoef);
+}
+
+namespace {
+
+double NewtonFlowTerm(const Network& net, double b, int i, int e) {
+  const Int16 type = net.Equip[e].EType;
+  if (type != kPipe && type != kValve) return b;
+  const double known = NewtonKnownFlow(net, e);
+  return b - (net.Comp.UpNodeNo[e] == i ? -known : known);
+}
 
 }  // namespace
 
@@ -211,11 +241,12 @@ void NodeSystem::AssembleSparse(Network& net) {
       const int o = net.Comp.NodeItems[p];
       const int e = net.Comp.NodeItems[p + 1];
       const int kind = net.Comp.NodeItems[p + 2];
-      const double g = net.Item[e].LinCoef;
+      const double g = newton_ ? NewtonCoefficient(net, e) : net.Item[e].LinCoef;
       s = s - g;
       const int slot = itemSlot_[static_cast<std::size_t>(p)];
       if (slot >= 0) w[static_cast<std::size_t>(slot)] += g;
       b = AddKnownFlow(b, kind, g, net.Equip[e].D1, net.Sol.NodePress[o]);
+      if (newton_) b = NewtonFlowTerm(net, b, i, e);
     }
     w[static_cast<std::size_t>(ldl_.DiagonalSlot(i - 1))] = s;
     net.Sol.Rhs[i] = b;
@@ -241,7 +272,7 @@ void NodeSystem::Assemble(Network& net) {
       const int o = net.Comp.NodeItems[p];
       const int e = net.Comp.NodeItems[p + 1];
       const int kind = net.Comp.NodeItems[p + 2];
-      const double g = net.Item[e].LinCoef;
+      const double g = newton_ ? NewtonCoefficient(net, e) : net.Item[e].LinCoef;
       const double p0 = net.Equip[e].D1;
       s = s - g;
       // An item between two solved nodes is listed at both; its coefficient
@@ -249,6 +280,7 @@ void NodeSystem::Assemble(Network& net) {
       // parallel add their coefficients.
       if (kind < 4 && IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
       b = AddKnownFlow(b, kind, g, p0, net.Sol.NodePress[o]);
+      if (newton_) b = NewtonFlowTerm(net, b, i, e);
     }
     w_[pi][pi] = s;
     net.Sol.Rhs[i] = b;

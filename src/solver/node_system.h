@@ -37,6 +37,11 @@ inline double AddKnownFlow(double b, int kind, double g, double p0, double pOthe
   }
 }
 
+// Newton's coefficient of item e (see node_system.cpp), and the part of its
+// flow that does not follow the pressures, Q - p dP(Q).
+double NewtonCoefficient(const Network& net, int e);
+double NewtonKnownFlow(const Network& net, int e);
+
 class NodeSystem {
  public:
   // The order, the pattern of the factor and whether every solved node has a
@@ -47,7 +52,11 @@ class NodeSystem {
 
   // The equations from this iteration's LinCoef: coefficients into the
   // factor's storage, Rhs(1..NumUnknown), and FlowErr(i) = -NetFlow(i).
+  // With Newton's step set, the pipes and valves enter with the derivative
+  // of their laws instead of the secant (see node_system.cpp).
   void Assemble(Network& net);
+  void SetNewton(bool newton) { newton_ = newton; }
+  bool Newton() const { return newton_; }
 
   // Factors and solves the assembled equations; Rhs(1..NumUnknown) becomes
   // the solution. Returns 1, leaving Rhs as assembled, when the system has no
@@ -63,6 +72,7 @@ class NodeSystem {
   void AssembleSparse(Network& net);
 
   bool sparse_ = false;
+  bool newton_ = false;
   SparseLdl ldl_;
   std::vector<int> itemSlot_;  // by NodeItems triple: where its coefficient goes, or -1
   static constexpr int kMaxBelow = kMaxRecords * (kMaxRecords - 1) / 2;
