@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include <utility>
+
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -19,6 +21,14 @@ std::span<const CommandDef> Commands() {
       {"export", "Write a network in another program's format (EPANET INP)", DefineExport},
   };
   return kCommands;
+}
+
+void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, std::string&& bytes) {
+  if (outputFile.empty() && io.out.empty()) {
+    io.out = std::move(bytes);
+    return;
+  }
+  Deliver(io, inputFile, outputFile, static_cast<const std::string&>(bytes));
 }
 
 void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, const std::string& bytes) {

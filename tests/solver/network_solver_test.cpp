@@ -733,5 +733,32 @@ TEST(ExampleNetworks, LargeNetworksConvergeAndObeyTheLaws) {
   }
 }
 
+// Newton's step ends by the same stopping test at the answer of the screens'
+// iteration: on every example with a pump, a valve or a mesh, in fewer
+// iterations, with pressures within what the tolerance lets flows differ by.
+TEST(NewtonMethod, ReachesTheSecantAnswerInFewerIterations) {
+  for (const char* file : {"LOOP.NET", "BIG.NET", "LARGE.NET", "GRID.NET"}) {
+    SCOPED_TRACE(file);
+    auto exact = testing::LoadExample(file);
+    auto newton = testing::LoadExample(file);
+    testing::SilentReporter out;
+    ASSERT_EQ(CompileModel(*exact, out), CompileOutcome::Compiled);
+    ASSERT_EQ(CompileModel(*newton, out), CompileOutcome::Compiled);
+    ASSERT_EQ(SolveToTolerance(*exact, 1e-6, 200), RunOutcome::kConverged);
+    const int secantIterations = exact->Sol.IterCount;
+    ASSERT_EQ(SolveToTolerance(*newton, 1e-6, 200, {}, Method::kNewton), RunOutcome::kConverged);
+    EXPECT_LT(newton->Sol.IterCount, secantIterations);
+    EXPECT_LE(newton->Sol.MaxErr, 1e-6);
+    ExpectBalanced(*newton, 1e-6);
+    for (int n = 1; n <= newton->Comp.NumCompNodes; ++n) {
+      EXPECT_NEAR(newton->Sol.NodePress[n], exact->Sol.NodePress[n], 1e-4) << newton->Comp.NodeTab[n];
+    }
+    for (int j = 1; j <= newton->NumEquip; ++j) {
+      EXPECT_NEAR(newton->Item[j].Flow, exact->Item[j].Flow, 1e-4 + 1e-6 * std::fabs(exact->Item[j].Flow))
+          << newton->Equip[j].EName;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kalvo
