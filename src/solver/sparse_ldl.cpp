@@ -99,6 +99,39 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
   d_.assign(U(n), 0.0);
   y_.assign(U(n), 0.0);
   pattern_.assign(U(n), 0);
+
+  // Each row's pattern by the elimination tree, once, with the place of
+  // every entry in L: the factorizations then only compute.
+  rowStart_.assign(U(n) + 1, 0);
+  rowCol_.assign(U(lp_[U(n)]), 0);
+  rowAt_.assign(U(lp_[U(n)]), 0);
+  std::vector<int> filled(U(n), 0);
+  int at = 0;
+  for (int k = 0; k < n; ++k) {
+    rowStart_[U(k)] = at;
+    int top = n;
+    flag_[U(k)] = -1 - k;
+    for (int p = ap_[U(k)]; p < ap_[U(k) + 1]; ++p) {
+      int i = ai_[U(p)];
+      int len = 0;
+      for (; i != k && flag_[U(i)] != -1 - k; i = parent_[U(i)]) {
+        pattern_[U(len++)] = i;
+        flag_[U(i)] = -1 - k;
+      }
+      while (len > 0) pattern_[U(--top)] = pattern_[U(--len)];
+    }
+    for (; top < n; ++top) {
+      const int i = pattern_[U(top)];
+      rowCol_[U(at)] = i;
+      rowAt_[U(at)] = lp_[U(i)] + filled[U(i)]++;
+      ++at;
+    }
+  }
+  rowStart_[U(n)] = at;
+  // The rows of L by column are known now too.
+  for (int k = 0; k < n; ++k) {
+    for (int x = rowStart_[U(k)]; x < rowStart_[U(k) + 1]; ++x) li_[U(rowAt_[U(x)])] = k;
+  }
 }
 
 int SparseLdl::OffDiagonalSlot(int r, int c) const {
@@ -111,36 +144,22 @@ int SparseLdl::OffDiagonalSlot(int r, int c) const {
 }
 
 bool SparseLdl::Factor() {
-  // Up-looking: row k of L from the rows above it, along the elimination
-  // tree.
+  // Up-looking: row k of L from the rows above it, over the pattern found
+  // by Analyze. Each row leaves the work vector as it found it: zero.
+  std::fill(y_.begin(), y_.end(), 0.0);
   for (int k = 0; k < n_; ++k) {
-    y_[U(k)] = 0;
-    int top = n_;
-    flag_[U(k)] = k;
-    lnz_[U(k)] = 0;
-    for (int p = ap_[U(k)]; p < ap_[U(k) + 1]; ++p) {
-      int i = ai_[U(p)];
-      y_[U(i)] += ax_[U(p)];
-      int len = 0;
-      for (; flag_[U(i)] != k; i = parent_[U(i)]) {
-        pattern_[U(len++)] = i;
-        flag_[U(i)] = k;
-      }
-      while (len > 0) pattern_[U(--top)] = pattern_[U(--len)];
-    }
+    for (int p = ap_[U(k)]; p < ap_[U(k) + 1]; ++p) y_[U(ai_[U(p)])] += ax_[U(p)];
     double dk = y_[U(k)];
     y_[U(k)] = 0;
-    for (; top < n_; ++top) {
-      const int i = pattern_[U(top)];
+    for (int x = rowStart_[U(k)]; x < rowStart_[U(k) + 1]; ++x) {
+      const int i = rowCol_[U(x)];
       const double yi = y_[U(i)];
       y_[U(i)] = 0;
-      const int p2 = lp_[U(i)] + lnz_[U(i)];
+      const int p2 = rowAt_[U(x)];
       for (int p = lp_[U(i)]; p < p2; ++p) y_[U(li_[U(p)])] -= lx_[U(p)] * yi;
       const double lki = yi / d_[U(i)];
       dk -= lki * yi;
-      li_[U(p2)] = k;
       lx_[U(p2)] = lki;
-      ++lnz_[U(i)];
     }
     if (!(dk < 0)) return false;
     d_[U(k)] = dk;

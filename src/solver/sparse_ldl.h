@@ -39,6 +39,10 @@ class SparseLdl {
   std::vector<double> ax_;
   std::vector<int> parent_, lnz_, flag_, pattern_;  // elimination tree and work
   std::vector<int> lp_, li_;
+  // Row k of L found once: the columns i < k where it has an entry, in the
+  // order the factorization visits them (rowCol_), and where the entry goes
+  // in L (rowAt_), from rowStart_[k].
+  std::vector<int> rowStart_, rowCol_, rowAt_;
   std::vector<double> lx_, d_, y_;
 };
 
