@@ -116,6 +116,7 @@ SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations, cons
   try {
     ProgressLine progress;
     const auto onIteration = [&progress](const Network& n) {
+      if (!progress.Due()) return;  // nothing is built between iterations otherwise
       char error[32];
       std::snprintf(error, sizeof error, "%.4g", n.Sol.MaxErr);
       progress.Show("solving: iteration " + std::to_string(n.Sol.IterCount) + ", largest flow error " + error + " gpm");

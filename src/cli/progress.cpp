@@ -20,11 +20,15 @@ ProgressLine::~ProgressLine() {
   }
 }
 
-void ProgressLine::Show(const std::string& text) {
-  if (!terminal_) return;
+bool ProgressLine::Due() const {
+  if (!terminal_) return false;
   const Clock::time_point now = Clock::now();
-  if (now - start_ < kFirstAfter || (shown_ && now - last_ < kEvery)) return;
-  last_ = now;
+  return now - start_ >= kFirstAfter && (!shown_ || now - last_ >= kEvery);
+}
+
+void ProgressLine::Show(const std::string& text) {
+  if (!Due()) return;
+  last_ = Clock::now();
   shown_ = true;
   std::fprintf(stderr, "\r\033[Kkalvo: %s", text.c_str());
   std::fflush(stderr);

@@ -15,6 +15,8 @@ class ProgressLine {
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
+  // Whether a line would be shown now: the caller builds its text only then.
+  bool Due() const;
   // Shows text (one line, no line end) if the line is due.
   void Show(const std::string& text);
 
