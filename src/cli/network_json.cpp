@@ -17,30 +17,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The type words of solve's JSON, by type code.
-const char* TypeWord(int type) {
-  switch (type) {
-    case kPipe: return "pipe";
-    case kValve: return "valve";
-    case kPump: return "pump";
-    case kInOut: return "inlet/outlet";
-    case kNoType: return "none";
-    default: return nullptr;
-  }
-}
-
-// The names of D1..D5 for a type, as solve's JSON names them; null where the
-// type gives a field no meaning (it is then written as "D4" and so on, and
-// only when it is not zero).
-std::array<const char*, 5> FieldNames(int type) {
-  switch (type) {
-    case kPipe: return {"diameter_in", "length_ft", "relative_roughness", nullptr, nullptr};
-    case kValve: return {"cv", nullptr, nullptr, nullptr, nullptr};
-    case kPump: return {"block_pressure_psia", "pressure_50_psia", "pressure_100_psia", "pressure_150_psia", "rated_flow_gpm"};
-    case kInOut: return {"pressure_psig", nullptr, nullptr, nullptr, nullptr};
-    default: return {nullptr, nullptr, nullptr, nullptr, nullptr};
-  }
-}
+// A stored value the type gives no meaning is written under its own name
+// (DataFieldNames has none for it).
 constexpr const char* kRawNames[5] = {"D1", "D2", "D3", "D4", "D5"};
 
 Json Number(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
@@ -120,7 +98,7 @@ std::string NetworkJson(const Network& net) {
     item["up_node"] = NameUtf8(e.UpNode);
     item["down_node"] = NameUtf8(e.DnNode);
     const double d[5] = {e.D1, e.D2, e.D3, e.D4, e.D5};
-    const auto names = FieldNames(e.EType);
+    const auto names = DataFieldNames(e.EType);
     for (int k = 0; k < 5; ++k) {
       if (names[k] != nullptr) item[names[k]] = Number(d[k]);
     }
@@ -223,7 +201,7 @@ void ReadNetworkJson(std::string_view text, Network& net) {
     r.UpNode = StringAt(Member(v, "up_node", at), at + ".up_node");
     r.DnNode = StringAt(Member(v, "down_node", at), at + ".down_node");
     double d[5] = {0, 0, 0, 0, 0};
-    const auto names = FieldNames(r.EType);
+    const auto names = DataFieldNames(r.EType);
     for (int f = 0; f < 5; ++f) {
       if (names[f] != nullptr) {
         d[f] = NumberAt(Member(v, names[f], at), at + "." + names[f]);

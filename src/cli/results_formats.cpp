@@ -24,16 +24,6 @@ using Json = nlohmann::ordered_json;
 
 bool ValidNode(const Network& net, int n) { return n >= 1 && n <= CompNodeCount(net); }
 
-std::string TypeWord(Int16 type) {
-  switch (type) {
-    case kPipe: return "pipe";
-    case kValve: return "valve";
-    case kPump: return "pump";
-    case kInOut: return "inlet/outlet";
-    default: return "none";
-  }
-}
-
 std::string Trimmed(std::string_view s) { return std::string(Trim(s)); }
 
 // One node of the results, as both the JSON and the CSV carry it.
@@ -52,19 +42,13 @@ NodeRow NodeAt(const Network& net, int n) {
 // The data fields of an equipment record by type, under their meanings.
 using Field = std::pair<const char*, double>;
 std::vector<Field> DataFields(const Network& net, int j) {
-  switch (net.Equip[j].EType) {
-    case kPipe:
-      return {{"diameter_in", net.Equip[j].D1}, {"length_ft", net.Equip[j].D2}, {"relative_roughness", net.Equip[j].D3}};
-    case kValve: return {{"cv", net.Equip[j].D1}};
-    case kPump:
-      return {{"block_pressure_psia", net.Equip[j].D1},
-              {"pressure_50_psia", net.Equip[j].D2},
-              {"pressure_100_psia", net.Equip[j].D3},
-              {"pressure_150_psia", net.Equip[j].D4},
-              {"rated_flow_gpm", net.Equip[j].D5}};
-    case kInOut: return {{"pressure_psig", net.Equip[j].D1}};
-    default: return {};
+  const auto names = DataFieldNames(net.Equip[j].EType);
+  const double d[5] = {net.Equip[j].D1, net.Equip[j].D2, net.Equip[j].D3, net.Equip[j].D4, net.Equip[j].D5};
+  std::vector<Field> fields;
+  for (int k = 0; k < 5; ++k) {
+    if (names[k] != nullptr) fields.emplace_back(names[k], d[k]);
   }
+  return fields;
 }
 
 // Every data field name, in the CSV's column order.
@@ -87,7 +71,8 @@ std::optional<double> PressureAt(const Network& net, int n) {
 }
 
 EquipRow EquipAt(const Network& net, int j) {
-  EquipRow row{NameUtf8(net.Equip[j].EName), TypeWord(net.Equip[j].EType), NameUtf8(net.Equip[j].UpNode),
+  const char* type = TypeWord(net.Equip[j].EType);
+  EquipRow row{NameUtf8(net.Equip[j].EName), type != nullptr ? type : "none", NameUtf8(net.Equip[j].UpNode),
                NameUtf8(net.Equip[j].DnNode), net.Item[j].Flow, {}, {}, {},
                DataFields(net, j)};
   row.downPressure = PressureAt(net, net.Comp.DnNodeNo[j]);
@@ -194,6 +179,28 @@ void CsvLine(std::string& out, const std::vector<std::string>& fields) {
 }
 
 }  // namespace
+
+const char* TypeWord(Int16 type) {
+  switch (type) {
+    case kPipe: return "pipe";
+    case kValve: return "valve";
+    case kPump: return "pump";
+    case kInOut: return "inlet/outlet";
+    case kNoType: return "none";
+    default: return nullptr;
+  }
+}
+
+std::array<const char*, 5> DataFieldNames(Int16 type) {
+  switch (type) {
+    case kPipe: return {"diameter_in", "length_ft", "relative_roughness", nullptr, nullptr};
+    case kValve: return {"cv", nullptr, nullptr, nullptr, nullptr};
+    case kPump:
+      return {"block_pressure_psia", "pressure_50_psia", "pressure_100_psia", "pressure_150_psia", "rated_flow_gpm"};
+    case kInOut: return {"pressure_psig", nullptr, nullptr, nullptr, nullptr};
+    default: return {nullptr, nullptr, nullptr, nullptr, nullptr};
+  }
+}
 
 std::string NameUtf8(std::string_view name) {
   std::string out;

@@ -3,6 +3,7 @@
 // tables (nodes, then equipment).
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,14 @@ std::string ResultsCsv(const Network& net);
 // A name of the network, code page 437 bytes, as UTF-8: ASCII as it stands,
 // each byte from 0x80 up as its glyph ('\x82' becomes "\u00e9").
 std::string NameUtf8(std::string_view name);
+
+// The JSON word of an equipment type ("pipe", "valve", "pump",
+// "inlet/outlet", "none" for 0), or null for a code no type has.
+const char* TypeWord(Int16 type);
+
+// The JSON names of D1..D5 for a type, null where the type gives the field
+// no meaning.
+std::array<const char*, 5> DataFieldNames(Int16 type);
 
 // Shortest digits that read back as x ("62.37", "1e-05"); "" when x is not
 // finite.
