@@ -1,4 +1,5 @@
 // KALVO: the program on the real terminal, or its command line.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -9,6 +10,9 @@
 #include "screens/program.h"
 #include "cli/cli.h"
 #include "cli/network_run.h"
+#include "cli/words.h"
+#include "core/text.h"
+#include "host/safe_write.h"
 #include "term/ncurses_terminal.h"
 
 namespace {
@@ -21,24 +25,21 @@ int RunInteractive(const std::string& network) {
                            : kalvo::RunProgram(terminal, kalvo::cli::ResolveNetPath(network));
   } catch (const std::exception& e) {
     // The terminal is restored by then; say why the program could not run.
-    std::fprintf(stderr, "kalvo: %s\n", e.what());
+    std::fprintf(stderr, "kalvo: %s\n", kalvo::VisibleText(e.what()).c_str());
     return 1;
   }
-}
-
-// No arguments, or one that is neither an option nor a subcommand: a data
-// file for the interactive program.
-bool WantsInteractive(int argc, char** argv) {
-  if (argc == 1) return true;
-  if (argc != 2) return false;
-  const std::string arg = argv[1];
-  return !arg.empty() && arg[0] != '-' && !kalvo::cli::IsCommandName(arg);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (WantsInteractive(argc, argv)) return RunInteractive(argc == 2 ? argv[1] : "");
+  // A file-size limit is a write that fails with EFBIG (disk full, error
+  // 61), not the end of the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // No arguments, or only an existing data file: the interactive program;
+  // anything else is the command line, which names a word it does not know.
+  if (kalvo::cli::OpensProgram(argc, argv)) return RunInteractive(argc == 2 ? argv[1] : "");
+  kalvo::RemoveTempFileOnSignals();
   try {
     return kalvo::cli::RunCommandLine(argc, argv, std::cout, std::cerr);
   } catch (const std::bad_alloc&) {

@@ -2,8 +2,9 @@
 """Checks that every folder of src/ includes only the folders beneath it.
 
 Usage: check_layers.py [SOURCE_DIR]. Prints each wrong include as
-file:line and exits 1 when there is one. The rule here and the libraries in
-src/CMakeLists.txt say the same thing.
+file:line and exits 1 when there is one. check_layers.py --print shows the
+rule. This file is the one statement of the rule: src/CMakeLists.txt links
+each library to the ones named here, and the README points here.
 """
 import pathlib
 import re
@@ -24,14 +25,26 @@ USES = {
     'cli': {'core', 'compile', 'solver', 'report', 'exchange', 'draw', 'host'},
     '.': {'core', 'compile', 'solver', 'report', 'exchange', 'draw', 'host', 'tui', 'term', 'screens', 'cli'},  # main.cpp
 }
-# term uses core only for its types and the code page, never its errors: it
-# ends the program with its own exception.
-TERM_CORE_ALLOWED = {'core/types.h', 'core/cp437.h'}
+# term uses core only for its types, the code page and the record of a
+# termination signal, never its errors.
+TERM_CORE_ALLOWED = {'core/types.h', 'core/cp437.h', 'core/interrupt.h'}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
+def print_rule():
+    for folder, uses in USES.items():
+        if folder == '.':
+            continue
+        print(f'{folder + "/":10} {", ".join(sorted(uses)) or "(nothing)"}')
+    print(f'{"main.cpp":10} every folder')
+    print(f'term/ uses of core/: {", ".join(sorted(TERM_CORE_ALLOWED))}')
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == '--print':
+        print_rule()
+        return 0
     top = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else '.').resolve()
     src = top / 'src'
     wrong = []

@@ -1,5 +1,5 @@
-// kalvo check NET: load and compile; the compile messages on stdout, a
-// refusal on stderr.
+// kalvo check NET...: load, compile and make every test a solve makes before
+// its first iteration; the compile messages on stdout, a refusal on stderr.
 #include <CLI/CLI.hpp>
 
 #include <memory>
@@ -7,26 +7,37 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/network_run.h"
+#include "cli/several_files.h"
+#include "core/text.h"
 
 namespace kalvo::cli {
 
 CommandRun DefineCheck(CLI::App& sub) {
-  auto net = std::make_shared<std::string>();
-  AddNetArgument(sub, *net);
-  return [net](CommandIo& io) {
-    const std::string path = ResolveNetPath(*net);
-    const auto network = LoadNetworkFile(path);
-    CompileResult result = CompileNetwork(*network);
-    if (!result.compiled && !result.messages.empty()) {
-      // The message that ended the compilation is the refusal.
-      const std::string refusal = result.messages.back();
-      result.messages.pop_back();
-      for (const std::string& m : result.messages) io.out += m + '\n';
-      Warn(io, path + ": " + refusal);
-      return static_cast<int>(kExitNotSolved);
-    }
-    for (const std::string& m : result.messages) io.out += m + '\n';
-    return static_cast<int>(result.compiled ? kExitDone : kExitNotSolved);
+  auto nets = std::make_shared<std::vector<std::string>>();
+  AddNetArguments(sub, *nets);
+  return [nets](CommandIo& io) {
+    return RunEachFile(io, *nets, Joining::kText, {}, [](CommandIo& fio, const std::string& path) {
+      const std::string name = InputName(path);
+      const auto network = LoadNetworkFile(path);
+      CompileResult result = CompileNetwork(*network);
+      if (!result.compiled && !result.messages.empty()) {
+        // The message that ended the compilation is the refusal.
+        const std::string refusal = result.messages.back();
+        result.messages.pop_back();
+        for (const std::string& m : result.messages) fio.out += VisibleText(m) + '\n';
+        Warn(fio, name + ": " + refusal);
+        return static_cast<int>(kExitNotSolved);
+      }
+      for (const std::string& m : result.messages) fio.out += VisibleText(m) + '\n';
+      if (!result.compiled) return static_cast<int>(kExitNotSolved);
+      // Compiled is not yet solvable: every test before a solve's first
+      // iteration.
+      if (const std::string problem = StartProblem(*network); !problem.empty()) {
+        Warn(fio, name + ": " + problem);
+        return static_cast<int>(kExitNotSolved);
+      }
+      return static_cast<int>(kExitDone);
+    });
   };
 }
 

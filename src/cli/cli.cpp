@@ -5,8 +5,10 @@
 #include <ostream>
 #include <vector>
 
+#include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/network_run.h"
+#include "cli/words.h"
 
 namespace kalvo::cli {
 
@@ -17,22 +19,41 @@ constexpr std::string_view kVersion = "kalvo " KALVO_VERSION;
 constexpr const char* kFooter =
     "With no arguments, or with only a data file name, KALVO starts on the terminal.\n"
     "\n"
-    "Exit status: 0 done (solved to the tolerance); 1 the network does not compile or\n"
-    "cannot be solved; 2 a usage error, or a data file missing, unreadable or damaged.\n"
-    "Run 'kalvo COMMAND --help' for the options of a command.";
+    "Exit status:\n"
+    "  0  done; every network solved to the tolerance\n"
+    "  1  a network does not compile or cannot be solved\n"
+    "  2  a usage error, a data file missing, unreadable or damaged, or an output that cannot be written\n"
+    "Run 'kalvo help COMMAND' for the options and statuses of a command.";
 
 // Whether a word of the command line is the command's name. Only such a
 // command can be chosen: the parser matches names exactly.
-bool Named(int argc, const char* const* argv, std::string_view name) {
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i] == name) return true;
+bool Named(const std::vector<std::string>& args, std::string_view name) {
+  for (const std::string& a : args) {
+    if (a == name) return true;
   }
   return false;
 }
 
-}  // namespace
+// The option names of every command, for the words before a command. Only
+// asked for when those words hold an option.
+std::vector<std::string> EveryCommandOption() {
+  std::vector<std::string> names;
+  for (const CommandDef& c : Commands()) {
+    CLI::App sub;
+    c.define(sub);
+    for (const CLI::Option* o : sub.get_options()) {
+      for (const std::string& n : o->get_snames()) names.push_back("-" + n);
+      for (const std::string& n : o->get_lnames()) names.push_back("--" + n);
+    }
+  }
+  return names;
+}
 
-std::string_view VersionText() { return kVersion; }
+bool AnyOptionBeforeCommand(const std::vector<std::string>& args) {
+  return !args.empty() && args.front().size() > 1 && args.front()[0] == '-';
+}
+
+}  // namespace
 
 bool IsCommandName(std::string_view word) {
   for (const CommandDef& c : Commands()) {
@@ -42,34 +63,65 @@ bool IsCommandName(std::string_view word) {
 }
 
 int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> args = ArgumentsWithHelp(argc, argv);
+  if (const auto problem =
+          FirstWordsProblem(args, AnyOptionBeforeCommand(args) ? EveryCommandOption() : std::vector<std::string>{})) {
+    err << "kalvo: " << *problem << '\n';
+    return kExitUsage;
+  }
+
   CLI::App app("KALVO: Liquid Piping Network Analysis", "kalvo");
-  app.set_version_flag("--version", std::string(kVersion), "Print the version and exit");
+  app.set_version_flag("-V,--version", std::string(kVersion), "print the version and exit");
+  app.set_help_flag("-h,--help", "print this help and exit");
   app.footer(kFooter);
   app.require_subcommand(1);
   app.fallthrough(false);
+  bool quiet = false, verbose = false;
+  AddVerbosityFlags(app, quiet, verbose);
 
   // Every command is listed, but only one named on the line gets its
   // options: building them all costs more than a short run itself.
   std::vector<std::pair<CLI::App*, CommandRun>> commands;
   for (const CommandDef& c : Commands()) {
     CLI::App* sub = app.add_subcommand(c.name, c.summary);
-    if (Named(argc, argv, c.name)) commands.emplace_back(sub, c.define(*sub));
+    sub->footer(StatusFooter(c.statuses));
+    sub->set_help_flag("-h,--help", "print this help and exit");
+    if (Named(args, c.name)) {
+      AddVerbosityFlags(*sub, quiet, verbose);
+      commands.emplace_back(sub, c.define(*sub));
+    }
   }
+  // Listed for the help; `help` is turned into --help before parsing.
+  app.add_subcommand("help", "print the help of kalvo, or of a command (kalvo help solve)");
 
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
-    app.parse(argc, argv);
+    app.parse(reversed);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-      // --help or --version: their text on stdout.
-      return app.exit(e, out, err);
+      // --help or --version: their text on stdout, which must arrive.
+      const int status = app.exit(e, out, err);
+      out.flush();
+      if (!out) {
+        err << "kalvo: cannot write standard output\n";
+        return kExitUsage;
+      }
+      return status;
     }
-    err << "kalvo: " << e.what() << "\nRun 'kalvo --help' for usage.\n";
+    std::string command;
+    for (auto& [sub, run] : commands) command = " " + sub->get_name();
+    err << "kalvo: " << e.what() << "\nRun 'kalvo" << command << " --help' for usage.\n";
     return kExitUsage;
   }
 
+  if (quiet && verbose) {
+    err << "kalvo: --quiet and --verbose exclude each other\n";
+    return kExitUsage;
+  }
   for (auto& [sub, run] : commands) {
     if (!sub->parsed()) continue;
-    CommandIo io{{}, err};
+    CommandIo io{{}, err, quiet ? Verbosity::kQuiet : verbose ? Verbosity::kVerbose : Verbosity::kNormal};
     int status = kExitUsage;
     try {
       status = run(io);

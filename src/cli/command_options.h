@@ -2,6 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "core/units.h"
+#include "solver/network_solver.h"
 
 namespace CLI {
 class App;
@@ -9,22 +13,51 @@ class App;
 
 namespace kalvo::cli {
 
-// The data file argument NET.
-void AddNetArgument(CLI::App& sub, std::string& net);
-
-// --tolerance T (gpm, a finite number of 0 or more) and --max-iterations N
-// (1 or more).
-void AddSolveOptions(CLI::App& sub, double& tolerance, int& maxIterations);
-
-// --method auto|secant|newton: how a solve linearises the laws. auto is
-// Newton's step for a network larger than the screens hold (more than 100
-// records in a table), else the screens' own iteration.
-void AddMethodOption(CLI::App& sub, std::string& method);
-
-// --output FILE.
-void AddOutputOption(CLI::App& sub, std::string& file);
-
 constexpr double kDefaultTolerance = 0.1;
 constexpr int kDefaultMaxIterations = 1000;
+
+// The name that stands for standard input as a data file, and for standard
+// output after --output.
+constexpr const char* kStandardStream = "-";
+
+// How much a command says on stderr besides its errors.
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
+// The data file argument NET.
+void AddNetArgument(CLI::App& sub, std::string& net);
+// One or more data files NET...
+void AddNetArguments(CLI::App& sub, std::vector<std::string>& nets);
+
+// What every solving command takes: --tolerance GPM, --pressure-tolerance
+// PSI (both finite and above 0), --max-iterations N (1 or more) and
+// --method auto|secant|newton (how a solve linearises the laws: auto is
+// Newton's step for a network larger than the screens hold, more than 100
+// records in a table, else the screens' own iteration).
+// The pressure tolerance's default is the solver's, kDefaultPressureTolerance.
+struct SolveSettings {
+  RunTolerances tolerances{kDefaultTolerance, kDefaultPressureTolerance};
+  int maxIterations = kDefaultMaxIterations;
+  std::string method = "auto";
+};
+void AddSolveOptions(CLI::App& sub, SolveSettings& settings);
+
+// --units us|si (any case): the unit system of the values written.
+void AddUnitsOption(CLI::App& sub, units::System& system);
+
+// --output FILE; "-" is standard output (left empty).
+void AddOutputOption(CLI::App& sub, std::string& file);
+
+// --quiet and --verbose (which exclude each other: the caller refuses
+// both); on the program itself and on each command, so that they may stand
+// before or after its name.
+void AddVerbosityFlags(CLI::App& app, bool& quiet, bool& verbose);
+
+// The exit statuses of a command, as its help lists them.
+struct StatusLines {
+  const char* done;     // status 0
+  const char* failed;   // status 1
+};
+// The help's footer for them; status 2 is the same for every command.
+std::string StatusFooter(const StatusLines& lines);
 
 }  // namespace kalvo::cli

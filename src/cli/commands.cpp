@@ -8,17 +8,29 @@
 
 #include "cli/network_run.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "host/safe_write.h"
 
 namespace kalvo::cli {
 
 std::span<const CommandDef> Commands() {
   static constexpr CommandDef kCommands[] = {
-      {"check", "Load and compile a network and print the compile messages", DefineCheck},
-      {"solve", "Solve a network and print its results", DefineSolve},
-      {"report", "Print the data listing (and the results listing) of a network", DefineReport},
-      {"draw", "Draw a network (and its solution) as SVG", DefineDraw},
-      {"export", "Write a network in another program's format (EPANET INP)", DefineExport},
+      {"check", "Load and compile networks, print the compile messages and make the tests of a solve's start",
+       {"every network compiles and its solve can start", "a network does not compile or its solve cannot start"},
+       DefineCheck},
+      {"solve", "Solve networks and print their results",
+       {"every network is solved to the tolerance", "a network does not compile or cannot be solved"}, DefineSolve},
+      {"report", "Print the data listing (and the results listing) of a network",
+       {"the listing is written", "with --results, the network does not compile or cannot be solved"},
+       DefineReport},
+      {"draw", "Draw a network (and its solution) as SVG or PDF",
+       {"the drawing is written",
+        "the network does not compile, cannot be solved or drawn; a run stopped at --max-iterations is still "
+        "drawn"},
+       DefineDraw},
+      {"export", "Write a network in another program's format (EPANET INP)",
+       {"the file is written", "the network does not compile, cannot be solved (--solve) or exported"},
+       DefineExport},
   };
   return kCommands;
 }
@@ -36,26 +48,14 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
     io.out += bytes;
     return;
   }
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (fs::equivalent(inputFile, outputFile, ec)) {
-    throw CommandFailure{kExitUsage, outputFile + ": cannot write output file over the data file it is made from"};
-  }
+  RefuseOverInput(inputFile, outputFile);
   try {
-    const fs::file_status target = fs::status(outputFile, ec);
-    if (!ec && fs::exists(target) && !fs::is_regular_file(target) && !fs::is_directory(target)) {
-      // /dev/null, /dev/stdout, a pipe: written as they stand, never replaced.
-      WriteDeviceFile(outputFile, bytes);
-    } else if (fs::is_symlink(fs::symlink_status(outputFile, ec))) {
-      // The link stays; the file it names is replaced.
-      const fs::path linked = fs::canonical(outputFile, ec);
-      SafeWriteFile(ec ? outputFile : linked.string(), bytes);
-    } else {
-      SafeWriteFile(outputFile, bytes);
-    }
+    WriteOutputFile(outputFile, bytes);
   } catch (const RunTimeError& e) {
-    throw CommandFailure{kExitUsage, outputFile + ": cannot write output file (error " +
-                                         std::to_string(e.number) + ", " + ErrorMeaning(e.number) + ")"};
+    const std::string why = e.what();
+    throw CommandFailure{kExitUsage, outputFile + ": cannot write output file (error " + std::to_string(e.number) +
+                                         ", " + std::string(ErrorMeaning(e.number)) + ")" +
+                                         (why == kFileErrorText ? "" : ": " + why)};
   }
 }
 
@@ -65,9 +65,26 @@ void CompileForCommand(CommandIo& io, const std::string& path, Network& net) {
     throw CommandFailure{kExitNotSolved,
                          path + ": " + (compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back())};
   }
-  for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Warn(io, path + ": " + compiled.messages[i]);
+  for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(io, path + ": " + compiled.messages[i]);
 }
 
-void Warn(CommandIo& io, const std::string& message) { io.err << "kalvo: " << message << '\n'; }
+void RefuseOverInput(const std::string& inputFile, const std::string& outputFile) {
+  if (inputFile == kStandardStream) return;  // standard input is no file to replace
+  std::error_code ec;
+  if (std::filesystem::equivalent(inputFile, outputFile, ec)) {
+    throw CommandFailure{kExitUsage, outputFile + ": cannot write output file over the data file it is made from"};
+  }
+}
+
+// One line whatever a name in it holds.
+void Warn(CommandIo& io, const std::string& message) { io.err << "kalvo: " << VisibleText(message) << '\n'; }
+
+void Notice(CommandIo& io, const std::string& message) {
+  if (io.verbosity != Verbosity::kQuiet) Warn(io, message);
+}
+
+void WarnOf(CommandIo& io, const std::string& path, const std::string& text) {
+  Notice(io, path + ": warning: " + text);
+}
 
 }  // namespace kalvo::cli

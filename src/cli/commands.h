@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "cli/command_options.h"
 #include "core/network.h"
 
 namespace CLI {
@@ -22,6 +23,7 @@ namespace kalvo::cli {
 struct CommandIo {
   std::string out;    // for stdout
   std::ostream& err;  // messages, written at once
+  Verbosity verbosity = Verbosity::kNormal;
 };
 
 // Carries out a parsed command; returns the exit status or throws
@@ -31,6 +33,7 @@ using CommandRun = std::function<int(CommandIo&)>;
 struct CommandDef {
   const char* name;
   const char* summary;
+  StatusLines statuses;  // what 0 and 1 mean for this command
   // Adds the options to the subcommand and returns what runs it.
   CommandRun (*define)(CLI::App& sub);
 };
@@ -44,11 +47,12 @@ CommandRun DefineDraw(CLI::App& sub);
 CommandRun DefineExport(CLI::App& sub);
 
 // Writes bytes to the file named by the user, atomically like a save, or
-// to the command's standard output when the name is empty. A device or a
-// pipe is written as it stands; a symbolic link keeps pointing at the file
-// it names, which is replaced. The data file the bytes are made from
-// (inputFile) is never replaced. A refused or failed write throws
-// CommandFailure with status 2.
+// to the command's standard output when the name is empty. The file is
+// written as WriteOutputFile (host/safe_write.h) writes it: links followed
+// as a plain redirection follows them, a device or a pipe written as it
+// stands. The data file the bytes are made from (inputFile) is never
+// replaced. A refused or failed write throws CommandFailure with status 2,
+// naming the error and, for a refused link, why.
 void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, const std::string& bytes);
 // The same for bytes made for the purpose: standard output takes them over
 // rather than a copy (a large network's results are held once).
@@ -58,7 +62,18 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
 // go to the error stream, a refusal throws CommandFailure with status 1.
 void CompileForCommand(CommandIo& io, const std::string& path, Network& net);
 
-// Prints a message as "kalvo: <message>" on the error stream.
+// Refuses (CommandFailure, status 2) an output file that is the data file
+// it would be made from.
+void RefuseOverInput(const std::string& inputFile, const std::string& outputFile);
+
+// Prints an error as "kalvo: <message>" on the error stream, on one line:
+// control characters shown by VisibleText.
 void Warn(CommandIo& io, const std::string& message);
+// The same for a message that is no error (a warning, a note), which
+// --quiet leaves out.
+void Notice(CommandIo& io, const std::string& message);
+// Prints a warning about a solution as "kalvo: NET: warning: <text>" (a
+// Notice, which --quiet leaves out); every warning of a run goes through here.
+void WarnOf(CommandIo& io, const std::string& path, const std::string& text);
 
 }  // namespace kalvo::cli

@@ -1,8 +1,9 @@
-// kalvo draw NET: the network as an SVG drawing, with --solve its solution
-// on it (flows, their direction, pressures). A run stopped at the iteration
-// limit is still drawn, its title saying it did not converge, and ends with
-// status 1; a network that cannot be compiled, solved or drawn gives no
-// drawing.
+// kalvo draw NET: the network as an SVG (or PDF) drawing, with --solve its
+// solution on it (flows, their direction, pressures). A run stopped at the
+// iteration limit is still drawn, its title saying it did not converge, and
+// ends with status 1. A network that does not compile is drawn from its
+// records with the compiler's messages marked and listed, also status 1; one
+// that cannot be solved or drawn gives no drawing.
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
@@ -10,8 +11,12 @@
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/finite_values.h"
 #include "cli/draw_loader.h"
 #include "cli/network_run.h"
+#include "cli/progress.h"
+#include "compile/compiler.h"
+#include "core/datafile.h"  // kAnyCount
 #include "draw/drawing.h"
 
 namespace kalvo::cli {
@@ -21,9 +26,26 @@ namespace {
 struct DrawCommandOptions {
   std::string net, output;
   bool solve = false;
-  double tolerance = kDefaultTolerance;
-  int maxIterations = kDefaultMaxIterations;
-  std::string method = "auto";
+  SolveSettings settings;
+  std::string page = "fit", format = "svg";
+};
+
+DrawPage PageNamed(const std::string& name) {
+  if (name == "letter") return DrawPage::kLetter;
+  if (name == "a4") return DrawPage::kA4;
+  if (name == "a3") return DrawPage::kA3;
+  return DrawPage::kFit;
+}
+
+// The compiler's messages with the names they name, for the drawing.
+class MessageRecorder : public CompileReporter {
+ public:
+  void Stage(CompileStage /*stage*/) override {}
+  void Message(const CompileMessage& m) override {
+    if (m.kind == MessageKind::kDone) return;
+    messages.push_back({MessageLine(m), std::string(m.name), m.kind == MessageKind::kRefusal});
+  }
+  std::vector<DrawMessage> messages;
 };
 
 }  // namespace
@@ -31,29 +53,53 @@ struct DrawCommandOptions {
 CommandRun DefineDraw(CLI::App& sub) {
   auto opt = std::make_shared<DrawCommandOptions>();
   AddNetArgument(sub, opt->net);
-  sub.add_flag("-s,--solve", opt->solve, "Solve the network and draw its flows and pressures");
-  AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
-  AddMethodOption(sub, opt->method);
+  sub.add_flag("-s,--solve", opt->solve, "solve the network and draw its flows and pressures");
+  AddSolveOptions(sub, opt->settings);
+  sub.add_option("--page", opt->page, "page the drawing is scaled to: letter, a4, a3 or fit (its own size, the default)")
+      ->transform(CLI::IsMember({"letter", "a4", "a3", "fit"}, CLI::ignore_case))
+      ->option_text("PAGE");
+  sub.add_option("-f,--format", opt->format, "svg (the default) or pdf")
+      ->transform(CLI::IsMember({"svg", "pdf"}, CLI::ignore_case))
+      ->option_text("FORMAT");
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const std::string path = ResolveNetPath(opt->net);
+    const std::string name = InputName(path);
     const auto net = LoadNetworkFile(path);
-    CompileForCommand(io, path, *net);
     DrawOptions options;
-    options.title = std::filesystem::path(path).filename().string();
+    options.title = path == kStandardStream ? name : std::filesystem::path(path).filename().string();
+    options.page = PageNamed(opt->page);
+    options.format = opt->format == "pdf" ? DrawFormat::kPdf : DrawFormat::kSvg;
     int status = kExitDone;
-    if (opt->solve) {
-      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations, opt->method);
-      if (!solved.converged && !solved.stoppedAtLimit) throw CommandFailure{kExitNotSolved, path + ": " + solved.failure};
+    MessageRecorder recorder;
+    const bool compiled = CompileModel(*net, recorder, kAnyCount) == CompileOutcome::Compiled;
+    // The refusal is an error; the warnings before it are left out by --quiet.
+    for (const DrawMessage& m : recorder.messages) {
+      if (m.refusal) {
+        Warn(io, name + ": " + m.text);
+      } else {
+        Notice(io, name + ": " + m.text);
+      }
+    }
+    if (!compiled) {
+      // Drawn all the same, which is when a picture helps most.
+      options.messages = recorder.messages;
+      if (options.messages.empty()) options.messages.push_back({"MODEL NOT COMPILED", "", true});
+      status = kExitNotSolved;
+    } else if (opt->solve) {
+      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
+                                              IterationLines(io, name), opt->settings.method);
+      if (!solved.converged && !solved.stoppedAtLimit) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
       options.solved = true;
       options.converged = solved.converged;
-      options.tolerance = opt->tolerance;
+      options.tolerance = opt->settings.tolerances.flow;
       if (!solved.converged) {
-        Warn(io, path + ": " + solved.failure);
+        Warn(io, name + ": " + solved.failure);
         status = kExitNotSolved;
       }
     }
-    Deliver(io, path, opt->output, DrawThroughModule(*net, options, path));
+    RefuseNonFinite(name, *net, opt->solve);
+    Deliver(io, path, opt->output, DrawThroughModule(*net, options, name));
     return status;
   };
 }

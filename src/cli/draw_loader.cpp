@@ -1,6 +1,11 @@
 #include "cli/draw_loader.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <string>
@@ -10,11 +15,12 @@
 #include "draw/draw_module.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-// Graphviz 2.42 leaks a few hundred bytes of every HTML-like label it sizes
-// (the legend); the leak checker reads its suppressions from the program,
-// not from the module that draws.
+// Graphviz leaks a few hundred bytes of every HTML-like label it sizes, and
+// fontconfig (under librsvg's PDF) keeps its font cache for the life of the
+// process; the leak checker reads its suppressions from the program, not
+// from the module that draws.
 // Quietly: a command's standard error is part of what it does.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libgvc.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgvc.so\nleak:libfontconfig.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
@@ -51,13 +57,69 @@ const DrawModule& LoadDrawModule() {
 
 }  // namespace
 
+// The layout library ends the process when it runs out of memory (an
+// abort or a segmentation fault inside it), so the drawing is made in a
+// child process: its end, however it comes, is a message here. The child
+// hands back one byte, 'S' for the SVG or 'E' for the message, then the
+// text.
 std::string DrawThroughModule(const Network& net, const DrawOptions& options, const std::string& path) {
   static const DrawModule& module = LoadDrawModule();
-  std::string svg, error;
-  if (!module.draw(net, options, svg, error)) {
-    throw CommandFailure{kExitNotSolved, path + ": cannot draw the network: " + error};
+  const std::string failed = path + ": cannot draw the network: ";
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw CommandFailure{kExitUsage, failed + "out of memory (no pipe)"};
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    throw CommandFailure{kExitUsage, failed + "out of memory (no process)"};
   }
-  return svg;
+  if (child == 0) {
+    ::close(fds[0]);
+    // The library's own complaints would only repeat the message the
+    // program gives.
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) ::dup2(null, STDERR_FILENO);
+    std::string svg, error;
+    const bool ok = module.draw(net, options, svg, error);
+    const std::string reply = (ok ? "S" : "E") + (ok ? svg : error);
+    std::size_t done = 0;
+    while (done < reply.size()) {
+      const ssize_t w = ::write(fds[1], reply.data() + done, reply.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ::_exit(1);
+      done += static_cast<std::size_t>(w);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string reply;
+  char buf[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    reply.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || reply.empty()) {
+    const std::string how = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                                : "ended with status " + std::to_string(WEXITSTATUS(status));
+    throw CommandFailure{kExitUsage, failed + "out of memory or a failure inside the layout library (the drawing " +
+                                         how + ")"};
+  }
+  if (reply.front() == 'E') throw CommandFailure{kExitNotSolved, failed + reply.substr(1)};
+  return reply.substr(1);
+}
+
+NetworkMap MapThroughModule(const Network& net, const std::string& path) {
+  static const DrawModule& module = LoadDrawModule();
+  NetworkMap map;
+  std::string error;
+  if (!module.map(net, map, error)) throw CommandFailure{kExitNotSolved, path + ": cannot lay out the network: " + error};
+  return map;
 }
 
 }  // namespace kalvo::cli

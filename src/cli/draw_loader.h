@@ -11,6 +11,12 @@ namespace kalvo::cli {
 // The SVG of DrawNetwork. The module is looked up beside the program, then
 // in its installed library folder; one that is missing or of another
 // build throws CommandFailure with status 2, a drawing that fails with 1.
+// The drawing is made in a child process, so that running out of memory
+// inside the layout library (which ends its process) is a message with
+// status 2, not the end of the program.
 std::string DrawThroughModule(const Network& net, const DrawOptions& options, const std::string& path);
+
+// The layout of the drawing (MapNetwork), for the INP export's map.
+NetworkMap MapThroughModule(const Network& net, const std::string& path);
 
 }  // namespace kalvo::cli

@@ -1,5 +1,6 @@
 #include "cli/network_run.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -8,8 +9,10 @@
 #include "cli/network_json.h"
 #include "cli/progress.h"
 #include "compile/compiler.h"
-#include "core/datafile.h"
 #include "core/errors.h"
+#include "cli/command_options.h"
+#include "cli/stdin_input.h"
+#include "host/data_load.h"
 #include "host/paths.h"
 #include "host/safe_write.h"
 #include "solver/flow_laws.h"
@@ -36,6 +39,7 @@ bool IsFile(const std::string& path) {
 }  // namespace
 
 std::string ResolveNetPath(const std::string& given) {
+  if (given == kStandardStream) return given;
   if (IsFile(given)) return given;
   if (IsFile(given + ".NET")) return given + ".NET";
   // As the file screens find names: the one file whose name differs only in
@@ -47,54 +51,49 @@ std::string ResolveNetPath(const std::string& given) {
   return given;
 }
 
-std::string ErrorMeaning(int number) {
-  switch (number) {
-    case kErrIllegalFunctionCall: return "illegal function call";
-    case kErrOverflow: return "overflow";
-    case kErrOutOfMemory: return "out of memory";
-    case kErrSubscriptOutOfRange: return "subscript out of range";
-    case kErrDivisionByZero: return "division by zero";
-    case kErrDeviceTimeout: return "device timeout";
-    case kErrOutOfPaper: return "out of paper";
-    case kErrBadFileNameOrNumber: return "bad file name or number";
-    case kErrFileNotFound: return "file not found";
-    case kErrDeviceIO: return "device I/O error";
-    case kErrDiskFull: return "disk full";
-    case kErrInputPastEnd: return "input past end of file";
-    case kErrBadFileName: return "bad file name";
-    case kErrPermissionDenied: return "permission denied";
-    case kErrPathFileAccess: return "path/file access error";
-    case kErrPathNotFound: return "path not found";
-    default: return "run-time error";
-  }
+std::string InputName(const std::string& path) { return path == kStandardStream ? "standard input" : path; }
+
+namespace {
+
+// A failed load as the command line names it: the damage's place and what
+// is wrong when the reader knows them, else the error number and its meaning.
+CommandFailure LoadFailure(const std::string& name, const DataLoadError& e) {
+  if (!e.damage.empty()) return CommandFailure{kExitUsage, name + ": " + e.damage};
+  return CommandFailure{kExitUsage, name + (e.damaged ? ": damaged data file (error " : ": cannot read data file (error ") +
+                                        std::to_string(e.number) + ", " + std::string(ErrorMeaning(e.number)) + ")"};
 }
 
+}  // namespace
+
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
+  if (path == kStandardStream) return ParseNetworkBytes(ReadStandardInput(kMaxDataFileBytes), InputName(path));
+  // A pipe by name (/dev/stdin on a pipe, a shell's <(...)) is read as it
+  // comes, like standard input.
+  if (IsPipe(path)) return ParseNetworkBytes(ReadPipe(path, kMaxDataFileBytes), path);
   std::string bytes;
   try {
-    bytes = ReadWholeFile(path);
-  } catch (const RunTimeError& e) {
-    throw CommandFailure{kExitUsage, path + ": cannot read data file (error " + std::to_string(e.number) +
-                                         ", " + ErrorMeaning(e.number) + ")"};
+    bytes = ReadDataFileBytes(path);
+  } catch (const DataLoadError& e) {
+    throw LoadFailure(path, e);
   }
+  return ParseNetworkBytes(std::move(bytes), path);
+}
+
+std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name) {
   auto net = std::make_unique<Network>();
   if (LooksLikeJson(bytes)) {
     // A network written by a script (or by export --to json).
     try {
       ReadNetworkJson(bytes, *net);
     } catch (const NetworkJsonError& e) {
-      throw CommandFailure{kExitUsage, path + ": damaged JSON network: " + e.what()};
+      throw CommandFailure{kExitUsage, name + ": damaged JSON network: " + e.what()};
     }
     return net;
   }
   try {
-    // Parsed whole before anything reaches the network.
-    auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes, kAnyCount));
-    std::string().swap(bytes);  // the bytes are not held beside the records
-    ApplyDataFile(std::move(*contents), *net);
-  } catch (const RunTimeError& e) {
-    throw CommandFailure{kExitUsage, path + ": damaged data file (error " + std::to_string(e.number) + ", " +
-                                         ErrorMeaning(e.number) + ")"};
+    LoadDataBytes(std::move(bytes), *net, kAnyCount);
+  } catch (const DataLoadError& e) {
+    throw LoadFailure(name, e);
   }
   return net;
 }
@@ -109,48 +108,95 @@ std::string MaxErrNodeName(const Network& net) {
   return CompNodeName(net, net.Sol.MaxErrNode);
 }
 
-SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations, const std::string& method) {
+std::string StartProblem(Network& net) {
+  SolverRun run;
+  return StartText(net, StartRun(net, run));
+}
+
+Method SolveMethod(const Network& net, const std::string& method) {
   const bool large = net.NumEquip > kMaxRecords || net.NumNodes > kMaxRecords;
-  const Method how = method == "newton" || (method == "auto" && large) ? Method::kNewton : Method::kSecant;
+  return method == "newton" || (method == "auto" && large) ? Method::kNewton : Method::kSecant;
+}
+
+SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations,
+                         const IterationCallback& onIteration, const std::string& method) {
   SolveResult result;
-  try {
-    ProgressLine progress;
-    const auto onIteration = [&progress](const Network& n) {
-      if (!progress.Due()) return;  // nothing is built between iterations otherwise
-      char error[32];
-      std::snprintf(error, sizeof error, "%.4g", n.Sol.MaxErr);
-      progress.Show("solving: iteration " + std::to_string(n.Sol.IterCount) + ", largest flow error " + error + " gpm");
-    };
-    switch (SolveToTolerance(net, tolerance, maxIterations, onIteration, how)) {
-      case RunOutcome::kConverged:
-        result.converged = result.started = true;
+  const RunDetails details =
+      SolveToTolerance(net, tolerances, maxIterations, onIteration, SolveMethod(net, method));
+  switch (details.outcome) {
+    case RunOutcome::kConverged:
+      result.converged = result.started = true;
+      break;
+    case RunOutcome::kRefused:
+    case RunOutcome::kMissingNode:
+      result.failure = StartText(net, details.start);
+      break;
+    case RunOutcome::kFailed:
+      if (!details.start.Started()) {
+        result.failure = StartText(net, details.start);
         break;
-      case RunOutcome::kRefused:
-        result.failure = RefusalText(CheckSolvable(net));
-        break;
-      case RunOutcome::kMissingNode:
-        // Matching again stops at the same node: the ones before it are
-        // already in place.
-        result.failure = "NO DATA FOR NODE " + net.Comp.NodeTab[MatchNodes(net)];
-        break;
-      case RunOutcome::kSingular:
-        result.started = true;
-        result.failure = "SINGULAR SYSTEM";
-        break;
-      case RunOutcome::kIterationLimit:
-        result.started = result.stoppedAtLimit = true;
-        result.failure = "no convergence within " + std::to_string(maxIterations) +
-                         " iterations: Maximum Flowrate Error =" + NumText(net.Sol.MaxErr) + " GPM at Node " +
-                         MaxErrNodeName(net);
-        break;
+      }
+      result.started = true;
+      result.failure = details.failure->kind;
+      if (!details.failure->where.empty()) result.failure += " " + details.failure->where;
+      if (!details.failure->cause.empty()) result.failure += ": " + details.failure->cause;
+      break;
+    case RunOutcome::kSingular:
+      result.started = true;
+      result.failure = "SINGULAR SYSTEM";
+      break;
+    case RunOutcome::kIterationLimit:
+      result.started = result.stoppedAtLimit = true;
+      result.failure = "no convergence within " + std::to_string(maxIterations) +
+                       " iterations: Maximum Flowrate Error =" + NumText(net.Sol.MaxErr) + " GPM at Node " +
+                       MaxErrNodeName(net);
+      break;
+    case RunOutcome::kUnreachable: {
+      result.started = result.stoppedAtLimit = true;
+      const int j = details.unreachableItem;
+      const std::string where =
+          j != 0 ? EquipmentWhereText(net, j).substr(3) : "the items at node " + MaxErrNodeName(net);
+      result.failure = "tolerance unreachable: one rounding unit of pressure moves the flow of " + where +
+                       " by more than" + NumText(tolerances.flow) + " GPM";
+      break;
     }
-  } catch (const ArithmeticFailure& e) {
-    result.started = true;
-    result.failure = e.kind;
-    if (!e.where.empty()) result.failure += " " + e.where;
-    if (!e.cause.empty()) result.failure += ": " + e.cause;
   }
   return result;
+}
+
+std::vector<RunWarning> RunWarnings(const Network& net) {
+  std::vector<RunWarning> warnings;
+  // Absolute pressure: the gauge pressure plus one atmosphere.
+  constexpr double kAtmosphere = 14.696;
+  for (int n = 1; n <= CompNodeCount(net); ++n) {
+    const double psia = NodeGaugePressure(net, n) + kAtmosphere;
+    if (psia < 0) {
+      warnings.push_back({"low_pressure", net.Comp.NodeTab[n], true,
+                          "node " + net.Comp.NodeTab[n] + " is at " + NumText(psia) +
+                              " psia, below 0: the liquid cannot be there, the answer is not physical"});
+    }
+  }
+  for (int j = 1; j <= RecordCount(net.Comp.NumFlowItems, net.Equip); ++j) {
+    const std::string& name = net.Equip[j].EName;
+    const double q = net.Item[j].Flow;
+    if (net.Equip[j].EType == kPump) {
+      const double rated = net.Equip[j].D5;
+      if (q < 0) {
+        warnings.push_back({"pump_reverse", name, false,
+                            "pump " + name + " runs backwards (" + NumText(q) + " gpm)"});
+      } else if (q > 1.5 * rated) {
+        warnings.push_back({"pump_range", name, false,
+                            "pump " + name + " runs at" + NumText(q) + " gpm, beyond its curve (0 to" +
+                                NumText(1.5 * rated) + " gpm)"});
+      }
+    } else if (net.Equip[j].EType == kPipe && std::fabs(q) < net.Equip[j].D5) {
+      warnings.push_back({"pipe_low_flow", name, false,
+                          "pipe " + name + " carries" + NumText(std::fabs(q)) +
+                              " gpm, in its low-flow range (below" + NumText(net.Equip[j].D5) +
+                              " gpm): its friction is held at its value there"});
+    }
+  }
+  return warnings;
 }
 
 }  // namespace kalvo::cli

@@ -3,11 +3,13 @@
 // solution run to a tolerance with its outcome in the words of the screens.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/network.h"
+#include "solver/network_solver.h"
 
 namespace kalvo::cli {
 
@@ -27,16 +29,27 @@ struct CommandFailure {
 
 // The data file for a name as typed: the path as given when it names a
 // file, else the path with ".NET" added when that names one, else the path
-// as given (which then fails to open as file-not-found).
+// as given (which then fails to open as file-not-found). "-" stays "-",
+// standard input.
 std::string ResolveNetPath(const std::string& given);
 
-// The meaning of a run-time error number, as a phrase ("file not found").
-std::string ErrorMeaning(int number);
+// How a data file is named in messages and headings: the path, or
+// "standard input" for "-".
+std::string InputName(const std::string& path);
 
-// Reads and parses a data file into a fresh network. A file that cannot be
-// read or does not hold a network throws CommandFailure with status 2,
-// naming the file, the error number and its meaning.
+// Reads a data file as LoadDataFile does and parses it into a fresh network
+// (ParseNetworkBytes); "-"
+// reads standard input whole, as a path that names a pipe is read, and
+// parses the bytes as ParseNetworkBytes does. A file that cannot be read or
+// does not hold a network throws CommandFailure with status 2, naming the
+// file and where it is damaged, or the error number and its meaning.
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path);
+
+// A data file's bytes already read parsed into a fresh network: a JSON
+// network (told by its first character) through ReadNetworkJson, else
+// through LoadDataBytes, the parse LoadDataFile uses, with no bound on the
+// counts but memory; name is what a failure is called.
+std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name);
 
 // What the compiler showed: one entry per message it waited on (its words
 // on one line, with names in full), in order.
@@ -46,6 +59,10 @@ struct CompileResult {
 };
 CompileResult CompileNetwork(Network& net);
 
+// The start step of a run as the command line reports it: "" when the
+// network can be solved, else the message that says why not.
+std::string StartProblem(Network& net);
+
 // How a solution run ended.
 struct SolveResult {
   bool converged = false;
@@ -53,9 +70,22 @@ struct SolveResult {
   bool stoppedAtLimit = false;  // it ran out of iterations: the flows are finite, only not converged
   std::string failure;     // the screens' words for a run that did not converge
 };
-// method: "secant", "newton", or "auto" (Newton's step for a network with
-// more records in a table than the screens hold).
-SolveResult SolveNetwork(Network& net, double tolerance, int maxIterations, const std::string& method = "auto");
+// How a solve given --method linearises the laws: "secant", "newton", or
+// "auto" (Newton's step for a network with more records in a table than
+// the screens hold).
+Method SolveMethod(const Network& net, const std::string& method);
+// onIteration, when given, is told after each iteration.
+SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations,
+                         const IterationCallback& onIteration = {}, const std::string& method = "auto");
+
+// What a solution may hold that is not physical or outside the laws' range.
+struct RunWarning {
+  std::string kind;  // "low_pressure", "pump_reverse", "pump_range", "pipe_low_flow"
+  std::string name;  // the node or item
+  bool node = false; // name is a node's, not an item's
+  std::string text;  // the words after "warning: "
+};
+std::vector<RunWarning> RunWarnings(const Network& net);
 
 // The name of compiled node MaxErrNode, or "" when it is out of range.
 std::string MaxErrNodeName(const Network& net);

@@ -2,13 +2,30 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <memory>
+#include <ostream>
+
+#include "cli/network_run.h"
+#include "cli/results_formats.h"
 
 namespace kalvo::cli {
 
 namespace {
 constexpr auto kFirstAfter = std::chrono::milliseconds(1000);
 constexpr auto kEvery = std::chrono::milliseconds(200);
+
+// Four significant digits, the same on every machine and in every locale.
+std::string Figure(double x) {
+  if (!std::isfinite(x)) return "-";
+  std::array<char, 32> buf{};
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::general, 4);
+  return std::string(buf.data(), res.ptr);
+}
+
 }  // namespace
 
 ProgressLine::ProgressLine() : terminal_(isatty(STDERR_FILENO) == 1), start_(Clock::now()), last_(start_) {}
@@ -32,6 +49,23 @@ void ProgressLine::Show(const std::string& text) {
   shown_ = true;
   std::fprintf(stderr, "\r\033[Kkalvo: %s", text.c_str());
   std::fflush(stderr);
+}
+
+IterationCallback IterationLines(CommandIo& io, const std::string& name) {
+  if (io.verbosity == Verbosity::kQuiet) return {};
+  if (io.verbosity == Verbosity::kNormal) {
+    auto line = std::make_shared<ProgressLine>();
+    return [line](const Network& net, const RunDetails& details) {
+      if (!line->Due()) return;  // nothing is built between iterations otherwise
+      line->Show("solving: iteration " + std::to_string(details.iterations) + ", largest flow error " +
+                 Figure(net.Sol.MaxErr) + " gpm");
+    };
+  }
+  return [&io, name](const Network& net, const RunDetails& details) {
+    io.err << "kalvo: " << name << ": iteration " << details.iterations << ": flow error " << Figure(net.Sol.MaxErr)
+           << " gpm at node " << NameUtf8(MaxErrNodeName(net)) << ", flow change " << Figure(details.lastFlowChange)
+           << " gpm, pressure change " << Figure(details.lastPressChange) << " psi\n";
+  };
 }
 
 }  // namespace kalvo::cli

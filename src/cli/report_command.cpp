@@ -9,6 +9,7 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/network_run.h"
+#include "cli/progress.h"
 #include "report/printer.h"
 #include "report/report.h"
 
@@ -19,9 +20,7 @@ namespace {
 struct ReportOptions {
   std::string net, output;
   bool results = false;
-  double tolerance = kDefaultTolerance;
-  int maxIterations = kDefaultMaxIterations;
-  std::string method = "auto";
+  SolveSettings settings;
   OutputTitles titles;
 };
 
@@ -30,16 +29,16 @@ struct ReportOptions {
 CommandRun DefineReport(CLI::App& sub) {
   auto opt = std::make_shared<ReportOptions>();
   AddNetArgument(sub, opt->net);
-  sub.add_flag("-r,--results", opt->results, "Solve the network and add the results listing");
-  AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
-  AddMethodOption(sub, opt->method);
-  sub.add_option("--engineer", opt->titles.TitleEngineer, "Page header title ENGINEER:");
-  sub.add_option("--project", opt->titles.TitleProject, "Page header title PROJECT TITLE:");
-  sub.add_option("--network-title", opt->titles.TitleNetwork, "Page header title NETWORK TITLE:");
-  sub.add_option("--other-title", opt->titles.TitleOther, "Page header title OTHER TITLE:");
+  sub.add_flag("-r,--results", opt->results, "solve the network and add the results listing");
+  AddSolveOptions(sub, opt->settings);
+  sub.add_option("--engineer", opt->titles.TitleEngineer, "page header title ENGINEER:");
+  sub.add_option("--project", opt->titles.TitleProject, "page header title PROJECT TITLE:");
+  sub.add_option("--network-title", opt->titles.TitleNetwork, "page header title NETWORK TITLE:");
+  sub.add_option("--other-title", opt->titles.TitleOther, "page header title OTHER TITLE:");
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const std::string path = ResolveNetPath(opt->net);
+    const std::string name = InputName(path);
     const auto net = LoadNetworkFile(path);
     MemoryPrinter printer;
     PrintOutput out(printer);
@@ -49,13 +48,14 @@ CommandRun DefineReport(CLI::App& sub) {
     if (opt->results) {
       const CompileResult compiled = CompileNetwork(*net);
       if (!compiled.compiled) {
-        Warn(io, path + ": " + (compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back()));
+        Warn(io, name + ": " + (compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back()));
         return static_cast<int>(kExitNotSolved);
       }
-      for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Warn(io, path + ": " + compiled.messages[i]);
-      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations, opt->method);
+      for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(io, name + ": " + compiled.messages[i]);
+      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
+                                              IterationLines(io, name), opt->settings.method);
       if (!solved.converged) {
-        Warn(io, path + ": " + solved.failure);
+        Warn(io, name + ": " + solved.failure);
         return static_cast<int>(kExitNotSolved);
       }
       WriteResultsListing(out, *net, opt->titles);

@@ -12,6 +12,7 @@
 
 #include "cli/network_run.h"
 #include "core/cp437.h"
+#include "core/design_figures.h"
 #include "core/text.h"
 #include "report/listing_lines.h"
 
@@ -20,6 +21,8 @@ namespace kalvo::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using units::Quantity;
+using units::System;
 
 
 bool ValidNode(const Network& net, int n) { return n >= 1 && n <= CompNodeCount(net); }
@@ -27,34 +30,97 @@ bool ValidNode(const Network& net, int n) { return n >= 1 && n <= CompNodeCount(
 std::string Trimmed(std::string_view s) { return std::string(Trim(s)); }
 
 // One node of the results, as both the JSON and the CSV carry it.
+// A column of the results: its meaning and its quantity make its key in
+// either unit system ("flow" and a flow: "flow_gpm", "flow_m3h").
+struct Column {
+  std::string_view meaning;
+  Quantity quantity;
+  bool flag = false;  // a yes or no, as true or false
+  std::string Key(System s) const { return units::Key(meaning, quantity, s); }
+};
+
+// A value of a column, in US units; a flag's value is 0 or 1.
+struct Field {
+  const Column* column;
+  double value;
+};
+
+constexpr Column kName{"name", Quantity::kNone}, kType{"type", Quantity::kNone}, kUpNode{"up_node", Quantity::kNone},
+    kDownNode{"down_node", Quantity::kNone}, kFlow{"flow", Quantity::kFlow},
+    kUpPressure{"up_pressure", Quantity::kGaugePressure}, kDownPressure{"down_pressure", Quantity::kGaugePressure},
+    kDeltaP{"delta_p", Quantity::kPressureDiff};
+constexpr Column kNodeName{"name", Quantity::kNone}, kElevation{"elevation", Quantity::kLength},
+    kNodePressure{"pressure", Quantity::kGaugePressure}, kNetFlow{"net_flow", Quantity::kFlow},
+    kFlowError{"flow_error", Quantity::kFlow}, kFixed{"fixed", Quantity::kNone, true},
+    kNodeHead{"head", Quantity::kHead}, kNodeAbsPressure{"pressure", Quantity::kAbsPressure};
+
+// The data fields, in the CSV's column order.
+constexpr Column kDiameter{"diameter", Quantity::kDiameter}, kLength{"length", Quantity::kLength},
+    kRoughnessFt{"roughness", Quantity::kLength}, kRoughness{"relative_roughness", Quantity::kNone}, kCv{"", Quantity::kValveCoefficient},
+    kBlock{"block_pressure", Quantity::kAbsPressure}, kP50{"pressure_50", Quantity::kAbsPressure},
+    kP100{"pressure_100", Quantity::kAbsPressure}, kP150{"pressure_150", Quantity::kAbsPressure},
+    kRated{"rated_flow", Quantity::kFlow}, kInOutPressure{"pressure", Quantity::kGaugePressure};
+// The design figures, in the CSV's column order after the data.
+constexpr Column kVelocity{"velocity", Quantity::kVelocity}, kReynolds{"reynolds_number", Quantity::kNone},
+    kFriction{"friction_factor", Quantity::kNone}, kLossHead100{"head_loss", Quantity::kHeadPer100},
+    kLossPressure100{"head_loss", Quantity::kPressurePer100}, kLowFlow{"low_flow_range", Quantity::kNone, true},
+    kValveLossPressure{"head_loss", Quantity::kPressureDiff}, kValveLossHead{"head_loss", Quantity::kHead},
+    kPumpHead{"head", Quantity::kHead}, kPumpPower{"power", Quantity::kPower},
+    kRatedFraction{"fraction_of_rated_flow", Quantity::kNone};
+
+constexpr std::array<const Column*, 22> kEquipmentColumns = {
+    &kDiameter, &kLength,        &kRoughnessFt, &kRoughness,         &kCv,           &kBlock,    &kP50,      &kP100,
+    &kP150,     &kRated,         &kInOutPressure,     &kVelocity,     &kReynolds, &kFriction, &kLossHead100,
+    &kLossPressure100, &kLowFlow, &kValveLossPressure, &kValveLossHead, &kPumpHead, &kPumpPower, &kRatedFraction};
+
 struct NodeRow {
   std::string name;
   double elevation, pressure, netFlow, flowError;
   bool fixed;
+  NodeFigures figures;
 };
 
 NodeRow NodeAt(const Network& net, int n) {
   const bool fixed = n > net.Comp.NumUnknown;
   return {NameUtf8(net.Comp.NodeTab[n]), net.Node[n].NodeElev, NodeGaugePressure(net, n), net.Node[n].NetFlow,
-          fixed ? 0.0 : net.Sol.FlowErr[n], fixed};
+          fixed ? 0.0 : net.Sol.FlowErr[n], fixed, NodeFiguresOf(net, n)};
 }
 
-// The data fields of an equipment record by type, under their meanings.
-using Field = std::pair<const char*, double>;
+// The data fields of an equipment record by type, then its design figures.
 std::vector<Field> DataFields(const Network& net, int j) {
-  const auto names = DataFieldNames(net.Equip[j].EType);
-  const double d[5] = {net.Equip[j].D1, net.Equip[j].D2, net.Equip[j].D3, net.Equip[j].D4, net.Equip[j].D5};
-  std::vector<Field> fields;
-  for (int k = 0; k < 5; ++k) {
-    if (names[k] != nullptr) fields.emplace_back(names[k], d[k]);
+  const EquipRecord& e = net.Equip[j];
+  switch (e.EType) {
+    case kPipe: {
+      const PipeFigures f = PipeFiguresOf(net, j);
+      return {{&kDiameter, e.D1},
+              {&kLength, e.D2},
+              // D3 is stored as roughness in feet per inch of diameter: the
+              // absolute roughness is D3 * D1, the ratio the law uses 12 * D3.
+              {&kRoughnessFt, e.D3 * e.D1},
+              {&kRoughness, 12 * e.D3},
+              {&kVelocity, f.velocityFtS},
+              {&kReynolds, f.reynoldsNumber},
+              {&kFriction, f.frictionFactor},
+              {&kLossHead100, f.headLossFtPer100Ft},
+              {&kLossPressure100, f.headLossPsiPer100Ft},
+              {&kLowFlow, f.lowFlowRange ? 1.0 : 0.0}};
+    }
+    case kValve: {
+      const ValveFigures f = ValveFiguresOf(net, j);
+      return {{&kCv, e.D1}, {&kValveLossPressure, f.headLossPsi}, {&kValveLossHead, f.headLossFt}};
+    }
+    case kPump: {
+      const PumpFigures f = PumpFiguresOf(net, j);
+      return {{&kBlock, e.D1},          {&kP50, e.D2},        {&kP100, e.D3},
+              {&kP150, e.D4},           {&kRated, e.D5},      {&kPumpHead, f.headFt},
+              {&kPumpPower, f.powerHp}, {&kRatedFraction, f.fractionOfRatedFlow}};
+    }
+    case kInOut: return {{&kInOutPressure, e.D1}};
+    default: return {};
   }
-  return fields;
 }
 
-// Every data field name, in the CSV's column order.
-constexpr std::array<const char*, 10> kDataColumns = {
-    "diameter_in",      "length_ft",         "relative_roughness", "cv",             "block_pressure_psia",
-    "pressure_50_psia", "pressure_100_psia", "pressure_150_psia",  "rated_flow_gpm", "pressure_psig"};
+double Converted(const Field& f, System s) { return units::Convert(f.value, f.column->quantity, s); }
 
 // One equipment record of the results. An inlet/outlet's upstream end is
 // outside the network, so it has no upstream pressure and no difference.
@@ -94,7 +160,6 @@ Json MaxErrNodeOrNull(const Network& net) {
 }
 
 Json Number(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
-Json Number(const std::optional<double>& x) { return x ? Number(*x) : Json(nullptr); }
 
 // Writes one JSON document member by member in the layout of dump(2): each
 // member or element on a line of its own, two spaces deeper per level, empty
@@ -150,16 +215,122 @@ class JsonWriter {
   int depth_ = 0;
 };
 
-void AppendListing(std::string& out, const ResultsListing& list) {
+// A listing with the units of its columns on the line under its heading.
+void AppendListing(std::string& out, const ResultsListing& list, const ListingRow& unitsLine) {
   if (!out.empty()) out += '\n';
   out += Trimmed(list.title) + '\n';
   out += ListingLine({{list.headingCol, list.heading}}) + '\n';
+  out += ListingLine(unitsLine) + '\n';
   out += ListingLine({{list.headingCol, std::string(static_cast<std::size_t>(list.ruleLength), '-')}}) + '\n';
-  for (const ListingRow& row : list.rows) out += ListingLine(row) + '\n';
+  for (const ListingRow& row : list.rows) out += VisibleText(ListingLine(row)) + '\n';
+}
+
+std::string LabelOf(Quantity q, System s) { return std::string(units::Label(q, s)); }
+
+// A design figure as the details tables show it: six significant digits.
+std::string FigureText(double x) {
+  if (!std::isfinite(x)) return "-";
+  std::array<char, 32> buf{};
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::general, 6);
+  return std::string(buf.data(), res.ptr);
+}
+
+// A table of design figures: a title, two heading lines (what, then its
+// unit), a rule, and a row per item; the name in the first 10 columns, each
+// figure in 12.
+struct FigureTable {
+  std::string title;
+  std::vector<std::pair<std::string, std::string>> headings;  // what, unit
+  std::vector<std::vector<std::string>> rows;
+};
+
+void AppendFigureTable(std::string& out, const FigureTable& t) {
+  auto line = [&](auto cell) {
+    std::string text;
+    for (std::size_t i = 0; i < t.headings.size(); ++i) {
+      std::string c = cell(i);
+      const std::size_t width = i == 0 ? 10 : 12;
+      if (c.size() < width) c.resize(width, ' ');
+      else c += ' ';
+      text += c;
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    out += text + '\n';
+  };
+  out += '\n' + t.title + '\n';
+  line([&](std::size_t i) { return t.headings[i].first; });
+  line([&](std::size_t i) { return t.headings[i].second; });
+  out += std::string(10 + 12 * (t.headings.size() - 1), '-') + '\n';
+  for (const auto& row : t.rows) line([&](std::size_t i) { return row[i]; });
+}
+
+void AppendDesignFigures(std::string& out, const Network& net, System s) {
+  FigureTable pipes{"PIPE DESIGN FIGURES",
+                    {{"EName", ""},
+                     {"Velocity", LabelOf(Quantity::kVelocity, s)},
+                     {"Reynolds", "number"},
+                     {"Friction", "factor"},
+                     {"Head loss", LabelOf(Quantity::kHeadPer100, s)},
+                     {"Head loss", LabelOf(Quantity::kPressurePer100, s)},
+                     {"Low flow", "range"}},
+                    {}};
+  FigureTable valves{"VALVE DESIGN FIGURES",
+                     {{"EName", ""},
+                      {"Head loss", LabelOf(Quantity::kPressureDiff, s)},
+                      {"Head loss", LabelOf(Quantity::kHead, s)}},
+                     {}};
+  FigureTable pumps{"PUMP DESIGN FIGURES",
+                    {{"EName", ""},
+                     {"Head", LabelOf(Quantity::kHead, s)},
+                     {"Power", LabelOf(Quantity::kPower, s)},
+                     {"Flow", "of rated"}},
+                    {}};
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    const std::string& name = net.Equip[j].EName;
+    switch (net.Equip[j].EType) {
+      case kPipe: {
+        const PipeFigures f = PipeFiguresOf(net, j);
+        pipes.rows.push_back({name, FigureText(units::Convert(f.velocityFtS, Quantity::kVelocity, s)),
+                              FigureText(f.reynoldsNumber), FigureText(f.frictionFactor),
+                              FigureText(units::Convert(f.headLossFtPer100Ft, Quantity::kHeadPer100, s)),
+                              FigureText(units::Convert(f.headLossPsiPer100Ft, Quantity::kPressurePer100, s)),
+                              f.lowFlowRange ? "yes" : "no"});
+        break;
+      }
+      case kValve: {
+        const ValveFigures f = ValveFiguresOf(net, j);
+        valves.rows.push_back({name, FigureText(units::Convert(f.headLossPsi, Quantity::kPressureDiff, s)),
+                               FigureText(units::Convert(f.headLossFt, Quantity::kHead, s))});
+        break;
+      }
+      case kPump: {
+        const PumpFigures f = PumpFiguresOf(net, j);
+        pumps.rows.push_back({name, FigureText(units::Convert(f.headFt, Quantity::kHead, s)),
+                              FigureText(units::Convert(f.powerHp, Quantity::kPower, s)),
+                              FigureText(f.fractionOfRatedFlow)});
+        break;
+      }
+      default: break;
+    }
+  }
+  FigureTable nodes{"NODE DESIGN FIGURES",
+                    {{"Node Name", ""},
+                     {"Head", LabelOf(Quantity::kHead, s)},
+                     {"Pressure", LabelOf(Quantity::kAbsPressure, s)}},
+                    {}};
+  for (int n = 1; n <= CompNodeCount(net); ++n) {
+    const NodeFigures f = NodeFiguresOf(net, n);
+    nodes.rows.push_back({net.Comp.NodeTab[n], FigureText(units::Convert(f.headFt, Quantity::kHead, s)),
+                          FigureText(units::Convert(f.pressurePsia, Quantity::kAbsPressure, s))});
+  }
+  for (const FigureTable* t : {&pipes, &valves, &pumps, &nodes}) AppendFigureTable(out, *t);
 }
 
 std::string CsvField(std::string_view s) {
-  if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+  // A control character is data: quoted, so that no reader takes it for
+  // the end of a record.
+  if (s.find_first_of(",\"") == std::string_view::npos && std::none_of(s.begin(), s.end(), IsControl))
+    return std::string(s);
   std::string q = "\"";
   for (char c : s) {
     if (c == '"') q += '"';
@@ -168,7 +339,6 @@ std::string CsvField(std::string_view s) {
   return q + '"';
 }
 
-std::string CsvNumber(const std::optional<double>& x) { return x ? ShortestNumber(*x) : std::string(); }
 
 void CsvLine(std::string& out, const std::vector<std::string>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -202,60 +372,63 @@ std::array<const char*, 5> DataFieldNames(Int16 type) {
   }
 }
 
-std::string NameUtf8(std::string_view name) {
+std::string NameUtf8(std::string_view name) { return Cp437ToUtf8(name, ControlCodes::kKept); }
+
+std::string ResultsText(const Network& net, const ResultsOptions& options) {
+  const System s = options.units;
+  const ListingScale scale{units::Factor(Quantity::kFlow, s), units::Factor(Quantity::kGaugePressure, s)};
+  // The units under the heading's words.
+  const ListingRow equipmentUnits = {{14, LabelOf(Quantity::kFlow, s)},
+                                     {34, LabelOf(Quantity::kGaugePressure, s)},
+                                     {54, LabelOf(Quantity::kGaugePressure, s)},
+                                     {66, LabelOf(Quantity::kPressureDiff, s)}};
   std::string out;
-  out.reserve(name.size());
-  for (const unsigned char c : name) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    // Every glyph of the code page is in the Basic Multilingual Plane.
-    const char32_t u = Cp437ToUnicode(c);
-    if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    }
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
+  AppendListing(out, EquipmentResultsListing(net, kPipe, scale), equipmentUnits);
+  AppendListing(out, EquipmentResultsListing(net, kValve, scale), equipmentUnits);
+  AppendListing(out, EquipmentResultsListing(net, kPump, scale), equipmentUnits);
+  AppendListing(out, InOutResultsListing(net, scale),
+                {{32, LabelOf(Quantity::kFlow, s)}, {52, LabelOf(Quantity::kGaugePressure, s)}});
+  AppendListing(out, NodeResultsListing(net, scale),
+                {{23, LabelOf(Quantity::kGaugePressure, s)}, {41, LabelOf(Quantity::kFlow, s)}});
+  if (options.details) AppendDesignFigures(out, net, s);
   return out;
 }
 
-std::string ShortestNumber(double x) {
-  if (!std::isfinite(x)) return {};
-  std::array<char, 32> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x);
-  return std::string(buf.data(), res.ptr);
-}
-
-std::string ResultsText(const Network& net) {
+std::string ResultsJson(const Network& net, const RunSummary& run, const ResultsOptions& options) {
+  const System s = options.units;
+  auto key = [s](const Column& c) { return c.Key(s); };
+  auto value = [s](const Column& c, double us) { return Number(units::Convert(us, c.quantity, s)); };
+  auto optional = [s](const Column& c, const std::optional<double>& us) {
+    return us ? Number(units::Convert(*us, c.quantity, s)) : Json(nullptr);
+  };
+  const Column maxError{"max_error", Quantity::kFlow}, tolerance{"tolerance", Quantity::kFlow},
+      density{"density", Quantity::kDensity}, viscosity{"viscosity", Quantity::kViscosity};
   std::string out;
-  AppendListing(out, EquipmentResultsListing(net, kPipe));
-  AppendListing(out, EquipmentResultsListing(net, kValve));
-  AppendListing(out, EquipmentResultsListing(net, kPump));
-  AppendListing(out, InOutResultsListing(net));
-  AppendListing(out, NodeResultsListing(net));
-  return out;
-}
-
-std::string ResultsJson(const Network& net, const RunSummary& run) {
-  std::string out;
-  out.reserve(EquipCount(net) * 480 + CompNodeCount(net) * 200 + 512);
+  out.reserve(EquipCount(net) * 720 + CompNodeCount(net) * 260 + 512);
   JsonWriter w(out);
   w.Open('{');
   w.Member("converged", run.converged);
   w.Member("iterations", net.Sol.IterCount);
-  w.Member("max_error_gpm", Number(net.Sol.MaxErr));
+  w.Member(key(maxError), value(maxError, net.Sol.MaxErr));
   w.Member("max_error_node", MaxErrNodeOrNull(net));
-  w.Member("tolerance_gpm", Number(run.tolerance));
+  w.Member(key(tolerance), value(tolerance, run.tolerance));
   w.Member("error", run.error.empty() ? Json(nullptr) : Json(NameUtf8(run.error)));
+  w.Key("warnings");
+  w.Open('[');
+  for (const RunWarning& warning : run.warnings) {
+    w.Element();
+    w.Open('{');
+    w.Member("kind", warning.kind);
+    w.Member(warning.node ? "node" : "item", NameUtf8(warning.name));
+    w.Member("text", NameUtf8(warning.text));
+    w.Close('}');
+  }
+  w.Close(']');
   w.Key("liquid");
   w.Open('{');
   w.Member("name", NameUtf8(net.Liquid.LiquidName));
-  w.Member("density_lb_ft3", Number(net.Liquid.Density));
-  w.Member("viscosity_cp", Number(net.Liquid.Viscosity));
+  w.Member(key(density), value(density, net.Liquid.Density));
+  w.Member(key(viscosity), value(viscosity, net.Liquid.Viscosity));
   w.Close('}');
   w.Key("nodes");
   w.Open('[');
@@ -264,11 +437,13 @@ std::string ResultsJson(const Network& net, const RunSummary& run) {
     w.Element();
     w.Open('{');
     w.Member("name", std::move(r.name));
-    w.Member("elevation_ft", Number(r.elevation));
-    w.Member("pressure_psig", Number(r.pressure));
-    w.Member("net_flow_gpm", Number(r.netFlow));
-    w.Member("flow_error_gpm", Number(r.flowError));
+    w.Member(key(kElevation), value(kElevation, r.elevation));
+    w.Member(key(kNodePressure), value(kNodePressure, r.pressure));
+    w.Member(key(kNetFlow), value(kNetFlow, r.netFlow));
+    w.Member(key(kFlowError), value(kFlowError, r.flowError));
     w.Member("fixed", r.fixed);
+    w.Member(key(kNodeHead), value(kNodeHead, r.figures.headFt));
+    w.Member(key(kNodeAbsPressure), value(kNodeAbsPressure, r.figures.pressurePsia));
     w.Close('}');
   }
   w.Close(']');
@@ -282,11 +457,13 @@ std::string ResultsJson(const Network& net, const RunSummary& run) {
     w.Member("type", std::move(r.type));
     w.Member("up_node", std::move(r.up));
     w.Member("down_node", std::move(r.down));
-    w.Member("flow_gpm", Number(r.flow));
-    w.Member("up_pressure_psig", Number(r.upPressure));
-    w.Member("down_pressure_psig", Number(r.downPressure));
-    w.Member("delta_p_psi", Number(r.deltaP));
-    for (const auto& [key, value] : r.data) w.Member(key, Number(value));
+    w.Member(key(kFlow), value(kFlow, r.flow));
+    w.Member(key(kUpPressure), optional(kUpPressure, r.upPressure));
+    w.Member(key(kDownPressure), optional(kDownPressure, r.downPressure));
+    w.Member(key(kDeltaP), optional(kDeltaP, r.deltaP));
+    for (const Field& f : r.data) {
+      w.Member(key(*f.column), f.column->flag ? Json(f.value != 0) : Number(Converted(f, s)));
+    }
     w.Close('}');
   }
   w.Close(']');
@@ -295,29 +472,49 @@ std::string ResultsJson(const Network& net, const RunSummary& run) {
   return out;
 }
 
-std::string ResultsCsv(const Network& net) {
+std::string ResultsCsv(const Network& net, const ResultsOptions& options) {
+  const System s = options.units;
+  auto number = [s](const Column& c, double us) { return ShortestNumber(units::Convert(us, c.quantity, s)); };
   std::string out;
-  CsvLine(out, {"name", "elevation_ft", "pressure_psig", "net_flow_gpm", "flow_error_gpm", "fixed"});
-  for (int n = 1; n <= CompNodeCount(net); ++n) {
-    const NodeRow r = NodeAt(net, n);
-    CsvLine(out, {CsvField(r.name), ShortestNumber(r.elevation), ShortestNumber(r.pressure),
-                  ShortestNumber(r.netFlow), ShortestNumber(r.flowError), r.fixed ? "true" : "false"});
+  if (options.tables != CsvTables::kEquipment) {
+    std::vector<std::string> header;
+    for (const Column* c : {&kNodeName, &kElevation, &kNodePressure, &kNetFlow, &kFlowError, &kFixed, &kNodeHead,
+                            &kNodeAbsPressure}) {
+      header.push_back(c->Key(s));
+    }
+    CsvLine(out, header);
+    for (int n = 1; n <= CompNodeCount(net); ++n) {
+      const NodeRow r = NodeAt(net, n);
+      CsvLine(out, {CsvField(r.name), number(kElevation, r.elevation), number(kNodePressure, r.pressure),
+                    number(kNetFlow, r.netFlow), number(kFlowError, r.flowError), r.fixed ? "true" : "false",
+                    number(kNodeHead, r.figures.headFt), number(kNodeAbsPressure, r.figures.pressurePsia)});
+    }
   }
-  out += "\r\n";
-  std::vector<std::string> header = {"name",          "type",          "up_node",          "down_node",
-                                     "flow_gpm",      "up_pressure_psig", "down_pressure_psig", "delta_p_psi"};
-  header.insert(header.end(), kDataColumns.begin(), kDataColumns.end());
+  if (options.tables == CsvTables::kNodes) return out;
+  if (options.tables == CsvTables::kBoth) out += "\r\n";
+  std::vector<std::string> header;
+  for (const Column* c : {&kName, &kType, &kUpNode, &kDownNode, &kFlow, &kUpPressure, &kDownPressure, &kDeltaP}) {
+    header.push_back(c->Key(s));
+  }
+  for (const Column* c : kEquipmentColumns) header.push_back(c->Key(s));
   CsvLine(out, header);
   for (int i = 1; i <= EquipCount(net); ++i) {
     const EquipRow r = EquipAt(net, i);
-    std::vector<std::string> fields = {CsvField(r.name),         CsvField(r.type),
-                                       CsvField(r.up),           CsvField(r.down),
-                                       ShortestNumber(r.flow),   CsvNumber(r.upPressure),
-                                       CsvNumber(r.downPressure), CsvNumber(r.deltaP)};
-    for (const char* column : kDataColumns) {
+    auto optional = [&](const Column& c, const std::optional<double>& us) {
+      return us ? number(c, *us) : std::string();
+    };
+    std::vector<std::string> fields = {CsvField(r.name),
+                                       CsvField(r.type),
+                                       CsvField(r.up),
+                                       CsvField(r.down),
+                                       number(kFlow, r.flow),
+                                       optional(kUpPressure, r.upPressure),
+                                       optional(kDownPressure, r.downPressure),
+                                       optional(kDeltaP, r.deltaP)};
+    for (const Column* column : kEquipmentColumns) {
       std::string cell;
-      for (const auto& [key, value] : r.data) {
-        if (std::string_view(key) == column) cell = ShortestNumber(value);
+      for (const Field& f : r.data) {
+        if (f.column == column) cell = column->flag ? (f.value != 0 ? "true" : "false") : ShortestNumber(Converted(f, s));
       }
       fields.push_back(cell);
     }

@@ -7,7 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "cli/network_run.h"
 #include "core/network.h"
+#include "core/units.h"
+#include "core/numtext.h"  // ShortestNumber
 
 namespace kalvo::cli {
 
@@ -17,22 +22,38 @@ struct RunSummary {
   bool hasResults = false;  // the run got as far as the flows: the tables are shown
   double tolerance = 0;
   std::string error;  // the failure in the screens' words; empty when converged
+  std::vector<RunWarning> warnings;
+};
+
+// Which CSV tables a results file holds.
+enum class CsvTables { kBoth, kNodes, kEquipment };
+
+// How the results are written: the unit system of every value (the key of
+// every JSON member and CSV column names its unit), the design figures in
+// the text, and the CSV's tables.
+struct ResultsOptions {
+  units::System units = units::System::kUs;
+  bool details = false;
+  CsvTables tables = CsvTables::kBoth;
 };
 
 // Pipes, valves, pumps, inlet/outlets and nodes, each as its title, heading,
-// rule and rows at their window columns, separated by one empty line.
-std::string ResultsText(const Network& net);
+// a line of the columns' units, rule and rows at their window columns,
+// separated by one empty line; with details, then a table of the design
+// figures of each type.
+std::string ResultsText(const Network& net, const ResultsOptions& options = {});
 
 // One JSON object, ended by a line feed. Numbers carry the shortest digits
 // that read back as the value; a value that is not finite is null.
-std::string ResultsJson(const Network& net, const RunSummary& run);
+std::string ResultsJson(const Network& net, const RunSummary& run, const ResultsOptions& options = {});
 
-// The node table, one empty line, the equipment table; RFC 4180 (CR LF line
-// ends, fields quoted when they hold a comma, quote or line break).
-std::string ResultsCsv(const Network& net);
+// The node table, one empty line, the equipment table; or the one table
+// asked for. RFC 4180 (CR LF line ends, fields quoted when they hold a
+// comma, quote or line break).
+std::string ResultsCsv(const Network& net, const ResultsOptions& options = {});
 
-// A name of the network, code page 437 bytes, as UTF-8: ASCII as it stands,
-// each byte from 0x80 up as its glyph ('\x82' becomes "\u00e9").
+// A name of the network, code page 437 bytes, as UTF-8 (Cp437ToUtf8), its
+// control characters kept as data for the writer to escape or quote.
 std::string NameUtf8(std::string_view name);
 
 // The JSON word of an equipment type ("pipe", "valve", "pump",
@@ -43,8 +64,5 @@ const char* TypeWord(Int16 type);
 // no meaning.
 std::array<const char*, 5> DataFieldNames(Int16 type);
 
-// Shortest digits that read back as x ("62.37", "1e-05"); "" when x is not
-// finite.
-std::string ShortestNumber(double x);
 
 }  // namespace kalvo::cli

@@ -1,63 +1,90 @@
-// kalvo solve NET: compile and solve to the tolerance; the results as the
+// kalvo solve NET...: compile and solve to the tolerance; the results as the
 // listings' text, JSON or CSV.
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <optional>
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/finite_values.h"
 #include "cli/network_run.h"
+#include "cli/progress.h"
 #include "cli/results_formats.h"
+#include "cli/several_files.h"
 
 namespace kalvo::cli {
 
 namespace {
 
 struct SolveOptions {
-  std::string net, format = "text", output;
-  double tolerance = kDefaultTolerance;
-  int maxIterations = kDefaultMaxIterations;
-  std::string method = "auto";
+  std::vector<std::string> nets;
+  std::string format = "text", output, table;
+  ResultsOptions results;
+  SolveSettings settings;
 };
 
 }  // namespace
 
 CommandRun DefineSolve(CLI::App& sub) {
   auto opt = std::make_shared<SolveOptions>();
-  AddNetArgument(sub, opt->net);
-  AddSolveOptions(sub, opt->tolerance, opt->maxIterations);
-  AddMethodOption(sub, opt->method);
-  sub.add_option("-f,--format", opt->format, "Results as text (the listings), json or csv")
+  AddNetArguments(sub, opt->nets);
+  AddSolveOptions(sub, opt->settings);
+  sub.add_option("-f,--format", opt->format, "text (the listings, the default), json or csv")
       ->transform(CLI::IsMember({"text", "json", "csv"}, CLI::ignore_case))
-      ->default_val("text");
+      ->option_text("FORMAT");
+  AddUnitsOption(sub, opt->results.units);
+  sub.add_flag("--details", opt->results.details,
+               "with text: the design figures (velocity, Reynolds number, friction, head loss, pump head and power, "
+               "node head and absolute pressure) after the listings");
+  sub.add_option("--table", opt->table, "with csv: only the nodes or the equipment table, a plain CSV")
+      ->transform(CLI::IsMember({"nodes", "equipment"}, CLI::ignore_case))
+      ->option_text("nodes|equipment");
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
-    const std::string path = ResolveNetPath(opt->net);
-    const auto net = LoadNetworkFile(path);
-    RunSummary run{false, false, opt->tolerance, {}};
-    const CompileResult compiled = CompileNetwork(*net);
-    if (compiled.compiled) {
-      // Warnings of a model that still compiled.
-      for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Warn(io, path + ": " + compiled.messages[i]);
-      const SolveResult solved = SolveNetwork(*net, opt->tolerance, opt->maxIterations, opt->method);
-      run.converged = solved.converged;
-      run.hasResults = solved.started;
-      run.error = solved.failure;
-    } else {
-      run.error = compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back();
+    if (!opt->table.empty() && opt->format != "csv") throw CommandFailure{kExitUsage, "--table needs --format csv"};
+    if (opt->format == "csv" && opt->nets.size() > 1) {
+      throw CommandFailure{kExitUsage, "--format csv takes one data file"};
     }
-    // JSON always carries the run, also one that failed; the listings and
-    // the tables only a solution.
-    if (opt->format == "json") {
-      Deliver(io, path, opt->output, ResultsJson(*net, run));
-    } else if (run.converged) {
-      Deliver(io, path, opt->output, opt->format == "csv" ? ResultsCsv(*net) : ResultsText(*net));
-    }
-    if (!run.converged) {
-      Warn(io, path + ": " + run.error);
-      return static_cast<int>(kExitNotSolved);
-    }
-    return static_cast<int>(kExitDone);
+    if (opt->table == "nodes") opt->results.tables = CsvTables::kNodes;
+    if (opt->table == "equipment") opt->results.tables = CsvTables::kEquipment;
+    const Joining joining = opt->format == "json" ? Joining::kJsonLines : Joining::kText;
+    return RunEachFile(io, opt->nets, joining, opt->output, [opt](CommandIo& fio, const std::string& path) {
+      const std::string name = InputName(path);
+      const auto net = LoadNetworkFile(path);
+      RunSummary run{false, false, opt->settings.tolerances.flow, {}, {}};
+      const CompileResult compiled = CompileNetwork(*net);
+      if (compiled.compiled) {
+        // Warnings of a model that still compiled.
+        for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(fio, name + ": " + compiled.messages[i]);
+        const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
+                                                IterationLines(fio, name));
+        run.converged = solved.converged;
+        run.hasResults = solved.started;
+        run.error = solved.failure;
+        if (solved.converged) run.warnings = RunWarnings(*net);
+      } else {
+        run.error = compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back();
+      }
+      // A value that is not finite is never written; after a failed run the
+      // solver's own refusal says why.
+      if (const std::optional<std::string> bad = FindNonFiniteValue(*net, run.hasResults)) {
+        throw CommandFailure{kExitNotSolved, name + ": " + (run.converged || run.error.empty() ? *bad : run.error)};
+      }
+      // JSON always carries the run, also one that failed; the listings and
+      // the tables only a solution.
+      if (opt->format == "json") {
+        fio.out += ResultsJson(*net, run, opt->results);
+      } else if (run.converged) {
+        fio.out += opt->format == "csv" ? ResultsCsv(*net, opt->results) : ResultsText(*net, opt->results);
+      }
+      for (const RunWarning& w : run.warnings) WarnOf(fio, name, w.text);
+      if (!run.converged) {
+        Warn(fio, name + ": " + run.error);
+        return static_cast<int>(kExitNotSolved);
+      }
+      return static_cast<int>(kExitDone);
+    });
   };
 }
 

@@ -1,6 +1,8 @@
 #include "compile/compiler.h"
 
 #include <array>
+#include <cmath>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,8 @@ class Compiler {
     }
     if (!CheckRecords()) return CompileOutcome::Refused;
     if (!CheckEndNames()) return CompileOutcome::Refused;
+    if (!CheckUniqueNames()) return CompileOutcome::Refused;
+    if (!CheckValues()) return CompileOutcome::Refused;
     Group();
     if (!CountNodes()) return CompileOutcome::Refused;
     if (!CheckInOutUpNodes()) return CompileOutcome::Refused;
@@ -76,6 +80,86 @@ class Compiler {
       if (type != kPipe && type != kValve && type != kPump) continue;
       if (net_.Equip[j].UpNode.empty()) return Fail(CompileEvent::kEmptyUpNode, net_.Equip[j].EName, type);
       if (net_.Equip[j].DnNode.empty()) return Fail(CompileEvent::kEmptyDnNode, net_.Equip[j].EName, type);
+    }
+    return true;
+  }
+
+  // A name stands for one item and one node record: results, files and
+  // messages find them by name. Nothing is changed when this fails.
+  bool CheckUniqueNames() {
+    // The first record whose name an earlier record has is the one named,
+    // found by hashing in one pass.
+    NameIndex items(static_cast<std::size_t>(net_.NumEquip));
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (items.Insert(net_.Equip[j].EName, j) != j) return Fail(CompileEvent::kDuplicateItem, net_.Equip[j].EName);
+    }
+    const int nodes = NodeCount(net_);
+    NameIndex records(static_cast<std::size_t>(nodes));
+    for (int m = 1; m <= nodes; ++m) {
+      if (records.Insert(net_.Node[m].NodeName, m) != m) {
+        return Fail(CompileEvent::kDuplicateNode, net_.Node[m].NodeName);
+      }
+    }
+    return true;
+  }
+
+  // Values no stored network can mean: a size, a flow capacity or a liquid
+  // property that is not positive, a negative length or roughness, and any
+  // number that is not finite. A pipe of length 0 is left to the solve,
+  // which names it as a division by zero. Nothing is changed when this
+  // fails.
+  bool CheckValues() {
+    struct Rule {
+      const char* field;
+      double value;
+      bool zeroAllowed;
+    };
+    auto fault = [](const Rule& r) {
+      if (!std::isfinite(r.value)) return ValueFault::kNotFinite;
+      if (r.value < 0) return ValueFault::kNegative;
+      if (r.value == 0 && !r.zeroAllowed) return ValueFault::kZero;
+      return ValueFault::kNone;
+    };
+    auto finite = [](const char* field, double value) { return Rule{field, std::isfinite(value) ? 0.0 : value, true}; };
+    auto check = [&](std::initializer_list<Rule> rules, std::string_view name, Int16 type, bool node) {
+      for (const Rule& r : rules) {
+        if (const ValueFault f = fault(r); f != ValueFault::kNone) {
+          Report({CompileEvent::kBadValue, MessageKind::kRefusal, name, type, r.field, f, node});
+          return false;
+        }
+      }
+      return true;
+    };
+    if (net_.Liquid.LiquidEntered != 0 &&
+        !check({{"DENSITY", net_.Liquid.Density, false}, {"VISCOSITY", net_.Liquid.Viscosity, false}}, {},
+               kNoType, false)) {
+      return false;
+    }
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      const EquipRecord& e = net_.Equip[j];
+      bool ok = true;
+      switch (e.EType) {
+        case kPipe:
+          ok = check({{"DIAMETER", e.D1, false}, {"LENGTH", e.D2, true}, {"ROUGHNESS", e.D3, true}}, e.EName, e.EType,
+                     false);
+          break;
+        case kValve: ok = check({{"CV", e.D1, false}}, e.EName, e.EType, false); break;
+        case kPump:
+          ok = check({finite("BLOCK PRESSURE", e.D1), finite("PRESSURE AT 50%", e.D2),
+                      finite("PRESSURE AT 100%", e.D3), finite("PRESSURE AT 150%", e.D4),
+                      {"RATED FLOW", e.D5, false}},
+                     e.EName, e.EType, false);
+          break;
+        case kInOut: ok = check({finite("PRESSURE", e.D1)}, e.EName, e.EType, false); break;
+        default: break;
+      }
+      if (!ok) return false;
+    }
+    for (int m = 1; m <= NodeCount(net_); ++m) {
+      const NodeRecord& n = net_.Node[m];
+      if (!check({finite("ELEVATION", n.NodeElev), finite("NET FLOW", n.NetFlow)}, n.NodeName, kNoType, true)) {
+        return false;
+      }
     }
     return true;
   }
@@ -288,7 +372,11 @@ class Compiler {
 
 MessageWords WordsOf(const CompileMessage& m) {
   const std::string name(m.name);
-  const char* type = m.type == kPipe ? "PIPE " : m.type == kValve ? "VALVE " : m.type == kPump ? "PUMP " : "";
+  const char* type = m.type == kPipe    ? "PIPE "
+                     : m.type == kValve ? "VALVE "
+                     : m.type == kPump  ? "PUMP "
+                     : m.type == kInOut ? "IN/OUTLET "
+                                        : "";
   switch (m.what) {
     case CompileEvent::kNoData:
       return {"NO DATA", "", "", {"Enter equipment and node", "data and try to Compile."}};
@@ -305,6 +393,17 @@ MessageWords WordsOf(const CompileMessage& m) {
     case CompileEvent::kInOutletsTied: return {"IN/OUTLETS TIED AT NODE ", name, "", {}};
     case CompileEvent::kNodeOneItem: return {"NODE ", name, " HAS ONLY ONE ITEM", {}};
     case CompileEvent::kNodeDataError: return {"NODE DATA ERROR AT NODE ", name, "", {}};
+    case CompileEvent::kDuplicateItem: return {"TWO ITEMS NAMED ", name, "", {}};
+    case CompileEvent::kDuplicateNode: return {"TWO NODE RECORDS FOR ", name, "", {}};
+    case CompileEvent::kBadValue: {
+      const char* fault = m.fault == ValueFault::kZero       ? " IS 0"
+                          : m.fault == ValueFault::kNegative ? " IS NEGATIVE"
+                                                             : " IS NOT A NUMBER";
+      std::string what = std::string(m.field) + fault;
+      if (m.node) return {"NODE ", name, "", {what}};
+      if (name.empty() && m.type == kNoType) return {"LIQUID " + what, "", "", {}};
+      return {type, name, "", {what}};
+    }
     case CompileEvent::kCompiled: return {"MODEL COMPILED", "", "", {}};
   }
   return {};

@@ -38,7 +38,18 @@ enum class CompileEvent {
   kInOutletsTied,          // two inlet/outlets share a node (name: the node)
   kNodeOneItem,            // a node has only one item end (name: the node)
   kNodeDataError,          // an item has both ends at one node (name: the node)
+  kDuplicateItem,          // two equipment records share a name (name: the item)
+  kDuplicateNode,          // two node records share a name (name: the node)
+  kBadValue,               // a value outside its physical range (name, type, field, fault)
   kCompiled,               // the model is compiled
+};
+
+// What is wrong with a value (kBadValue).
+enum class ValueFault {
+  kNone,
+  kZero,
+  kNegative,
+  kNotFinite,
 };
 
 // How a message bears on the compilation.
@@ -53,7 +64,12 @@ struct CompileMessage {
   CompileEvent what;
   MessageKind kind;
   std::string_view name{};  // the item or node named, or empty
-  Int16 type = kNoType;   // the named item's type, for kEmptyUpNode and kEmptyDnNode
+  Int16 type = kNoType;   // the named item's type, for kEmptyUpNode, kEmptyDnNode and kBadValue
+  // kBadValue: the field's words ("DIAMETER") and what is wrong with it.
+  // With kNoType the name is a node's, or empty for the liquid's fields.
+  std::string_view field{};
+  ValueFault fault = ValueFault::kNone;
+  bool node = false;  // kBadValue: name is a node record's
 };
 
 // The words of a message: prefix + name + suffix read as one line, and each
@@ -88,7 +104,8 @@ enum class CompileOutcome {
 
 // Compiles net, reporting through out. On a refusal the model is left as the
 // steps completed so far made it; the checks made before grouping (unknown
-// type codes, counters that disagree with the records) change nothing.
+// type codes, counters that disagree with the records, empty end names,
+// duplicate names, values outside their range) change nothing.
 // More than maxNodes distinct nodes is refused: the screens hold 100, the
 // command line any number.
 CompileOutcome CompileModel(Network& net, CompileReporter& out, int maxNodes = kMaxRecords);

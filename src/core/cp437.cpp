@@ -67,6 +67,42 @@ int UnicodeToCp437(char32_t cp) {
   }
 }
 
+namespace {
+
+// Every glyph of the code page, and every control character, is in the
+// Basic Multilingual Plane: one to three bytes.
+void AppendUtf8(char32_t u, std::string& out) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string Cp437ToUtf8(std::string_view text, ControlCodes controls) {
+  std::string out;
+  out.reserve(text.size());
+  for (const unsigned char c : text) {
+    const bool control = c < 32 || c == 127;
+    AppendUtf8(control && controls == ControlCodes::kKept ? char32_t{c} : Cp437ToUnicode(c), out);
+  }
+  return out;
+}
+
+std::string UnicodeToUtf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char32_t u : text) AppendUtf8(u, out);
+  return out;
+}
+
 char Cp437ToAscii(std::uint8_t code) {
   if (code >= 32 && code <= 126) return static_cast<char>(code);
   switch (code) {

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace kalvo {
 
@@ -18,6 +20,23 @@ inline char32_t Cp437ToUnicode(std::uint8_t code) { return kCp437ToUnicode[code]
 // 32 (not 0); the symbols of the control codes 1..31 and 127 map back to
 // their codes.
 int UnicodeToCp437(char32_t cp);
+
+// What Cp437ToUtf8 makes of the control codes 0..31 and 127: the symbols
+// the screen draws for them (a picture: the drawing), or the control
+// characters themselves (data: JSON escapes them, CSV quotes them, a
+// message shows them as visible escapes).
+enum class ControlCodes { kSymbols, kKept };
+
+// Code page 437 text (a name of the network) as UTF-8: the printable ASCII
+// 32..126 as themselves, the codes from 128 up as their letters and lines
+// ('\x82' becomes U+00E9), and the control codes as `controls` says: with
+// kSymbols 1..31 and 127 as their symbols ('\x01' becomes U+263A) and 0 as a
+// blank, so that the result never holds a control character.
+std::string Cp437ToUtf8(std::string_view text, ControlCodes controls = ControlCodes::kSymbols);
+
+// Characters of the Basic Multilingual Plane (the glyphs of Cp437ToUnicode)
+// as UTF-8.
+std::string UnicodeToUtf8(std::u32string_view text);
 
 // An ASCII character that looks like the glyph: itself for 32..126, + - | =
 // for box drawing, # for blocks, a blank for 0 and 255, '?' otherwise.

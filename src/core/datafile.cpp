@@ -35,6 +35,18 @@ class ItemReader {
  public:
   explicit ItemReader(std::string_view in) : in_(in) {}
 
+  // The item being read: where it starts, and its text as far as it goes.
+  std::size_t ItemStart() const { return itemStart_; }
+  std::string_view ItemText() const { return in_.substr(itemStart_, std::min(itemEnd_, in_.size()) - itemStart_); }
+  // The line (from 1) of a position: CR LF, CR and LF each end a line.
+  int LineOf(std::size_t pos) const {
+    int line = 1;
+    for (std::size_t i = 0; i < pos && i < in_.size(); ++i) {
+      if (in_[i] == '\n' || (in_[i] == '\r' && (i + 1 >= in_.size() || in_[i + 1] != '\n'))) ++line;
+    }
+    return line;
+  }
+
   std::string ReadString() {
     SkipBeforeItem();
     if (in_[pos_] == '"') return ReadQuoted();
@@ -42,6 +54,7 @@ class ItemReader {
     // part of it, so blanks around commas read the same as none.
     const std::size_t start = pos_;
     while (pos_ < in_.size() && in_[pos_] != ',' && !IsLineEnd(in_[pos_])) ++pos_;
+    itemEnd_ = pos_;
     std::size_t end = pos_;
     while (end > start && IsBlank(in_[end - 1])) --end;
     if (end - start > kMaxItemChars) throw RunTimeError(kErrIllegalFunctionCall, kPlaceLongUnquoted, "item too long");
@@ -53,6 +66,7 @@ class ItemReader {
     SkipBeforeItem();
     const std::size_t start = pos_;
     while (pos_ < in_.size() && in_[pos_] != ',' && !IsBlank(in_[pos_]) && !IsLineEnd(in_[pos_])) ++pos_;
+    itemEnd_ = pos_;
     const std::string_view token = in_.substr(start, pos_ - start);
     if (token.size() > kMaxItemChars) throw RunTimeError(kErrIllegalFunctionCall, kPlaceLongNumber, "item too long");
     // A number may end at a blank; a comma after the blanks belongs to it.
@@ -76,12 +90,14 @@ class ItemReader {
   // here, since an item is expected.
   void SkipBeforeItem() {
     while (pos_ < in_.size() && (IsBlank(in_[pos_]) || IsLineEnd(in_[pos_]))) ++pos_;
+    itemStart_ = itemEnd_ = pos_;
     if (pos_ >= in_.size()) throw RunTimeError(kErrInputPastEnd, kPlaceEndInItem, "input past end");
   }
 
   std::string ReadQuoted() {
     const std::size_t start = pos_ + 1;
     const std::size_t close = in_.find('"', start);
+    itemEnd_ = close == std::string_view::npos ? in_.size() : close + 1;
     if (close == std::string_view::npos) {
       if (in_.size() - start > kMaxItemChars)
         throw RunTimeError(kErrIllegalFunctionCall, kPlaceLongQuoted, "item too long");
@@ -122,6 +138,7 @@ class ItemReader {
 
   std::string_view in_;
   std::size_t pos_ = 0;
+  std::size_t itemStart_ = 0, itemEnd_ = 0;
 };
 
 // The fewest bytes a record takes in a file: its items, each at least one
@@ -160,42 +177,166 @@ std::string FileNumberText(double x) {
   return s;
 }
 
+namespace {
+
+// The words of field k (0-based) of an equipment record of the given type.
+const char* EquipFieldWords(int k, Int16 type) {
+  static constexpr const char* kCommon[] = {"name", "upstream node", "downstream node"};
+  if (k < 3) return kCommon[k];
+  if (k == 8) return "type";
+  const int d = k - 3;  // D1..D5
+  static constexpr const char* kPipeWords[] = {"diameter", "length", "roughness", "D4", "D5"};
+  static constexpr const char* kValveWords[] = {"cv", "D2", "D3", "D4", "D5"};
+  static constexpr const char* kPumpWords[] = {"block pressure", "pressure at 50%", "pressure at 100%",
+                                          "pressure at 150%", "rated flow"};
+  static constexpr const char* kInOutWords[] = {"pressure", "D2", "D3", "D4", "D5"};
+  static constexpr const char* kAny[] = {"D1", "D2", "D3", "D4", "D5"};
+  switch (type) {
+    case kPipe: return kPipeWords[d];
+    case kValve: return kValveWords[d];
+    case kPump: return kPumpWords[d];
+    case kInOut: return kInOutWords[d];
+    default: return kAny[d];
+  }
+}
+
+constexpr const char* kHeaderFields[] = {"equipment count", "node count", "inlet/outlet count", "pipe count",
+                                         "pump count", "valve count", "liquid entered", "density",
+                                         "viscosity", "name"};
+constexpr const char* kNodeFields[] = {"name", "elevation", "net flow"};
+
+// The type code of the record whose remaining items follow in r, or kNoType
+// when it cannot be read: the field names of a damaged record depend on it.
+Int16 TypeAhead(ItemReader r, int fieldsLeft) {
+  try {
+    for (int k = 0; k < fieldsLeft; ++k) r.ReadString();
+    return r.ReadInt16();
+  } catch (const RunTimeError&) {
+    return kNoType;
+  }
+}
+
+// maxRecords bounds the record counts; a count item is read as any int.
+std::string ProblemText(const RunTimeError& e, std::string_view text, int maxRecords, bool count) {
+  const std::string quoted = "\"" + std::string(text.substr(0, std::min<std::size_t>(text.size(), 40))) +
+                             (text.size() > 40 ? "...\"" : "\"");
+  switch (e.place) {
+    case kPlaceEndInItem: return "the file ends before it";
+    case kPlaceEndInQuote: return "the file ends inside a quoted text";
+    case kPlaceLongQuoted:
+    case kPlaceLongUnquoted:
+    case kPlaceLongNumber: return "the item is longer than 255 characters";
+    case kPlaceAfterQuote: return "text after the closing quote";
+    case kPlaceBadNumber: return quoted + " is not a number";
+    case kPlaceNumberRange: return quoted + " is too large";
+    case kPlaceIntegerRange:
+      return quoted + (count ? " is outside -2147483648 to 2147483647" : " is outside -32768 to 32767");
+    case kPlaceEquipCount:
+    case kPlaceNodeCount:
+      return quoted + (maxRecords == kAnyCount ? std::string(" is below 0") : " is outside 0 to " + std::to_string(maxRecords));
+    default: return quoted + " cannot be read";
+  }
+}
+
+}  // namespace
+
+DataFileDamage::DataFileDamage(const RunTimeError& e, int line, std::string where, std::string problem)
+    : RunTimeError(e), line(line), where(std::move(where)), problem(std::move(problem)) {}
+
+std::string DataFileDamage::Text() const {
+  return "line " + std::to_string(line) + (where.empty() ? "" : ", " + where) + ": " + problem;
+}
+
 DataFileContents ParseDataFile(std::string_view bytes, int maxRecords) {
   DataFileContents f;
   ItemReader r(bytes);
-  f.NumEquip = r.ReadCount();
-  f.NumNodes = r.ReadCount();
-  f.NumInOut = r.ReadCount();
-  f.NumPipes = r.ReadCount();
-  f.NumPumps = r.ReadCount();
-  f.NumValves = r.ReadCount();
-  f.LiquidEntered = r.ReadInt16();
-  f.Density = r.ReadDouble();
-  f.Viscosity = r.ReadDouble();
-  f.LiquidName = r.ReadString();
-  if (f.NumEquip < 0 || f.NumEquip > maxRecords)
-    throw RunTimeError(kErrSubscriptOutOfRange, kPlaceEquipCount, "equipment count out of range");
-  if (f.NumNodes < 0 || f.NumNodes > maxRecords)
-    throw RunTimeError(kErrSubscriptOutOfRange, kPlaceNodeCount, "node count out of range");
-  f.equip.reserve(1 + std::min<std::size_t>(static_cast<std::size_t>(f.NumEquip), r.Remaining() / kLeastEquipBytes));
-  for (int i = 1; i <= f.NumEquip; ++i) {
-    EquipRecord& e = f.equip.emplace_back();
-    e.EName = r.ReadString();
-    e.UpNode = r.ReadString();
-    e.DnNode = r.ReadString();
-    e.D1 = r.ReadDouble();
-    e.D2 = r.ReadDouble();
-    e.D3 = r.ReadDouble();
-    e.D4 = r.ReadDouble();
-    e.D5 = r.ReadDouble();
-    e.EType = r.ReadInt16();
-  }
-  f.nodes.reserve(1 + std::min<std::size_t>(static_cast<std::size_t>(f.NumNodes), r.Remaining() / kLeastNodeBytes));
-  for (int i = 1; i <= f.NumNodes; ++i) {
-    NodeRecord& n = f.nodes.emplace_back();
-    n.NodeName = r.ReadString();
-    n.NodeElev = r.ReadDouble();
-    n.NetFlow = r.ReadDouble();
+  // Where the reader is, for the message of a damage.
+  int header = 0, equip = 0, node = 0, field = 0;
+  try {
+    f.NumEquip = r.ReadCount();
+    const std::size_t equipCountAt = r.ItemStart();
+    const std::string_view equipCountText = r.ItemText();
+    ++header;
+    f.NumNodes = r.ReadCount();
+    const std::size_t nodeCountAt = r.ItemStart();
+    const std::string_view nodeCountText = r.ItemText();
+    ++header;
+    f.NumInOut = r.ReadCount();
+    ++header;
+    f.NumPipes = r.ReadCount();
+    ++header;
+    f.NumPumps = r.ReadCount();
+    ++header;
+    f.NumValves = r.ReadCount();
+    ++header;
+    f.LiquidEntered = r.ReadInt16();
+    ++header;
+    f.Density = r.ReadDouble();
+    ++header;
+    f.Viscosity = r.ReadDouble();
+    ++header;
+    f.LiquidName = r.ReadString();
+    ++header;
+    if (f.NumEquip < 0 || f.NumEquip > maxRecords) {
+      const RunTimeError e(kErrSubscriptOutOfRange, kPlaceEquipCount, "equipment count out of range");
+      throw DataFileDamage(e, r.LineOf(equipCountAt), kHeaderFields[0], ProblemText(e, equipCountText, maxRecords, true));
+    }
+    if (f.NumNodes < 0 || f.NumNodes > maxRecords) {
+      const RunTimeError e(kErrSubscriptOutOfRange, kPlaceNodeCount, "node count out of range");
+      throw DataFileDamage(e, r.LineOf(nodeCountAt), kHeaderFields[1], ProblemText(e, nodeCountText, maxRecords, true));
+    }
+    f.equip.reserve(1 + std::min<std::size_t>(static_cast<std::size_t>(f.NumEquip), r.Remaining() / kLeastEquipBytes));
+    for (equip = 1; equip <= f.NumEquip; ++equip) {
+      EquipRecord& e = f.equip.emplace_back();
+      field = 0;
+      e.EName = r.ReadString();
+      ++field;
+      e.UpNode = r.ReadString();
+      ++field;
+      e.DnNode = r.ReadString();
+      ++field;
+      e.D1 = r.ReadDouble();
+      ++field;
+      e.D2 = r.ReadDouble();
+      ++field;
+      e.D3 = r.ReadDouble();
+      ++field;
+      e.D4 = r.ReadDouble();
+      ++field;
+      e.D5 = r.ReadDouble();
+      ++field;
+      e.EType = r.ReadInt16();
+    }
+    f.nodes.reserve(1 + std::min<std::size_t>(static_cast<std::size_t>(f.NumNodes), r.Remaining() / kLeastNodeBytes));
+    for (node = 1; node <= f.NumNodes; ++node) {
+      NodeRecord& n = f.nodes.emplace_back();
+      field = 0;
+      n.NodeName = r.ReadString();
+      ++field;
+      n.NodeElev = r.ReadDouble();
+      ++field;
+      n.NetFlow = r.ReadDouble();
+    }
+  } catch (const DataFileDamage&) {
+    throw;
+  } catch (const RunTimeError& e) {
+    const int line = r.LineOf(r.ItemStart());
+    const std::string problem = ProblemText(e, r.ItemText(), maxRecords, equip == 0 && node == 0 && header < 6);
+    std::string where;
+    if (node > 0) {
+      where = field == 0 ? "node record " + std::to_string(node) + ", name"
+                         : "node " + f.nodes[node].NodeName + ", " + kNodeFields[field];
+    } else if (equip > 0) {
+      if (field == 0) {
+        where = "item record " + std::to_string(equip) + ", name";
+      } else {
+        const Int16 type = field == 8 ? Int16{kNoType} : TypeAhead(r, 7 - field);
+        where = "item " + f.equip[equip].EName + ", " + EquipFieldWords(field, type);
+      }
+    } else {
+      where = header < 7 ? std::string(kHeaderFields[header]) : std::string("liquid, ") + kHeaderFields[header];
+    }
+    throw DataFileDamage(e, line, std::move(where), problem);
   }
   return f;
 }

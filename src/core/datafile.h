@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/network.h"
 
 namespace kalvo {
@@ -32,8 +33,20 @@ struct DataFileContents {
 // No limit on the record counts but memory: the command line's reading.
 constexpr int kAnyCount = 2147483647;
 
-// Reads a data file from its bytes. Throws RunTimeError when the bytes do not
-// hold a network:
+// Where a data file is damaged and what was found there: the error number
+// and place of the damage, with the line (from 1), the record and field in
+// words, and the problem ("\"12OO\" is not a number").
+struct DataFileDamage : RunTimeError {
+  DataFileDamage(const RunTimeError& e, int line, std::string where, std::string problem);
+  int line;
+  std::string where;    // "item P3, length", "node J5, elevation", "liquid, density"
+  std::string problem;
+  // "line 12, item P3, length: \"12OO\" is not a number"
+  std::string Text() const;
+};
+
+// Reads a data file from its bytes. Throws DataFileDamage when the bytes do
+// not hold a network, with the error number:
 //   62  the input ends before the last expected item
 //    9  NumEquip or NumNodes is below 0 or above maxRecords (the screens'
 //       100 unless told otherwise)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kalvo {
 
@@ -27,6 +28,38 @@ enum ErrorNumber : std::int16_t {
   kErrPathFileAccess = 75,
   kErrPathNotFound = 76,
 };
+
+// Each error number with its meaning as a phrase, as messages name it.
+struct ErrorInfo {
+  ErrorNumber number;
+  std::string_view meaning;
+};
+inline constexpr ErrorInfo kErrorTable[] = {
+    {kErrIllegalFunctionCall, "illegal function call"},
+    {kErrOverflow, "overflow"},
+    {kErrOutOfMemory, "out of memory"},
+    {kErrSubscriptOutOfRange, "subscript out of range"},
+    {kErrDivisionByZero, "division by zero"},
+    {kErrDeviceTimeout, "device timeout"},
+    {kErrOutOfPaper, "out of paper"},
+    {kErrBadFileNameOrNumber, "bad file name or number"},
+    {kErrFileNotFound, "file not found"},
+    {kErrDeviceIO, "device I/O error"},
+    {kErrDiskFull, "disk full"},
+    {kErrInputPastEnd, "input past end of file"},
+    {kErrBadFileName, "bad file name"},
+    {kErrPermissionDenied, "permission denied"},
+    {kErrPathFileAccess, "path/file access error"},
+    {kErrPathNotFound, "path not found"},
+};
+
+// The meaning of an error number from the table; "run-time error" for a
+// number it does not hold.
+constexpr std::string_view ErrorMeaning(int number) {
+  for (const ErrorInfo& e : kErrorTable)
+    if (e.number == number) return e.meaning;
+  return "run-time error";
+}
 
 // A run-time failure: its error number and a stable number for the place that
 // raised it (only displayed). Places are numbered per raising site; see

@@ -77,6 +77,25 @@ std::string ExponentNumText(double x, int digits) {
   return out;
 }
 
+double RoundSignificant(double x, int digits) {
+  if (!std::isfinite(x) || x == 0) return x;
+  char buf[64];
+  const int precision = digits < 1 ? 0 : digits > 17 ? 16 : digits - 1;
+  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, precision);
+  double rounded = x;
+  if (res.ec == std::errc()) std::from_chars(buf, res.ptr, rounded);
+  return rounded;
+}
+
+double WithoutRoundOff(double x) { return RoundSignificant(x, 15); }
+
+std::string ShortestNumber(double x) {
+  if (!std::isfinite(x)) return {};
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, x);
+  return std::string(buf, res.ptr);
+}
+
 std::string NumText(double x) {
   if (std::isnan(x)) return " NAN";
   if (std::isinf(x)) return x > 0 ? " INF" : "-INF";
@@ -303,6 +322,24 @@ double ShownDifference(double a, double b) {
   const double ta = std::round(a * 10), tb = std::round(b * 10);
   if (std::fabs(ta) < kExact && std::fabs(tb) < kExact) return (ta - tb) / 10;
   return a - b;
+}
+
+std::string ClippedNumText(double x, std::size_t k) {
+  const std::string text = NumText(x);
+  if (text.size() <= k) return text;
+  const std::string cut = text.substr(0, k);
+  const std::size_t point = text.find('.');
+  const bool exponent = text.find_first_of("Ee") != std::string::npos;
+  const bool integerKept = (point == std::string::npos ? text.size() : point) <= k;
+  const bool readsAsZero = cut.find_first_of("123456789") == std::string::npos;
+  if (!exponent && integerKept && !(readsAsZero && x != 0)) return cut;
+  if (std::isfinite(x)) {
+    for (int digits = 15; digits >= 1; --digits) {
+      const std::string shorter = NumText(RoundSignificant(x, digits));
+      if (shorter.size() <= k) return shorter;
+    }
+  }
+  return text;
 }
 
 }  // namespace kalvo

@@ -16,6 +16,27 @@ std::string NumText(double x);
 // rounded to digits significant digits (1..17): " 2.8E-014".
 std::string ExponentNumText(double x, int digits);
 
+// x rounded to digits significant digits (1..17) through its decimal text;
+// 0 and values that are not finite as they are.
+double RoundSignificant(double x, int digits);
+
+// x rounded to 15 significant digits: a value computed back from a stored one
+// (the viscosity in centistokes, a pipe's absolute roughness) loses the
+// round-off of the two conversions and shows as it was typed.
+double WithoutRoundOff(double x);
+
+// NumText(x) for a column of k characters: its first k characters whenever
+// they still read as the value (all digits before the point kept, no exponent
+// cut off, a non-zero value not cut down to zeros). Otherwise, as with most
+// roughness ratios whose NumText is an exponent form, the value rounded to
+// the most significant digits whose NumText fits in k; the whole NumText when
+// not even one digit fits.
+std::string ClippedNumText(double x, std::size_t k);
+
+// The shortest decimal text that reads back as x ("0.1", "1e+300"), as the
+// machine-read outputs write numbers; empty for a value that is not finite.
+std::string ShortestNumber(double x);
+
 // ---- Decimal numbers in text
 //
 // One scanner finds the parts of a decimal number; three readers build on it,

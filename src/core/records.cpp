@@ -1,21 +1,12 @@
 // Record rules of the network tables: field values of typed texts, name
-// search, deletion and the type counters.
-#include <charconv>
+// search, records with their counters, the liquid's viscosity units.
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "core/records.h"
 
 namespace kalvo {
-
-double WithoutRoundOff(double x) {
-  if (!std::isfinite(x) || x == 0) return x;
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
-  double rounded = x;
-  if (res.ec == std::errc()) std::from_chars(buf, res.ptr, rounded);
-  return rounded;
-}
 
 double FieldValue(const std::string& text, const FilledText& from) {
   return from.filled && text == from.text ? from.value : DecimalValue(text);
@@ -47,9 +38,56 @@ void RemoveRecord(Table<Record>& table, int& count, int k) {
 }
 }  // namespace
 
+bool AddNode(Network& net, const NodeRecord& node, int maxRecords) {
+  if (net.NumNodes < 0 || net.NumNodes >= maxRecords) return false;
+  SizeRecordTables(net, net.NumNodes + 1, 0);
+  net.Node[net.NumNodes + 1] = node;
+  ++net.NumNodes;
+  return true;
+}
+
+void ReplaceNode(Network& net, int k, const NodeRecord& node) {
+  if (k >= 1 && k <= NodeCount(net)) net.Node[k] = node;
+}
+
 void RemoveNode(Network& net, int k) { RemoveRecord(net.Node, net.NumNodes, k); }
 
-void RemoveEquip(Network& net, int k) { RemoveRecord(net.Equip, net.NumEquip, k); }
+namespace {
+void SetHeader(EquipRecord& record, const EquipHeader& header) {
+  record.EName = header.name;
+  record.EType = header.type;
+  record.UpNode = header.upNode;
+  record.DnNode = header.dnNode;
+}
+
+void Count(Network& net, Int16 type, int by) {
+  if (int* counter = TypeCounter(net, type)) *counter += by;
+}
+}  // namespace
+
+int AddEquip(Network& net, const EquipHeader& header, int maxRecords) {
+  if (net.NumEquip < 0 || net.NumEquip >= maxRecords) return 0;
+  const int slot = net.NumEquip + 1;
+  SizeRecordTables(net, 0, slot);
+  net.Equip[slot] = EquipRecord{};
+  SetHeader(net.Equip[slot], header);
+  ++net.NumEquip;
+  Count(net, header.type, +1);
+  return slot;
+}
+
+void ReplaceEquip(Network& net, int k, const EquipHeader& header) {
+  if (k < 1 || k > EquipCount(net)) return;
+  Count(net, net.Equip[k].EType, -1);
+  SetHeader(net.Equip[k], header);
+  Count(net, header.type, +1);
+}
+
+void RemoveEquip(Network& net, int k) {
+  if (k < 1 || k > net.NumEquip || net.NumEquip > EquipCount(net)) return;
+  Count(net, net.Equip[k].EType, -1);
+  RemoveRecord(net.Equip, net.NumEquip, k);
+}
 
 int* TypeCounter(Network& net, Int16 type) {
   switch (type) {
@@ -59,6 +97,17 @@ int* TypeCounter(Network& net, Int16 type) {
     case kInOut: return &net.NumInOut;
     default: return nullptr;
   }
+}
+
+double HeldViscosity(double density, double centistokes) {
+  const double held = density * centistokes / kWaterDensity;
+  if (std::isinf(held)) return std::copysign(std::numeric_limits<double>::max(), held);
+  return held;
+}
+
+double ShownViscosity(const LiquidRecord& liquid) {
+  if (liquid.Viscosity == 0 || liquid.Density == 0) return 0;
+  return WithoutRoundOff(liquid.Viscosity * kWaterDensity / liquid.Density);
 }
 
 }  // namespace kalvo

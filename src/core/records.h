@@ -1,5 +1,6 @@
 // Record rules of the network tables: field values of typed texts, name
-// search, deletion and the type counters. No terminal.
+// search, adding, replacing and removing records with their counters, and
+// the liquid's viscosity units. No terminal.
 #pragma once
 
 #include <string>
@@ -9,11 +10,6 @@
 #include "core/numtext.h"  // DecimalValue
 
 namespace kalvo {
-
-// x rounded to 15 significant digits: a value computed back from a stored one
-// (the viscosity in centistokes, a pipe's absolute roughness) loses the
-// round-off of the two conversions and shows as it was typed.
-double WithoutRoundOff(double x);
 
 // A field text filled from a stored value. While the text is left as filled,
 // the stored value is kept exactly: a shown text need not read back as the
@@ -31,13 +27,58 @@ double FieldValue(const std::string& text, const FilledText& from);
 int FindNode(const Network& net, const std::string& name);
 int FindEquip(const Network& net, const std::string& name);
 
+// ---- Nodes
+
+// Stores node as a new record after the last; false (nothing changed) when
+// the table is full: maxRecords records, the screens' 100 unless told
+// otherwise (the tables grow for more).
+bool AddNode(Network& net, const NodeRecord& node, int maxRecords = kMaxRecords);
+// Node record k (1..NumNodes) becomes node.
+void ReplaceNode(Network& net, int k, const NodeRecord& node);
 // Removes record k: the later records move down one slot, the freed slot at
 // the end is cleared, the count drops by one.
 void RemoveNode(Network& net, int k);
+
+// ---- Equipment
+//
+// Every change keeps NumEquip and the type counters (NumPipes ... NumInOut)
+// equal to the records they count.
+
+// What the equipment data screen sets of a record: its name, type and nodes.
+struct EquipHeader {
+  std::string name;
+  Int16 type = kNoType;
+  std::string upNode, dnNode;
+};
+
+// Stores a new record after the last, its data zero, and counts it; its slot,
+// or 0 (nothing changed) when the table is full (maxRecords as AddNode's).
+int AddEquip(Network& net, const EquipHeader& header, int maxRecords = kMaxRecords);
+// Sets name, type and nodes of record k (1..NumEquip), its data kept; a
+// new type moves the record from the old type's counter to the new one's.
+void ReplaceEquip(Network& net, int k, const EquipHeader& header);
+// Removes record k as RemoveNode does, and uncounts it from its type.
 void RemoveEquip(Network& net, int k);
 
 // The counter of an equipment type (NumPipes for 1 ... NumInOut for 4), or
 // null for any other type.
 int* TypeCounter(Network& net, Int16 type);
+
+// ---- The liquid's viscosity
+//
+// The liquid screen takes the kinematic viscosity in centistokes; the record
+// holds the dynamic viscosity in centipoise: cP = cSt x Density / 62.37 (the
+// density of water, so that Density / 62.37 is the specific gravity).
+
+inline constexpr double kWaterDensity = 62.37;  // lb/ft^3
+
+// The centipoise held for centistokes typed at density; finite (two huge
+// typed values give the largest double, not an infinity).
+double HeldViscosity(double density, double centistokes);
+
+// The centistokes the record's centipoise stand for, without the round-off
+// of the two conversions (.68 typed comes back as .68, not
+// .6799999999999999); 0 while the density or the viscosity is 0.
+double ShownViscosity(const LiquidRecord& liquid);
 
 }  // namespace kalvo

@@ -17,7 +17,17 @@ bool Draw(const Network& net, const DrawOptions& options, std::string& svg, std:
   }
 }
 
-constexpr DrawModule kModule{kDrawModuleVersion, sizeof(Network), Draw};
+bool Map(const Network& net, NetworkMap& map, std::string& error) {
+  try {
+    map = MapNetwork(net);
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+constexpr DrawModule kModule{kDrawModuleVersion, sizeof(Network), Draw, Map};
 
 }  // namespace
 

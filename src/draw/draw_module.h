@@ -19,9 +19,11 @@ struct DrawModule {
   std::size_t networkSize;
   // DrawNetwork: true with the SVG in svg, or false with the message in error.
   bool (*draw)(const Network& net, const DrawOptions& options, std::string& svg, std::string& error);
+  // MapNetwork: true with the layout in map, or false with the message in error.
+  bool (*map)(const Network& net, NetworkMap& map, std::string& error);
 };
 
-constexpr int kDrawModuleVersion = 1;
+constexpr int kDrawModuleVersion = 2;
 constexpr const char* kDrawModuleFile = "kalvo-draw.so";
 constexpr const char* kDrawModuleEntry = "kalvo_draw_module";
 

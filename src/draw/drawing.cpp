@@ -6,49 +6,56 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <unordered_map>
 
 #include "core/cp437.h"
 
-// Graphviz's SVG renderer and neato layout, linked in. The context is made
-// from these alone (no plugin configuration read): labels are then sized
-// from Graphviz's built-in font metrics, the same on every machine, and the
-// text layout plugin, which keeps a pointer to a freed font name from one
-// context to the next, is never loaded.
+// Graphviz's layouts, linked in. The context is made from this plugin alone
+// (no plugin configuration read), so no text layout plugin is loaded; the
+// drawing sizes its own labels.
 extern "C" {
-extern gvplugin_library_t gvplugin_core_LTX_library;
 extern gvplugin_library_t gvplugin_neato_layout_LTX_library;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-// Graphviz 2.42 leaks a few hundred bytes of every HTML-like label it sizes
-// (the legend). Its library has no frame pointers, so the leak is known by
-// the library that allocated it; a sanitizer build reports the rest.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libgvc.so\n"; }
-#endif
 
 namespace kalvo {
 
 namespace {
 
 lt_symlist_t kBuiltinPlugins[] = {
-    {"gvplugin_core_LTX_library", &gvplugin_core_LTX_library},
     {"gvplugin_neato_layout_LTX_library", &gvplugin_neato_layout_LTX_library},
     {nullptr, nullptr},
 };
 
 // Stops of the two scales at 0, .1, ..., 1 (matplotlib's tables, sampled).
-constexpr int kLegendFontSize = 9;
-
 constexpr std::array<unsigned, 11> kViridis = {0x440154, 0x482475, 0x414487, 0x355f8d, 0x2a788e, 0x21918c,
                                                0x22a884, 0x44bf70, 0x7ad151, 0xbddf26, 0xfde725};
 constexpr std::array<unsigned, 11> kCividis = {0x00224e, 0x123570, 0x3b496c, 0x575d6d, 0x707173, 0x8a8779,
                                                0xa69d75, 0xc4b56c, 0xe4cf5b, 0xf6e14b, 0xfee838};
+
+// Sizes of the marks and texts (points). Text is measured at kEm of its
+// size a character, wider than the usual sans-serif, so no viewer's font
+// runs out of its box.
+constexpr double kEm = 0.6;
+constexpr double kNodeRadius = 4;      // solved node: circle
+constexpr double kFixedHalf = 4.5;     // fixed-pressure node: square
+constexpr double kSymbolRadius = 7;    // pump circle, valve bowtie
+constexpr double kNodeFont = 9;
+constexpr double kItemFont = 8;
+constexpr double kLineGap = 1.25;      // line height over font size
+constexpr int kNameChars = 16;         // longer names are shortened, whole in the tooltip
+constexpr int kValueChars = 11;        // room kept for a value and its unit, shown or not
+constexpr double kMinLine = 1.2, kMaxLine = 6;  // line widths for the flow range
+constexpr double kClear = 5;           // room between a node and a line not its own
+constexpr double kLegendFont = 9;
+constexpr const char* kFont = "Helvetica, Arial, sans-serif";
+constexpr const char* kRefusedColour = "#d55e00";  // vermilion: apart from both scales for every reader
 
 std::string Scale(const std::array<unsigned, 11>& stops, double t) {
   if (!(t >= 0)) t = 0;
@@ -66,33 +73,43 @@ std::string Scale(const std::array<unsigned, 11>& stops, double t) {
   return buf;
 }
 
-// A name of the network (code page 437 bytes) as UTF-8.
-std::string Utf8(std::string_view name) {
+// A name of the network (code page 437 bytes) as Unicode characters, each
+// byte as the glyph the screen draws (nothing XML cannot hold).
+std::u32string Chars(std::string_view name) {
+  std::u32string out;
+  for (unsigned char c : name) out += Cp437ToUnicode(c);
+  return out;
+}
+
+std::string Utf8(std::u32string_view text) { return UnicodeToUtf8(text); }
+
+// Text for SVG: UTF-8 with XML's five escapes.
+std::string Xml(std::string_view utf8) {
   std::string out;
-  for (unsigned char c : name) {
-    const char32_t u = c < 0x80 && c >= 0x20 ? c : Cp437ToUnicode(c);
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
+  for (char c : utf8) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
     }
   }
   return out;
 }
 
-// Text for an ordinary Graphviz label: backslash escapes are Graphviz's own.
-std::string PlainLabel(std::string_view name) {
-  std::string out;
-  for (char c : Utf8(name)) {
-    if (c == '\\') out += '\\';
-    out += c;
+std::string NameXml(std::string_view name) { return Xml(Utf8(Chars(name))); }
+
+// The name as shown beside its mark: at most kNameChars characters, a longer
+// one cut with an ellipsis.
+std::u32string ShortName(std::string_view name) {
+  std::u32string c = Chars(name);
+  if (c.size() > kNameChars) {
+    c.resize(kNameChars - 1);
+    c += U'\u2026';
   }
-  return out;
+  return c;
 }
 
 std::string Fixed(double x, int decimals) {
@@ -101,8 +118,13 @@ std::string Fixed(double x, int decimals) {
   return buf;
 }
 
+// Coordinates in the SVG: two decimals.
+std::string C(double x) { return Fixed(std::round(x * 100) / 100 + 0.0, 2); }
+
+double TextWidth(std::size_t chars, double font) { return static_cast<double>(chars) * kEm * font; }
+
 // Graphviz's messages of the current drawing; its error callback is a plain
-// function, so they are gathered here and cleared by each drawing.
+// function, so they are gathered here and cleared by each layout.
 std::string& GraphvizMessages() {
   static std::string messages;
   return messages;
@@ -116,16 +138,6 @@ int CaptureMessage(char* text) {
 void Set(void* obj, const char* name, const std::string& value) {
   agsafeset(obj, const_cast<char*>(name), const_cast<char*>(value.c_str()), const_cast<char*>(""));
 }
-
-void SetHtml(Agraph_t* g, void* obj, const char* name, const std::string& html) {
-  char* s = agstrdup_html(g, const_cast<char*>(html.c_str()));
-  agsafeset(obj, const_cast<char*>(name), s, const_cast<char*>(""));
-  agstrfree(g, s);
-}
-
-Agnode_t* Node(Agraph_t* g, const std::string& key) { return agnode(g, const_cast<char*>(key.c_str()), 1); }
-
-Agedge_t* Edge(Agraph_t* g, Agnode_t* a, Agnode_t* b) { return agedge(g, a, b, nullptr, 1); }
 
 struct GraphCloser {
   void operator()(Agraph_t* g) const { agclose(g); }
@@ -144,53 +156,531 @@ const char* TypeWord(Int16 type) {
   }
 }
 
-// WIDTH for a cell of left-aligned legend text. Graphviz sizes a cell by
-// its own estimate of Helvetica, and viewers often draw a wider sans-serif
-// in its place; the room of 0.6 em a character keeps such text inside its
-// cell. Character references count as one character.
-std::string Room(std::string_view text) {
-  int chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i, ++chars) {
-    if (text[i] == '&') i = std::min(text.find(';', i), text.size() - 1);
-  }
-  return " WIDTH=\"" + std::to_string(static_cast<int>(std::ceil(chars * kLegendFontSize * 0.6))) + "\"";
-}
+struct Box {
+  double x0, y0, x1, y1;
+  bool Hits(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
 
-// One row of a colour scale: five colours and the value each stands for.
-// The flow scale is on the square root of |flow|, so that the many small
-// flows of a network stay apart; the pressure scale is linear.
-std::string ScaleRow(const char* caption, double lo, double hi, const char* unit, bool flow, int decimals) {
-  std::string row = "<TR><TD ALIGN=\"LEFT\"" + Room(caption) + ">" + std::string(caption) + "</TD>";
-  for (int k = 0; k <= 4; ++k) {
-    const double t = k / 4.0;
-    const std::string colour = flow ? Viridis(t) : Cividis(t);
-    const std::string ink = t < 0.55 ? "white" : "black";
-    const double value = flow ? hi * t * t : lo + (hi - lo) * t;
-    row += "<TD BGCOLOR=\"" + colour + "\"><FONT COLOR=\"" + ink + "\">" + Fixed(value, decimals) +
-           "</FONT></TD>";
+// Boxes in cells of a uniform grid, for the overlap checks of large maps.
+class BoxGrid {
+ public:
+  explicit BoxGrid(double cell) : cell_(cell) {}
+  bool Free(const Box& b) const {
+    bool free = true;
+    Visit(b, [&](long long key) {
+      auto it = cells_.find(key);
+      if (it == cells_.end()) return;
+      for (int i : it->second) {
+        if (boxes_[i].Hits(b)) free = false;
+      }
+    });
+    return free;
   }
-  return row + "<TD ALIGN=\"LEFT\">" + unit + "</TD></TR>";
-}
+  void Add(const Box& b) {
+    const int i = static_cast<int>(boxes_.size());
+    boxes_.push_back(b);
+    Visit(b, [&](long long key) { cells_[key].push_back(i); });
+  }
 
-std::string Legend(bool solved, double qMax, double pMin, double pMax) {
-  std::string t = "<TABLE BORDER=\"1\" CELLBORDER=\"0\" CELLSPACING=\"2\" CELLPADDING=\"3\" COLOR=\"gray40\">";
-  t += "<TR><TD COLSPAN=\"7\"><B>Legend</B></TD></TR>";
-  auto row = [&](const char* mark, const char* text) {
-    t += "<TR><TD ALIGN=\"LEFT\"" + Room(mark) + ">" + std::string(mark) + "</TD><TD COLSPAN=\"6\" ALIGN=\"LEFT\"" +
-         Room(text) + ">" + text + "</TD></TR>";
+ private:
+  template <typename F>
+  void Visit(const Box& b, F f) const {
+    const long long cx0 = static_cast<long long>(std::floor(b.x0 / cell_)), cx1 = static_cast<long long>(std::floor(b.x1 / cell_));
+    const long long cy0 = static_cast<long long>(std::floor(b.y0 / cell_)), cy1 = static_cast<long long>(std::floor(b.y1 / cell_));
+    for (long long x = cx0; x <= cx1; ++x) {
+      for (long long y = cy0; y <= cy1; ++y) f(x * 4000037LL + y);
+    }
+  }
+  double cell_;
+  std::vector<Box> boxes_;
+  std::unordered_map<long long, std::vector<int>> cells_;
+};
+
+// What is drawn: the vertices (network nodes, the terminals outside the
+// network of the inlet/outlets, loose ends of items without a node) and
+// the items between them, in name order so that the layout does not depend
+// on the order of the records.
+struct Vertex {
+  enum Kind { kNode, kFixed, kTerminal, kLoose } kind = kNode;
+  std::string name;  // record bytes
+  int comp = 0;      // compiled node number, or 0
+  int record = 0;    // node record, or 0
+  bool marked = false;
+  MapPoint at;       // SVG coordinates (y down)
+  Box label{};
+};
+
+struct Link {
+  int record = 0;  // equipment record
+  std::string name;
+  Int16 type = kNoType;
+  int a = 0, b = 0;
+  bool marked = false;
+  std::vector<MapPoint> line;  // a, bends..., b
+  Box label{};
+  double labelAt = 0.5;        // where along the line the label is
+};
+
+struct Scene {
+  std::vector<Vertex> v;
+  std::vector<Link> links;
+  std::string method;
+};
+
+Scene BuildScene(const Network& net, const std::vector<DrawMessage>& messages) {
+  Scene s;
+  const int equip = EquipCount(net);
+  std::map<std::string, int> byName;
+  auto addName = [&](const std::string& n) {
+    if (!n.empty()) byName.emplace(n, 0);
   };
-  row("( name )", "solved node (circle)");
-  row("[[ name ]]", "fixed-pressure node of an inlet/outlet (double square)");
-  row("&#9472;&#9472; name", "pipe: plain line, plain label");
-  row("- - [name]", "valve: dashed line, label in a box");
-  row("&#9473;&#9473; (name)", "pump: heavy line, label in a round box");
-  row("&#183;&#183; &#9661;", "inlet/outlet: dotted line from a terminal outside the network");
-  if (solved) {
-    row("&#8594;", "arrow: direction of flow");
-    t += ScaleRow("line: |flow|", 0, qMax, "gpm", true, 1);
-    t += ScaleRow("node: pressure", pMin, pMax, "psig", false, 2);
+  // Each name's first node record, found once.
+  std::map<std::string_view, int> recordOf;
+  for (int m = 1; m <= NodeCount(net); ++m) {
+    addName(net.Node[m].NodeName);
+    recordOf.emplace(net.Node[m].NodeName, m);
   }
-  return t + "</TABLE>";
+  for (int j = 1; j <= equip; ++j) {
+    if (net.Equip[j].EType != kInOut) addName(net.Equip[j].UpNode);
+    addName(net.Equip[j].DnNode);
+  }
+  for (auto& [name, index] : byName) {
+    index = static_cast<int>(s.v.size());
+    Vertex x;
+    x.name = name;
+    const auto record = recordOf.find(name);
+    x.record = record == recordOf.end() ? 0 : record->second;
+    s.v.push_back(x);
+  }
+  if (net.NotCompiled == 0) {
+    for (int n = 1; n <= CompNodeCount(net); ++n) {
+      auto it = byName.find(net.Comp.NodeTab[n]);
+      if (it != byName.end()) s.v[it->second].comp = n;
+    }
+  }
+  std::vector<int> order;
+  for (int j = 1; j <= equip; ++j) order.push_back(j);
+  std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+    const EquipRecord &a = net.Equip[x], &b = net.Equip[y];
+    if (a.EName != b.EName) return a.EName < b.EName;
+    if (a.EType != b.EType) return a.EType < b.EType;
+    if (a.UpNode != b.UpNode) return a.UpNode < b.UpNode;
+    return a.DnNode < b.DnNode;
+  });
+  auto loose = [&]() {
+    Vertex x;
+    x.kind = Vertex::kLoose;
+    s.v.push_back(x);
+    return static_cast<int>(s.v.size()) - 1;
+  };
+  for (int j : order) {
+    const EquipRecord& e = net.Equip[j];
+    Link l;
+    l.record = j;
+    l.name = e.EName;
+    l.type = e.EType;
+    l.b = e.DnNode.empty() ? loose() : byName[e.DnNode];
+    if (e.EType == kInOut) {
+      Vertex t;
+      t.kind = Vertex::kTerminal;
+      t.name = e.EName;
+      s.v.push_back(t);
+      l.a = static_cast<int>(s.v.size()) - 1;
+      if (!e.DnNode.empty()) s.v[l.b].kind = Vertex::kFixed;
+    } else {
+      l.a = e.UpNode.empty() ? loose() : byName[e.UpNode];
+      if (l.a == l.b) l.b = loose();  // both ends at one node: drawn to a loose end
+    }
+    s.links.push_back(l);
+  }
+  for (const DrawMessage& m : messages) {
+    if (m.name.empty()) continue;
+    for (Vertex& x : s.v) {
+      if ((x.kind == Vertex::kNode || x.kind == Vertex::kFixed) && x.name == m.name) x.marked = true;
+    }
+    for (Link& l : s.links) {
+      if (net.Equip[l.record].EName == m.name) l.marked = true;
+    }
+  }
+  return s;
+}
+
+// Room of a label: its name line and the value line kept for a solution.
+Box LabelSize(std::string_view name, double font) {
+  const std::size_t chars = std::max<std::size_t>(ShortName(name).size(), kValueChars);
+  return {0, 0, TextWidth(chars, font) + 2, 2 * kLineGap * font + 1};
+}
+
+double MarkHalf(const Vertex& x) {
+  switch (x.kind) {
+    case Vertex::kFixed: return kFixedHalf;
+    case Vertex::kTerminal: return 4.5;
+    case Vertex::kLoose: return 2.5;
+    default: return kNodeRadius;
+  }
+}
+
+double Dist2(MapPoint a, MapPoint b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
+
+// Distance from p to the segment a-b, and where along it (0..1) p is nearest.
+double SegmentDistance(MapPoint p, MapPoint a, MapPoint b, double* along = nullptr) {
+  const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  if (along) *along = t;
+  return std::sqrt(Dist2(p, {a.x + t * dx, a.y + t * dy}));
+}
+
+}  // namespace
+
+std::vector<MapPoint> PlaceGraph(int count, const std::vector<std::pair<int, int>>& edges,
+                                 const std::vector<double>& edgeLength, std::string& method) {
+  std::vector<MapPoint> at(static_cast<std::size_t>(std::max(count, 0)));
+  if (count <= 0) {
+    method = "none (nothing to place)";
+    return at;
+  }
+  GraphvizMessages().clear();
+  agseterrf(CaptureMessage);
+  agseterr(AGWARN);
+  std::unique_ptr<GVC_t, ContextCloser> gvc(gvContextPlugins(kBuiltinPlugins, 0));
+  Agdesc_t desc = Agundirected;
+  std::unique_ptr<Agraph_t, GraphCloser> graph(agopen(const_cast<char*>("map"), desc, nullptr));
+  Agraph_t* g = graph.get();
+  const bool large = count > kStressLimit;
+  Set(g, "start", "1");  // the same layout every time
+  Set(g, "splines", "false");
+  if (large) {
+    // Overlaps removed by scaling alone: the labels are placed afterwards,
+    // and prism's removal costs more than the layout at 10,000 points.
+    Set(g, "K", "1.2");
+    Set(g, "overlap", "scale");
+    Set(g, "smoothing", "none");
+  } else {
+    Set(g, "overlap", "prism");
+    Set(g, "sep", "+4");
+    Set(g, "pack", "24");
+  }
+  std::vector<Agnode_t*> nodes(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    nodes[i] = agnode(g, const_cast<char*>(std::to_string(i).c_str()), 1);
+    Set(nodes[i], "shape", "point");
+    Set(nodes[i], "width", "0.3");
+    Set(nodes[i], "height", "0.3");
+  }
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    const auto [a, b] = edges[k];
+    if (a < 0 || b < 0 || a >= count || b >= count || a == b) continue;
+    if (agedge(g, nodes[a], nodes[b], nullptr, 0) != nullptr) continue;  // one line per pair to the layout
+    Agedge_t* e = agedge(g, nodes[a], nodes[b], nullptr, 1);
+    if (k < edgeLength.size()) Set(e, "len", Fixed(edgeLength[k] / 72, 3));
+  }
+  method = large ? "multilevel force layout (sfdp), over " + std::to_string(kStressLimit) + " points"
+                 : "stress majorization (neato)";
+  if (gvLayout(gvc.get(), g, large ? "sfdp" : "neato") != 0) {
+    throw DrawError("the layout failed: " + GraphvizMessages());
+  }
+  for (int i = 0; i < count; ++i) {
+    at[i] = {ND_coord(nodes[i]).x, ND_coord(nodes[i]).y};
+  }
+  gvFreeLayout(gvc.get(), g);
+  return at;
+}
+
+namespace {
+
+// Lays the scene out: the points from Graphviz, then lines bent around the
+// nodes they would pass through, then the labels beside their marks; where
+// a label finds no free place the map is spread and laid again.
+void LayScene(Scene& s) {
+  std::vector<std::pair<int, int>> edges;
+  std::vector<double> lengths;
+  for (const Link& l : s.links) {
+    edges.emplace_back(l.a, l.b);
+    const Box item = LabelSize(l.name, kItemFont);
+    const Box a = LabelSize(s.v[l.a].name, kNodeFont), b = LabelSize(s.v[l.b].name, kNodeFont);
+    // The item's label sits beside its line, the ends' labels beside their
+    // marks: room for a good part of each along the line.
+    lengths.push_back(std::max(48.0, 0.5 * item.x1 + 0.25 * (a.x1 + b.x1)));
+  }
+  const std::vector<MapPoint> base = PlaceGraph(static_cast<int>(s.v.size()), edges, lengths, s.method);
+  double maxLabel = 40;
+  for (const Vertex& x : s.v) maxLabel = std::max(maxLabel, LabelSize(x.name, kNodeFont).x1);
+
+  // Items between the same two nodes are drawn side by side.
+  std::map<std::pair<int, int>, std::vector<int>> pairs;
+  for (std::size_t k = 0; k < s.links.size(); ++k) {
+    const Link& l = s.links[k];
+    pairs[{std::min(l.a, l.b), std::max(l.a, l.b)}].push_back(static_cast<int>(k));
+  }
+
+  double spread = 1;
+  for (int attempt = 0;; ++attempt) {
+    for (std::size_t i = 0; i < s.v.size(); ++i) s.v[i].at = {base[i].x * spread, -base[i].y * spread};
+    // Lines: straight, parallel ones bowed apart, then bent around foreign nodes.
+    for (auto& [ends, members] : pairs) {
+      const int k = static_cast<int>(members.size());
+      for (int i = 0; i < k; ++i) {
+        Link& l = s.links[members[i]];
+        const MapPoint a = s.v[l.a].at, b = s.v[l.b].at;
+        l.line = {a, b};
+        if (k > 1) {
+          const double dx = b.x - a.x, dy = b.y - a.y, len = std::max(1e-9, std::hypot(dx, dy));
+          double off = (i - (k - 1) / 2.0) * 3 * kSymbolRadius;
+          if (l.a > l.b) off = -off;  // the same side whichever way the item runs
+          l.line = {a, {(a.x + b.x) / 2 - dy / len * off, (a.y + b.y) / 2 + dx / len * off}, b};
+        }
+      }
+    }
+    // Node centres by cell, for the nodes near a segment.
+    const double cell = maxLabel * 2;
+    std::unordered_map<long long, std::vector<int>> centres;
+    auto key = [&](double x, double y) {
+      return static_cast<long long>(std::floor(x / cell)) * 4000037LL + static_cast<long long>(std::floor(y / cell));
+    };
+    for (std::size_t i = 0; i < s.v.size(); ++i) centres[key(s.v[i].at.x, s.v[i].at.y)].push_back(static_cast<int>(i));
+    std::vector<int> near;
+    auto nearby = [&](MapPoint a, MapPoint b, double margin) {
+      near.clear();
+      const Box q{std::min(a.x, b.x) - margin, std::min(a.y, b.y) - margin, std::max(a.x, b.x) + margin,
+                  std::max(a.y, b.y) + margin};
+      const long long x0 = static_cast<long long>(std::floor(q.x0 / cell)), x1 = static_cast<long long>(std::floor(q.x1 / cell));
+      const long long y0 = static_cast<long long>(std::floor(q.y0 / cell)), y1 = static_cast<long long>(std::floor(q.y1 / cell));
+      if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<long long>(s.v.size())) {
+        for (std::size_t i = 0; i < s.v.size(); ++i) near.push_back(static_cast<int>(i));
+        return;
+      }
+      for (long long cx = x0; cx <= x1; ++cx) {
+        for (long long cy = y0; cy <= y1; ++cy) {
+          auto it = centres.find(cx * 4000037LL + cy);
+          if (it != centres.end()) near.insert(near.end(), it->second.begin(), it->second.end());
+        }
+      }
+    };
+    for (Link& l : s.links) {
+      for (int pass = 0; pass < 8; ++pass) {
+        bool bent = false;
+        for (std::size_t k = 0; k + 1 < l.line.size() && !bent; ++k) {
+          const MapPoint a = l.line[k], b = l.line[k + 1];
+          const double margin = kFixedHalf + kClear + kMaxLine;
+          nearby(a, b, margin);
+          for (int i : near) {
+            if (i == l.a || i == l.b) continue;
+            const MapPoint p = s.v[i].at;
+            double t = 0;
+            const double clear = MarkHalf(s.v[i]) + kClear + kMaxLine / 2;
+            if (SegmentDistance(p, a, b, &t) >= clear) continue;
+            const double dx = b.x - a.x, dy = b.y - a.y, len = std::max(1e-9, std::hypot(dx, dy));
+            double nx = -dy / len, ny = dx / len;
+            const double side = (p.x - a.x) * nx + (p.y - a.y) * ny;
+            if (side > 0) nx = -nx, ny = -ny;  // bend away from the node
+            const double off = 2.5 * clear;
+            l.line.insert(l.line.begin() + static_cast<long>(k) + 1, {p.x + nx * off, p.y + ny * off});
+            bent = true;
+            break;
+          }
+        }
+        if (!bent) break;
+      }
+    }
+
+    // Labels: nodes first, then items; each at the first free candidate.
+    BoxGrid taken(maxLabel * 2);
+    for (const Vertex& x : s.v) {
+      const double h = MarkHalf(x) + 1;
+      taken.Add({x.at.x - h, x.at.y - h, x.at.x + h, x.at.y + h});
+    }
+    for (const Link& l : s.links) {
+      const Int16 type = l.type;
+      if (type != kPump && type != kValve) continue;
+      const MapPoint m = [&] {
+        // the middle of the line by length, as the symbol is drawn
+        double total = 0;
+        for (std::size_t k = 0; k + 1 < l.line.size(); ++k) total += std::sqrt(Dist2(l.line[k], l.line[k + 1]));
+        double left = total / 2;
+        for (std::size_t k = 0; k + 1 < l.line.size(); ++k) {
+          const double seg = std::sqrt(Dist2(l.line[k], l.line[k + 1]));
+          if (left <= seg || k + 2 == l.line.size()) {
+            const double t = seg > 0 ? std::min(1.0, left / seg) : 0;
+            return MapPoint{l.line[k].x + t * (l.line[k + 1].x - l.line[k].x),
+                            l.line[k].y + t * (l.line[k + 1].y - l.line[k].y)};
+          }
+          left -= seg;
+        }
+        return l.line.front();
+      }();
+      taken.Add({m.x - kSymbolRadius - 1, m.y - kSymbolRadius - 1, m.x + kSymbolRadius + 1, m.y + kSymbolRadius + 1});
+    }
+    // Item labels first (they have fewer places), then node labels.
+    bool placedAll = true;
+    for (Link& l : s.links) {
+      if (!placedAll) break;
+      const Int16 type = l.type;
+      const Box size = LabelSize(l.name, kItemFont);
+      const double w = size.x1, h = size.y1;
+      double total = 0;
+      for (std::size_t k = 0; k + 1 < l.line.size(); ++k) total += std::sqrt(Dist2(l.line[k], l.line[k + 1]));
+      bool placed = false;
+      for (double f : {0.5, 0.38, 0.62, 0.26, 0.74, 0.15, 0.85}) {
+        // The point at f of the length, and the line's direction there.
+        double left = f * total;
+        MapPoint p = l.line.front(), d{1, 0};
+        for (std::size_t k = 0; k + 1 < l.line.size(); ++k) {
+          const double seg = std::sqrt(Dist2(l.line[k], l.line[k + 1]));
+          if (left <= seg || k + 2 == l.line.size()) {
+            const double t = seg > 0 ? std::min(1.0, left / seg) : 0;
+            p = {l.line[k].x + t * (l.line[k + 1].x - l.line[k].x), l.line[k].y + t * (l.line[k + 1].y - l.line[k].y)};
+            if (seg > 0) d = {(l.line[k + 1].x - l.line[k].x) / seg, (l.line[k + 1].y - l.line[k].y) / seg};
+            break;
+          }
+          left -= seg;
+        }
+        const double clearance = ((type == kPump || type == kValve) && f == 0.5 ? kSymbolRadius : kMaxLine / 2) + 2;
+        for (double side : {1.0, -1.0, 1.5, -1.5}) {
+          // Beside the line, then (|side| 1.5) a little further out.
+          const double nx = -d.y * (side > 0 ? 1 : -1), ny = d.x * (side > 0 ? 1 : -1);
+          const double reach = clearance * std::fabs(side) * std::fabs(side) + std::fabs(nx) * w / 2 + std::fabs(ny) * h / 2;
+          const MapPoint c{p.x + nx * reach, p.y + ny * reach};
+          const Box b{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+          if (taken.Free(b)) {
+            l.label = b;
+            l.labelAt = f;
+            taken.Add(b);
+            placed = true;
+            break;
+          }
+        }
+        if (placed) break;
+      }
+      if (!placed) placedAll = false;
+    }
+    for (Vertex& x : s.v) {
+      if (!placedAll) break;
+      if (x.kind == Vertex::kLoose) continue;
+      const Box size = LabelSize(x.name, kNodeFont);
+      const double w = size.x1, h = size.y1, r = MarkHalf(x) + 2;
+      bool placed = false;
+      for (double gap : {0.0, 6.0, 16.0}) {
+        const double g = r + gap;
+        const std::array<MapPoint, 8> corner = {{
+            {x.at.x + g, x.at.y - h / 2}, {x.at.x - g - w, x.at.y - h / 2},
+            {x.at.x - w / 2, x.at.y - g - h}, {x.at.x - w / 2, x.at.y + g},
+            {x.at.x + g * 0.7, x.at.y - g * 0.7 - h}, {x.at.x + g * 0.7, x.at.y + g * 0.7},
+            {x.at.x - g * 0.7 - w, x.at.y - g * 0.7 - h}, {x.at.x - g * 0.7 - w, x.at.y + g * 0.7},
+        }};
+        for (const MapPoint& c : corner) {
+          const Box b{c.x, c.y, c.x + w, c.y + h};
+          if (taken.Free(b)) {
+            x.label = b;
+            taken.Add(b);
+            placed = true;
+            break;
+          }
+        }
+        if (placed) break;
+      }
+      if (!placed) {
+        placedAll = false;
+        break;
+      }
+    }
+    if (placedAll || attempt >= 20) break;
+    spread *= 1.15;
+  }
+}
+
+struct Range {
+  double lo = 0, hi = 0;
+  double T(double x) const { return hi > lo ? std::clamp((x - lo) / (hi - lo), 0.0, 1.0) : 0.5; }
+};
+
+// The robust range of values: their 5th to 95th percentile (linear between
+// the order statistics), or the whole range when that is empty.
+Range RobustRange(std::vector<double> x) {
+  std::erase_if(x, [](double v) { return !std::isfinite(v); });
+  if (x.empty()) return {};
+  std::sort(x.begin(), x.end());
+  auto at = [&](double q) {
+    const double pos = q * static_cast<double>(x.size() - 1);
+    const std::size_t i = static_cast<std::size_t>(pos);
+    const double f = pos - static_cast<double>(i);
+    return i + 1 < x.size() ? x[i] + (x[i + 1] - x[i]) * f : x[i];
+  };
+  Range r{at(0.05), at(0.95)};
+  if (!(r.hi > r.lo)) r = {x.front(), x.back()};
+  return r;
+}
+
+// The flow in an item towards its drawn end b: the drawn line of an
+// inlet/outlet runs from its terminal to its node, and its positive flow
+// leaves the network.
+double TowardB(const Network& net, const Link& l) {
+  const double q = net.Item[l.record].Flow;
+  return net.Equip[l.record].EType == kInOut ? -q : q;
+}
+
+MapPoint Along(const std::vector<MapPoint>& line, double f, MapPoint* dir) {
+  double total = 0;
+  for (std::size_t k = 0; k + 1 < line.size(); ++k) total += std::sqrt(Dist2(line[k], line[k + 1]));
+  double left = f * total;
+  for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+    const double seg = std::sqrt(Dist2(line[k], line[k + 1]));
+    if (left <= seg || k + 2 == line.size()) {
+      const double t = seg > 0 ? std::min(1.0, left / seg) : 0;
+      if (dir) *dir = seg > 0 ? MapPoint{(line[k + 1].x - line[k].x) / seg, (line[k + 1].y - line[k].y) / seg}
+                              : MapPoint{1, 0};
+      return {line[k].x + t * (line[k + 1].x - line[k].x), line[k].y + t * (line[k + 1].y - line[k].y)};
+    }
+    left -= seg;
+  }
+  if (dir) *dir = {1, 0};
+  return line.front();
+}
+
+std::string Polygon(const std::vector<MapPoint>& p) {
+  std::string s;
+  for (const MapPoint& q : p) s += (s.empty() ? "" : " ") + C(q.x) + "," + C(q.y);
+  return s;
+}
+
+// A label: the name line, and under it the value line when there is one,
+// with a light halo; the box is the one the layout reserved, the text
+// against the side of the box nearest its mark (at anchorX).
+std::string LabelSvg(const Box& b, MapPoint anchorAt, const std::u32string& name, const std::string& value, double font,
+                     const char* ink) {
+  const double anchorX = anchorAt.x;
+  std::string s = "<g class=\"label\" data-box=\"" + C(b.x0) + " " + C(b.y0) + " " + C(b.x1) + " " + C(b.y1) + "\">";
+  const double mid = (b.x0 + b.x1) / 2;
+  const char* anchor = "start";
+  double x = b.x0 + 1;
+  if (anchorX > b.x1 - 1) {
+    anchor = "end", x = b.x1 - 1;
+  } else if (anchorX > b.x0 + 1) {
+    anchor = "middle", x = mid;
+  }
+  auto text = [&](double y, const std::string& t) {
+    s += "<text x=\"" + C(x) + "\" y=\"" + C(y) + "\" font-size=\"" + C(font) + "\" text-anchor=\"" + anchor +
+         "\" fill=\"" + ink + "\">" + t + "</text>";
+  };
+  // Without a value, a name above its mark takes the line next to it.
+  const bool above = anchorAt.y >= b.y1 - 1;
+  text(b.y0 + font * (0.95 + (value.empty() && above ? kLineGap : 0)), Xml(Utf8(name)));
+  if (!value.empty()) text(b.y0 + font * (0.95 + kLineGap), Xml(value));
+  return s + "</g>";
+}
+
+struct Page {
+  double w, h;  // points, portrait
+  const char* name;
+};
+
+Page PageOf(DrawPage p) {
+  switch (p) {
+    case DrawPage::kLetter: return {612, 792, "letter"};
+    case DrawPage::kA4: return {595.28, 841.89, "A4"};
+    case DrawPage::kA3: return {841.89, 1190.55, "A3"};
+    default: return {0, 0, "fit"};
+  }
 }
 
 }  // namespace
@@ -198,160 +688,365 @@ std::string Legend(bool solved, double qMax, double pMin, double pMax) {
 std::string Viridis(double t) { return Scale(kViridis, t); }
 std::string Cividis(double t) { return Scale(kCividis, t); }
 
+NetworkMap MapNetwork(const Network& net) {
+  Scene s = BuildScene(net, {});
+  LayScene(s);
+  NetworkMap map;
+  map.method = s.method;
+  map.bends.resize(SlotsFor(EquipCount(net)));
+  for (const Vertex& x : s.v) {
+    if (x.kind != Vertex::kNode && x.kind != Vertex::kFixed) continue;
+    map.nodeNames.push_back(x.name);
+    map.nodeAt.push_back({x.at.x, -x.at.y});
+  }
+  for (const Link& l : s.links) {
+    if (l.line.size() <= 2 || !IsEquipSlot(net, l.record)) continue;
+    for (std::size_t k = 1; k + 1 < l.line.size(); ++k) map.bends[l.record].push_back({l.line[k].x, -l.line[k].y});
+  }
+  return map;
+}
+
 std::string DrawNetwork(const Network& net, const DrawOptions& options) {
-  if (net.NotCompiled != 0) throw DrawError("the network is not compiled");
-  if (net.Comp.NumCompNodes < 1 || !IsNodeSlot(net, net.Comp.NumCompNodes) || net.NumEquip != EquipCount(net)) {
+  if (net.NumEquip < 0 || net.NumEquip != EquipCount(net) || net.NumNodes < 0 || net.NumNodes != NodeCount(net)) {
+    throw DrawError("the tables are out of range");
+  }
+  const bool compiled = net.NotCompiled == 0;
+  if (compiled && (net.Comp.NumCompNodes < 1 || !IsNodeSlot(net, net.Comp.NumCompNodes))) {
     throw DrawError("the compiled tables are out of range");
   }
-  const bool solved = options.solved;
+  const bool solved = options.solved && compiled;
+  const DrawUnits& u = options.units;
+  Scene s = BuildScene(net, options.messages);
+  LayScene(s);
 
-  double qMax = 0, pMin = 0, pMax = 0;
-  if (solved) {
-    for (int j = 1; j <= net.NumEquip; ++j) qMax = std::max(qMax, std::fabs(net.Item[j].Flow));
-    pMin = pMax = NodeGaugePressure(net, 1);
-    for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
-      pMin = std::min(pMin, NodeGaugePressure(net, n));
-      pMax = std::max(pMax, NodeGaugePressure(net, n));
+  // Values and their scales.
+  auto pressureOf = [&](const Vertex& x) { return NodeGaugePressure(net, x.comp) * u.pressureFactor; };
+  auto hasPressure = [&](const Vertex& x) {
+    return solved && x.comp >= 1 && (x.kind == Vertex::kNode || x.kind == Vertex::kFixed);
+  };
+  std::vector<double> pressures, flows;
+  // The fixed pressures of the inlet/outlets are known: the scale spreads
+  // over the pressures solved for (all of them when there are too few).
+  for (const Vertex& x : s.v) {
+    if (hasPressure(x) && x.kind == Vertex::kNode) pressures.push_back(pressureOf(x));
+  }
+  if (pressures.size() < 2) {
+    for (const Vertex& x : s.v) {
+      if (hasPressure(x) && x.kind == Vertex::kFixed) pressures.push_back(pressureOf(x));
     }
   }
-  auto flowT = [&](double q) { return qMax > 0 ? std::sqrt(std::fabs(q) / qMax) : 0.0; };
-  auto pressT = [&](double p) { return pMax > pMin ? (p - pMin) / (pMax - pMin) : 0.5; };
-
-  GraphvizMessages().clear();
-  agseterrf(CaptureMessage);
-  agseterr(AGWARN);
-
-  std::unique_ptr<GVC_t, ContextCloser> gvc(gvContextPlugins(kBuiltinPlugins, 0));
-  Agdesc_t desc = Agundirected;
-  std::unique_ptr<Agraph_t, GraphCloser> graph(agopen(const_cast<char*>("network"), desc, nullptr));
-  Agraph_t* g = graph.get();
-
-  std::string title = options.title.empty() ? std::string("KALVO network") : PlainLabel(options.title);
-  title += "\\n" + std::to_string(net.NumEquip) + " items, " + std::to_string(net.Comp.NumCompNodes) + " nodes";
-  if (solved) {
-    title += options.converged ? ", solved to " + Fixed(options.tolerance, 4) + " gpm"
-                               : ", NOT CONVERGED (largest flow error " + Fixed(net.Sol.MaxErr, 4) + " gpm)";
+  for (const Link& l : s.links) {
+    const double q = std::fabs(net.Item[l.record].Flow) * u.flowFactor;
+    flows.push_back(q);
   }
-  Set(g, "label", title);
-  Set(g, "labelloc", "t");
-  Set(g, "fontsize", "16");
-  Set(g, "fontname", "Helvetica");
-  Set(g, "overlap", "prism");
-  Set(g, "overlap_scaling", "2");
-  Set(g, "sep", "+6");
-  Set(g, "splines", "false");  // straight halves; routed splines cost seconds and change little
-  Set(g, "outputorder", "edgesfirst");
-  Set(g, "pad", "0.3");
-  Set(g, "start", "1");  // the same drawing every time
+  const Range pr = RobustRange(pressures), qr = RobustRange(flows);
+  // The light end of viridis is hard to see on white: lines use 0 to .9 of it.
+  auto lineColour = [&](double q) { return Viridis(0.9 * qr.T(q)); };
+  auto lineWidth = [&](double q) { return kMinLine + (kMaxLine - kMinLine) * qr.T(q); };
 
-  std::vector<Agnode_t*> nodes(SlotsFor(net.Comp.NumCompNodes), nullptr);
-  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
-    Agnode_t* v = Node(g, "n" + std::to_string(n));
-    nodes[n] = v;
-    const bool fixed = n > net.Comp.NumUnknown;
-    std::string label = PlainLabel(net.Comp.NodeTab[n]);
-    Set(v, "fontname", "Helvetica");
-    Set(v, "fontsize", "10");
-    Set(v, "margin", "0.03");
-    Set(v, "shape", fixed ? "square" : "circle");
-    if (fixed) Set(v, "peripheries", "2");
-    if (solved) {
-      const double p = NodeGaugePressure(net, n);
-      label += "\\n" + Fixed(p, 2) + " psig";
-      const double t = pressT(p);
-      Set(v, "style", "filled");
-      Set(v, "fillcolor", Cividis(t));
-      Set(v, "fontcolor", t < 0.55 ? "white" : "black");
+  // Everything drawn lies in the bounding box of the map.
+  Box bb{1e300, 1e300, -1e300, -1e300};
+  auto grow = [&](const Box& b) {
+    bb = {std::min(bb.x0, b.x0), std::min(bb.y0, b.y0), std::max(bb.x1, b.x1), std::max(bb.y1, b.y1)};
+  };
+  for (const Vertex& x : s.v) {
+    const double h = MarkHalf(x) + 3;
+    grow({x.at.x - h, x.at.y - h, x.at.x + h, x.at.y + h});
+    if (x.kind != Vertex::kLoose) grow(x.label);
+  }
+  for (const Link& l : s.links) {
+    for (const MapPoint& p : l.line) grow({p.x - kSymbolRadius, p.y - kSymbolRadius, p.x + kSymbolRadius, p.y + kSymbolRadius});
+    grow(l.label);
+  }
+
+  if (bb.x0 > bb.x1) bb = {0, 0, 0, 0};  // nothing to draw but the title and legend
+
+  // Title and legend, above and to the right of the map.
+  std::string title = options.title.empty() ? std::string("KALVO network") : Utf8(Chars(options.title));
+  int nodeCount = 0;
+  for (const Vertex& x : s.v) nodeCount += x.kind == Vertex::kNode || x.kind == Vertex::kFixed;
+  std::string sub = std::to_string(net.NumEquip) + " items, " + std::to_string(nodeCount) + " nodes";
+  if (!compiled) {
+    sub += ", NOT COMPILED: the compiler's messages are marked and listed in the legend";
+  } else if (solved) {
+    sub += options.converged ? ", solved to " + Fixed(options.tolerance * u.flowFactor, 4) + " " + u.flow
+                             : ", NOT CONVERGED (largest flow error " + Fixed(net.Sol.MaxErr * u.flowFactor, 4) + " " +
+                                   u.flow + ")";
+  }
+
+  // Legend rows, laid top-down from (0, 0).
+  std::string lg;
+  double ly = 0, lw = 0;
+  const double f = kLegendFont, row = f * 1.9, textX = 40;
+  auto text = [&](double x, double y, const std::string& t, bool bold = false) {
+    lg += "<text x=\"" + C(x) + "\" y=\"" + C(y) + "\" font-size=\"" + C(f) + "\"" + (bold ? " font-weight=\"bold\"" : "") +
+          ">" + t + "</text>";
+  };
+  auto width = [&](const std::string& utf8, double x) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      if (utf8[i] == '&') i = std::min(utf8.find(';', i), utf8.size() - 1);
+      else if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+      ++chars;
     }
-    Set(v, "label", label);
+    lw = std::max(lw, x + TextWidth(chars, f));
+  };
+  auto entry = [&](const std::string& mark, const std::string& words) {
+    const double cy = ly + row / 2;
+    lg += "<g transform=\"translate(0," + C(cy) + ")\">" + mark + "</g>";
+    text(textX, cy + f * 0.35, words);
+    width(words, textX);
+    ly += row;
+  };
+  auto heading = [&](const std::string& words) {
+    ly += f * 0.6;
+    text(0, ly + f, words, true);
+    width(words, 0);
+    ly += f * 1.6;
+  };
+  heading("Legend");
+  entry("<circle cx=\"12\" cy=\"0\" r=\"" + C(kNodeRadius) + "\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>",
+        "node (pressure solved for)");
+  entry("<rect x=\"" + C(12 - kFixedHalf) + "\" y=\"" + C(-kFixedHalf) + "\" width=\"" + C(2 * kFixedHalf) + "\" height=\"" +
+            C(2 * kFixedHalf) + "\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>",
+        "fixed-pressure node of an inlet/outlet");
+  entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>", "pipe");
+  entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
+        "<circle cx=\"13\" cy=\"0\" r=\"7\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>"
+        "<polygon points=\"9.15,-2.94 9.15,2.94 18.6,0\" fill=\"#333\"/>",
+        "pump, the triangle pointing downstream");
+  entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
+        "<polygon points=\"6,-5 6,5 20,-5 20,5\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>",
+        "valve");
+  entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 2\"/>"
+        "<polygon points=\"0,-4 8,-4 4,3\" fill=\"white\" stroke=\"#333\"/>",
+        "inlet/outlet: from a terminal outside the network");
+  std::string legendNote;
+  if (solved) {
+    entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
+          "<polygon points=\"9,-4 17,0 9,4\" fill=\"#333\"/>",
+          "direction of flow");
+    auto scale = [&](const std::string& head, const Range& r, bool flow, const char* unit) {
+      heading(head);
+      const double sw = 34;
+      for (int k = 0; k <= 4; ++k) {
+        const double t = k / 4.0;
+        const double value = r.lo + (r.hi - r.lo) * t;
+        const double x = k * (sw + 4);
+        if (flow) {
+          lg += "<line x1=\"" + C(x) + "\" y1=\"" + C(ly + 6) + "\" x2=\"" + C(x + sw) + "\" y2=\"" + C(ly + 6) +
+                "\" stroke=\"" + Viridis(0.9 * t) + "\" stroke-width=\"" + C(kMinLine + (kMaxLine - kMinLine) * t) + "\"/>";
+        } else {
+          lg += "<circle cx=\"" + C(x + sw / 2) + "\" cy=\"" + C(ly + 6) + "\" r=\"5\" fill=\"" + Cividis(t) +
+                "\" stroke=\"#333\" stroke-width=\"0.8\"/>";
+        }
+        const std::string v = Fixed(value, std::fabs(r.hi - r.lo) < 10 ? 2 : 1);
+        text(x, ly + 22, v);
+        width(v, x);
+        width("", x + sw);
+      }
+      ly += 28;
+      const std::string note = std::string("colours span the 5th to 95th percentile of this network's ") +
+                               (flow ? "flows, " : "solved pressures, ") +
+                               Fixed(r.lo, 2) + " to " + Fixed(r.hi, 2) + " " + unit + ";";
+      text(0, ly + f, Xml(note));
+      width(note, 0);
+      ly += f * 1.4;
+      const std::string note2 = "values beyond take the end colours";
+      text(0, ly + f, note2);
+      width(note2, 0);
+      ly += f * 1.4;
+    };
+    scale(std::string("Line: |flow|, ") + u.flow + " (colour and width)", qr, true, u.flow);
+    scale(std::string("Node: pressure, ") + u.pressure, pr, false, u.pressure);
   }
+  if (!options.messages.empty()) {
+    heading("Compiler messages (marked in the drawing)");
+    int k = 0;
+    for (const DrawMessage& m : options.messages) {
+      ++k;
+      const std::string words = std::to_string(k) + ". " + (m.refusal ? "" : "warning: ") + Xml(Utf8(Chars(m.text)));
+      text(0, ly + f, words);
+      width(words, 0);
+      ly += f * 1.5;
+    }
+  }
+  const std::string unitsNote = std::string("Values in ") + u.system + "; layout: " + s.method;
+  ly += f * 0.6;
+  text(0, ly + f, Xml(unitsNote));
+  width(unitsNote, 0);
+  ly += f * 1.6;
+  const double legendW = lw + 16, legendH = ly + 12;
 
-  for (int j = 1; j <= net.NumEquip; ++j) {
-    const Int16 type = net.Equip[j].EType;
-    if (type < kPipe || type > kInOut) continue;
-    const int dnNo = net.Comp.DnNodeNo[j];
-    if (dnNo < 1 || dnNo > net.Comp.NumCompNodes) continue;
-    Agnode_t* a = nullptr;
-    if (type == kInOut) {
-      a = Node(g, "t" + std::to_string(j));
-      Set(a, "shape", "invtriangle");
-      Set(a, "label", "");
-      Set(a, "width", "0.25");
-      Set(a, "height", "0.2");
-      Set(a, "style", "filled");
-      Set(a, "fillcolor", "gray70");
+  // Page: the map, the legend to its right, the title above.
+  const double margin = 18, titleH = 44;
+  const double mapW = bb.x1 - bb.x0, mapH = bb.y1 - bb.y0;
+  const double titleW = std::max(TextWidth(Chars(title).size(), 14), TextWidth(sub.size(), 10));
+  const double contentW = std::max(mapW + 24 + legendW, titleW), contentH = titleH + std::max(mapH, legendH);
+  double vbX = bb.x0 - margin, vbY = bb.y0 - titleH - margin, vbW = contentW + 2 * margin, vbH = contentH + 2 * margin;
+  std::string size;
+  const Page page = PageOf(options.page);
+  double pageW = vbW, pageH = vbH;
+  if (page.w > 0) {
+    pageW = page.w, pageH = page.h;
+    if (vbW > vbH) std::swap(pageW, pageH);  // landscape for a wide map
+    // The view box takes the page's proportions, the drawing centred in it.
+    const double aspect = pageW / pageH;
+    if (vbW / vbH > aspect) {
+      const double h = vbW / aspect;
+      vbY -= (h - vbH) / 2;
+      vbH = h;
     } else {
-      const int upNo = net.Comp.UpNodeNo[j];
-      if (upNo < 1 || upNo > net.Comp.NumCompNodes) continue;
-      a = nodes[upNo];
-    }
-    Agnode_t* b = nodes[dnNo];
-    // The item's label is a node of its own halfway along the line, so the
-    // layout keeps it clear of every other label.
-    Agnode_t* mid = Node(g, "e" + std::to_string(j));
-    std::string label = PlainLabel(net.Equip[j].EName);
-    if (solved) label += "\\n" + Fixed(net.Item[j].Flow, 1) + " gpm";
-    Set(mid, "label", label);
-    Set(mid, "fontname", "Helvetica");
-    Set(mid, "fontsize", "9");
-    Set(mid, "margin", "0.02");
-    Set(mid, "tooltip", std::string(TypeWord(type)) + " " + PlainLabel(net.Equip[j].EName));
-    switch (type) {
-      case kPipe: Set(mid, "shape", "plaintext"); break;
-      case kValve: Set(mid, "shape", "box"); Set(mid, "style", "dashed"); break;
-      case kPump: Set(mid, "shape", "box"); Set(mid, "style", "rounded,bold"); break;
-      default: Set(mid, "shape", "plaintext"); break;
-    }
-    Set(mid, "height", "0.1");
-    Set(mid, "width", "0.1");
-
-    // Liquid runs from a to b for a positive flow, except through an
-    // inlet/outlet, whose positive flow leaves the network (b to a).
-    double towardB = net.Item[j].Flow;
-    if (type == kInOut) towardB = -towardB;
-    Agedge_t* first = Edge(g, a, mid);
-    Agedge_t* second = Edge(g, mid, b);
-    for (Agedge_t* e : {first, second}) {
-      Set(e, "len", "0.45");
-      Set(e, "dir", "none");
-      switch (type) {
-        case kValve: Set(e, "style", "dashed"); Set(e, "penwidth", "2"); break;
-        case kPump: Set(e, "penwidth", "4.5"); break;
-        case kInOut: Set(e, "style", "dotted"); Set(e, "penwidth", "2"); break;
-        default: Set(e, "penwidth", "2"); break;
-      }
-      // Thin dark edges on both sides keep the light end of the scale
-      // visible on the white page.
-      if (solved) Set(e, "color", "gray25:" + Viridis(flowT(net.Item[j].Flow)) + ":gray25");
-    }
-    if (solved && net.Item[j].Flow != 0) {
-      if (towardB > 0) {
-        Set(second, "dir", "forward");
-      } else {
-        Set(first, "dir", "back");
-      }
-      Set(towardB > 0 ? second : first, "arrowsize", "0.8");
+      const double w = vbH * aspect;
+      vbX -= (w - vbW) / 2;
+      vbW = w;
     }
   }
+  size = "width=\"" + C(pageW) + "pt\" height=\"" + C(pageH) + "pt\"";
 
-  Agnode_t* legend = Node(g, "legend");
-  Set(legend, "shape", "plaintext");
-  Set(legend, "fontname", "Helvetica");
-  Set(legend, "fontsize", std::to_string(kLegendFontSize));
-  SetHtml(g, legend, "label", Legend(solved, qMax, pMin, pMax));
+  std::string o;
+  o += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  o += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" " + size + " viewBox=\"" + C(vbX) + " " + C(vbY) +
+       " " + C(vbW) + " " + C(vbH) + "\" font-family=\"" + kFont + "\" data-page=\"" + page.name + "\">\n";
+  o += "<title>" + Xml(title) + "</title>\n";
+  o += "<rect class=\"page\" x=\"" + C(vbX) + "\" y=\"" + C(vbY) + "\" width=\"" + C(vbW) + "\" height=\"" + C(vbH) +
+       "\" fill=\"white\"/>\n";
+  o += "<text class=\"title\" x=\"" + C(bb.x0) + "\" y=\"" + C(bb.y0 - titleH + 14) + "\" font-size=\"14\" font-weight=\"bold\">" +
+       Xml(title) + "</text>\n";
+  o += "<text class=\"title\" x=\"" + C(bb.x0) + "\" y=\"" + C(bb.y0 - titleH + 30) + "\" font-size=\"10\">" + Xml(sub) +
+       "</text>\n";
 
-  if (gvLayout(gvc.get(), g, "neato") != 0) {
-    throw DrawError("the layout failed: " + GraphvizMessages());
+  // Lines and their symbols.
+  o += "<g class=\"items\">\n";
+  for (const Link& l : s.links) {
+    const EquipRecord& e = net.Equip[l.record];
+    const double q = net.Item[l.record].Flow;
+    const std::string colour = solved ? lineColour(std::fabs(q) * u.flowFactor) : std::string("#555555");
+    const double lwd = solved ? lineWidth(std::fabs(q) * u.flowFactor) : 2;
+    std::string tip = std::string(TypeWord(e.EType)) + " " + Utf8(Chars(e.EName));
+    if (e.EType == kInOut) {
+      tip += "\nat node " + Utf8(Chars(e.DnNode));
+    } else {
+      tip += "\nfrom " + (e.UpNode.empty() ? std::string("(no node)") : Utf8(Chars(e.UpNode))) + " to " +
+             (e.DnNode.empty() ? std::string("(no node)") : Utf8(Chars(e.DnNode)));
+    }
+    if (solved) {
+      tip += "\nflow " + Fixed(q * u.flowFactor, 2) + " " + u.flow;
+      if (e.EType == kInOut) tip += q >= 0 ? " (leaving the network)" : " (entering the network)";
+    }
+    if (l.marked) tip += "\nnamed by the compiler's messages";
+    o += "<g class=\"item\" data-name=\"" + NameXml(e.EName) + "\" data-type=\"" + TypeWord(e.EType) + "\"><title>" +
+         Xml(tip) + "</title>";
+    std::string pts;
+    for (const MapPoint& p : l.line) pts += (pts.empty() ? "" : " ") + C(p.x) + "," + C(p.y);
+    if (l.marked) {
+      o += "<polyline points=\"" + pts + "\" fill=\"none\" stroke=\"" + kRefusedColour + "\" stroke-opacity=\"0.45\" stroke-width=\"" +
+           C(lwd + 7) + "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>";
+    }
+    o += "<polyline class=\"line\" points=\"" + pts + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" + C(lwd) +
+         "\" stroke-linejoin=\"round\"" + (e.EType == kInOut ? " stroke-dasharray=\"3 2\"" : "") + "/>";
+    MapPoint d;
+    const MapPoint m = Along(l.line, 0.5, &d);
+    const MapPoint nrm{-d.y, d.x};
+    auto pt = [&](double along, double across) { return MapPoint{m.x + d.x * along + nrm.x * across, m.y + d.y * along + nrm.y * across}; };
+    if (e.EType == kPump) {
+      const double r = kSymbolRadius;
+      o += "<circle cx=\"" + C(m.x) + "\" cy=\"" + C(m.y) + "\" r=\"" + C(r) + "\" fill=\"white\" stroke=\"#222\" stroke-width=\"1.3\"/>";
+      // Long and narrow, so that its point reads at any angle.
+      o += "<polygon points=\"" + Polygon({pt(-0.55 * r, -0.42 * r), pt(-0.55 * r, 0.42 * r), pt(0.8 * r, 0)}) +
+           "\" fill=\"#222\"/>";
+    } else if (e.EType == kValve) {
+      const double r = kSymbolRadius;
+      o += "<polygon points=\"" + Polygon({pt(-r, -0.7 * r), pt(-r, 0.7 * r), pt(r, -0.7 * r), pt(r, 0.7 * r)}) +
+           "\" fill=\"white\" stroke=\"#222\" stroke-width=\"1.3\" stroke-linejoin=\"round\"/>";
+    }
+    if (solved && q != 0 && e.EType != kPump) {
+      // An arrowhead in the direction of flow, clear of the symbol.
+      const double toward = TowardB(net, l) > 0 ? 1 : -1;
+      MapPoint ad;
+      const MapPoint am = Along(l.line, e.EType == kValve ? (toward > 0 ? 0.78 : 0.22) : 0.5, &ad);
+      const double a = 3 + lwd;
+      const MapPoint dd{ad.x * toward, ad.y * toward}, nn{-dd.y, dd.x};
+      o += "<polygon class=\"arrow\" points=\"" +
+           Polygon({{am.x + dd.x * a, am.y + dd.y * a}, {am.x - dd.x * a * 0.6 + nn.x * a * 0.7, am.y - dd.y * a * 0.6 + nn.y * a * 0.7},
+                    {am.x - dd.x * a * 0.6 - nn.x * a * 0.7, am.y - dd.y * a * 0.6 - nn.y * a * 0.7}}) +
+           "\" fill=\"#222\"/>";
+    }
+    o += "</g>\n";
   }
-  char* data = nullptr;
-  unsigned int length = 0;
-  const int rendered = gvRenderData(gvc.get(), g, "svg", &data, &length);
-  std::string svg;
-  if (rendered == 0 && data != nullptr) svg.assign(data, length);
-  if (data != nullptr) gvFreeRenderData(data);
-  gvFreeLayout(gvc.get(), g);
-  if (rendered != 0 || svg.empty()) throw DrawError("the drawing failed: " + GraphvizMessages());
-  return svg;
+  o += "</g>\n";
+
+  // Node marks.
+  o += "<g class=\"nodes\">\n";
+  for (const Vertex& x : s.v) {
+    const double h = MarkHalf(x);
+    std::string fill = "white";
+    std::string tip;
+    if (x.kind == Vertex::kTerminal) {
+      o += "<g class=\"terminal\" data-x=\"" + C(x.at.x) + "\" data-y=\"" + C(x.at.y) + "\" data-r=\"" + C(h) + "\">" +
+           "<polygon points=\"" + Polygon({{x.at.x - h, x.at.y - h * 0.8}, {x.at.x + h, x.at.y - h * 0.8}, {x.at.x, x.at.y + h}}) +
+           "\" fill=\"white\" stroke=\"#333\" stroke-width=\"1\"/></g>\n";
+      continue;
+    }
+    if (x.kind == Vertex::kLoose) {
+      o += "<g class=\"loose\" data-x=\"" + C(x.at.x) + "\" data-y=\"" + C(x.at.y) + "\" data-r=\"" + C(h) +
+           "\"><title>no node</title><circle cx=\"" + C(x.at.x) + "\" cy=\"" + C(x.at.y) + "\" r=\"" + C(h) + "\" fill=\"" +
+           kRefusedColour + "\"/></g>\n";
+      continue;
+    }
+    tip = std::string(x.kind == Vertex::kFixed ? "fixed-pressure node " : "node ") + Utf8(Chars(x.name));
+    if (x.record >= 1) {
+      tip += "\nelevation " + Fixed(net.Node[x.record].NodeElev * u.lengthFactor, 2) + " " + u.length;
+      tip += "\nwithdrawn " + Fixed(net.Node[x.record].NetFlow * u.flowFactor, 2) + " " + u.flow;
+    }
+    if (hasPressure(x)) {
+      const double p = pressureOf(x);
+      fill = Cividis(pr.T(p));
+      tip += "\npressure " + Fixed(p, 2) + " " + u.pressure;
+    }
+    if (x.marked) tip += "\nnamed by the compiler's messages";
+    o += "<g class=\"node\" data-name=\"" + NameXml(x.name) + "\" data-x=\"" + C(x.at.x) + "\" data-y=\"" + C(x.at.y) +
+         "\" data-r=\"" + C(h) + "\"><title>" + Xml(tip) + "</title>";
+    if (x.marked) {
+      o += "<circle cx=\"" + C(x.at.x) + "\" cy=\"" + C(x.at.y) + "\" r=\"" + C(h + 4) + "\" fill=\"none\" stroke=\"" +
+           kRefusedColour + "\" stroke-width=\"2.5\"/>";
+    }
+    if (x.kind == Vertex::kFixed) {
+      o += "<rect x=\"" + C(x.at.x - h) + "\" y=\"" + C(x.at.y - h) + "\" width=\"" + C(2 * h) + "\" height=\"" + C(2 * h) +
+           "\" fill=\"" + fill + "\" stroke=\"#222\" stroke-width=\"1.2\"/>";
+    } else {
+      o += "<circle cx=\"" + C(x.at.x) + "\" cy=\"" + C(x.at.y) + "\" r=\"" + C(h) + "\" fill=\"" + fill +
+           "\" stroke=\"#222\" stroke-width=\"1.2\"/>";
+    }
+    o += "</g>\n";
+  }
+  o += "</g>\n";
+
+  // Labels, last, with a light halo over what lies under them.
+  o += "<g class=\"labels\" paint-order=\"stroke\" stroke=\"white\" stroke-width=\"2.6\" stroke-opacity=\"0.85\" "
+       "stroke-linejoin=\"round\">\n";
+  for (const Vertex& x : s.v) {
+    if (x.kind != Vertex::kNode && x.kind != Vertex::kFixed) continue;
+    const std::string value = hasPressure(x) ? Fixed(pressureOf(x), 2) + " " + u.pressure : "";
+    o += LabelSvg(x.label, x.at, ShortName(x.name), value, kNodeFont, x.marked ? kRefusedColour : "#111") + "\n";
+  }
+  for (const Link& l : s.links) {
+    const std::string value = solved ? Fixed(net.Item[l.record].Flow * u.flowFactor, 1) + " " + u.flow : "";
+    MapPoint dir;
+    const MapPoint anchorAt = Along(l.line, l.labelAt, &dir);
+    o += LabelSvg(l.label, anchorAt, ShortName(net.Equip[l.record].EName), value, kItemFont, l.marked ? kRefusedColour : "#333") + "\n";
+  }
+  o += "</g>\n";
+
+  const double legendX = bb.x0 + std::max(mapW + 24, 0.0), legendY = bb.y0;
+  o += "<g class=\"legend\" transform=\"translate(" + C(legendX) + "," + C(legendY) + ")\" data-box=\"" + C(legendX) + " " +
+       C(legendY) + " " + C(legendX + legendW) + " " + C(legendY + legendH) + "\">";
+  o += "<rect x=\"-8\" y=\"-4\" width=\"" + C(legendW) + "\" height=\"" + C(legendH) +
+       "\" fill=\"white\" stroke=\"#888\" stroke-width=\"0.8\"/>";
+  o += lg + "</g>\n</svg>\n";
+
+  if (options.format == DrawFormat::kPdf) return SvgToPdf(o);
+  return o;
 }
 
 }  // namespace kalvo

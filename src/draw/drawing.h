@@ -1,20 +1,28 @@
-// A picture of a compiled network as SVG, laid out and rendered in memory by
-// Graphviz's library (neato, stress majorization; no external program).
+// A picture of a network as SVG (or PDF for printing).
 //
-// Every compiled node is a labelled point: solved nodes as circles, the
-// fixed-pressure nodes of the inlet/outlets as squares. Every item is a line
-// between its nodes, labelled with its name, its type shown by the line and
-// the shape of its label (pipe plain, valve dashed in a box, pump heavy in a
-// round box, inlet/outlet dotted from a terminal outside the network). A
-// legend explains the marks. With a solution each item also carries its flow
-// and an arrow in the direction of flow, lines are coloured by |flow| (square-root
-// scale) and nodes by gauge pressure (colour-blind-safe viridis and cividis scales,
-// legend in gpm and psig), and a run that did not converge says so in the
-// title.
+// The layout is computed once per network from its topology and names
+// only: Graphviz places the points (stress majorization, or its multilevel
+// force layout for large networks), then the lines that pass through a node
+// not their own are bent around it and the labels are placed beside their
+// marks where they overlap nothing, the whole map spread further when a
+// label finds no room. The marks have fixed small sizes and the label boxes
+// are sized for a solution whether or not one is shown, so the solved
+// drawing is the unsolved one with values added.
+//
+// The SVG is written here from those positions: a solved node is a small
+// circle, a fixed-pressure node (of an inlet/outlet) a square, a pipe an
+// unbroken line, a pump a circle with a triangle pointing downstream and a
+// valve a bowtie, both on their line, an inlet/outlet a dotted line from a
+// terminal outside the network. Solved, lines are coloured and widened by
+// |flow| and nodes coloured by pressure, both over the network's own robust
+// range (5th to 95th percentile), on the colour-blind-safe viridis and
+// cividis scales. A network that does not compile is drawn from its records
+// with the compiler's messages marked on the items and nodes they name.
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/network.h"
 
@@ -24,20 +32,79 @@ struct DrawError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The unit texts and conversions of the drawing, in one place: values are
+// stored in gpm and psi and shown as value x factor in the named unit.
+struct DrawUnits {
+  const char* flow = "gpm";
+  double flowFactor = 1;
+  const char* pressure = "psig";
+  double pressureFactor = 1;
+  const char* length = "ft";  // elevations
+  double lengthFactor = 1;
+  const char* system = "US units";
+};
+
+// A message of the compiler on a network that did not compile; name is
+// the item or node it names (may be empty).
+struct DrawMessage {
+  std::string text;
+  std::string name;
+  bool refusal = true;
+};
+
+enum class DrawPage { kFit, kLetter, kA4, kA3 };
+enum class DrawFormat { kSvg, kPdf };
+
 struct DrawOptions {
-  std::string title;       // first line of the title, e.g. the file name
+  std::string title{};     // first line of the title, e.g. the file name
   bool solved = false;     // Flow and NodePress hold a solution (node records in compiled order)
   bool converged = true;   // with solved: whether the run reached its tolerance
   double tolerance = 0;    // with solved: the tolerance of the run, gpm
+  DrawPage page = DrawPage::kFit;
+  DrawFormat format = DrawFormat::kSvg;
+  DrawUnits units{};
+  std::vector<DrawMessage> messages{};  // of a network that did not compile
 };
 
-// The SVG bytes of the drawing. net must be compiled (NotCompiled = 0).
-// Graphviz's messages are captured, not printed; a layout or render failure
-// throws DrawError with Graphviz's text.
+// A point of the map, in points (1/72 in), y upwards.
+struct MapPoint {
+  double x = 0, y = 0;
+};
+
+// The layout of a network: every node (by name) and the bends of every
+// item (by equipment record), as used by the drawing and the INP export.
+struct NetworkMap {
+  std::vector<std::string> nodeNames;
+  std::vector<MapPoint> nodeAt;
+  Table<std::vector<MapPoint>> bends = NewTable<std::vector<MapPoint>>();  // interior points of each item's line
+  std::string method;                    // how the points were placed, for messages
+};
+
+// The drawing's bytes: SVG text, or a PDF with options.format. A network
+// that is not compiled is drawn from its records (with options.messages
+// marked). Graphviz's messages are captured, not printed; a failure throws
+// DrawError with its text.
 std::string DrawNetwork(const Network& net, const DrawOptions& options);
+
+// The layout alone.
+NetworkMap MapNetwork(const Network& net);
+
+// Places the points of a graph of vertices 0..count-1 (edges by index
+// pairs, each wanting about edgeLength points); returns positions in points
+// and says in method which Graphviz layout was used: stress majorization up
+// to kStressLimit vertices, whose cost grows with the square of the count
+// (1.6 s at 900 points, 6.7 s at 1,444), the multilevel force layout above
+// (2 s at 2,025 points, 3.6 s at 10,000). For networks, and for measuring the
+// layout at any size.
+constexpr int kStressLimit = 1000;
+std::vector<MapPoint> PlaceGraph(int count, const std::vector<std::pair<int, int>>& edges,
+                                 const std::vector<double>& edgeLength, std::string& method);
 
 // Colour of t in 0..1 on the viridis and cividis scales, as "#rrggbb".
 std::string Viridis(double t);
 std::string Cividis(double t);
+
+// The PDF of an SVG drawing (librsvg and cairo). Throws DrawError.
+std::string SvgToPdf(const std::string& svg);
 
 }  // namespace kalvo

@@ -1,12 +1,15 @@
 #include "exchange/inp_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numbers>
+#include <map>
 #include <set>
 #include <string_view>
 #include <unordered_map>
+
+#include "core/flow_formulas.h"
+#include "core/numtext.h"
 
 namespace kalvo {
 
@@ -49,9 +52,11 @@ namespace kalvo {
 // Pump. KALVO adds P0 - Q^2 |P0 - H(q)| / q^2 psi at flow Q, q = max(Q, 0.1 R),
 // H the cubic through the four points with the decimal constants; this is
 // H(Q) from 0.1 R up and a parabola through P0 below. The head curve samples
-// this gain (in ft) at every 0.05 R from 0 to 2 R, plus the operating point
-// of a solved network; EPANET interpolates linearly between the samples, so
-// the curve is exact at the samples only. A pump never runs backwards in
+// this gain (in ft) evenly from 0 to 2 R (0.1 R among the samples, where
+// the two pieces meet), the spacing halved from 0.05 R until linear
+// interpolation stays within 0.001 psi of the gain between the samples,
+// plus the operating point of a solved network; the spacing is stated in
+// the title. A pump never runs backwards in
 // EPANET (it closes), while KALVO evaluates the curve at |Q|.
 //
 // Inlet/outlet. A reservoir whose head is the node's elevation plus the
@@ -73,17 +78,14 @@ constexpr double kTcvConstant = 0.02517;
 constexpr double kValveDiameterIn = 12;
 constexpr double kLn10 = std::numbers::ln10;
 constexpr double kPi = std::numbers::pi;
-constexpr int kPumpSamples = 40;  // intervals of 0.05 R up to 2 R
+constexpr int kPumpSamples = 40;  // the coarsest sampling: intervals of 0.05 R up to 2 R
+constexpr int kMaxPumpSamples = 40 << 12;
 constexpr std::size_t kMaxId = 31;
 
-const double kLengthFactor = 144 * 0.000286 * 4 / (kLn10 * kLn10) * kGpmPerCfs * kGpmPerCfs * 32.2 *
+const double kLengthFactor = 144 * law::kPipeLossConstant * 4 / (kLn10 * kLn10) * kGpmPerCfs * kGpmPerCfs * 32.2 *
                              kPi * kPi / 8 / std::pow(12.0, 5);
 
-std::string Num(double x) {
-  char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, r.ptr);
-}
+std::string Num(double x) { return ShortestNumber(x); }
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -146,25 +148,27 @@ class IdSpace {
 
 // The pressure a pump adds at flow Q >= 0 (psi), as KALVO's law gives it.
 struct PumpLaw {
-  double p0, a, b, c, r;
-  double Gain(double flow) const {
-    double q = flow;
-    if (0.1 * r > q) q = 0.1 * r;
-    const double h = (q * a + p0) + q * b * q + q * c * q * q;
-    return p0 - flow * flow * std::fabs(p0 - h) / (q * q);
-  }
+  double p0;
+  law::PumpCubic cubic;
+  double r;
+  double Gain(double flow) const { return law::PumpRise(p0, cubic, r, flow); }
 };
 
 PumpLaw PumpLawOf(const Network& net, int j) {
-  const double p0 = net.Equip[j].D1, p50 = net.Equip[j].D2, p100 = net.Equip[j].D3, p150 = net.Equip[j].D4, r = net.Equip[j].D5;
-  return {p0, (-3.66666 * p0 + 6 * p50 - 3 * p100 + 0.666666 * p150) / r,
-          (4 * p0 - 10 * p50 + 8 * p100 - 2 * p150) / (r * r),
-          (-1.33333 * p0 + 4 * p50 - 4 * p100 + 1.33333 * p150) / (r * r * r), r};
+  const EquipRecord& e = net.Equip[j];
+  return {e.D1, law::PumpCubicOf(e.D1, e.D2, e.D3, e.D4, e.D5), e.D5};
 }
 
 bool Finite(double x) { return std::isfinite(x); }
 
 [[noreturn]] void Refuse(const std::string& what) { throw InpExportError(what); }
+
+// A value computed for the file, which must be a number EPANET can read
+// back; field and item say which one is not.
+double Checked(double x, const char* field, const std::string& item) {
+  if (!Finite(x)) Refuse(std::string(field) + " is not a finite number" + (item.empty() ? "" : " at " + item));
+  return x;
+}
 
 void CheckData(const Network& net) {
   if (net.NotCompiled != 0) Refuse("the network is not compiled");
@@ -217,19 +221,17 @@ class NodeRecords {
 
 // Flow and head samples of pump j's curve (gpm, ft), heads strictly falling.
 std::vector<std::pair<double, double>> PumpCurve(const Network& net, int j, bool solved) {
-  const PumpLaw law = PumpLawOf(net, j);
   const double ftPerPsi = 144 / net.Liquid.Density;
-  std::vector<double> flows;
-  for (int k = 0; k <= kPumpSamples; ++k) flows.push_back(law.r * k / (kPumpSamples / 2.0));
+  std::vector<double> flows = PumpSampleFlows(net, j);
   if (solved && net.Item[j].Flow > 0 && Finite(net.Item[j].Flow)) {
     const double q = net.Item[j].Flow;
-    std::erase_if(flows, [&](double x) { return std::fabs(x - q) < 1E-6 * law.r; });
+    std::erase_if(flows, [&](double x) { return std::fabs(x - q) < 1E-6 * net.Equip[j].D5; });
     flows.push_back(q);
     std::sort(flows.begin(), flows.end());
   }
   std::vector<std::pair<double, double>> points;
   for (double q : flows) {
-    const double h = law.Gain(q) * ftPerPsi;
+    const double h = PumpGainPsi(net, j, q) * ftPerPsi;
     if (!Finite(h)) break;
     if (!points.empty() && !(h < points.back().second)) break;
     points.emplace_back(q, h);
@@ -249,6 +251,35 @@ void Line(std::string& out, std::initializer_list<std::string_view> items) {
 
 }  // namespace
 
+double PumpGainPsi(const Network& net, int j, double q) { return PumpLawOf(net, j).Gain(q); }
+
+std::vector<double> PumpSampleFlows(const Network& net, int j, int* intervals) {
+  const double r = net.Equip[j].D5;
+  auto flowAt = [&](int k, int n) { return r * 2 * k / n; };
+  int n = kPumpSamples;
+  for (; n < kMaxPumpSamples; n *= 2) {
+    // The worst gap between the chord and the curve, at three points of
+    // each interval, over the falling part that is written.
+    double worst = 0;
+    double prev = PumpGainPsi(net, j, 0);
+    for (int k = 1; k <= n; ++k) {
+      const double a = flowAt(k - 1, n), b = flowAt(k, n);
+      const double next = PumpGainPsi(net, j, b);
+      if (!Finite(next) || !(next < prev)) break;
+      for (double t : {0.25, 0.5, 0.75}) {
+        const double chord = prev + (next - prev) * t;
+        worst = std::max(worst, std::fabs(chord - PumpGainPsi(net, j, a + (b - a) * t)));
+      }
+      prev = next;
+    }
+    if (!(worst > kPumpCurveTolerancePsi / 2)) break;
+  }
+  if (intervals) *intervals = n;
+  std::vector<double> flows;
+  for (int k = 0; k <= n; ++k) flows.push_back(flowAt(k, n));
+  return flows;
+}
+
 bool IsValidInpId(std::string_view name) {
   if (name.empty() || name.size() > kMaxId || name[0] == '[') return false;
   for (unsigned char c : name) {
@@ -257,7 +288,7 @@ bool IsValidInpId(std::string_view name) {
   return true;
 }
 
-InpExport ExportInp(const Network& net, bool solved) {
+InpExport ExportInp(const Network& net, bool solved, const InpMap* map) {
   CheckData(net);
   InpExport ex;
   ex.nodeId.resize(SlotsFor(net.Comp.NumCompNodes));
@@ -278,7 +309,7 @@ InpExport ExportInp(const Network& net, bool solved) {
   const double rho = net.Liquid.Density;
   const double ftPerPsi = 144 / rho;
   const double sg = rho / (144 * kInpPsiPerFt);
-  const double nu = 48 * net.Liquid.Viscosity / (kGpmPerCfs * kPi * 50.6 * rho);
+  const double nu = 48 * net.Liquid.Viscosity / (kGpmPerCfs * kPi * law::kReynoldsConstant * rho);
   // EPANET reads a viscosity above 1E-3 as relative to water, below as ft^2/s.
   const double viscosity = nu / kEpanetWaterNu > 1E-3 ? nu / kEpanetWaterNu : nu;
 
@@ -287,9 +318,16 @@ InpExport ExportInp(const Network& net, bool solved) {
   o += "KALVO liquid piping network, " + std::to_string(net.NumEquip) + " items on " +
        std::to_string(net.Comp.NumCompNodes) + " nodes\n";
   o += "Differs: pipe friction held at flow D5 (Re 4999.28) in KALVO below it\n";
-  o += "Differs: pump curve linear between samples (0.1 R clamp sampled)\n";
+  o += "Differs: pump curve linear between samples, within " + Num(kPumpCurveTolerancePsi) + " psi of KALVO's\n";
   o += "Differs: Re exponent .9000001 in KALVO, .9 here; pumps never run backwards\n";
   o += "Valves: TCV of 12 in whose loss coefficient gives KALVO's Cv law\n";
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (net.Equip[j].EType != kPump) continue;
+    int intervals = 0;
+    PumpSampleFlows(net, j, &intervals);
+    o += "Pump " + ex.linkId[j] + ": curve sampled every " + Num(2 * net.Equip[j].D5 / intervals) + " gpm (2 R / " +
+         std::to_string(intervals) + ") from 0 to 2 R" + (solved ? ", and at its operating point" : "") + "\n";
+  }
   if (!ex.substitutes.empty()) {
     o += "\n; IDs that stand in for names EPANET refuses (KALVO name -> ID):\n";
     for (const InpSubstitute& s : ex.substitutes) {
@@ -308,7 +346,8 @@ InpExport ExportInp(const Network& net, bool solved) {
   for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
     for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
       if (net.Equip[j].EType == kInOut && net.Equip[j].DnNode == net.Comp.NodeTab[n]) {
-        Line(o, {ex.nodeId[n], Num(net.Node[record[n]].NodeElev + net.Equip[j].D1 * ftPerPsi)});
+        Line(o, {ex.nodeId[n], Num(Checked(net.Node[record[n]].NodeElev + net.Equip[j].D1 * ftPerPsi, "reservoir head",
+                                           Escaped(net.Equip[j].EName)))});
         break;
       }
     }
@@ -323,8 +362,9 @@ InpExport ExportInp(const Network& net, bool solved) {
     if (net.Equip[j].EType != kPipe) continue;
     const double d = net.Equip[j].D1;
     const auto [up, dn] = endIds(j);
-    Line(o, {ex.linkId[j], up, dn, Num(net.Equip[j].D2 * kLengthFactor), Num(d), Num(1000 * net.Equip[j].D3 * d), "0",
-             "Open"});
+    const std::string item = Escaped(net.Equip[j].EName);
+    Line(o, {ex.linkId[j], up, dn, Num(Checked(net.Equip[j].D2 * kLengthFactor, "pipe length", item)), Num(d),
+             Num(Checked(1000 * net.Equip[j].D3 * d, "pipe roughness", item)), "0", "Open"});
   }
 
   o += "\n[PUMPS]\n;ID Node1 Node2 Parameters\n";
@@ -338,10 +378,11 @@ InpExport ExportInp(const Network& net, bool solved) {
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     if (net.Equip[j].EType != kValve) continue;
     const double cv = net.Equip[j].D1;
-    const double k = 144 * kGpmPerCfs * kGpmPerCfs / (62.4 * kTcvConstant * cv * cv) *
+    const double k = 144 * kGpmPerCfs * kGpmPerCfs / (law::kValveReferenceDensity * kTcvConstant * cv * cv) *
                      std::pow(kValveDiameterIn / 12, 4);
     const auto [up, dn] = endIds(j);
-    Line(o, {ex.linkId[j], up, dn, Num(kValveDiameterIn), "TCV", Num(k), "0"});
+    Line(o, {ex.linkId[j], up, dn, Num(kValveDiameterIn), "TCV",
+             Num(Checked(k, "valve loss coefficient", Escaped(net.Equip[j].EName))), "0"});
   }
 
   o += "\n[CURVES]\n;ID Flow(gpm) Head(ft)\n";
@@ -350,10 +391,24 @@ InpExport ExportInp(const Network& net, bool solved) {
     for (const auto& [q, h] : PumpCurve(net, j, solved)) Line(o, {ex.linkId[j], Num(q), Num(h)});
   }
 
+  if (map != nullptr) {
+    o += "\n[COORDINATES]\n;Node X-Coord Y-Coord\n";
+    const std::map<std::string, InpPoint> at(map->nodes.begin(), map->nodes.end());
+    for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
+      const auto it = at.find(net.Comp.NodeTab[n]);
+      if (it != at.end()) Line(o, {ex.nodeId[n], Num(it->second.x), Num(it->second.y)});
+    }
+    o += "\n[VERTICES]\n;Link X-Coord Y-Coord\n";
+    for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+      if (static_cast<std::size_t>(j) >= map->vertices.size()) continue;
+      for (const InpPoint& at : map->vertices[j]) Line(o, {ex.linkId[j], Num(at.x), Num(at.y)});
+    }
+  }
+
   o += "\n[OPTIONS]\n";
   o += "UNITS GPM\nHEADLOSS D-W\n";
-  o += "SPECIFIC GRAVITY " + Num(sg) + "\n";
-  o += "VISCOSITY " + Num(viscosity) + "\n";
+  o += "SPECIFIC GRAVITY " + Num(Checked(sg, "the liquid's specific gravity", "")) + "\n";
+  o += "VISCOSITY " + Num(Checked(viscosity, "the liquid's viscosity", "")) + "\n";
   o += "TRIALS 500\nACCURACY 0.00001\nHEADERROR 0.00001\nFLOWCHANGE 0.00001\nUNBALANCED STOP\n";
   o += "DEMAND MULTIPLIER 1\n";
   o += "\n[TIMES]\nDURATION 0\n";

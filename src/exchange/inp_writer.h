@@ -34,6 +34,20 @@ struct InpSubstitute {
   std::string id;    // the ID in the file
 };
 
+// A map of the network for EPANET's editor: the position of each node (by
+// name) and the bends of each item (by equipment record), any units.
+struct InpPoint {
+  double x = 0, y = 0;
+};
+struct InpMap {
+  std::vector<std::pair<std::string, InpPoint>> nodes;
+  Table<std::vector<InpPoint>> vertices = NewTable<std::vector<InpPoint>>();  // by equipment record
+};
+
+// Pump curves are sampled so densely that EPANET's linear interpolation
+// stays within this of KALVO's curve (psi) over the whole range written.
+constexpr double kPumpCurveTolerancePsi = 0.001;
+
 struct InpExport {
   std::string text;
   Table<std::string> nodeId;  // by compiled node number 1..NumCompNodes
@@ -44,9 +58,19 @@ struct InpExport {
 // Writes net (compiled; NotCompiled = 0). When solved is true, Flow holds a
 // solution and each pump curve also passes through the pump's operating
 // point, so that the piecewise linear curve is exact where the network runs.
+// With map, [COORDINATES] and [VERTICES] are written from it.
 // Throws InpExportError.
-InpExport ExportInp(const Network& net, bool solved);
+InpExport ExportInp(const Network& net, bool solved, const InpMap* map = nullptr);
 std::string WriteInp(const Network& net, bool solved);
+
+// The flows at which pump j's curve is sampled (gpm, from 0 up to 2 R):
+// evenly spaced, the spacing halved until linear interpolation between the
+// samples is within kPumpCurveTolerancePsi of the curve, checked at points
+// between them. intervals receives the number of intervals.
+std::vector<double> PumpSampleFlows(const Network& net, int j, int* intervals = nullptr);
+
+// The pressure pump j adds at flow q >= 0 (psi), as KALVO's law gives it.
+double PumpGainPsi(const Network& net, int j, double q);
 
 // Whether EPANET takes name as an ID as it stands: 1 to 31 characters, each
 // a printable ASCII character other than a blank, ';' or '"', and not

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <ctime>
 #include <vector>
 
 #include "core/text.h"
@@ -20,21 +19,6 @@ std::string UpperText(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = Upper(c);
   return out;
-}
-
-// Packs a modification time into the 16-bit time and date words of a
-// directory entry: hour << 11 | minute << 5 | second / 2, and
-// (year - 1980) << 9 | month << 5 | day; times before 1980 read as 1980-01-01.
-void PackTime(std::time_t t, std::uint16_t& time, std::uint16_t& date) {
-  std::tm tm{};
-  if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
-    time = 0;
-    date = (1 << 5) | 1;  // 1980-01-01
-    return;
-  }
-  time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-  const int year = std::min(tm.tm_year - 80, 127);
-  date = static_cast<std::uint16_t>((year << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
 }
 
 std::uint8_t AttributesOf(const std::string& name, const struct stat& st) {
@@ -67,8 +51,6 @@ class HostDirReader final : public DirReader {
         return e;
       }
       e.attribute = AttributesOf(name, st);
-      PackTime(st.st_mtime, e.time, e.date);
-      e.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
       return e;
     }
     return std::nullopt;
@@ -357,9 +339,6 @@ const FindResult& DirectorySearch::FindFile(std::string_view path, int attribute
     if (!MaskMatches(e->name, maskName_, maskExt_)) continue;
     last_.name = e->name;
     last_.attribute = e->attribute;
-    last_.time = e->time;
-    last_.date = e->date;
-    last_.size = e->size;
     last_.code = 0;
     return last_;
   }

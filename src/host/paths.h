@@ -42,8 +42,6 @@ constexpr std::uint8_t kAttrArchive = 0x20;
 struct DirEntry {
   std::string name;  // as stored, case kept
   std::uint8_t attribute = 0;
-  std::uint16_t time = 0, date = 0;  // packed: hhhhhmmmmmmsssss, yyyyyyymmmmddddd
-  std::uint32_t size = 0;
 };
 
 // An open directory being read entry by entry.
@@ -119,8 +117,6 @@ ResolvedPath ResolvePath(std::string_view path, std::string_view defaultName,
 struct FindResult {
   std::string name;
   std::uint8_t attribute = 0;
-  std::uint16_t time = 0, date = 0;
-  std::uint32_t size = 0;
   int code = 0;  // 0 found; 18 no more files, 2 file not found, 3 path not found
 };
 

@@ -1,14 +1,21 @@
 #include "host/safe_write.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <deque>
+#include <vector>
 
 #include "core/errors.h"
+#include "core/interrupt.h"
 #include "core/places.h"
+#include "host/host_errors.h"
 
 namespace kalvo {
 
@@ -24,9 +31,53 @@ constexpr int kPlaceRename = place::kModel + 156;
 constexpr int kPlaceOpenRead = place::kModel + 160;
 constexpr int kPlaceNotRegular = place::kModel + 161;
 constexpr int kPlaceRead = place::kModel + 162;
+constexpr int kPlaceLookup = place::kModel + 163;
+constexpr int kPlaceProtectedLink = place::kModel + 164;
+constexpr int kPlaceDanglingLink = place::kModel + 165;
+constexpr int kPlaceLinkLoop = place::kModel + 166;
+constexpr int kPlaceInPlace = place::kModel + 167;
+constexpr int kPlaceTargetNotRegular = place::kModel + 168;
 
-[[noreturn]] void Fail(int err, int where) {
-  throw RunTimeError(static_cast<std::int16_t>(FileErrorNumber(err)), where, "file error");
+// The number of links a lookup follows before it calls the path a loop, as
+// the kernel counts them.
+constexpr int kMaxLinks = 40;
+
+[[noreturn]] void Fail(int err, int where, const char* why = kFileErrorText) {
+  throw RunTimeError(static_cast<std::int16_t>(FileErrorNumber(err)), where, why);
+}
+
+// The temporary file of the write under way, for the handler that removes
+// it when a signal ends the program (see RemoveTempFileOnSignals).
+char gLiveTemp[PATH_MAX + 1];
+volatile std::sig_atomic_t gHaveLiveTemp = 0;
+volatile std::sig_atomic_t gTempHandlersInstalled = 0;
+
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Holds off SIGINT, SIGTERM and SIGHUP for a step that must not be cut in
+// two (a temporary file made and recorded, a file written in place); a
+// signal that arrives meanwhile is handled when the step is done.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+extern "C" void OnEndSignalRemoveTemp(int sig) {
+  if (gHaveLiveTemp) unlink(gLiveTemp);
+  RecordSignal(sig);
+  signal(sig, SIG_DFL);
+  raise(sig);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -40,22 +91,36 @@ std::string DirectoryOf(const std::string& path) {
 class TempFile {
  public:
   explicit TempFile(std::string path) : path_(std::move(path)) {}
-  ~TempFile() {
-    if (fd_ >= 0) close(fd_);
-    if (created_ && !kept_) unlink(path_.c_str());
-  }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
+  ~TempFile() {
+    if (fd_ >= 0) close(fd_);
+    if (created_ && !kept_) {
+      const SignalsHeld held;
+      unlink(path_.c_str());
+      gHaveLiveTemp = 0;
+    }
+  }
+
   // Creates the file from the path template; false with errno set on failure.
   bool Create() {
+    const SignalsHeld held;
     fd_ = mkostemp(path_.data(), O_CLOEXEC);
     created_ = fd_ >= 0;
+    if (created_ && path_.size() < sizeof gLiveTemp) {
+      std::memcpy(gLiveTemp, path_.c_str(), path_.size() + 1);
+      gHaveLiveTemp = 1;
+    }
     return created_;
   }
   int& fd() { return fd_; }
   const std::string& path() const { return path_; }
-  void Keep() { kept_ = true; }
+  // After the rename: the name is the target's now.
+  void Keep() {
+    kept_ = true;
+    gHaveLiveTemp = 0;
+  }
 
  private:
   std::string path_;
@@ -66,39 +131,176 @@ class TempFile {
 
 }  // namespace
 
-int FileErrorNumber(int err) {
-  switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-    case EISDIR:
-    case ENXIO:
-    case ELOOP: return kErrFileNotFound;
-    case ENAMETOOLONG:
-    case EILSEQ:
-    case EINVAL: return kErrBadFileName;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return kErrDiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY: return kErrPermissionDenied;
-    default: return kErrPathFileAccess;
+namespace {
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir == "/") return "/" + name;
+  return dir + "/" + name;
+}
+
+std::deque<std::string> Components(const std::string& path) {
+  std::deque<std::string> out;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) out.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// What the kernel's protection against planted links refuses: following a
+// link in a sticky folder that everyone may write (such as /tmp) when the
+// link belongs neither to this user nor to the folder's owner.
+void CheckLinkMayBeFollowed(const std::string& dir, const struct stat& link) {
+  struct stat d{};
+  if (stat(dir.empty() ? "." : dir.c_str(), &d) != 0) Fail(errno, kPlaceLookup);
+  const bool shared = (d.st_mode & S_ISVTX) != 0 && (d.st_mode & S_IWOTH) != 0;
+  if (shared && link.st_uid != geteuid() && link.st_uid != d.st_uid) {
+    Fail(EACCES, kPlaceProtectedLink, "a link in a shared folder that belongs to another user");
   }
 }
 
+}  // namespace
+
+OutputTarget ResolveOutputPath(const std::string& hostPath) {
+  struct Part {
+    std::string name;
+    bool namedByLink = false;  // the last name of a link's target: the file the link names
+  };
+  std::deque<Part> rest;
+  for (std::string& c : Components(hostPath)) rest.push_back({std::move(c)});
+  std::string done = !hostPath.empty() && hostPath.front() == '/' ? "/" : "";
+  int links = 0;
+  OutputTarget target;
+  while (!rest.empty()) {
+    const Part part = rest.front();
+    rest.pop_front();
+    if (part.name == ".") continue;
+    const std::string next = Join(done, part.name);
+    struct stat st{};
+    if (lstat(next.c_str(), &st) != 0) {
+      const int err = errno;
+      if (err == ENOENT && rest.empty()) {
+        if (part.namedByLink) Fail(ENOENT, kPlaceDanglingLink, "a link to a file that does not exist");
+        if (hostPath.ends_with('/')) Fail(EISDIR, kPlaceLookup);  // "name/" is a folder that does not exist
+        target.path = next;
+        return target;
+      }
+      Fail(err, kPlaceLookup);
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > kMaxLinks) Fail(ELOOP, kPlaceLinkLoop, "a loop of links");
+      CheckLinkMayBeFollowed(done, st);
+      struct stat linked{};
+      if (rest.empty() && stat(next.c_str(), &linked) == 0 && !S_ISREG(linked.st_mode) && !S_ISDIR(linked.st_mode)) {
+        // A device or a pipe (/dev/stdout): written where it is, never
+        // replaced, so the link is its name.
+        target.path = next;
+        target.exists = true;
+        target.st = linked;
+        return target;
+      }
+      std::vector<char> buf(PATH_MAX + 1);
+      const ssize_t n = readlink(next.c_str(), buf.data(), buf.size() - 1);
+      if (n < 0) Fail(errno, kPlaceLookup);
+      const std::string to(buf.data(), static_cast<std::size_t>(n));
+      std::deque<std::string> spliced = Components(to);
+      const bool last = rest.empty();
+      for (auto it = spliced.rbegin(); it != spliced.rend(); ++it) {
+        rest.push_front({*it, last && it == spliced.rbegin()});
+      }
+      if (last && spliced.empty()) rest.push_front({".", false});
+      if (!to.empty() && to.front() == '/') done = "/";
+      continue;
+    }
+    if (!rest.empty() && !S_ISDIR(st.st_mode)) Fail(ENOTDIR, kPlaceLookup);
+    done = next;
+    if (rest.empty()) {
+      target.path = done;
+      target.exists = true;
+      target.st = st;
+      return target;
+    }
+  }
+  // The path names a directory ("", ".", "dir/").
+  target.path = done.empty() ? "." : done;
+  if (stat(target.path.c_str(), &target.st) != 0) Fail(errno, kPlaceLookup);
+  target.exists = true;
+  return target;
+}
+
+namespace {
+
+// Writes all of bytes to fd, giving way to a recorded signal between chunks.
+void WriteAll(int fd, std::string_view bytes, int where, const std::function<int(WriteStep)>& injected) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ThrowIfInterrupted();
+    if (int err = injected(WriteStep::kWrite)) Fail(err, where);
+    const std::size_t n = std::min(kWriteChunk, bytes.size() - done);
+    const ssize_t w = write(fd, bytes.data() + done, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno, where);
+    }
+    if (w == 0) Fail(ENOSPC, where);
+    done += static_cast<std::size_t>(w);
+  }
+}
+
+// The new contents written into the existing file itself, which keeps its
+// owner, group and hard links, as a plain shell redirection does. The
+// complete temporary copy is written first: if the file cannot take the
+// bytes, the copy takes its place, so the new contents are never lost.
+void WriteInPlace(const OutputTarget& target, std::string_view bytes, mode_t mode, TempFile& temp) {
+  bool written = false;
+  {
+    const SignalsHeld held;  // a file half old and half new is never left
+    const int fd = open(target.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      std::size_t done = 0;
+      bool ok = true;
+      while (ok && done < bytes.size()) {
+        const ssize_t w = write(fd, bytes.data() + done, std::min(kWriteChunk, bytes.size() - done));
+        if (w < 0 && errno == EINTR) continue;
+        ok = w > 0;
+        if (ok) done += static_cast<std::size_t>(w);
+      }
+      ok = ok && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+      // Set-user-ID and set-group-ID are not carried onto new contents.
+      if (ok) fchmod(fd, mode);
+      written = close(fd) == 0 && ok;
+    }
+    if (!written) {
+      if (rename(temp.path().c_str(), target.path.c_str()) != 0) Fail(errno, kPlaceInPlace);
+      temp.Keep();
+    }
+  }
+}
+
+}  // namespace
+
 void SafeWriteFile(const std::string& hostPath, std::string_view bytes, const WriteFaultHook& fault) {
   auto injected = [&](WriteStep step) { return fault ? fault(step) : 0; };
-  const std::string dir = DirectoryOf(hostPath);
+  const OutputTarget target = ResolveOutputPath(hostPath);
+  const std::string dir = DirectoryOf(target.path);
 
-  // An existing file keeps its permissions; one we may not write is refused
-  // as a plain open for writing would refuse it.
+  // An existing file keeps its owner, group and permissions, less the
+  // set-user-ID and set-group-ID bits; one we may not write is refused as a
+  // plain open for writing would refuse it.
   mode_t mode = 0;
-  struct stat st{};
-  if (stat(hostPath.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) Fail(EISDIR, kPlaceTargetIsDirectory);
-    if (access(hostPath.c_str(), W_OK) != 0) Fail(errno, kPlaceTargetNotWritable);
-    mode = st.st_mode & 07777;
+  bool inPlace = false;
+  if (target.exists) {
+    if (S_ISDIR(target.st.st_mode)) Fail(EISDIR, kPlaceTargetIsDirectory);
+    if (!S_ISREG(target.st.st_mode)) Fail(ENXIO, kPlaceTargetNotRegular);
+    if (access(target.path.c_str(), W_OK) != 0) Fail(errno, kPlaceTargetNotWritable);
+    mode = target.st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    // A file with other hard links is written in place: a rename would
+    // give this name new contents and leave the others the old ones.
+    inPlace = target.st.st_nlink > 1;
   } else {
     const mode_t mask = umask(0);
     umask(mask);
@@ -108,20 +310,14 @@ void SafeWriteFile(const std::string& hostPath, std::string_view bytes, const Wr
   TempFile temp((dir == "/" ? std::string("/") : dir + "/") + ".kalvo-save-XXXXXX");
   if (int err = injected(WriteStep::kCreate)) Fail(err, kPlaceCreate);
   if (!temp.Create()) Fail(errno, kPlaceCreate);
+  if (target.exists && !inPlace) {
+    // Owner and group as they were; where this user cannot give the file
+    // away (another user's file it may write), it is written in place.
+    if (fchown(temp.fd(), target.st.st_uid, target.st.st_gid) != 0) inPlace = true;
+  }
   fchmod(temp.fd(), mode);  // best effort: the data matter more than the bits
 
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (int err = injected(WriteStep::kWrite)) Fail(err, kPlaceWrite);
-    const std::size_t n = std::min(kWriteChunk, bytes.size() - done);
-    const ssize_t w = write(temp.fd(), bytes.data() + done, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno, kPlaceWrite);
-    }
-    if (w == 0) Fail(ENOSPC, kPlaceWrite);
-    done += static_cast<std::size_t>(w);
-  }
+  WriteAll(temp.fd(), bytes, kPlaceWrite, injected);
 
   if (int err = injected(WriteStep::kSync)) Fail(err, kPlaceSync);
   if (fsync(temp.fd()) != 0) Fail(errno, kPlaceSync);
@@ -135,9 +331,15 @@ void SafeWriteFile(const std::string& hostPath, std::string_view bytes, const Wr
     if (rc != 0) Fail(closeErr, kPlaceClose);
   }
 
+  ThrowIfInterrupted();
   if (int err = injected(WriteStep::kRename)) Fail(err, kPlaceRename);
-  if (rename(temp.path().c_str(), hostPath.c_str()) != 0) Fail(errno, kPlaceRename);
-  temp.Keep();
+  if (inPlace) {
+    WriteInPlace(target, bytes, mode, temp);
+  } else {
+    const SignalsHeld held;
+    if (rename(temp.path().c_str(), target.path.c_str()) != 0) Fail(errno, kPlaceRename);
+    temp.Keep();
+  }
 
   // Make the rename durable; the new file is in place whether this works or not.
   const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -148,7 +350,11 @@ void SafeWriteFile(const std::string& hostPath, std::string_view bytes, const Wr
 }
 
 void WriteDeviceFile(const std::string& hostPath, std::string_view bytes) {
-  const int fd = open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  int fd = -1;
+  do {
+    ThrowIfInterrupted();
+    fd = open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) Fail(errno, kPlaceCreate);
   struct Closer {
     int fd;
@@ -156,19 +362,32 @@ void WriteDeviceFile(const std::string& hostPath, std::string_view bytes) {
       if (fd >= 0) close(fd);
     }
   } closer{fd};
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const std::size_t n = std::min(kWriteChunk, bytes.size() - done);
-    const ssize_t w = write(fd, bytes.data() + done, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno, kPlaceWrite);
-    }
-    if (w == 0) Fail(ENOSPC, kPlaceWrite);
-    done += static_cast<std::size_t>(w);
-  }
+  WriteAll(fd, bytes, kPlaceWrite, [](WriteStep) { return 0; });
   closer.fd = -1;
   if (close(fd) != 0) Fail(errno, kPlaceClose);
+}
+
+void WriteOutputFile(const std::string& hostPath, std::string_view bytes) {
+  const OutputTarget target = ResolveOutputPath(hostPath);
+  if (target.exists && !S_ISREG(target.st.st_mode) && !S_ISDIR(target.st.st_mode)) {
+    WriteDeviceFile(target.path, bytes);
+  } else {
+    SafeWriteFile(target.path, bytes);
+  }
+}
+
+void RemoveTempFileOnSignals() {
+  if (gTempHandlersInstalled) return;
+  gTempHandlersInstalled = 1;
+  for (int sig : kEndSignals) {
+    struct sigaction old{};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;  // a signal the caller chose to ignore stays ignored
+    struct sigaction sa{};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = OnEndSignalRemoveTemp;
+    sigaction(sig, &sa, nullptr);
+  }
 }
 
 std::string ReadWholeFile(const std::string& hostPath, std::size_t limit, const OpenFaultHook& fault) {

@@ -7,10 +7,14 @@
 // file is removed.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "host/host_errors.h"  // FileErrorNumber
 
 namespace kalvo {
 
@@ -32,16 +36,37 @@ constexpr std::size_t kWriteChunk = 64 * 1024;
 // 120 MB). A read that memory cannot hold raises std::bad_alloc.
 constexpr std::size_t kMaxDataFileBytes = static_cast<std::size_t>(-1);
 
-// The error number for a failed file operation on a host errno value:
-// 53 the file or a directory of its path does not exist, or the name is a
-// directory or no ordinary file; 64 a name the file system refuses (too
-// long, bad characters); 61 disk full; 70 permission denied or read-only;
-// 75 any other access failure.
-int FileErrorNumber(int err);
+// The what() of a RunTimeError that has nothing to say beyond its number.
+inline constexpr const char* kFileErrorText = "file error";
 
-// Writes bytes as the whole new contents of hostPath (see above). An existing
-// file keeps its permission bits; one that may not be written is refused
-// with 70. Throws RunTimeError.
+// The file a path to be written stands for, its links followed as a plain
+// shell redirection follows them.
+struct OutputTarget {
+  std::string path;   // free of links, except a link naming a device or a pipe
+  bool exists = false;
+  struct stat st{};   // of the file, when it exists
+};
+
+// Follows every link of hostPath, refusing what a kernel that protects
+// shared folders refuses, whatever its own setting: a link in a sticky
+// folder that everyone may write (/tmp), owned neither by this user nor by
+// the folder's owner (70, "a link in a shared folder that belongs to
+// another user"). A link whose file does not exist (53, "a link to a file
+// that does not exist") and a loop of links, a link to itself among them
+// (53, "a loop of links"), are errors: the link is never replaced. The
+// what() of the error says so; other failures carry kFileErrorText. Throws
+// RunTimeError.
+OutputTarget ResolveOutputPath(const std::string& hostPath);
+
+// Writes bytes as the whole new contents of hostPath (see above), its links
+// followed by ResolveOutputPath. An existing file keeps its owner, its group
+// and its permission bits, less set-user-ID and set-group-ID; one that may
+// not be written is refused with 70. A file with other hard links, or one
+// whose owner or group this user cannot give a new file, is written in
+// place once the complete temporary copy is on the disk (its links and
+// owner stay); if that fails, the copy replaces it. A signal recorded in
+// core/interrupt.h ends the write between chunks (Interrupted), the
+// temporary file removed. Throws RunTimeError.
 void SafeWriteFile(const std::string& hostPath, std::string_view bytes,
                    const WriteFaultHook& fault = nullptr);
 
@@ -49,6 +74,15 @@ void SafeWriteFile(const std::string& hostPath, std::string_view bytes,
 // as /dev/null, a pipe, a terminal) as it stands: such a file cannot be
 // replaced, only written. Throws RunTimeError.
 void WriteDeviceFile(const std::string& hostPath, std::string_view bytes);
+
+// The output of a command: a device or a pipe written as it stands, any
+// other name by SafeWriteFile. Throws RunTimeError.
+void WriteOutputFile(const std::string& hostPath, std::string_view bytes);
+
+// For a program without a terminal: SIGINT, SIGTERM and SIGHUP remove the
+// temporary file of a write under way, then end the program by the signal.
+// A signal the caller ignores stays ignored.
+void RemoveTempFileOnSignals();
 
 // Reads a whole ordinary file, at most limit bytes. A name that is no
 // ordinary file (a directory, a device, a pipe) is file-not-found, so the

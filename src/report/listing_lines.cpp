@@ -31,7 +31,7 @@ std::string EquipmentTitle(int type) {
 
 }  // namespace
 
-ResultsListing EquipmentResultsListing(const Network& net, int type) {
+ResultsListing EquipmentResultsListing(const Network& net, int type, const ListingScale& scale) {
   ResultsListing list{EquipmentTitle(type), 5,
                       "EName    Flowrate    UpNode  Pressure    DnNode  Pressure    DeltaP",
                       "EName    FLOWRATE    UpNode  Pressure    DnNode  Pressure    DeltaP", 69, {}};
@@ -39,11 +39,11 @@ ResultsListing EquipmentResultsListing(const Network& net, int type) {
     if (net.Equip[i].EType != type) continue;
     // The difference is taken between the pressures as shown, one decimal
     // rounded down, so the row reads consistently.
-    const double up = FloorTenth(GaugeAt(net, net.Comp.UpNodeNo[i]));
-    const double down = FloorTenth(GaugeAt(net, net.Comp.DnNodeNo[i]));
+    const double up = FloorTenth(GaugeAt(net, net.Comp.UpNodeNo[i]) * scale.pressure);
+    const double down = FloorTenth(GaugeAt(net, net.Comp.DnNodeNo[i]) * scale.pressure);
     list.rows.push_back({
         {5, net.Equip[i].EName},
-        {15, RoundedText(net.Item[i].Flow)},
+        {15, RoundedText(net.Item[i].Flow * scale.flow)},
         {27, net.Equip[i].UpNode},
         {35, NumText(up)},
         {47, net.Equip[i].DnNode},
@@ -54,28 +54,28 @@ ResultsListing EquipmentResultsListing(const Network& net, int type) {
   return list;
 }
 
-ResultsListing InOutResultsListing(const Network& net) {
+ResultsListing InOutResultsListing(const Network& net, const ListingScale& scale) {
   const std::string heading = "I/O Name    FLOWRATE    DnNode  Pressure";
   ResultsListing list{" INLET/OUTLET RESULTS DISPLAY ", 20, heading, heading, 40, {}};
   for (int i = 1; i <= EquipCount(net); ++i) {
     if (net.Equip[i].EType != kInOut) continue;
     list.rows.push_back({
         {20, net.Equip[i].EName},
-        {31, RoundedText(net.Item[i].Flow)},
+        {31, RoundedText(net.Item[i].Flow * scale.flow)},
         {46, net.Equip[i].DnNode},
-        {53, RoundedText(GaugeAt(net, net.Comp.DnNodeNo[i]))},
+        {53, RoundedText(GaugeAt(net, net.Comp.DnNodeNo[i]) * scale.pressure)},
     });
   }
   return list;
 }
 
-ResultsListing NodeResultsListing(const Network& net) {
+ResultsListing NodeResultsListing(const Network& net, const ListingScale& scale) {
   const std::string heading = "Node Name    Pressure          Flowrate Error";
   ResultsListing list{" NODE NET FLOWRATE DISPLAY ", 10, heading, heading, 64, {}};
   for (int n = 1; n <= CompNodeCount(net); ++n) {
-    const std::string pressure = RoundedText(NodeGaugePressure(net, n));
+    const std::string pressure = RoundedText(NodeGaugePressure(net, n) * scale.pressure);
     if (n <= net.Comp.NumUnknown) {
-      list.rows.push_back({{10, net.Comp.NodeTab[n]}, {23, pressure}, {40, NumText(net.Sol.FlowErr[n])}});
+      list.rows.push_back({{10, net.Comp.NodeTab[n]}, {23, pressure}, {40, NumText(net.Sol.FlowErr[n] * scale.flow)}});
     } else {
       // Fixed-pressure (inlet/outlet) nodes: pressure two columns further
       // right, and no imbalance of their own.

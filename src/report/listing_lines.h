@@ -32,13 +32,19 @@ struct ResultsListing {
   std::vector<ListingRow> rows;
 };
 
+// The factors from gpm and psi to the units a listing shows its flows and
+// pressures in, applied before rounding: the screens show gpm and psi.
+struct ListingScale {
+  double flow = 1, pressure = 1;
+};
+
 // Pipes (type 1), valves (2) or pumps (3) with flow, end pressures and the
 // pressure drop (rise for pumps).
-ResultsListing EquipmentResultsListing(const Network& net, int type);
+ResultsListing EquipmentResultsListing(const Network& net, int type, const ListingScale& scale = {});
 // Inlet/outlets with flow and the pressure at their node.
-ResultsListing InOutResultsListing(const Network& net);
+ResultsListing InOutResultsListing(const Network& net, const ListingScale& scale = {});
 // Compiled nodes with gauge pressure and remaining flow imbalance.
-ResultsListing NodeResultsListing(const Network& net);
+ResultsListing NodeResultsListing(const Network& net, const ListingScale& scale = {});
 
 // The text at a window column cut at the right edge of the interior, so that
 // an overlong name or number never reaches the frame; empty when the column

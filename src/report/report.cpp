@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/numtext.h"
+#include "core/text.h"
 
 namespace kalvo {
 
@@ -111,18 +112,13 @@ void TextAt(PrintOutput& out, int col, std::string_view text) {
   out.Text(text);
 }
 
+// A name: a control character in it is printed visibly, since it would be
+// a command to the printer (or to the terminal showing the report).
+void NameAt(PrintOutput& out, int col, std::string_view name) { TextAt(out, col, VisibleText(name)); }
+
 void NumberAt(PrintOutput& out, int col, double value) {
   out.Tab(col);
   out.Number(value);
-}
-
-// x rounded to the given number of significant digits.
-double RoundSignificant(double x, int digits) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, digits - 1);
-  double rounded = x;
-  std::from_chars(buf, res.ptr, rounded);
-  return rounded;
 }
 
 // Counts and indices read from the network, kept inside the tables.
@@ -209,23 +205,24 @@ const Heading& DataHeading(Int16 type) {
 void PrintDataRow(PrintOutput& out, const Network& net, int i) {
   switch (net.Equip[i].EType) {
     case kPipe:
-      TextAt(out, 10, net.Equip[i].EName);
-      TextAt(out, 20, net.Equip[i].UpNode);
-      TextAt(out, 30, net.Equip[i].DnNode);
+      NameAt(out, 10, net.Equip[i].EName);
+      NameAt(out, 20, net.Equip[i].UpNode);
+      NameAt(out, 30, net.Equip[i].DnNode);
       NumberAt(out, 40, net.Equip[i].D1);
       NumberAt(out, 50, net.Equip[i].D2);
-      TextAt(out, 62, ClippedNumText(net.Equip[i].D3, 9));
+      // D3 is stored per inch of diameter; the ratio is 12 * D3.
+      TextAt(out, 62, ClippedNumText(12 * net.Equip[i].D3, 9));
       break;
     case kValve:
-      TextAt(out, 10, net.Equip[i].EName);
-      TextAt(out, 20, net.Equip[i].UpNode);
-      TextAt(out, 30, net.Equip[i].DnNode);
+      NameAt(out, 10, net.Equip[i].EName);
+      NameAt(out, 20, net.Equip[i].UpNode);
+      NameAt(out, 30, net.Equip[i].DnNode);
       TextAt(out, 40, ClippedNumText(net.Equip[i].D1, 8));
       break;
     case kPump:
-      TextAt(out, 10, net.Equip[i].EName);
-      TextAt(out, 18, net.Equip[i].UpNode);
-      TextAt(out, 26, net.Equip[i].DnNode);
+      NameAt(out, 10, net.Equip[i].EName);
+      NameAt(out, 18, net.Equip[i].UpNode);
+      NameAt(out, 26, net.Equip[i].DnNode);
       NumberAt(out, 34, net.Equip[i].D1);
       NumberAt(out, 42, net.Equip[i].D2);
       NumberAt(out, 50, net.Equip[i].D3);
@@ -233,8 +230,8 @@ void PrintDataRow(PrintOutput& out, const Network& net, int i) {
       NumberAt(out, 70, net.Equip[i].D5);
       break;
     default:
-      TextAt(out, 25, net.Equip[i].EName);
-      TextAt(out, 34, net.Equip[i].DnNode);
+      NameAt(out, 25, net.Equip[i].EName);
+      NameAt(out, 34, net.Equip[i].DnNode);
       TextAt(out, 46, ClippedNumText(net.Equip[i].D1, 8));
       break;
   }
@@ -311,19 +308,19 @@ const Heading& ResultsHeading(Int16 type) {
 void PrintResultsRow(PrintOutput& out, const Network& net, int i) {
   const double down = ShownGauge(net, net.Comp.DnNodeNo[i]);
   if (net.Equip[i].EType == kInOut) {
-    TextAt(out, 15, net.Equip[i].EName);
+    NameAt(out, 15, net.Equip[i].EName);
     NumberAt(out, 30, FloorTenth(net.Item[i].Flow));
-    TextAt(out, 45, net.Equip[i].DnNode + " =");
+    NameAt(out, 45, net.Equip[i].DnNode + " =");
     NumberAt(out, 54, down);
   } else {
     const double up = ShownGauge(net, net.Comp.UpNodeNo[i]);
     // Pipes and valves show the pressure drop, pumps the pressure rise.
     const double diff = net.Equip[i].EType == kPump ? ShownDifference(down, up) : ShownDifference(up, down);
-    TextAt(out, 5, net.Equip[i].EName);
+    NameAt(out, 5, net.Equip[i].EName);
     NumberAt(out, 15, FloorTenth(net.Item[i].Flow));
-    TextAt(out, 30, net.Equip[i].UpNode + " =");
+    NameAt(out, 30, net.Equip[i].UpNode + " =");
     NumberAt(out, 40, up);
-    TextAt(out, 50, net.Equip[i].DnNode + " =");
+    NameAt(out, 50, net.Equip[i].DnNode + " =");
     NumberAt(out, 60, down);
     NumberAt(out, 70, diff);
   }
@@ -357,7 +354,7 @@ void ReportWriter::PrintPageHeader() {
     out_.Tab(20);
     out_.Text(label);
     out_.Tab(40);
-    out_.Text(*text);
+    out_.Text(VisibleText(*text));
     EndLine();
   }
   EndLine();
@@ -370,30 +367,12 @@ void ReportWriter::PageBreak() {
   PrintPageHeader();
 }
 
-std::string ClippedNumText(double x, std::size_t k) {
-  const std::string text = NumText(x);
-  if (text.size() <= k) return text;
-  const std::string cut = text.substr(0, k);
-  const std::size_t point = text.find('.');
-  const bool exponent = text.find_first_of("Ee") != std::string::npos;
-  const bool integerKept = (point == std::string::npos ? text.size() : point) <= k;
-  const bool readsAsZero = cut.find_first_of("123456789") == std::string::npos;
-  if (!exponent && integerKept && !(readsAsZero && x != 0)) return cut;
-  if (std::isfinite(x)) {
-    for (int digits = 15; digits >= 1; --digits) {
-      const std::string shorter = NumText(RoundSignificant(x, digits));
-      if (shorter.size() <= k) return shorter;
-    }
-  }
-  return text;
-}
-
 void WriteDataListing(PrintOutput& out, const Network& net, const OutputTitles& titles) {
   ReportWriter w(out, titles);
   w.PrintPageHeader();
 
   Section(w, kLiquidHeading, kDataSection).Row([&] {
-    TextAt(out, 10, net.Liquid.LiquidName);
+    NameAt(out, 10, net.Liquid.LiquidName);
     NumberAt(out, 33, net.Liquid.Density);
     TextAt(out, 56, ClippedNumText(net.Liquid.Viscosity, 6));
   });
@@ -414,7 +393,7 @@ void WriteDataListing(PrintOutput& out, const Network& net, const OutputTitles& 
   Section nodes(w, kNodeDataHeading, kDataSection);
   for (int n = 1; n <= numNodes; ++n) {
     nodes.Row([&] {
-      TextAt(out, 20, net.Node[n].NodeName);
+      NameAt(out, 20, net.Node[n].NodeName);
       NumberAt(out, 38, net.Node[n].NodeElev);
       NumberAt(out, 52, net.Node[n].NetFlow);
     });
@@ -439,7 +418,7 @@ void WriteResultsListing(PrintOutput& out, const Network& net, const OutputTitle
   const int numCompNodes = CompNodeCount(net);
   for (int n = 1; n <= numCompNodes; ++n) {
     nodes.Row([&] {
-      TextAt(out, 20, net.Comp.NodeTab[n]);
+      NameAt(out, 20, net.Comp.NodeTab[n]);
       NumberAt(out, 30, FloorTenth(NodeGaugePressure(net, n)));
       NumberAt(out, 45, n <= net.Comp.NumUnknown ? net.Sol.FlowErr[n] : 0.0);
     });

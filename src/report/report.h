@@ -56,12 +56,5 @@ void WriteDataListing(PrintOutput& out, const Network& net, const OutputTitles& 
 // The whole results listing, first page header included.
 void WriteResultsListing(PrintOutput& out, const Network& net, const OutputTitles& titles);
 
-// NumText(x) for a column of k characters: its first k characters whenever
-// they still read as the value (all digits before the point kept, no exponent
-// cut off, a non-zero value not cut down to zeros). Otherwise, as with most
-// roughness ratios whose NumText is an exponent form, the value rounded to
-// the most significant digits whose NumText fits in k; the whole NumText when
-// not even one digit fits.
-std::string ClippedNumText(double x, std::size_t k);
 
 }  // namespace kalvo

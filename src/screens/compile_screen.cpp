@@ -1,8 +1,9 @@
 // "Compile Model": the compile window over the main menu, with the
 // compiler's progress lines and messages written into it.
 #include "screens/screens.h"
+#include "screens/palette.h"
 #include "compile/compiler.h"
-#include "screens/compile_layout.h"
+#include "compile/compile_layout.h"
 #include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/screen.h"
@@ -20,7 +21,7 @@ class WindowReporter : public CompileWindowLayout {
   void Clear() override { con_.win().ClearWindow(); }
   void Line(int row, std::string_view text) override { con_.win().PrintCentered(row, text); }
   void Pause() override {
-    con_.win().FrameTitle(5, ColorAttr(14, 1), " Press Any Key to Continue ");
+    con_.win().FrameTitle(5, palette::kTitle, " Press Any Key to Continue ");
     con_.WaitKey();
   }
 
@@ -34,8 +35,8 @@ void CompileModel(Console& con, ProgramState& st) {
   // Closed however the compilation ends, so the window stack keeps
   // mirroring the call stack when a global key unwinds it.
   const ScopedWindow window(win, kDataWindow, OnUnwind::kClose);
-  win.FrameTitle(2, ColorAttr(14, 1), " COMPILING MODEL ");
-  win.WindowLevel(ColorAttr(15, 2));
+  win.FrameTitle(2, palette::kTitle, " COMPILING MODEL ");
+  win.WindowLevel(palette::kPaneFrame);
   WindowReporter reporter(con);
   CompileModel(st.net, reporter);
 }

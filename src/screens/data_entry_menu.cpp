@@ -3,6 +3,7 @@
 #include <string>
 
 #include "screens/screens.h"
+#include "screens/palette.h"
 #include "screens/entry.h"
 #include "screens/window_presets.h"
 #include "tui/console.h"
@@ -13,7 +14,7 @@
 namespace kalvo {
 
 namespace {
-constexpr std::uint8_t kListAttr = ColorAttr(7, 1);
+constexpr std::uint8_t kListAttr = palette::kScreen;
 constexpr int kListFirstRow = 18;
 }  // namespace
 
@@ -25,6 +26,12 @@ void BlankListRows(WindowLayer& win) {
   const std::string blanks(78, ' ');
   for (int row = kListFirstRow; row < kListFirstRow + kListRows; ++row)
     win.PutText(row, 2, blanks, kListAttr);
+}
+
+void ForEachListRow(WindowLayer& win, ProgramState& st, const std::function<void(int, int)>& row) {
+  st.ListTop = std::clamp<Int16>(st.ListTop, 1, kListTopMax);
+  BlankListRows(win);
+  for (int i = st.ListTop; i < st.ListTop + kListRows; ++i) row(i, kListFirstRow + (i - st.ListTop));
 }
 
 bool ScrollListTop(ProgramState& st, char exitKey) {
@@ -40,10 +47,10 @@ bool ScrollListTop(ProgramState& st, char exitKey) {
 
 void TableFullWindow(Console& con, std::string_view message) {
   WindowLayer& w = con.win();
-  const ScopedWindow window(w, {.row = 8, .col = 21, .height = 7, .width = 40, .bodyAttr = ColorAttr(7, 4),
-                                .frameAttr = ColorAttr(15, 4), .frameStyle = frame::kDouble});
-  w.FrameTitle(2, ColorAttr(7, 4), " Table Full ");
-  w.FrameTitle(5, ColorAttr(15, 4), " Press Any Key to Continue ");
+  const ScopedWindow window(w, {.row = 8, .col = 21, .height = 7, .width = 40, .bodyAttr = palette::kMessageText,
+                                .frameAttr = palette::kMessageFrame, .frameStyle = frame::kDouble});
+  w.FrameTitle(2, palette::kMessageText, " Table Full ");
+  w.FrameTitle(5, palette::kMessageFrame, " Press Any Key to Continue ");
   w.PrintCentered(2, message);
   w.PrintCentered(3, "All 100 slots are in use.");
   w.PrintCentered(4, "Edit or delete a record instead.");

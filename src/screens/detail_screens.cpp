@@ -3,24 +3,26 @@
 // record when it is left.
 #include <array>
 #include <cmath>
-#include <initializer_list>
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "screens/entry.h"
+#include "screens/palette.h"
 #include "screens/window_presets.h"
 #include "core/errors.h"
 #include "report/report.h"
 #include "tui/console.h"
 #include "tui/fields.h"
+#include "tui/form.h"
 #include "core/numtext.h"
 #include "tui/window.h"
 
 namespace kalvo {
 
 namespace {
-constexpr std::uint8_t kRed = ColorAttr(15, 4);
+constexpr std::uint8_t kRed = palette::kDetail;
 constexpr int kFieldWidth = 10;
 constexpr WindowSpec kDetailDataWindow = kDataWindow.WithFrame(kRed, frame::kDoubleSides);
 
@@ -41,16 +43,30 @@ struct DetailWindows {
 
 // The data window with its title and labels, then the empty help window.
 DetailWindows OpenDetailWindows(WindowLayer& w, int row, int height, const char* title, bool escTitle,
-                                std::initializer_list<const char*> labels) {
+                                const Form& form) {
   ScopedWindow data(w, kDetailDataWindow.WithRow(row).WithHeight(height));
   w.FrameTitle(2, kRed, title);
   if (escTitle) w.FrameTitle(5, kRed, " Press [ESC] to Continue ");
   w.WindowLevel(kRed);
-  int r = 1;
-  for (const char* label : labels) w.PrintInWindow(r++, 2, label);
+  PrintLabels(w, form);
   ScopedWindow help(w, kEntryHelpWindow.WithFrame(kRed, frame::kDouble));
   w.WindowLevel(kRed);
   return {std::move(data), std::move(help)};
+}
+
+// A detail screen of one value, D1 (a valve's Cv, an inlet/outlet's
+// pressure): its field at column col of row 11; Enter or Esc stores it.
+void OneValueScreen(Console& con, ProgramState& st, bool fromRecord, const char* title, std::string_view label,
+                    int col, std::vector<HelpLine> help) {
+  const int k = DetailRecord(st);
+  double value = fromRecord ? st.net.Equip[k].D1 : 0;
+  const Form form{.fields = {{label, {1, 2}, {11, col}, RealEditor{&value, kFieldWidth}, std::move(help)}},
+                  .exitKeys = kExitEnterEsc,
+                  .endKeys = kExitEnterEsc};
+  const DetailWindows windows = OpenDetailWindows(con.win(), 10, 3, title, false, form);
+  ShowFields(con, form);
+  RunForm(con, form);
+  st.net.Equip[k].D1 = value;
 }
 
 }  // namespace
@@ -59,11 +75,29 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   WindowLayer& w = con.win();
   const int k = DetailRecord(st);
   Network& net = st.net;
-  const DetailWindows windows = OpenDetailWindows(w, 11, 5, " Pipe Data ", true,
-                    {"Inside Diameter [in]", "Length [equiv. lin. ft.]", "Absolute Roughness [ft]"});
-
   double diameter = 0, length = 0;
   std::string& roughness = st.entry.RoughnessText;
+  const Form form{
+      .fields = {{"Inside Diameter [in]", {1, 2}, {12, 28}, RealEditor{&diameter, kFieldWidth},
+                  {{5, 2, "Enter the inside diameter"}, {6, 2, "of the pipe segment in inches."}}},
+                 {"Length [equiv. lin. ft.]", {2, 2}, {13, 28}, RealEditor{&length, kFieldWidth},
+                  {{3, 2, "Enter length of straight pipe"},
+                   {4, 2, "plus equivalent linear fee for"},
+                   {5, 2, "valves and fittings.  Use MORVA"},
+                   {6, 2, "to estimate ELF."}}},
+                 {"Absolute Roughness [ft]", {3, 2}, {14, 28}, TextEditor{&roughness, kFieldWidth},
+                  {{0, 0, "Absolute Roughness", true, palette::kTitle},
+                   {2, 2, "Drawn Tubing              = 0.000005"},
+                   {3, 2, "New Steel & Wrought Iron  = 0.00015"},
+                   {4, 2, "Cast Iron, asphalt dipped = 0.0004"},
+                   {5, 2, "Galvanized Iron           = 0.0005"},
+                   {6, 2, "Cast Iron, uncoated       = 0.00085"},
+                   {7, 2, "Concrete                  = 0.001"}}}},
+      .exitKeys = kExitUpDownEnterEsc,
+      .endKeys = kEscOnly,
+      .clearHelp = true};
+  const DetailWindows windows = OpenDetailWindows(w, 11, 5, " Pipe Data ", true, form);
+
   // An existing pipe starts from its record: the absolute roughness is its
   // ratio times the diameter, without the round-off of the two conversions.
   // Left with the diameter and the roughness text as they opened, the ratio
@@ -74,39 +108,8 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
     if (diameter != 0) roughness = ClippedNumText(WithoutRoundOff(net.Equip[k].D3 * diameter), kFieldWidth);
   }
   const std::string openedRoughness = roughness;
-  ShowRealField(con, kFieldWidth, 28, 12, diameter);
-  ShowRealField(con, kFieldWidth, 28, 13, length);
-  ShowTextField(con, kFieldWidth, 28, 14, roughness);
-  int field = 1;
-  char key = 0;
-  do {
-    w.ClearWindow();
-    switch (field) {
-      case 1:
-        w.PrintInWindow(5, 2, "Enter the inside diameter");
-        w.PrintInWindow(6, 2, "of the pipe segment in inches.");
-        key = EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 12, diameter);
-        break;
-      case 2:
-        w.PrintInWindow(3, 2, "Enter length of straight pipe");
-        w.PrintInWindow(4, 2, "plus equivalent linear fee for");
-        w.PrintInWindow(5, 2, "valves and fittings.  Use MORVA");
-        w.PrintInWindow(6, 2, "to estimate ELF.");
-        key = EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 13, length);
-        break;
-      default:
-        w.FrameTitle(2, ColorAttr(14, 1), "Absolute Roughness");
-        w.PrintInWindow(2, 2, "Drawn Tubing              = 0.000005");
-        w.PrintInWindow(3, 2, "New Steel & Wrought Iron  = 0.00015");
-        w.PrintInWindow(4, 2, "Cast Iron, asphalt dipped = 0.0004");
-        w.PrintInWindow(5, 2, "Galvanized Iron           = 0.0005");
-        w.PrintInWindow(6, 2, "Cast Iron, uncoated       = 0.00085");
-        w.PrintInWindow(7, 2, "Concrete                  = 0.001");
-        key = EditTextField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 14, roughness, 0);
-        break;
-    }
-    field = MoveField(field, key, 3);
-  } while (key != exit_key::kEsc);
+  ShowFields(con, form);
+  RunForm(con, form);
 
   const bool ratioKept = fromRecord && roughness == openedRoughness && diameter == net.Equip[k].D1;
   net.Equip[k].D1 = diameter;
@@ -121,41 +124,28 @@ void PipeDataScreen(Console& con, ProgramState& st, bool fromRecord) {
 }
 
 void ValveDataScreen(Console& con, ProgramState& st, bool fromRecord) {
-  WindowLayer& w = con.win();
-  const int k = DetailRecord(st);
-  const DetailWindows windows = OpenDetailWindows(w, 10, 3, " Valve Data ", false, {"Valve Cv"});
-
-  double cv = fromRecord ? st.net.Equip[k].D1 : 0;
-  ShowRealField(con, kFieldWidth, 28, 11, cv);
-  EditUntilEnterOrEsc([&] {
-    w.PrintInWindow(2, 2, "Enter the flow coefficient, Cv,");
-    w.PrintInWindow(3, 2, "for the valve.");
-    return EditRealField(con, kExitEnterEsc, kFieldWidth, 28, 11, cv);
-  });
-
-  st.net.Equip[k].D1 = cv;
+  OneValueScreen(con, st, fromRecord, " Valve Data ", "Valve Cv", 28,
+                 {{2, 2, "Enter the flow coefficient, Cv,"}, {3, 2, "for the valve."}});
 }
 
 void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord) {
   WindowLayer& w = con.win();
   const int k = DetailRecord(st);
   Network& net = st.net;
-  const DetailWindows windows = OpenDetailWindows(w, 10, 7, " Pump Data ", true,
-                    {"Block Pressure [psia]", "Press. at 50% rated flow", "Press. at 100% rated flow",
-                     "Press. at 150% rated flow", "Rated Flow [gpm]"});
-
   // Starts from the record of an existing pump, otherwise from the values of
   // the previous pump screen.
   std::array<double, 5> values = st.entry.PumpValues;
   if (fromRecord) values = {net.Equip[k].D1, net.Equip[k].D2, net.Equip[k].D3, net.Equip[k].D4, net.Equip[k].D5};
-  for (int i = 0; i < 5; ++i) ShowRealField(con, kFieldWidth, 28, 11 + i, values[static_cast<std::size_t>(i)]);
-  int field = 1;
-  char key = 0;
-  do {
-    key = EditRealField(con, kExitUpDownEnterEsc, kFieldWidth, 28, 10 + field,
-                        values[static_cast<std::size_t>(field - 1)]);
-    field = MoveField(field, key, 5);
-  } while (key != exit_key::kEsc);
+  const Form form{.fields = {{"Block Pressure [psia]", {1, 2}, {11, 28}, RealEditor{&values[0], kFieldWidth}, {}},
+                             {"Press. at 50% rated flow", {2, 2}, {12, 28}, RealEditor{&values[1], kFieldWidth}, {}},
+                             {"Press. at 100% rated flow", {3, 2}, {13, 28}, RealEditor{&values[2], kFieldWidth}, {}},
+                             {"Press. at 150% rated flow", {4, 2}, {14, 28}, RealEditor{&values[3], kFieldWidth}, {}},
+                             {"Rated Flow [gpm]", {5, 2}, {15, 28}, RealEditor{&values[4], kFieldWidth}, {}}},
+                  .exitKeys = kExitUpDownEnterEsc,
+                  .endKeys = kEscOnly};
+  const DetailWindows windows = OpenDetailWindows(w, 10, 7, " Pump Data ", true, form);
+  ShowFields(con, form);
+  RunForm(con, form);
 
   st.entry.PumpValues = values;
   net.Equip[k].D1 = values[0];
@@ -166,16 +156,7 @@ void PumpDataScreen(Console& con, ProgramState& st, bool fromRecord) {
 }
 
 void InOutDataScreen(Console& con, ProgramState& st, bool fromRecord) {
-  WindowLayer& w = con.win();
-  const int k = DetailRecord(st);
-  const DetailWindows windows = OpenDetailWindows(w, 10, 3, " Inlet/Outlet Data ", false, {"Pressure [psig]"});
-
-  double pressure = fromRecord ? st.net.Equip[k].D1 : 0;
-  ShowRealField(con, kFieldWidth, 30, 11, pressure);
-  EditUntilEnterOrEsc(
-      [&] { return EditRealField(con, kExitEnterEsc, kFieldWidth, 30, 11, pressure); });
-
-  st.net.Equip[k].D1 = pressure;
+  OneValueScreen(con, st, fromRecord, " Inlet/Outlet Data ", "Pressure [psig]", 30, {});
 }
 
 }  // namespace kalvo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ inline constexpr ExitKeySet kListingExitKeys{exit_key::kUp,   exit_key::kDown, e
                                              exit_key::kEsc,  exit_key::kPgUp, exit_key::kPgDn,
                                              exit_key::kHome};
 
+// The keys that end an entry form.
+inline constexpr ExitKeySet kEscOrHome{exit_key::kEsc, exit_key::kHome};
+
 // Listing position limits: six rows shown, first row 1..95.
 constexpr Int16 kListRows = 6;
 constexpr Int16 kListTopMax = kMaxRecords - kListRows + 1;
@@ -43,6 +47,9 @@ void ListText(WindowLayer& win, int row, int col, std::string_view text);
 
 // Blanks the six listing rows (screen rows 18..23, columns 2..79).
 void BlankListRows(WindowLayer& win);
+// Keeps ListTop within 1..kListTopMax, blanks the listing rows and calls
+// row(i, screenRow) for each of the six records shown from ListTop.
+void ForEachListRow(WindowLayer& win, ProgramState& st, const std::function<void(int, int)>& row);
 // PgUp and PgDn move ListTop by one page of rows between 1 and
 // kListTopMax; true when the key was one of them.
 bool ScrollListTop(ProgramState& st, char exitKey);

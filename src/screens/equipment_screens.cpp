@@ -1,13 +1,15 @@
 // Equipment listing and equipment data screen: add, edit and delete
-// equipment records, keep the type counters in step and hand each stored
+// equipment records (core/records keeps the counters) and hand each stored
 // record to the detail screen of its type.
 #include <algorithm>
 #include <string>
 
 #include "screens/entry.h"
+#include "screens/palette.h"
 #include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/fields.h"
+#include "tui/form.h"
 #include "core/numtext.h"
 #include "tui/window.h"
 
@@ -25,10 +27,7 @@ std::string CutNumber(double value, std::size_t n) {
 void EquipmentListDisplay(Console& con, ProgramState& st) {
   WindowLayer& w = con.win();
   const Network& net = st.net;
-  st.ListTop = std::clamp<Int16>(st.ListTop, 1, kListTopMax);
-  BlankListRows(w);
-  for (int i = st.ListTop; i < st.ListTop + kListRows; ++i) {
-    const int row = 18 + (i - st.ListTop);
+  ForEachListRow(w, st, [&](int i, int row) {
     const Int16 type = net.Equip[i].EType;
     ListText(w, row, 2, NumText(i));
     ListText(w, row, 7, net.Equip[i].EName);
@@ -46,27 +45,52 @@ void EquipmentListDisplay(Console& con, ProgramState& st) {
       ListText(w, row, 65, CutNumber(net.Equip[i].D4, 8));
       ListText(w, row, 74, CutNumber(net.Equip[i].D5, 7));
     }
-  }
+  });
 }
 
+namespace {
+
+// The equipment data form over the record being entered.
+Form EquipmentForm(EquipmentInput& in) {
+  return Form{
+      .fields = {{"Equipment Name", {1, 2}, {6, 28}, TextEditor{&in.name, kFieldWidth},
+                  {{1, 2, "* Every piece of equipment must"},
+                   {2, 2, "  have an unique name.  To edit an "},
+                   {3, 2, "  existing entry, enter the name"},
+                   {4, 2, "  of that equipment and enter the"},
+                   {5, 2, "  revised data."},
+                   {6, 2, "* Use the [PGUP] and [PGDN] keys"},
+                   {7, 2, "  to scroll the equipment display."},
+                   {8, 2, "* Hit the [HOME] after entering"},
+                   {9, 2, "  equip name to delete."}}},
+                 {"Equipment Type", {2, 2}, {7, 28}, ChoiceEditor{&in.type, "1234"},
+                  {{1, 2, "Types of Equipment"},
+                   {2, 4, "1 - Pipe"},
+                   {3, 4, "2 - Valve"},
+                   {4, 4, "3 - Pump"},
+                   {5, 4, "4 - Inlet/Outlet"}}},
+                 {"Upstream Node", {3, 2}, {8, 28}, TextEditor{&in.upNode, kFieldWidth}, {}},
+                 {"Downstream Node", {4, 2}, {9, 28}, TextEditor{&in.dnNode, kFieldWidth}, {}}},
+      .exitKeys = kListingExitKeys,
+      .endKeys = kEscOrHome,
+      .clearHelp = true};
+}
+
+}  // namespace
+
 ScopedWindow OpenEquipmentDataWindow(WindowLayer& w) {
-  ScopedWindow data(w, kEquipmentDataWindow);
-  w.FrameTitle(2, ColorAttr(14, 1), " Equipment Data ");
-  w.FrameTitle(5, ColorAttr(14, 1), " Press [ESC] to Continue ");
-  w.WindowLevel(ColorAttr(15, 2));
-  w.PrintInWindow(1, 2, "Equipment Name");
-  w.PrintInWindow(2, 2, "Equipment Type");
-  w.PrintInWindow(3, 2, "Upstream Node");
-  w.PrintInWindow(4, 2, "Downstream Node");
+  ScopedWindow data = OpenTitledWindow(w, kEquipmentDataWindow, " Equipment Data ", palette::kTitle,
+                                       " Press [ESC] to Continue ", palette::kTitle);
+  EquipmentInput labelsOnly;
+  PrintLabels(w, EquipmentForm(labelsOnly));
   return data;
 }
 
 void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
   WindowLayer& w = con.win();
+  const Form form = EquipmentForm(in);
 
-  ScopedWindow help(w, kEntryHelpWindow);
-  w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
-  w.WindowLevel(ColorAttr(15, 2));
+  ScopedWindow help = OpenTitledWindow(w, kEntryHelpWindow, " Help Window ", palette::kTitle);
 
   // Typing an existing item's name starts from that record: type and nodes
   // are filled from it and drawn, so that Esc changes nothing. A record is
@@ -83,84 +107,44 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
     in.type = type >= kPipe && type <= kInOut ? std::string(1, static_cast<char>('0' + type)) : "";
     in.upNode = net.Equip[k].UpNode;
     in.dnNode = net.Equip[k].DnNode;
-    ShowTextField(con, 1, 28, 7, in.type);
-    ShowTextField(con, kFieldWidth, 28, 8, in.upNode);
-    ShowTextField(con, kFieldWidth, 28, 9, in.dnNode);
+    for (int i = 2; i <= 4; ++i) ShowField(con, form, i);
   };
 
   in.deleteRequest = false;
-  int field = 1;
-  char key = 0;
-  do {
-    w.ClearWindow();
-    switch (field) {
-      case 1:
-        w.PrintInWindow(1, 2, "* Every piece of equipment must");
-        w.PrintInWindow(2, 2, "  have an unique name.  To edit an ");
-        w.PrintInWindow(3, 2, "  existing entry, enter the name");
-        w.PrintInWindow(4, 2, "  of that equipment and enter the");
-        w.PrintInWindow(5, 2, "  revised data.");
-        w.PrintInWindow(6, 2, "* Use the [PGUP] and [PGDN] keys");
-        w.PrintInWindow(7, 2, "  to scroll the equipment display.");
-        w.PrintInWindow(8, 2, "* Hit the [HOME] after entering");
-        w.PrintInWindow(9, 2, "  equip name to delete.");
-        key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 6, in.name, 0);
-        fillFromRecord();
-        break;
-      case 2:
-        w.PrintInWindow(1, 2, "Types of Equipment");
-        w.PrintInWindow(2, 4, "1 - Pipe");
-        w.PrintInWindow(3, 4, "2 - Valve");
-        w.PrintInWindow(4, 4, "3 - Pump");
-        w.PrintInWindow(5, 4, "4 - Inlet/Outlet");
-        key = EditChoiceField(con, kListingExitKeys, 28, 7, in.type, "1234");
-        break;
-      case 3: key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 8, in.upNode, 0); break;
-      default: key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 9, in.dnNode, 0); break;
-    }
-    field = MoveField(field, key, 4);
-    if (ScrollListTop(st, key)) {
-      EquipmentListDisplay(con, st);
-    } else if (key == exit_key::kHome) {
-      in.deleteRequest = true;
-      help.Close();
-    }
-  } while (key != exit_key::kEsc && key != exit_key::kHome);
+  RunForm(con, form,
+          {.afterEdit = [&](int field, char) { if (field == 1) fillFromRecord(); },
+           .afterMove = [&](char key) {
+             if (ScrollListTop(st, key)) {
+               EquipmentListDisplay(con, st);
+             } else if (key == exit_key::kHome) {
+               in.deleteRequest = true;
+               help.Close();
+             }
+           }});
 }
 
 namespace {
 
-// The slot the data screen's answer goes to, or 0 when nothing is stored. An
-// existing record k leaves its type counter (the new type is counted once
-// stored), and goes on a delete request; a new name takes the offered slot
-// st.CurEquip, cleared, unless the table is full.
-int EquipSlotFor(Console& con, ProgramState& st, const EquipmentInput& in, int k) {
+// Stores the data screen's answer: an existing record k takes the new name,
+// type and nodes, or goes on a delete request; a new name becomes a new
+// record unless the table is full. The slot stored, else 0.
+int StoreEquipment(Console& con, ProgramState& st, const EquipmentInput& in, int k) {
   Network& net = st.net;
+  const EquipHeader header{in.name, static_cast<Int16>(in.type.empty() ? 0 : in.type[0] - '0'), in.upNode,
+                           in.dnNode};
   if (k > 0) {
     st.CurEquip = static_cast<Int16>(k);
-    if (int* counter = TypeCounter(net, net.Equip[k].EType)) --*counter;
-    if (!in.deleteRequest) return k;
-    RemoveEquip(net, k);
-    return 0;
+    if (in.deleteRequest) {
+      RemoveEquip(net, k);
+      return 0;
+    }
+    ReplaceEquip(net, k, header);
+    return k;
   }
   if (in.deleteRequest) return 0;
-  if (net.NumEquip >= kMaxRecords) {
-    TableFullWindow(con, "EQUIPMENT TABLE FULL");
-    return 0;
-  }
-  const int slot = st.CurEquip;
-  net.Equip[slot].D1 = net.Equip[slot].D2 = net.Equip[slot].D3 = net.Equip[slot].D4 = net.Equip[slot].D5 = 0;
-  ++net.NumEquip;
+  const int slot = AddEquip(net, header);
+  if (slot == 0) TableFullWindow(con, "EQUIPMENT TABLE FULL");
   return slot;
-}
-
-// Name, type and nodes of the data screen into slot; the type is counted.
-void StoreEquipment(Network& net, int slot, const EquipmentInput& in) {
-  net.Equip[slot].EName = in.name;
-  net.Equip[slot].EType = static_cast<Int16>(in.type.empty() ? 0 : in.type[0] - '0');
-  net.Equip[slot].UpNode = in.upNode;
-  net.Equip[slot].DnNode = in.dnNode;
-  if (int* counter = TypeCounter(net, net.Equip[slot].EType)) ++*counter;
 }
 
 // The detail screen of type for record st.CurEquip; false when the type has
@@ -182,9 +166,7 @@ void EquipmentListing(Console& con, ProgramState& st) {
   WindowLayer& w = con.win();
   Network& net = st.net;
 
-  const ScopedWindow listing(w, kListingWindow);
-  w.FrameTitle(2, ColorAttr(14, 1), " Equipment Listing ");
-  w.WindowLevel(ColorAttr(15, 2));
+  const ScopedWindow listing = OpenTitledWindow(w, kListingWindow, " Equipment Listing ", palette::kTitle);
   ListText(w, 17, 3, "J   EName  EType  UpNode  DnNode    D1       D2       D3       D4       D5");
 
   for (;;) {
@@ -204,9 +186,8 @@ void EquipmentListing(Console& con, ProgramState& st) {
     // An existing record kept at its type gets its detail screen filled from
     // its data; a new record or a new type starts as a new item does.
     const Int16 oldType = k > 0 ? net.Equip[k].EType : Int16{0};
-    const int slot = EquipSlotFor(con, st, in, k);
+    const int slot = StoreEquipment(con, st, in, k);
     if (slot != 0) {
-      StoreEquipment(net, slot, in);
       const Int16 type = net.Equip[slot].EType;
       RunDetailScreen(con, st, type, k > 0 && oldType == type);
     }

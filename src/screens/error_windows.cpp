@@ -1,5 +1,6 @@
 // The two warning windows of the top-level error handler.
 #include "screens/screens.h"
+#include "screens/palette.h"
 #include "screens/window_presets.h"
 #include "tui/console.h"
 #include "core/numtext.h"
@@ -9,8 +10,8 @@ namespace kalvo {
 void FileNameErrorWindow(Console& con) {
   WindowLayer& w = con.win();
   const ScopedWindow window(w, kMessageWindow);
-  w.FrameTitle(2, ColorAttr(7, 4), "File Name Error");
-  w.FrameTitle(5, ColorAttr(15, 4), " Press Any Key to Continue ");
+  w.FrameTitle(2, palette::kMessageText, "File Name Error");
+  w.FrameTitle(5, palette::kMessageFrame, " Press Any Key to Continue ");
   w.PrintCentered(2, "FILE NOT FOUND");
   w.PrintCentered(3, "Please reenter file name.");
   con.WaitKey();
@@ -19,10 +20,10 @@ void FileNameErrorWindow(Console& con) {
 void ErrorWindow(Console& con, const RunTimeError& err) {
   WindowLayer& w = con.win();
   WindowSpec shape = kMessageWindow;
-  shape.shadowAttr = ColorAttr(8, 0);  // kept with the window, which has no shadow
+  shape.shadowAttr = palette::kShadow;  // kept with the window, which has no shadow
   const ScopedWindow window(w, shape);
-  w.FrameTitle(2, ColorAttr(7, 4), "Program Error Window");
-  w.FrameTitle(5, ColorAttr(15, 4), " Press Any Key to Continue ");
+  w.FrameTitle(2, palette::kMessageText, "Program Error Window");
+  w.FrameTitle(5, palette::kMessageFrame, " Press Any Key to Continue ");
   w.PrintInWindow(1, 2, "An Error of Type " + NumText(err.number));
   w.PrintInWindow(2, 2, "has occurred at address " + NumText(err.place));
   w.PrintCentered(4, "Please contact Orla Engineering");

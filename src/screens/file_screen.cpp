@@ -1,6 +1,7 @@
 // "File Data" and "Load Data": the file name screen with its help window and
 // the list of data files present, then the write or read of the network.
 #include "screens/file_screen.h"
+#include "screens/palette.h"
 
 #include <algorithm>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "screens/window_presets.h"
 #include "core/datafile.h"
 #include "core/errors.h"
+#include "host/data_load.h"
 #include "host/paths.h"
 #include "core/places.h"
 #include "tui/console.h"
@@ -54,10 +56,9 @@ FileList CollectFiles(Console& con) {
 ScopedWindow OpenFileWindow(Console& con, FileOp op) {
   WindowLayer& w = con.win();
   const bool save = op == FileOp::kSave;
-  ScopedWindow window(w, kFormWindow);
-  w.FrameTitle(2, ColorAttr(15, 4), save ? " Save Data to File " : " Load Data from File ");
-  w.FrameTitle(5, ColorAttr(15, 1), save ? " Press [ESC] to Continue" : " Press [ESC] to Continue ");
-  w.WindowLevel(ColorAttr(15, 2));
+  ScopedWindow window = OpenTitledWindow(
+      w, kFormWindow, save ? " Save Data to File " : " Load Data from File ", palette::kAlertTitle,
+      save ? " Press [ESC] to Continue" : " Press [ESC] to Continue ", palette::kFormTitle);
   if (save) w.PrintInWindow(2, 3, "File Name to be Saved...");
   else w.PrintInWindow(2, 2, "File Name to be Loaded");
   return window;
@@ -65,9 +66,8 @@ ScopedWindow OpenFileWindow(Console& con, FileOp op) {
 
 ScopedWindow OpenHelpWindow(Console& con, FileOp op) {
   WindowLayer& w = con.win();
-  ScopedWindow window(w, kHelpWindow.WithFrameStyle(frame::kDoubleSides));
-  w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
-  w.WindowLevel(ColorAttr(15, 2));
+  ScopedWindow window =
+      OpenTitledWindow(w, kHelpWindow.WithFrameStyle(frame::kDoubleSides), " Help Window ", palette::kTitle);
   if (op == FileOp::kSave) {
     w.PrintInWindow(2, 2, "Enter the Data File Name.");
     w.PrintInWindow(4, 2, "Enter any valid DOS filename");
@@ -85,14 +85,13 @@ ScopedWindow OpenHelpWindow(Console& con, FileOp op) {
 // cut there, so it never runs into the next name or the frame.
 ScopedWindow OpenListWindow(Console& con, const FileList& list) {
   WindowLayer& w = con.win();
-  ScopedWindow window(w, kLowerWindow.WithFrameStyle(frame::kDouble));
-  w.FrameTitle(2, ColorAttr(14, 1), " Available Data Files ");
-  w.WindowLevel(ColorAttr(15, 2));
+  ScopedWindow window =
+      OpenTitledWindow(w, kLowerWindow.WithFrameStyle(frame::kDouble), " Available Data Files ", palette::kTitle);
   const int n = std::min<int>(list.shown, 32);
   for (int i = 0; i < n; ++i) {
     const int col = 4 + 20 * (i % 4);
     const std::size_t room = col == 64 ? 16 : 19;
-    w.PutText(16 + i / 4, col, std::string_view(list.names[i + 1]).substr(0, room), ColorAttr(7, 1));
+    w.PutText(16 + i / 4, col, std::string_view(list.names[i + 1]).substr(0, room), palette::kScreen);
   }
   return window;
 }
@@ -103,7 +102,7 @@ void AskFileName(Console& con, FileOp op, const FileList& list, std::string& nam
   EditUntilEnterOrEsc([&] {
     const ScopedWindow help = OpenHelpWindow(con, op);
     const ScopedWindow files = OpenListWindow(con, list);
-    return EditTextField(con, kExitUpDownEnterEsc, 12, 28, 7, name, 0);
+    return EditTextField(con, kExitUpDownEnterEsc, 12, {7, 28}, name, 0);
   });
 }
 
@@ -131,8 +130,8 @@ std::string RecordText(const UnwritableValue& bad) {
 void UnwritableWindow(Console& con, const UnwritableValue& bad) {
   WindowLayer& w = con.win();
   const ScopedWindow window(w, kMessageWindow);
-  w.FrameTitle(2, ColorAttr(7, 4), "File Save Error");
-  w.FrameTitle(5, ColorAttr(15, 4), " Press Any Key to Continue ");
+  w.FrameTitle(2, palette::kMessageText, "File Save Error");
+  w.FrameTitle(5, palette::kMessageFrame, " Press Any Key to Continue ");
   w.PrintCentered(1, "DATA NOT SAVED");
   w.PrintCentered(3, RecordText(bad));
   w.PrintCentered(4, "cannot be written to a data file:");
@@ -161,64 +160,64 @@ std::string HostFileFor(const std::string& name, FileOp op) {
   return found->hostPath;
 }
 
-}  // namespace
+// Runs a file step of a save or a load. A file name error shows FILE NOT
+// FOUND and returns true: the name is asked again. Any other failure shows the
+// program error window (the network and any old file kept); false then, as
+// after a step that succeeds.
+template <class Step>
+bool AskAgainAfter(Console& con, Step step) {
+  try {
+    step();
+  } catch (const RunTimeError& e) {
+    if (IsFileNameError(e)) {
+      FileNameErrorWindow(con);
+      return true;
+    }
+    ErrorWindow(con, e);
+  }
+  return false;
+}
 
-void SaveNetwork(Console& con, ProgramState& st, const WriteFaultHook& fault) {
+// Collects the data files, then asks for a name in the window of op and hands
+// it to step while the window is open, again as long as step returns true.
+template <class Step>
+void WithFileName(Console& con, FileOp op, Step step) {
   const FileList list = CollectFiles(con);
   std::string name;
   for (;;) {
-    const ScopedWindow fileWindow = OpenFileWindow(con, FileOp::kSave);
-    AskFileName(con, FileOp::kSave, list, name);
+    const ScopedWindow fileWindow = OpenFileWindow(con, op);
+    AskFileName(con, op, list, name);
+    if (!step(name)) return;
+  }
+}
+
+}  // namespace
+
+void SaveNetwork(Console& con, ProgramState& st, const WriteFaultHook& fault) {
+  WithFileName(con, FileOp::kSave, [&](std::string& name) {
     if (name.empty()) name = kDefaultName;
     // A value the file cannot carry would come back different: nothing is
     // written, and the network stays as it is.
     if (const std::optional<UnwritableValue> bad = FindUnwritableValue(st.net)) {
       UnwritableWindow(con, *bad);
-      return;
+      return false;
     }
-    try {
-      SafeWriteFile(HostFileFor(name, FileOp::kSave), FormatDataFile(st.net), fault);
-    } catch (const RunTimeError& e) {
-      if (IsFileNameError(e)) {
-        FileNameErrorWindow(con);
-        continue;
-      }
-      // A full or write-protected disk: the old file is intact and the
-      // network is kept, so the user can save elsewhere.
-      ErrorWindow(con, e);
-      return;
-    }
-    return;
-  }
+    // A full or write-protected disk: the old file is intact and the network
+    // is kept, so the user can save elsewhere.
+    return AskAgainAfter(con, [&] { SafeWriteFile(HostFileFor(name, FileOp::kSave), FormatDataFile(st.net), fault); });
+  });
 }
 
 void SaveNetwork(Console& con, ProgramState& st) { SaveNetwork(con, st, nullptr); }
 
 void LoadNetwork(Console& con, ProgramState& st, const OpenFaultHook& fault) {
-  const FileList list = CollectFiles(con);
-  std::string name;
-  for (;;) {
-    const ScopedWindow fileWindow = OpenFileWindow(con, FileOp::kLoad);
-    AskFileName(con, FileOp::kLoad, list, name);
-    if (name.empty()) return;
+  WithFileName(con, FileOp::kLoad, [&](const std::string& name) {
+    if (name.empty()) return false;
     // The file is read and parsed whole before the network is touched, so a
     // file that cannot be read or is damaged leaves everything as it was:
     // after the program error window the user is back at the main menu.
-    std::unique_ptr<DataFileContents> contents;
-    try {
-      const std::string bytes = ReadWholeFile(HostFileFor(name, FileOp::kLoad), kMaxDataFileBytes, fault);
-      contents = std::make_unique<DataFileContents>(ParseDataFile(bytes));
-    } catch (const RunTimeError& e) {
-      if (IsFileNameError(e)) {
-        FileNameErrorWindow(con);
-        continue;
-      }
-      ErrorWindow(con, e);
-      return;
-    }
-    ApplyDataFile(*contents, st.net);
-    return;
-  }
+    return AskAgainAfter(con, [&] { LoadDataFile(HostFileFor(name, FileOp::kLoad), st.net, fault); });
+  });
 }
 
 void LoadNetwork(Console& con, ProgramState& st) { LoadNetwork(con, st, nullptr); }

@@ -2,17 +2,18 @@
 #include <string>
 
 #include "screens/screens.h"
+#include "screens/palette.h"
 #include "tui/console.h"
 
 namespace kalvo {
 
 void HelpScreen(Console& con) {
   WindowLayer& w = con.win();
-  const ScopedWindow window(w, {.row = 5, .col = 1, .height = 20, .width = 80, .bodyAttr = ColorAttr(0, 3),
-                                .frameAttr = ColorAttr(0, 3), .frameStyle = frame::kDouble});
-  w.FrameTitle(2, ColorAttr(0, 3), " HELP SCREEN ");
-  w.FrameTitle(5, ColorAttr(16, 3), " Hit Any Key to Continue ");
-  w.WindowLevel(ColorAttr(7, 1));
+  const ScopedWindow window(w, {.row = 5, .col = 1, .height = 20, .width = 80, .bodyAttr = palette::kHelpScreen,
+                                .frameAttr = palette::kHelpScreen, .frameStyle = frame::kDouble});
+  w.FrameTitle(2, palette::kHelpScreen, " HELP SCREEN ");
+  w.FrameTitle(5, palette::kHelpBlinkPrompt, " Hit Any Key to Continue ");
+  w.WindowLevel(palette::kScreen);
   w.ClearWindow();
   struct Line {
     int row, col;
@@ -34,11 +35,11 @@ void HelpScreen(Console& con) {
 
 void AboutScreen(Console& con) {
   WindowLayer& w = con.win();
-  const ScopedWindow window(w, {.row = 5, .col = 10, .height = 17, .width = 60, .bodyAttr = ColorAttr(7, 4),
-                                .frameAttr = ColorAttr(15, 4), .frameStyle = frame::kDouble,
-                                .shadowAttr = ColorAttr(8, 0), .shadow = true, .explode = true});
-  w.FrameTitle(2, ColorAttr(0, 3), " ORLA ENGINEERING ");
-  w.FrameTitle(5, ColorAttr(0, 3), " Press Any Key to Continue ");
+  const ScopedWindow window(w, {.row = 5, .col = 10, .height = 17, .width = 60, .bodyAttr = palette::kMessageText,
+                                .frameAttr = palette::kMessageFrame, .frameStyle = frame::kDouble,
+                                .shadowAttr = palette::kShadow, .shadow = true, .explode = true});
+  w.FrameTitle(2, palette::kHelpScreen, " ORLA ENGINEERING ");
+  w.FrameTitle(5, palette::kHelpScreen, " Press Any Key to Continue ");
   struct Line {
     int row;
     const char* text;
@@ -61,13 +62,14 @@ void AboutScreen(Console& con) {
   con.WaitKey();
 }
 
-// X ends the program and any other answer restarts it; an empty answer or
-// Esc closes the prompt and the interrupted screen goes on as it was.
+// X ends the program and NEW (in any case) starts it again with an empty
+// network; any other answer, an empty one or Esc closes the prompt and the
+// interrupted screen goes on as it was.
 void QuitPrompt(Console& con) {
   WindowLayer& w = con.win();
   const std::uint8_t attr = w.CurrentAttr();
-  ScopedWindow window(w, {.row = 18, .col = 15, .height = 4, .width = 50, .bodyAttr = ColorAttr(15, 1),
-                          .frameAttr = ColorAttr(7, 4), .frameStyle = frame::kDoubleTop});
+  ScopedWindow window(w, {.row = 18, .col = 15, .height = 4, .width = 50, .bodyAttr = palette::kPaneBody,
+                          .frameAttr = palette::kBannerFrame, .frameStyle = frame::kDoubleTop});
   w.PrintCentered(1, "Enter 'X' to EXIT program, or ");
   w.PrintCentered(2, "anything else to continue.");
   w.LocateInWindow(2, 40);
@@ -76,16 +78,20 @@ void QuitPrompt(Console& con) {
   bool escaped = false;
   std::string answer = con.LineInput(prompt.col + prompt.width - 2, &escaped);
   answer = answer.substr(0, answer.find(','));
-  if (escaped || answer.empty()) {
+  std::string word;
+  for (const char c : answer) {
+    if (c != ' ') word += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  if (escaped || (word != "X" && word != "NEW")) {
     // Closing restores the covered cells and the cursor; the print colour of
     // the interrupted screen (a field editor's, say) comes back too.
     window.Close();
     w.SetCurrentAttr(attr);
     return;
   }
-  if (answer == "x" || answer == "X") {
+  if (word == "X") {
     w.CloseAllWindows();
-    w.FillArea(1, 1, kScreenRows, kScreenCols, ' ', ColorAttr(7, 1));
+    w.FillArea(1, 1, kScreenRows, kScreenCols, ' ', palette::kScreen);
     w.Locate(1, 1);
     con.Refresh();
     throw ProgramExit{0};

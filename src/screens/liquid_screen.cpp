@@ -1,21 +1,19 @@
 // The liquid data screen: name, density and kinematic viscosity over a table
 // of typical liquids. The viscosity is stored as dynamic viscosity.
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "screens/entry.h"
+#include "screens/palette.h"
 #include "screens/window_presets.h"
-#include "report/report.h"
 #include "tui/console.h"
 #include "tui/fields.h"
+#include "tui/form.h"
 #include "core/numtext.h"
 #include "tui/window.h"
 
 namespace kalvo {
 
 namespace {
-constexpr double kWaterDensity = 62.37;  // lb/ft^3; Density / 62.37 is the specific gravity
 constexpr int kFieldWidth = 10;
 
 struct FluidLine {
@@ -36,62 +34,43 @@ void LiquidScreen(Console& con, ProgramState& st) {
   Network& net = st.net;
   EntryTexts& texts = st.entry;
 
-  const ScopedWindow fluids(w, kLowerWindow);
-  w.FrameTitle(2, ColorAttr(14, 1), " Typical Fluid Information ");
-  w.WindowLevel(ColorAttr(15, 2));
+  const ScopedWindow fluids = OpenTitledWindow(w, kLowerWindow, " Typical Fluid Information ", palette::kTitle);
   for (const FluidLine& line : kTypicalFluids) w.PrintInWindow(line.row, line.col, line.text);
 
-  const ScopedWindow data(w, kFormWindow);
-  w.FrameTitle(2, ColorAttr(15, 4), " Liquid Data ");
-  w.FrameTitle(5, ColorAttr(15, 1), " Press [ESC] to Continue ");
-  w.WindowLevel(ColorAttr(15, 2));
-  w.PrintInWindow(2, 2, "Liquid Name");
-  w.PrintInWindow(3, 2, "Density [lb/ft^3]");
-  w.PrintInWindow(4, 2, "Viscosity [cs]");
+  const Form form{
+      .fields = {{"Liquid Name", {2, 2}, {7, 28}, TextEditor{&net.Liquid.LiquidName, kFieldWidth}, {}},
+                 {"Density [lb/ft^3]", {3, 2}, {8, 28}, TextEditor{&texts.DensityText, kFieldWidth}, {}},
+                 {"Viscosity [cs]", {4, 2}, {9, 28}, TextEditor{&texts.ViscosityText, kFieldWidth}, {}}},
+      .exitKeys = kLiquidExitKeys,
+      .endKeys = kEscOrHome};
 
-  // Show the stored values again, the viscosity back in centistokes. The
-  // quotient carries the round-off of the two conversions (.68 comes back
-  // as .6799999999999999), so it is shown rounded to fit the field, as typed.
+  const ScopedWindow data = OpenTitledWindow(w, kFormWindow, " Liquid Data ", palette::kAlertTitle,
+                                             " Press [ESC] to Continue ", palette::kFormTitle);
+  PrintLabels(w, form);
+
+  // Show the stored values again, the viscosity back in centistokes, rounded
+  // to fit the field as typed.
   FilledText density, viscosity;
   if (net.Liquid.Density != 0) {
     texts.DensityText = NumText(net.Liquid.Density);
     density = {texts.DensityText, net.Liquid.Density, true};
   }
   if (net.Liquid.Viscosity != 0 && net.Liquid.Density != 0) {
-    texts.ViscosityText =
-        ClippedNumText(WithoutRoundOff(net.Liquid.Viscosity * kWaterDensity / net.Liquid.Density), kFieldWidth);
+    texts.ViscosityText = ClippedNumText(ShownViscosity(net.Liquid), kFieldWidth);
     viscosity = {texts.ViscosityText, net.Liquid.Viscosity, true};
   }
   // Every field shows what leaving the screen will store.
-  ShowTextField(con, kFieldWidth, 28, 7, net.Liquid.LiquidName);
-  ShowTextField(con, kFieldWidth, 28, 8, texts.DensityText);
-  ShowTextField(con, kFieldWidth, 28, 9, texts.ViscosityText);
+  ShowFields(con, form);
 
-  const ScopedWindow help(w, kHelpWindow);
-  w.FrameTitle(2, ColorAttr(14, 1), " Help Window ");
-  w.WindowLevel(ColorAttr(15, 2));
-
-  int field = 1;
-  char key = 0;
-  do {
-    switch (field) {
-      case 1: key = EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 7, net.Liquid.LiquidName, 0); break;
-      case 2: key = EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 8, texts.DensityText, 0); break;
-      default: key = EditTextField(con, kLiquidExitKeys, kFieldWidth, 28, 9, texts.ViscosityText, 0); break;
-    }
-    field = MoveField(field, key, 3);
-  } while (key != exit_key::kEsc && key != exit_key::kHome);
+  const ScopedWindow help = OpenTitledWindow(w, kHelpWindow, " Help Window ", palette::kTitle);
+  RunForm(con, form);
 
   // Texts left as they were filled keep the stored values exactly.
   const bool untouched = density.filled && viscosity.filled && texts.DensityText == density.text &&
                          texts.ViscosityText == viscosity.text;
   if (!untouched) {
     net.Liquid.Density = FieldValue(texts.DensityText, density);
-    const double kinematic = DecimalValue(texts.ViscosityText);
-    net.Liquid.Viscosity = net.Liquid.Density * kinematic / kWaterDensity;
-    // Two huge typed values must not leave an infinity in the model.
-    if (std::isinf(net.Liquid.Viscosity))
-      net.Liquid.Viscosity = std::copysign(std::numeric_limits<double>::max(), net.Liquid.Viscosity);
+    net.Liquid.Viscosity = HeldViscosity(net.Liquid.Density, DecimalValue(texts.ViscosityText));
   }
   net.Liquid.LiquidEntered = 1;
 }

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "screens/program.h"
+#include "screens/palette.h"
 #include "screens/screens.h"
 #include "screens/window_presets.h"
-#include "core/datafile.h"
-#include "host/safe_write.h"
+#include "host/data_load.h"
 #include "core/places.h"
 #include "tui/console.h"
 #include "core/numtext.h"
@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kProductName = "KALVO";
 constexpr const char* kProductTitle = "Liquid Piping Network Analysis";
 
-const std::uint8_t kScreenAttr = ColorAttr(7, 1);
+const std::uint8_t kScreenAttr = palette::kScreen;
 
 [[noreturn]] void ExitProgram(Console& con) {
   con.win().CloseAllWindows();
@@ -112,7 +112,7 @@ void ShowSoftKeys(Console& con) {
     w.PutText(kScreenRows, col, k == 10 ? "0" : std::to_string(k), kScreenAttr);
     std::string text = label;
     text.resize(6, ' ');
-    w.PutText(kScreenRows, col + 1, text, ColorAttr(0, 7));
+    w.PutText(kScreenRows, col + 1, text, palette::kSoftKeyLabel);
   }
 }
 
@@ -147,8 +147,8 @@ void TopLevelError(Console& con, const RunTimeError& err) {
 
 ScopedWindow ShowBanner(Console& con) {
   WindowLayer& w = con.win();
-  ScopedWindow banner(w, {.row = 1, .col = 1, .height = 4, .width = 80, .bodyAttr = ColorAttr(15, 1),
-                          .frameAttr = ColorAttr(7, 4), .frameStyle = frame::kDoubleTop});
+  ScopedWindow banner(w, {.row = 1, .col = 1, .height = 4, .width = 80, .bodyAttr = palette::kPaneBody,
+                          .frameAttr = palette::kBannerFrame, .frameStyle = frame::kDoubleTop});
   w.PrintCentered(1, std::string(kProductName) + ":  " + kProductTitle);
   w.PrintCentered(2, "by Orla Engineering");
   return banner;
@@ -156,11 +156,7 @@ ScopedWindow ShowBanner(Console& con) {
 
 // Loads a data file given on the command line, the way "Load Data" does: the
 // network changes only once the whole file has been read.
-void LoadStartNetwork(ProgramState& st, const std::string& hostPath) {
-  const std::string bytes = ReadWholeFile(hostPath);
-  const auto contents = std::make_unique<DataFileContents>(ParseDataFile(bytes));
-  ApplyDataFile(*contents, st.net);
-}
+void LoadStartNetwork(ProgramState& st, const std::string& hostPath) { LoadDataFile(hostPath, st.net); }
 
 void MainProgram(Console& con, ProgramState& st) {
   std::string none;

@@ -1,4 +1,5 @@
 #include "screens/menus.h"
+#include "screens/palette.h"
 
 #include <initializer_list>
 
@@ -9,11 +10,8 @@ namespace kalvo {
 namespace {
 
 void SetMenu(MenuDef& def, std::initializer_list<const char*> items) {
-  def.items = {};
-  Int16 i = 0;
-  for (const char* item : items) def.items[static_cast<std::size_t>(++i)] = item;
-  def.count = i;
-  def.enabled.assign(static_cast<std::size_t>(i), '1');
+  def.items.assign(items.begin(), items.end());
+  def.enabled.assign(def.items.size(), '1');
 }
 
 }  // namespace
@@ -33,9 +31,9 @@ void InitMenus(Menus& menus, int videoMode) {
   MenuState& s = menus.state;
   s.current = 1;
   s.lastPicked = 1;
-  s.barAttr = ColorAttr(1, 7);
-  s.letterAttr = ColorAttr(4, 7);
-  s.disabledAttr = videoMode == 7 ? ColorAttr(0, 0) : ColorAttr(8, 1);
+  s.barAttr = palette::kMenuBar;
+  s.letterAttr = palette::kMenuLetter;
+  s.disabledAttr = videoMode == 7 ? palette::kMenuDisabledMono : palette::kMenuDisabled;
   s.barStyle = 1;
   s.letterHighlight = true;
 }

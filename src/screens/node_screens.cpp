@@ -4,9 +4,11 @@
 #include <string>
 
 #include "screens/entry.h"
+#include "screens/palette.h"
 #include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/fields.h"
+#include "tui/form.h"
 #include "core/numtext.h"
 #include "tui/window.h"
 
@@ -19,39 +21,51 @@ constexpr int kFieldWidth = 10;
 void NodeListDisplay(Console& con, ProgramState& st) {
   WindowLayer& w = con.win();
   const Network& net = st.net;
-  st.ListTop = std::clamp<Int16>(st.ListTop, 1, kListTopMax);
-  BlankListRows(w);
-  for (int i = st.ListTop; i < st.ListTop + kListRows; ++i) {
-    const int row = 18 + (i - st.ListTop);
+  ForEachListRow(w, st, [&](int i, int row) {
     ListText(w, 17, 3, "K  Node Name   Node Elev.    Net Flow");
     ListText(w, row, 2, NumText(i));
     ListText(w, row, 6, net.Node[i].NodeName);
     const bool empty = net.Node[i].NodeName.empty();
     if (!(empty && net.Node[i].NodeElev == 0)) ListText(w, row, 20, NumText(net.Node[i].NodeElev));
     if (!(empty && net.Node[i].NetFlow == 0)) ListText(w, row, 33, NumText(net.Node[i].NetFlow));
-  }
+  });
 }
 
 NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
   WindowLayer& w = con.win();
   EntryTexts& texts = st.entry;
+  const Form form{
+      .fields = {{"Node Name", {2, 2}, {7, 28}, TextEditor{&name, kFieldWidth},
+                  {{1, 2, "* Every node must have a unique"},
+                   {2, 2, "  name.  To edit an existing"},
+                   {3, 2, "  entry, enter the name of the"},
+                   {4, 2, "  node and enter the revised data."},
+                   {6, 2, "* Use the [PGUP] and [PGDN] keys"},
+                   {7, 2, "  to scroll the node listing."},
+                   {8, 2, "* Hit the [HOME] after entering"},
+                   {9, 2, "  the node name to delete the node."}}},
+                 {"Elevation [ft]", {3, 2}, {8, 28}, TextEditor{&texts.ElevText, kFieldWidth},
+                  {{2, 2, "* Enter the elevation, or net"}, {3, 2, "  elevation, for the node."}}},
+                 {"Net Flow [gpm]", {4, 2}, {9, 28}, TextEditor{&texts.NetFlowText, kFieldWidth},
+                  {{3, 2, "Enter the NET flow at the node."},
+                   {4, 2, "The NET flow should equal zero"},
+                   {5, 2, "unless the node is a point where"},
+                   {6, 2, "liquid is added to or removed"},
+                   {7, 2, "from the network."}}}},
+      .exitKeys = kListingExitKeys,
+      .endKeys = kEscOrHome,
+      .clearHelp = true};
 
-  const ScopedWindow data(w, kNodeDataWindow);
-  w.FrameTitle(2, ColorAttr(15, 1), " Node Data ");
-  w.FrameTitle(5, ColorAttr(15, 1), " Press [ESC] to Continue ");
-  w.WindowLevel(ColorAttr(15, 2));
-  w.PrintInWindow(2, 2, "Node Name");
-  w.PrintInWindow(3, 2, "Elevation [ft]");
-  w.PrintInWindow(4, 2, "Net Flow [gpm]");
+  const ScopedWindow data = OpenTitledWindow(w, kNodeDataWindow, " Node Data ", palette::kFormTitle,
+                                             " Press [ESC] to Continue ", palette::kFormTitle);
+  PrintLabels(w, form);
 
-  const ScopedWindow help(w, kEntryHelpWindow);
-  w.FrameTitle(2, ColorAttr(15, 1), " Help Window ");
-  w.WindowLevel(ColorAttr(15, 2));
+  const ScopedWindow help = OpenTitledWindow(w, kEntryHelpWindow, " Help Window ", palette::kFormTitle);
 
   // The elevation and net flow texts are carried over from the previous
   // node; they show from the start, since Esc stores them.
-  ShowTextField(con, kFieldWidth, 28, 8, texts.ElevText);
-  ShowTextField(con, kFieldWidth, 28, 9, texts.NetFlowText);
+  ShowField(con, form, 2);
+  ShowField(con, form, 3);
 
   // Typing an existing node's name starts from that record: both texts are
   // refilled from it and drawn, so that Esc changes nothing. A record is
@@ -68,46 +82,17 @@ NodeInput NodeDataScreen(Console& con, ProgramState& st, std::string& name) {
     texts.NetFlowText = NumText(st.net.Node[k].NetFlow);
     elev = {texts.ElevText, st.net.Node[k].NodeElev, true};
     netFlow = {texts.NetFlowText, st.net.Node[k].NetFlow, true};
-    ShowTextField(con, kFieldWidth, 28, 8, texts.ElevText);
-    ShowTextField(con, kFieldWidth, 28, 9, texts.NetFlowText);
+    ShowField(con, form, 2);
+    ShowField(con, form, 3);
   };
 
   NodeInput in;
-  int field = 1;
-  char key = 0;
-  do {
-    w.ClearWindow();
-    switch (field) {
-      case 1:
-        w.PrintInWindow(1, 2, "* Every node must have a unique");
-        w.PrintInWindow(2, 2, "  name.  To edit an existing");
-        w.PrintInWindow(3, 2, "  entry, enter the name of the");
-        w.PrintInWindow(4, 2, "  node and enter the revised data.");
-        w.PrintInWindow(6, 2, "* Use the [PGUP] and [PGDN] keys");
-        w.PrintInWindow(7, 2, "  to scroll the node listing.");
-        w.PrintInWindow(8, 2, "* Hit the [HOME] after entering");
-        w.PrintInWindow(9, 2, "  the node name to delete the node.");
-        key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 7, name, 0);
-        fillFromRecord();
-        break;
-      case 2:
-        w.PrintInWindow(2, 2, "* Enter the elevation, or net");
-        w.PrintInWindow(3, 2, "  elevation, for the node.");
-        key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 8, texts.ElevText, 0);
-        break;
-      default:
-        w.PrintInWindow(3, 2, "Enter the NET flow at the node.");
-        w.PrintInWindow(4, 2, "The NET flow should equal zero");
-        w.PrintInWindow(5, 2, "unless the node is a point where");
-        w.PrintInWindow(6, 2, "liquid is added to or removed");
-        w.PrintInWindow(7, 2, "from the network.");
-        key = EditTextField(con, kListingExitKeys, kFieldWidth, 28, 9, texts.NetFlowText, 0);
-        break;
-    }
-    field = MoveField(field, key, 3);
-    if (ScrollListTop(st, key)) NodeListDisplay(con, st);
-    else if (key == exit_key::kHome) in.deleteRequest = true;
-  } while (key != exit_key::kEsc && key != exit_key::kHome);
+  RunForm(con, form,
+          {.afterEdit = [&](int field, char) { if (field == 1) fillFromRecord(); },
+           .afterMove = [&](char key) {
+             if (ScrollListTop(st, key)) NodeListDisplay(con, st);
+             else if (key == exit_key::kHome) in.deleteRequest = true;
+           }});
 
   in.elev = FieldValue(texts.ElevText, elev);
   in.netFlow = FieldValue(texts.NetFlowText, netFlow);
@@ -118,9 +103,7 @@ void NodeListing(Console& con, ProgramState& st) {
   WindowLayer& w = con.win();
   Network& net = st.net;
 
-  const ScopedWindow listing(w, kListingWindow);
-  w.FrameTitle(2, ColorAttr(14, 1), " Node Listing ");
-  w.WindowLevel(ColorAttr(15, 2));
+  const ScopedWindow listing = OpenTitledWindow(w, kListingWindow, " Node Listing ", palette::kTitle);
 
   for (;;) {
     // Keep the last six records in view, the offered slot on the last row.
@@ -132,24 +115,12 @@ void NodeListing(Console& con, ProgramState& st) {
     if (name.empty()) break;
 
     const int k = FindNode(net, name);
+    const NodeRecord node{name, in.elev, in.netFlow};
     if (k > 0) {
-      if (in.deleteRequest) {
-        RemoveNode(net, k);
-      } else {
-        net.Node[k].NodeName = name;
-        net.Node[k].NodeElev = in.elev;
-        net.Node[k].NetFlow = in.netFlow;
-      }
-    } else if (!in.deleteRequest) {
-      if (net.NumNodes >= kMaxRecords) {
-        TableFullWindow(con, "NODE TABLE FULL");
-      } else {
-        const int slot = net.NumNodes + 1;
-        net.Node[slot].NodeName = name;
-        net.Node[slot].NodeElev = in.elev;
-        net.Node[slot].NetFlow = in.netFlow;
-        ++net.NumNodes;
-      }
+      if (in.deleteRequest) RemoveNode(net, k);
+      else ReplaceNode(net, k, node);
+    } else if (!in.deleteRequest && !AddNode(net, node)) {
+      TableFullWindow(con, "NODE TABLE FULL");
     }
   }
 }

@@ -1,6 +1,7 @@
 // Print Data and the printed results: titles, the printer-ready window, the
 // report on the printer, and back to the main menu.
 #include "screens/print_screen.h"
+#include "screens/palette.h"
 
 #include "core/errors.h"
 #include "host/file_printer.h"
@@ -34,9 +35,7 @@ void PrintReport(Console& con, ProgramState& st, Printer& printer, Report report
 
 ScopedWindow ShowPrintWindow(Console& con) {
   WindowLayer& w = con.win();
-  ScopedWindow printWindow(w, kFormWindow);
-  w.FrameTitle(2, ColorAttr(15, 1), " PRINT WINDOW ");
-  w.WindowLevel(ColorAttr(15, 2));
+  ScopedWindow printWindow = OpenTitledWindow(w, kFormWindow, " PRINT WINDOW ", palette::kFormTitle);
   w.PrintCentered(2, "HIT ANY KEY WHEN PRINTER");
   w.PrintCentered(3, "HAS BEEN SET TO TOP OF PAGE");
   con.WaitKey();

@@ -1,6 +1,7 @@
 // Results on the screen: the output device prompt, the results menu and the
 // three paged listings (equipment of one type, inlet/outlets, nodes).
 #include "screens/results_screen.h"
+#include "screens/palette.h"
 #include "screens/window_presets.h"
 
 #include <string>
@@ -16,9 +17,9 @@ namespace kalvo {
 
 namespace {
 
-const std::uint8_t kBodyAttr = ColorAttr(15, 1);
-const std::uint8_t kFrameAttr = ColorAttr(15, 2);
-const std::uint8_t kPromptAttr = ColorAttr(14, 1);
+const std::uint8_t kBodyAttr = palette::kPaneBody;
+const std::uint8_t kFrameAttr = palette::kPaneFrame;
+const std::uint8_t kPromptAttr = palette::kTitle;
 
 constexpr std::string_view kAnyKeyPrompt = " Press Any Key to Continue ";
 
@@ -75,7 +76,7 @@ Next SelectOutputDevice(Console& con, ProgramState& st) {
   w.PrintInWindow(2, 2, "Select Output Device");
   w.PrintInWindow(3, 2, "Video or Printer [V/P]");
   EditUntilEnterOrEsc(
-      [&] { return EditChoiceField(con, kExitUpDownEnterEsc, 30, 8, st.OutputDeviceText, "VPvp"); });
+      [&] { return EditChoiceField(con, kExitUpDownEnterEsc, {8, 30}, st.OutputDeviceText, "VPvp"); });
   window.Close();
   const std::string& answer = st.OutputDeviceText;
   return answer == "V" || answer == "v" ? Next::ShowResultsMenu : Next::PrintResults;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "screens/screens.h"
+#include "screens/palette.h"
 #include "screens/window_presets.h"
 #include "report/report.h"
 #include "solver/flow_laws.h"
@@ -27,8 +28,8 @@ namespace kalvo {
 
 namespace {
 
-constexpr std::uint8_t kFrame = ColorAttr(15, 2);
-constexpr std::uint8_t kTitle = ColorAttr(14, 1);
+constexpr std::uint8_t kFrame = palette::kPaneFrame;
+constexpr std::uint8_t kTitle = palette::kTitle;
 constexpr int kInterior = 38;  // columns inside the 40-column window
 constexpr const char* kPressAnyKey = " Press Any Key to Continue ";
 
@@ -48,30 +49,28 @@ class SolverWindow {
     win_.FrameTitle(2, kTitle, " SOLVING MODEL ");
     win_.WindowLevel(kFrame);
 
-    const Refusal refusal = CheckSolvable(net_);
-    if (refusal != Refusal::kNone) return Fail({RefusalText(refusal)});
-
-    win_.PrintCentered(2, "INITIALIZING VARIABLES");
-    if (const int missing = MatchNodes(net_); missing != 0) {
-      win_.ClearWindow();
-      win_.PrintInWindow(2, 6, Fit("NO DATA FOR NODE " + net_.Comp.NodeTab[missing], 6));
-      return PromptAndLeave();
+    const RunStart start = StartRun(net_, run_, [&] { win_.PrintCentered(2, "INITIALIZING VARIABLES"); });
+    switch (start.refusal) {
+      case Refusal::kNone: break;
+      case Refusal::kMissingNode:
+        win_.ClearWindow();
+        win_.PrintInWindow(2, 6, Fit(StartText(net_, start), 6));
+        return PromptAndLeave();
+      case Refusal::kArithmetic: return Fail({start.failure->kind, start.failure->where, start.failure->cause});
+      case Refusal::kInsufficientNodeData:
+        // The first node without a record on a line of its own, where it fits.
+        if (!start.nodes.empty() && 5 + net_.Comp.NodeTab[start.nodes.front()].size() <= kInterior) {
+          return Fail({RefusalText(start.refusal), "NODE " + net_.Comp.NodeTab[start.nodes.front()]});
+        }
+        return Fail({RefusalText(start.refusal)});
+      default: return Fail({RefusalText(start.refusal)});
     }
-    try {
-      SetFixedPressures(net_);
-      InitFlowLaws(net_);
-    } catch (const ArithmeticFailure& e) {
-      return Fail({e.kind, e.where, e.cause});
-    }
-
     win_.ClearWindow();
     win_.PrintInWindow(2, 2, "Enter Flowrate Error");
     win_.PrintInWindow(3, 2, "Tolerance...........");
     EditTolerance(8);
     win_.PrintInWindow(2, 1, std::string(kInterior, ' '));
     win_.PrintInWindow(3, 1, std::string(kInterior, ' '));
-    net_.Sol.IterCount = 0;
-    StartIterations(net_, run_);
 
     for (;;) {
       if (const auto failed = Iterations(); failed) return *failed;
@@ -120,17 +119,30 @@ class SolverWindow {
       }
       // One key per iteration; only an upper-case H halts.
       if (con_.InKey() == 'H') return std::nullopt;
-      // The status lines show what keeps the run going: the node error, or
-      // once that is within the tolerance, the largest flow change.
-      if (st_.Tolerance < net_.Sol.MaxErr) {
-        StatusLines("Flowrate Error = ", net_.Sol.MaxErr, "at Node " + MaxErrNodeName());
-        continue;
+      // The status lines show what keeps the run going: the node error, the
+      // largest flow change, or the largest pressure change.
+      // The window has no iteration limit: a tolerance below the rounding
+      // level runs on, as any other, until H.
+      switch (WhyGoOn(net_, run_, {st_.Tolerance, kDefaultPressureTolerance})) {
+        case GoOn::kUnreachable:
+          if (st_.Tolerance < net_.Sol.MaxErr) {
+            StatusLines("Flowrate Error = ", net_.Sol.MaxErr, "at Node " + MaxErrNodeName());
+          } else {
+            StatusLines("Flowrate Change = ", run_.MaxFlowChange, "in " + ChangeItemText());
+          }
+          break;
+        case GoOn::kNodeError:
+          StatusLines("Flowrate Error = ", net_.Sol.MaxErr, "at Node " + MaxErrNodeName());
+          break;
+        case GoOn::kFlowChange:
+          StatusLines("Flowrate Change = ", run_.MaxFlowChange, "in " + ChangeItemText());
+          break;
+        case GoOn::kPressureChange:
+          StatusLines("Pressure Change = ", run_.MaxPressChange, "PSI at Node " + CompNodeName(net_, run_.MaxPressNode));
+          break;
+        case GoOn::kZeroError: break;
+        case GoOn::kStop: return std::nullopt;
       }
-      if (st_.Tolerance < run_.MaxFlowChange) {
-        StatusLines("Flowrate Change = ", run_.MaxFlowChange, "in " + ChangeItemText());
-        continue;
-      }
-      if (!KeepIterating(net_, run_, st_.Tolerance)) return std::nullopt;
     }
   }
 
@@ -167,7 +179,7 @@ class SolverWindow {
   // only start the edit again, Esc keeps what was typed.
   void EditTolerance(int row) {
     EditUntilEnterOrEsc(
-        [&] { return EditTextField(con_, kExitUpDownEnterEsc, 6, 24, row, st_.ToleranceText, 0); });
+        [&] { return EditTextField(con_, kExitUpDownEnterEsc, 6, {row, 24}, st_.ToleranceText, 0); });
     st_.Tolerance = TextNumber(st_.ToleranceText);
   }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "screens/screens.h"
+#include "screens/palette.h"
 #include "tui/console.h"
 
 namespace kalvo {
@@ -24,9 +25,9 @@ constexpr const char* kLogo[7] = {
 
 void TitleScreen(Console& con) {
   WindowLayer& w = con.win();
-  const ScopedWindow window(w, {.row = 1, .col = 1, .height = 24, .width = 80, .bodyAttr = ColorAttr(7, 1),
-                                .frameAttr = ColorAttr(7, 4), .frameStyle = frame::kDouble});
-  w.FrameTitle(5, ColorAttr(23, 1), " Hit Any Key to Continue ");
+  const ScopedWindow window(w, {.row = 1, .col = 1, .height = 24, .width = 80, .bodyAttr = palette::kScreen,
+                                .frameAttr = palette::kBannerFrame, .frameStyle = frame::kDouble});
+  w.FrameTitle(5, palette::kBlinkPrompt, " Hit Any Key to Continue ");
   for (int i = 0; i < 7; ++i) {
     std::string row = kLogo[i];
     for (char& c : row)

@@ -1,38 +1,33 @@
 // The output titles screen: four free-text lines repeated in the page header
 // of every printed page.
-#include <array>
 #include <string>
 
 #include "screens/print_screen.h"
+#include "screens/palette.h"
 #include "screens/window_presets.h"
 #include "tui/console.h"
 #include "tui/fields.h"
+#include "tui/form.h"
 
 namespace kalvo {
 
 void EditOutputTitles(Console& con, OutputTitles& titles) {
   WindowLayer& w = con.win();
-  const ScopedWindow window(w, kDataWindow);
-  w.FrameTitle(2, ColorAttr(14, 1), " Output Titles ");
-  w.FrameTitle(5, ColorAttr(14, 1), " Press [ESC] to Continue ");
-  w.WindowLevel(ColorAttr(15, 2));
-  w.PrintInWindow(2, 2, "Engineer");
-  w.PrintInWindow(3, 2, "Project");
-  w.PrintInWindow(4, 2, "Network Title");
-  w.PrintInWindow(5, 2, "Other");
-
-  const std::array<std::string*, 4> fields = {&titles.TitleEngineer, &titles.TitleProject,
-                                              &titles.TitleNetwork, &titles.TitleOther};
-  // Every title shows from the start: they are kept from the last report.
-  for (int i = 1; i <= 4; ++i) ShowTextField(con, 20, 20, 6 + i, *fields[static_cast<std::size_t>(i - 1)]);
+  const ScopedWindow window = OpenTitledWindow(w, kDataWindow, " Output Titles ", palette::kTitle,
+                                               " Press [ESC] to Continue ", palette::kTitle);
   constexpr ExitKeySet kExitKeys{exit_key::kUp, exit_key::kDown, exit_key::kEnter, exit_key::kEsc,
                                  exit_key::kPgUp, exit_key::kPgDn};
-  int n = 1;
-  char key = 0;
-  while (key != exit_key::kEsc) {
-    key = EditTextField(con, kExitKeys, 20, 20, 6 + n, *fields[n - 1], 0);
-    n = MoveField(n, key, 4);  // PgUp and PgDn edit the same field again
-  }
+  // PgUp and PgDn edit the same field again.
+  const Form form{.fields = {{"Engineer", {2, 2}, {7, 20}, TextEditor{&titles.TitleEngineer, 20}, {}},
+                             {"Project", {3, 2}, {8, 20}, TextEditor{&titles.TitleProject, 20}, {}},
+                             {"Network Title", {4, 2}, {9, 20}, TextEditor{&titles.TitleNetwork, 20}, {}},
+                             {"Other", {5, 2}, {10, 20}, TextEditor{&titles.TitleOther, 20}, {}}},
+                  .exitKeys = kExitKeys,
+                  .endKeys = kEscOnly};
+  PrintLabels(w, form);
+  // Every title shows from the start: they are kept from the last report.
+  ShowFields(con, form);
+  RunForm(con, form);
 }
 
 }  // namespace kalvo

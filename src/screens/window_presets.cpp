@@ -1,16 +1,26 @@
 // The menu windows: the menu help beside the menu's own window.
 #include "screens/window_presets.h"
+#include "screens/palette.h"
 
 #include "tui/console.h"
 
 namespace kalvo {
 
+ScopedWindow OpenTitledWindow(WindowLayer& w, const WindowSpec& spec, std::string_view title, std::uint8_t titleAttr,
+                              std::string_view bottom, std::uint8_t bottomAttr, std::uint8_t level) {
+  ScopedWindow window(w, spec);
+  w.FrameTitle(2, titleAttr, title);
+  if (!bottom.empty()) w.FrameTitle(5, bottomAttr, bottom);
+  w.WindowLevel(level);
+  return window;
+}
+
 namespace {
 
 ScopedWindow OpenMenuHelp(WindowLayer& w) {
   ScopedWindow help(w, kMenuHelpWindow);
-  w.FrameTitle(2, ColorAttr(0, 2), " Menu Help Screen ");
-  w.WindowLevel(ColorAttr(0, 2));
+  w.FrameTitle(2, palette::kMenuHelp, " Menu Help Screen ");
+  w.WindowLevel(palette::kMenuHelp);
   static constexpr const char* kHelp[] = {
       "Enter the first letter of the menu", "item or use the [Up-Arrow] or",
       "[Down-Arrow] keys to position the",  "highlight bar over the desired item",
@@ -24,7 +34,7 @@ ScopedWindow OpenMenuHelp(WindowLayer& w) {
 
 MenuWindows::MenuWindows(Console& con, std::string_view title)
     : help_(OpenMenuHelp(con.win())), menu_(con.win(), kDataWindow) {
-  con.win().FrameTitle(2, ColorAttr(14, 1), title);
+  con.win().FrameTitle(2, palette::kTitle, title);
   con.win().WindowLevel(pane::kFrame);
 }
 

@@ -8,14 +8,15 @@
 #include <string_view>
 
 #include "tui/window.h"
+#include "screens/palette.h"
 
 namespace kalvo {
 
 class Console;
 
 namespace pane {
-constexpr std::uint8_t kBody = ColorAttr(15, 1);
-constexpr std::uint8_t kFrame = ColorAttr(15, 2);
+constexpr std::uint8_t kBody = palette::kPaneBody;
+constexpr std::uint8_t kFrame = palette::kPaneFrame;
 constexpr int kEntryHeight = 11;  // the node and equipment screens
 }  // namespace pane
 
@@ -34,12 +35,12 @@ inline constexpr WindowSpec kEntryHelpWindow = kHelpWindow.WithHeight(pane::kEnt
 
 // The help next to every menu, black on green.
 inline constexpr WindowSpec kMenuHelpWindow{.row = 5, .col = 41, .height = 10, .width = 40,
-                                            .bodyAttr = ColorAttr(0, 2), .frameAttr = ColorAttr(0, 2),
+                                            .bodyAttr = palette::kMenuHelp, .frameAttr = palette::kMenuHelp,
                                             .frameStyle = frame::kDouble};
 
 // Warnings and errors in the right pane, white on red.
 inline constexpr WindowSpec kMessageWindow{.row = 5, .col = 41, .height = 10, .width = 40,
-                                           .bodyAttr = ColorAttr(7, 4), .frameAttr = ColorAttr(15, 4),
+                                           .bodyAttr = palette::kMessageText, .frameAttr = palette::kMessageFrame,
                                            .frameStyle = frame::kDouble};
 
 // The record listing over rows 16-24.
@@ -47,6 +48,14 @@ inline constexpr WindowSpec kListingWindow{.row = 16, .col = 1, .height = 9, .wi
                                            .frameAttr = pane::kFrame, .frameStyle = frame::kSingle};
 // Rows 15-24 below the data window: the typical liquids, the data files.
 inline constexpr WindowSpec kLowerWindow = kListingWindow.WithRow(15).WithHeight(10);
+
+// Opens spec with its title in the top frame line and, when bottom is given,
+// a second one in the bottom line, each in its colour; text written in the
+// window then takes level (see WindowLayer::WindowLevel).
+[[nodiscard]] ScopedWindow OpenTitledWindow(WindowLayer& w, const WindowSpec& spec, std::string_view title,
+                                            std::uint8_t titleAttr, std::string_view bottom = {},
+                                            std::uint8_t bottomAttr = 0,
+                                            std::uint8_t level = palette::kPaneFrame);
 
 // A menu in the data window with the menu help beside it, both open for the
 // life of the object or until Close().

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <cmath>
 #include <initializer_list>
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 
+#include "core/flow_formulas.h"
 #include "core/places.h"
 
 namespace kalvo {
@@ -22,11 +25,12 @@ constexpr int kPlaceFlow = place::kSolver + 3;
 
 constexpr int kWatchedFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
-// Exponent of the Reynolds number in the friction factor (not 0.9).
-constexpr double kReExponent = 0.9000001;
-
 // A pipe flow below this fraction of D5 is linearised as no flow.
 constexpr double kNoFlow = 1e-12;
+
+// Differences of pressure within this many rounding units of the larger end
+// pressure count as none.
+constexpr double kRoundingUnits = 4;
 
 enum class Step { kInit, kUpdate, kFlow };
 
@@ -37,14 +41,10 @@ struct Diagnosis {
 };
 
 double PumpHead(const Network& net, int j, double q) {
-  return (q * net.Item[j].CoefA + net.Equip[j].D1) + q * net.Item[j].CoefB * q + q * net.Item[j].CoefC * q * q;
+  return law::PumpHead(net.Equip[j].D1, {net.Item[j].CoefA, net.Item[j].CoefB, net.Item[j].CoefC}, q);
 }
 
-double PumpEvalFlow(const Network& net, int j) {
-  double q = std::fabs(net.Item[j].Flow);
-  if (0.1 * net.Equip[j].D5 > q) q = 0.1 * net.Equip[j].D5;
-  return q;
-}
+double PumpEvalFlow(const Network& net, int j) { return law::PumpEvalFlow(std::fabs(net.Item[j].Flow), net.Equip[j].D5); }
 
 Diagnosis Diagnose(const Network& net, int j, Step step) {
   const double rho = net.Liquid.Density;
@@ -65,7 +65,6 @@ Diagnosis Diagnose(const Network& net, int j, Step step) {
     case kValve:
       if (rho == 0) return {"DENSITY IS 0", true};
       if (net.Equip[j].D1 == 0) return {"CV IS 0", true};
-      if (step == Step::kUpdate && net.Item[j].Flow == 0) return {"FLOW IS 0 (EQUAL END PRESSURES)", true};
       if (rho < 0) return {"DENSITY IS NEGATIVE"};
       return {"CHECK THE VALVE DATA"};
     case kPump:
@@ -200,36 +199,35 @@ class PipePowers {
   switch (net.Equip[j].EType) {
     case kPipe: {
       const double d = net.Equip[j].D1, len = net.Equip[j].D2, mu = net.Liquid.Viscosity;
-      s.flow = 24.4 * d * d;  // about 10 ft/s
-      const double d4Divisor = len * 0.000286 * rho;
+      s.flow = law::PipeStartFlow(d);
+      const double d4Divisor = law::PipeLossDivisor(len, rho);
       const double reDivisor = mu * d;
       double d5Power, rePower;
       if (powers == nullptr || !powers->Find(d, d5Power, rePower)) {
         d5Power = std::pow(d, 5);
-        rePower = std::pow(rho * 50.6 / reDivisor, kReExponent);
+        rePower = law::ReynoldsPower(law::ReynoldsPerFlow(rho, mu, d));
         if (powers != nullptr) powers->Add(d, d5Power, rePower);
       }
       s.d4 = d5Power / d4Divisor;
-      s.d5 = d * 98.8 * mu / rho;  // flow at a Reynolds number of about 5000
-      // D3 is roughness in ft over diameter in inches: 12 x D3 is the true ratio.
-      s.a = 12 * net.Equip[j].D3 / 3.7;
-      s.b = 5.74 / rePower;
+      s.d5 = law::PipeLowFlow(d, mu, rho);
+      s.a = law::PipeRoughnessTerm(net.Equip[j].D3);
+      s.b = law::PipeReynoldsTerm(rePower);
       return d4Divisor == 0 || rho == 0 || reDivisor == 0;
     }
     case kValve: {
       const double cv = net.Equip[j].D1;
       s.flow = cv;
-      s.conduct = 62.4 * cv * cv / rho;  // fixed for the run
+      s.conduct = law::ValveConduct(cv, rho);  // fixed for the run
       return rho == 0;
     }
     case kPump: {
       const double p0 = net.Equip[j].D1, p50 = net.Equip[j].D2, p100 = net.Equip[j].D3, p150 = net.Equip[j].D4;
       const double r = net.Equip[j].D5;
       s.flow = r;
-      // Cubic through the four points, with the decimal constants as given.
-      s.a = (-3.66666 * p0 + 6 * p50 - 3 * p100 + 0.666666 * p150) / r;
-      s.b = (4 * p0 - 10 * p50 + 8 * p100 - 2 * p150) / (r * r);
-      s.c = (-1.33333 * p0 + 4 * p50 - 4 * p100 + 1.33333 * p150) / (r * r * r);
+      const law::PumpCubic cubic = law::PumpCubicOf(p0, p50, p100, p150, r);
+      s.a = cubic.a;
+      s.b = cubic.b;
+      s.c = cubic.c;
       return r == 0;
     }
     default:
@@ -301,20 +299,28 @@ void StoreUpdate(Network& net, int j, double conduct, double linCoef, bool zeroD
   net.Item[j].LinCoef = linCoef;
 }
 
+// The flow a law is linearised at: the flow itself, or below kNoFlow of the
+// law's reference flow (a pipe's D5, a pump's 0.1 R, a valve's Cv) the
+// reference flow itself.
+double LinearisationFlow(double flow, double reference) { return flow >= kNoFlow * reference ? flow : reference; }
+
 // The pipe law's flow for the friction term: below D5 (Re ~5000), friction
 // at Re ~5000.
-double PipeEvalFlow(const Network& net, int j, double flow) { return net.Equip[j].D5 > flow ? net.Equip[j].D5 : flow; }
+double PipeEvalFlow(const Network& net, int j, double flow) { return law::PipeEvalFlow(net.Equip[j].D5, flow); }
 
 // Conduct from the pipe's log term, and LinCoef at the flow itself, also
 // below D5, so that at the solution LinCoef * dP is the law's flow
 // sqrt(Conduct * dP). A flow below kNoFlow * D5 (0 exactly, or far below any
-// tolerance) counts as no flow and is linearised at D5: a huge coefficient
-// would only cost the neighbouring nodes their precision. Returns whether
-// the divisor was zero.
+// tolerance) counts as no flow and is linearised at a flow no smaller than
+// D5: a huge coefficient would only cost the neighbouring nodes their
+// precision. Returns whether the divisor was zero.
 bool PipeCoefficients(const Network& net, int j, double flow, double q, double lnTerm, double& conduct,
                       double& linCoef) {
-  conduct = lnTerm * lnTerm * net.Equip[j].D4;
-  const double linFlow = flow >= kNoFlow * q ? flow : q;
+  conduct = law::PipeConduct(lnTerm, net.Equip[j].D4);
+  // No flow is linearised at D5, or at the flow of a 1 psi drop where that
+  // is more: a large pipe's coefficient at D5 would dwarf its neighbours'
+  // and cost their pressures the precision of the solve.
+  const double linFlow = LinearisationFlow(flow, std::max(q, std::sqrt(conduct)));
   linCoef = conduct / linFlow;
   return linFlow == 0;
 }
@@ -329,21 +335,29 @@ void UpdateFlowLaw(Network& net, int j) {
     case kPipe: {
       const double flow = q;
       q = PipeEvalFlow(net, j, flow);
-      const double lnTerm = std::log(net.Item[j].CoefB / std::pow(q, kReExponent) + net.Item[j].CoefA);
+      const double lnTerm = law::PipeLogTerm(net.Item[j].CoefA, net.Item[j].CoefB, q);
       zeroDivisor = PipeCoefficients(net, j, flow, q, lnTerm, conduct, linCoef);
       break;
     }
-    case kValve:
-      linCoef = conduct / q;  // no lower limit on the flow
-      zeroDivisor = q == 0;
+    case kValve: {
+      // Linearised at the flow itself; no flow (far below its Cv) at its Cv,
+      // as a pipe is at D5.
+      const double linFlow = LinearisationFlow(q, std::fabs(net.Equip[j].D1));
+      linCoef = conduct / linFlow;
+      zeroDivisor = linFlow == 0;
       break;
+    }
     case kPump: {
-      if (0.1 * net.Equip[j].D5 > q) q = 0.1 * net.Equip[j].D5;
+      const double flow = q;
+      q = law::PumpEvalFlow(q, net.Equip[j].D5);
       const double h = PumpHead(net, j, q);
       const double drop = net.Equip[j].D1 - h;
-      conduct = std::fabs(q * q / drop);
-      linCoef = conduct / q;
-      zeroDivisor = drop == 0 || q == 0;
+      conduct = law::PumpConduct(q, drop);
+      // Below 0.1 R the law holds Conduct at its value there; LinCoef is
+      // taken at the flow itself, as a pipe's below D5.
+      const double linFlow = LinearisationFlow(flow, q);
+      linCoef = conduct / linFlow;
+      zeroDivisor = drop == 0 || linFlow == 0;
       break;
     }
     default:
@@ -372,8 +386,10 @@ void UpdateFlowLawPass(Network& net, int count) {
       flow[i] = std::fabs(net.Item[pipe[i]].Flow);
       q[i] = PipeEvalFlow(net, pipe[i], flow[i]);
     }
-    for (int i = 0; i < pipes; ++i) term[i] = std::pow(q[i], kReExponent);
-    for (int i = 0; i < pipes; ++i) term[i] = net.Item[pipe[i]].CoefB / term[i] + net.Item[pipe[i]].CoefA;
+    for (int i = 0; i < pipes; ++i) term[i] = law::ReynoldsPower(q[i]);
+    for (int i = 0; i < pipes; ++i) {
+      term[i] = law::PipeFrictionArgument(net.Item[pipe[i]].CoefB, term[i], net.Item[pipe[i]].CoefA);
+    }
     for (int i = 0; i < pipes; ++i) term[i] = std::log(term[i]);
     int i = 0;
     for (int j = from; j < to; ++j) {
@@ -395,7 +411,13 @@ double FlowFromPressures(const Network& net, int j) {
   if (type != kPipe && type != kValve && type != kPump) return 0;
   const double pu = net.Sol.NodePress[net.Comp.UpNodeNo[j]];
   const double pv = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
-  const double delta = type == kPump ? (net.Equip[j].D1 + pu) - pv : pu - pv;
+  double delta = type == kPump ? (net.Equip[j].D1 + pu) - pv : pu - pv;
+  // A difference at the rounding level of the pressures is no difference: a
+  // dead end's flow would otherwise follow the rounding of its pressure.
+  if (std::fabs(delta) <= kRoundingUnits * std::numeric_limits<double>::epsilon() *
+                               std::max(std::fabs(pu), std::fabs(pv))) {
+    delta = 0;
+  }
   const double s = delta < 0 ? -1 : 1;
   const double q = s * std::sqrt(net.Item[j].Conduct * std::fabs(delta));
   if (!std::isfinite(q)) Fail(net, j, Step::kFlow, kPlaceFlow, 0, std::isnan(q));

@@ -97,4 +97,18 @@ int MatchNodes(Network& net) {
   return 0;
 }
 
+std::vector<int> NodesWithoutRecords(const Network& net) {
+  std::vector<int> missing;
+  if (net.Comp.NumCompNodes < 0 || !IsNodeSlot(net, net.Comp.NumCompNodes)) return missing;
+  const CompiledNames names(net);
+  std::vector<char> hasRecord(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, 0);
+  for (int m = 1; m <= NodeCount(net); ++m) {
+    hasRecord[static_cast<std::size_t>(names.Find(net.Node[m].NodeName))] = 1;
+  }
+  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
+    if (hasRecord[static_cast<std::size_t>(n)] == 0) missing.push_back(n);
+  }
+  return missing;
+}
+
 }  // namespace kalvo

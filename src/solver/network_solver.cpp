@@ -62,7 +62,9 @@ std::string RefusalText(Refusal refusal) {
     case Refusal::kInsufficientNodeData: return "INSUFFICIENT NODE DATA";
     case Refusal::kLiquidNotEntered: return "LIQUID DATA NOT ENTERED";
     case Refusal::kCompiledTablesOutOfRange: return "COMPILE THE MODEL AGAIN";
-    case Refusal::kNone: break;
+    case Refusal::kNone:
+    case Refusal::kMissingNode:
+    case Refusal::kArithmetic: break;
   }
   return "";
 }
@@ -173,6 +175,8 @@ void StartIterations(const Network& net, SolverRun& run) {
   run.MaxFlowChange = 0;
   run.MaxChangeItem = 0;
   run.iterations = 0;
+  run.MaxPressChange = 0;
+  run.MaxPressNode = 0;
 }
 
 IterationResult Iterate(Network& net, SolverRun& run,
@@ -211,6 +215,14 @@ IterationResult Iterate(Network& net, SolverRun& run,
     throw;
   }
   if (run.equations.Newton()) NewtonFlows(net, items);
+  run.MaxPressChange = 0;
+  for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
+    const double change = std::fabs(net.Sol.NodePress[i] - run.savedPress[i]);
+    if (change > run.MaxPressChange) {
+      run.MaxPressChange = change;
+      run.MaxPressNode = i;
+    }
+  }
   run.MaxFlowChange = 0;
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     const double change = std::fabs(net.Item[j].Flow - items[j].Flow);
@@ -228,32 +240,162 @@ IterationResult Iterate(Network& net, const std::function<void(IterationStage)>&
   return Iterate(net, run, onStage);
 }
 
-bool KeepIterating(const Network& net, const SolverRun& run, double tolerance) {
-  if (tolerance < run.MaxFlowChange) return true;
-  return KeepIterating(net, tolerance);
-}
-
-bool KeepIterating(const Network& net, double tolerance) {
-  if (tolerance < net.Sol.MaxErr) return true;
-  return net.Sol.MaxErr == 0 && net.Sol.IterCount < 9;
-}
-
-RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations,
-                            const std::function<void(const Network&)>& onIteration, Method method) {
-  if (CheckSolvable(net) != Refusal::kNone) return RunOutcome::kRefused;
-  if (MatchNodes(net) != 0) return RunOutcome::kMissingNode;
-  SetFixedPressures(net);
-  InitFlowLaws(net);
-  net.Sol.IterCount = 0;
-  SolverRun run;
-  StartIterations(net, run);
-  SetMethod(run, method);
-  for (int it = 0; it < maxIterations; ++it) {
-    if (Iterate(net, run) == IterationResult::kSingular) return RunOutcome::kSingular;
-    if (onIteration) onIteration(net);
-    if (!KeepIterating(net, run, tolerance)) return RunOutcome::kConverged;
+RunStart StartRun(Network& net, SolverRun& run, const std::function<void()>& onInitialize) {
+  RunStart start;
+  start.refusal = CheckSolvable(net);
+  if (start.refusal == Refusal::kInsufficientNodeData) start.nodes = NodesWithoutRecords(net);
+  if (start.refusal != Refusal::kNone) return start;
+  if (onInitialize) onInitialize();
+  if (const int missing = MatchNodes(net); missing != 0) {
+    start.refusal = Refusal::kMissingNode;
+    start.nodes = {missing};
+    return start;
   }
-  return RunOutcome::kIterationLimit;
+  try {
+    SetFixedPressures(net);
+    InitFlowLaws(net);
+  } catch (const ArithmeticFailure& e) {
+    start.refusal = Refusal::kArithmetic;
+    start.failure = e;
+    return start;
+  }
+  for (int i = 1; i <= net.Comp.NumUnknown; ++i) net.Sol.NodePress[i] = 0;
+  net.Sol.IterCount = 0;
+  StartIterations(net, run);
+  return start;
+}
+
+std::string StartText(const Network& net, const RunStart& start) {
+  auto names = [&] {
+    std::string text;
+    for (const int n : start.nodes) text += (text.empty() ? "" : ", ") + net.Comp.NodeTab[n];
+    return text;
+  };
+  switch (start.refusal) {
+    case Refusal::kNone: return "";
+    case Refusal::kInsufficientNodeData:
+      if (start.nodes.empty()) break;
+      return RefusalText(start.refusal) + (start.nodes.size() == 1 ? " FOR NODE " : " FOR NODES ") + names();
+    case Refusal::kMissingNode: return "NO DATA FOR NODE " + names();
+    case Refusal::kArithmetic: {
+      if (!start.failure) break;
+      std::string text = start.failure->kind;
+      if (!start.failure->where.empty()) text += " " + start.failure->where;
+      if (!start.failure->cause.empty()) text += ": " + start.failure->cause;
+      return text;
+    }
+    default: break;
+  }
+  return RefusalText(start.refusal);
+}
+
+namespace {
+
+// How far the flow of item j moves when one of its end pressures moves by
+// one rounding unit: LinCoef is the slope of the linearised law.
+double RoundingFlow(const Network& net, int j) {
+  if (j < 1 || j > net.Comp.NumFlowItems) return 0;
+  const double pu = std::fabs(net.Sol.NodePress[net.Comp.UpNodeNo[j]]);
+  const double pv = std::fabs(net.Sol.NodePress[net.Comp.DnNodeNo[j]]);
+  const double p = std::max(pu, pv);
+  const double unit = std::nextafter(p, std::numeric_limits<double>::infinity()) - p;
+  return std::fabs(net.Item[j].LinCoef) * unit;
+}
+
+// The runs' first iterations move far; a floor is only judged once the
+// flows have had time to settle.
+constexpr int kUnreachableAfter = 20;
+
+// The item at node i with the largest rounding flow (0 when none has one).
+int NodeRoundingItem(const Network& net, int i) {
+  double worst = 0;
+  int item = 0;
+  if (i < 1 || i > net.Comp.NumUnknown) return 0;
+  int p = 1;
+  for (int n = 1; n < i; ++n) p += 3 * net.Comp.ItemCount[n];
+  for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
+    const int j = net.Comp.NodeItems[p + 1];
+    if (const double flow = RoundingFlow(net, j); flow > worst) {
+      worst = flow;
+      item = j;
+    }
+  }
+  return item;
+}
+
+// The item whose flow keeps the run going: the one with the largest flow
+// change, or while the node error does, the one at the worst node that
+// rounding moves most.
+int ItemBehind(const Network& net, const SolverRun& run, double tolerance) {
+  return tolerance < net.Sol.MaxErr ? NodeRoundingItem(net, net.Sol.MaxErrNode) : run.MaxChangeItem;
+}
+
+bool Unreachable(double roundingFlow, double tolerance) { return roundingFlow > 0 && roundingFlow > tolerance; }
+
+}  // namespace
+
+GoOn WhyGoOn(const Network& net, const SolverRun& run, const RunTolerances& tolerances) {
+  const double tolerance = tolerances.flow;
+  const bool judged = net.Sol.IterCount >= kUnreachableAfter;
+  if (tolerance < net.Sol.MaxErr || tolerance < run.MaxFlowChange) {
+    if (judged && Unreachable(RoundingFlow(net, ItemBehind(net, run, tolerance)), tolerance)) return GoOn::kUnreachable;
+    return tolerance < net.Sol.MaxErr ? GoOn::kNodeError : GoOn::kFlowChange;
+  }
+  if (tolerances.pressure < run.MaxPressChange) return GoOn::kPressureChange;
+  if (net.Sol.MaxErr == 0 && net.Sol.IterCount < 9) return GoOn::kZeroError;
+  return GoOn::kStop;
+}
+
+RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int maxIterations,
+                            const IterationCallback& onIteration, Method method) {
+  RunDetails details;
+  SolverRun run;
+  SetMethod(run, method);
+  details.start = StartRun(net, run);
+  switch (details.start.refusal) {
+    case Refusal::kNone: break;
+    case Refusal::kMissingNode: details.outcome = RunOutcome::kMissingNode; return details;
+    case Refusal::kArithmetic: details.outcome = RunOutcome::kFailed; return details;
+    default: details.outcome = RunOutcome::kRefused; return details;
+  }
+  details.outcome = RunOutcome::kIterationLimit;
+  for (int it = 0; it < maxIterations; ++it) {
+    IterationResult result;
+    try {
+      result = Iterate(net, run);
+    } catch (const ArithmeticFailure& e) {
+      details.failure = e;
+      details.outcome = RunOutcome::kFailed;
+      break;
+    }
+    ++details.iterations;
+    details.lastFlowChange = run.MaxFlowChange;
+    details.lastPressChange = run.MaxPressChange;
+    if (result == IterationResult::kSingular) {
+      details.outcome = RunOutcome::kSingular;
+      break;
+    }
+    if (onIteration) onIteration(net, details);
+    const GoOn why = WhyGoOn(net, run, tolerances);
+    if (why == GoOn::kStop) {
+      details.outcome = RunOutcome::kConverged;
+      break;
+    }
+    if (why == GoOn::kUnreachable) {
+      details.outcome = RunOutcome::kUnreachable;
+      details.unreachableItem = ItemBehind(net, run, tolerances.flow);
+      break;
+    }
+  }
+  return details;
+}
+
+RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations) {
+  RunDetails details = SolveToTolerance(net, RunTolerances{tolerance, kDefaultPressureTolerance}, maxIterations);
+  // A failure is raised as the steps raise it.
+  if (details.failure) throw *details.failure;
+  if (details.start.failure) throw *details.start.failure;
+  return details.outcome;
 }
 
 }  // namespace kalvo

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/network.h"
+#include "solver/flow_laws.h"
 #include "solver/node_system.h"
 
 namespace kalvo {
@@ -19,10 +22,17 @@ enum class Refusal {
   kInsufficientNodeData,
   kLiquidNotEntered,
   kCompiledTablesOutOfRange,  // compiled tables that would index outside the tables
+  kMissingNode,               // a compiled node without a node record
+  kArithmetic,                // the fixed pressures or the initial flow laws failed
 };
+// The refusals found from the tables alone, before anything is changed
+// (kNone to kCompiledTablesOutOfRange).
 Refusal CheckSolvable(const Network& net);
-// The window text of a refusal ("MODEL NOT COMPILED", ...); empty for kNone.
+// The window text of a refusal ("MODEL NOT COMPILED", ...); empty for kNone,
+// kMissingNode and kArithmetic, which name what they found.
 std::string RefusalText(Refusal refusal);
+// The compiled nodes (by number) that no node record names, in order.
+std::vector<int> NodesWithoutRecords(const Network& net);
 
 // Sets PsiPerFt and rearranges the node records so that record n holds
 // compiled node n. Returns 0, or the first compiled node without a node
@@ -42,10 +52,6 @@ void InitFlowLaws(Network& net);
 void UpdateFlowLaws(Network& net);
 void ApplySolution(Network& net);  // pressures, flows, FlowErr, MaxErr
 
-// What a run keeps between its iterations besides the network's tables: the
-// analysed node equations, and the largest change of a flow item's Flow in
-// the last iteration with the first item where it occurs (0 before the
-// first iteration).
 // How the iteration linearises the laws: the secant through the present
 // flow (the screens' iteration), or Newton's step (the command line's for
 // networks larger than the screens hold), which takes its first step by the
@@ -53,12 +59,20 @@ void ApplySolution(Network& net);  // pressures, flows, FlowErr, MaxErr
 // pressures. The same stopping test ends both.
 enum class Method { kSecant, kNewton };
 
+// What a run keeps between its iterations besides the network's tables: the
+// analysed node equations, the largest change of a flow item's Flow in the
+// last iteration with the first item where it occurs, and the largest
+// change of a solved node's pressure with its node (0 before the first
+// iteration; the first iteration counts from the 0 psi the start step
+// gives the solved nodes).
 struct SolverRun {
   NodeSystem equations;
   Method method = Method::kSecant;
   int iterations = 0;  // iterations of this run so far
   double MaxFlowChange = 0;
   int MaxChangeItem = 0;
+  double MaxPressChange = 0;
+  int MaxPressNode = 0;
   // The item states, pressures and flow errors an iteration starts from,
   // restored when it fails; sized by StartIterations.
   Table<ItemState> savedItems;
@@ -67,7 +81,7 @@ struct SolverRun {
 // Once per run, after InitFlowLaws: analyses the node equations.
 void StartIterations(const Network& net, SolverRun& run);
 
-// Set after StartIterations, before the first iteration.
+// Set before the first iteration (StartRun keeps it).
 inline void SetMethod(SolverRun& run, Method method) { run.method = method; }
 
 enum class IterationStage { kCoefficients, kFillMatrix, kSolveMatrix, kMatrixSolved };
@@ -84,22 +98,65 @@ IterationResult Iterate(Network& net, SolverRun& run,
 // a run should keep a SolverRun).
 IterationResult Iterate(Network& net, const std::function<void(IterationStage)>& onStage = {});
 
-// Whether another iteration follows when no halt key was pressed: the node
-// error or the largest flow change of the last iteration is above the
-// tolerance, or the error is exactly zero before the ninth iteration.
-bool KeepIterating(const Network& net, const SolverRun& run, double tolerance);
-// The node balance alone: the error is above the tolerance, or it is
-// exactly zero before the ninth iteration.
-bool KeepIterating(const Network& net, double tolerance);
+// The pressure tolerance of every run, in psi.
+constexpr double kDefaultPressureTolerance = 0.001;
 
-// A whole run without a window, for measurements and tests: checks,
-// matching, fixed pressures, initial flows, then iterations until
-// KeepIterating says stop or maxIterations have run.
-enum class RunOutcome { kConverged, kSingular, kRefused, kMissingNode, kIterationLimit };
-// onIteration, when given, is told after each iteration (for a progress
-// line).
-RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations,
-                            const std::function<void(const Network&)>& onIteration = {},
-                            Method method = Method::kSecant);
+// What a run is asked to reach: no node error and no flow change above the
+// flow tolerance (gpm), no pressure change above the pressure tolerance.
+struct RunTolerances {
+  double flow = 0.1;
+  double pressure = kDefaultPressureTolerance;
+};
+
+// The start of a run: why it cannot start (and the nodes or the failure
+// that say so), or kNone with the network ready for its first iteration.
+struct RunStart {
+  Refusal refusal = Refusal::kNone;
+  // kInsufficientNodeData: the compiled nodes without a node record;
+  // kMissingNode: the first of them.
+  std::vector<int> nodes;
+  std::optional<ArithmeticFailure> failure;  // kArithmetic
+  bool Started() const { return refusal == Refusal::kNone; }
+};
+// Every step before the first iteration, in order: the checks of the
+// tables, the node matching, the datum and fixed pressures, the initial
+// flow laws, the solved nodes' pressures set to 0, IterCount 0 and the node
+// equations analysed. onInitialize is told once the checks of the tables
+// have passed, before the network is changed.
+RunStart StartRun(Network& net, SolverRun& run, const std::function<void()>& onInitialize = {});
+// The refusal in one line with the node names in full ("INSUFFICIENT NODE
+// DATA FOR NODE J5", "NO DATA FOR NODE J5", "DIVISION BY ZERO AT PIPE P1:
+// LENGTH IS 0"); empty when the run started.
+std::string StartText(const Network& net, const RunStart& start);
+
+// Why another iteration follows when no halt key was pressed, in the order
+// tested: the node error is above the flow tolerance; the largest flow
+// change is; the largest pressure change is above the pressure tolerance;
+// the error is exactly zero before the ninth iteration. kUnreachable: the
+// run would go on for the node error or a flow change, but the item behind
+// it moves by more than the flow tolerance when one of its end pressures
+// moves by one rounding unit, so that no iteration can reach it.
+enum class GoOn { kStop, kNodeError, kFlowChange, kPressureChange, kZeroError, kUnreachable };
+GoOn WhyGoOn(const Network& net, const SolverRun& run, const RunTolerances& tolerances);
+
+// How a whole run without a window ended.
+enum class RunOutcome { kConverged, kSingular, kRefused, kMissingNode, kIterationLimit, kUnreachable, kFailed };
+struct RunDetails {
+  RunOutcome outcome = RunOutcome::kRefused;
+  RunStart start;                            // why it did not start (kRefused, kMissingNode, kFailed)
+  std::optional<ArithmeticFailure> failure;  // an iteration's failure (kFailed after the start)
+  int iterations = 0;
+  double lastFlowChange = 0, lastPressChange = 0;
+  int unreachableItem = 0;  // kUnreachable: the item whose flow cannot settle, 0 when unknown
+};
+// Told after each iteration that solved, with the details so far (the
+// iteration's flow and pressure changes): a progress line.
+using IterationCallback = std::function<void(const Network&, const RunDetails&)>;
+// The start step, then iterations by method until WhyGoOn says stop or
+// maxIterations have run. An arithmetic failure ends the run as kFailed.
+RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int maxIterations,
+                            const IterationCallback& onIteration = {}, Method method = Method::kSecant);
+// The same at the flow tolerance and the default pressure tolerance.
+RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations);
 
 }  // namespace kalvo

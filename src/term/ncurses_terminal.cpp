@@ -23,6 +23,7 @@
 #include <string>
 
 #include "core/cp437.h"
+#include "core/interrupt.h"
 #include "tui/keys.h"
 
 namespace kalvo {
@@ -78,7 +79,6 @@ namespace {
 // with async-signal-safe calls); the next key read turns it into
 // TerminalEnded so the program unwinds and the terminal is restored normally.
 
-volatile std::sig_atomic_t gPendingSignal = 0;
 int gTtyFd = -1;
 termios gSavedTermios{};
 bool gHaveTermios = false;
@@ -94,9 +94,7 @@ constexpr int kNumExit = static_cast<int>(std::size(kExitSignals));
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kNumFatal = static_cast<int>(std::size(kFatalSignals));
 
-extern "C" void OnExitSignal(int sig) {
-  gPendingSignal = sig;
-}
+extern "C" void OnExitSignal(int sig) { RecordSignal(sig); }
 
 extern "C" void OnFatalSignal(int sig) {
   if (gTtyFd >= 0) {
@@ -108,9 +106,7 @@ extern "C" void OnFatalSignal(int sig) {
   std::raise(sig);
 }
 
-void ThrowIfSignalled() {
-  if (const int sig = gPendingSignal; sig != 0) throw TerminalEnded{sig};
-}
+void ThrowIfSignalled() { ThrowIfInterrupted(); }
 
 // --- Colours -------------------------------------------------------------
 
@@ -180,8 +176,21 @@ struct NcursesTerminal::Impl {
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     set_escdelay(25);
+    NoFlowControl();
     DefineExtraKeys();
     SetupColors();
+  }
+
+  // Ctrl-S and Ctrl-Q reach the program as keys instead of stopping and
+  // starting its output: a stopped terminal would hold every screen update,
+  // and with it the end of the program on a signal. The mode is made the
+  // program mode curses comes back to after Ctrl-Z; endwin restores the
+  // mode the terminal had before.
+  void NoFlowControl() {
+    termios t{};
+    if (tcgetattr(inFd, &t) != 0 || (t.c_iflag & IXON) == 0) return;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    if (tcsetattr(inFd, TCSANOW, &t) == 0) def_prog_mode();
   }
 
   // Sequences some terminals send that their terminfo entry may not name.

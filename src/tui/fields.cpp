@@ -229,9 +229,8 @@ class RealFieldEdit {
 
 }  // namespace
 
-char EditRealField(Console& con, std::string_view exitKeys, int width, int col, int row,
-                   double& value) {
-  RealFieldEdit edit(con.win(), width, col, row, value);
+char EditRealField(Console& con, std::string_view exitKeys, int width, Point at, double& value) {
+  RealFieldEdit edit(con.win(), width, at.col, at.row, value);
   edit.ShowStart();
   for (;;) {
     const FieldKey k = GetFieldKey(con, FieldKind::Real, exitKeys, !edit.InDecimals());
@@ -244,9 +243,10 @@ char EditRealField(Console& con, std::string_view exitKeys, int width, int col, 
   }
 }
 
-char EditTextField(Console& con, std::string_view exitKeys, int width, int col, int row,
-                   std::string& text, int digitsOnly) {
+char EditTextField(Console& con, std::string_view exitKeys, int width, Point at, std::string& text,
+                   int digitsOnly) {
   WindowLayer& win = con.win();
+  const int row = at.row, col = at.col;
   width = std::max(width, 0);
   const auto cells = static_cast<std::size_t>(width);
   const FieldKind kind = digitsOnly == 1 ? FieldKind::Digits : FieldKind::Text;
@@ -286,23 +286,23 @@ char EditTextField(Console& con, std::string_view exitKeys, int width, int col, 
   }
 }
 
-void ShowTextField(Console& con, int width, int col, int row, const std::string& text) {
+void ShowTextField(Console& con, int width, Point at, const std::string& text) {
   const auto cells = static_cast<std::size_t>(std::max(width, 0));
   std::string shown = text.substr(0, cells);
   shown.resize(cells, ' ');
-  con.win().PutText(row, col, shown, kNormalAttr);
+  con.win().PutText(at.row, at.col, shown, kNormalAttr);
 }
 
-void ShowRealField(Console& con, int width, int col, int row, double value) {
+void ShowRealField(Console& con, int width, Point at, double value) {
   width = std::max(width, 3);
-  con.win().PutText(row, col, std::string(static_cast<std::size_t>(width), ' '), kNormalAttr);
-  if (value != 0) con.win().PutText(row, col, RealFieldText(value, width), kNormalAttr);
+  con.win().PutText(at.row, at.col, std::string(static_cast<std::size_t>(width), ' '), kNormalAttr);
+  if (value != 0) con.win().PutText(at.row, at.col, RealFieldText(value, width), kNormalAttr);
 }
 
-char EditChoiceField(Console& con, std::string_view exitKeys, int col, int row, std::string& text,
+char EditChoiceField(Console& con, std::string_view exitKeys, Point at, std::string& text,
                      std::string_view validChars) {
   for (;;) {
-    const char exitKey = EditTextField(con, exitKeys, 1, col, row, text, 0);
+    const char exitKey = EditTextField(con, exitKeys, 1, at, text, 0);
     if (text.empty() || CharInSet(text, validChars) == 1) return exitKey;
     text.clear();
     con.Beep();

@@ -1,4 +1,5 @@
-// Field editors: each edits one field at a fixed screen position and hands
+// Field editors: each edits one field at a fixed screen position (a Point,
+// row first, as the window layer takes it) and hands
 // back (returns) the key that ended the edit. Exit-key sets and exit keys use
 // the one-character form of keys.h (Enter '\r', Esc '\x1b', Up 'H', Down 'P',
 // Left 'K', Right 'M', Home 'G', End 'O', PgUp 'I', PgDn 'Q'; the names in
@@ -10,6 +11,7 @@
 
 #include "core/types.h"
 #include "tui/keys.h"
+#include "tui/screen.h"  // Point
 
 namespace kalvo {
 
@@ -22,13 +24,12 @@ inline constexpr ExitKeySet kExitEnterEsc{exit_key::kEnter, exit_key::kEsc};
 
 // Non-negative real shown with two decimals; width includes the point and the
 // two decimal cells.
-char EditRealField(Console& con, std::string_view exitKeys, int width, int col, int row,
-                   double& value);
+char EditRealField(Console& con, std::string_view exitKeys, int width, Point at, double& value);
 // Left-aligned text; digitsOnly 1 accepts only digits.
-char EditTextField(Console& con, std::string_view exitKeys, int width, int col, int row,
-                   std::string& text, int digitsOnly);
+char EditTextField(Console& con, std::string_view exitKeys, int width, Point at, std::string& text,
+                   int digitsOnly);
 // One character of validChars, or empty.
-char EditChoiceField(Console& con, std::string_view exitKeys, int col, int row, std::string& text,
+char EditChoiceField(Console& con, std::string_view exitKeys, Point at, std::string& text,
                      std::string_view validChars);
 
 // Runs edit (an editor call returning its exit key) again until it ends with
@@ -48,8 +49,8 @@ Int16 CharInSet(std::string_view c, std::string_view set);
 // A field drawn as its editor leaves it, without editing: screens show every
 // field this way when they open, so that nothing a field holds is hidden.
 // A real field shows a zero value blank.
-void ShowTextField(Console& con, int width, int col, int row, const std::string& text);
-void ShowRealField(Console& con, int width, int col, int row, double value);
+void ShowTextField(Console& con, int width, Point at, const std::string& text);
+void ShowRealField(Console& con, int width, Point at, double value);
 
 // The field a multi-field screen edits next after an edit of field (1..count)
 // ended with exitKey: Up the previous one, Down and Enter the next one, both

@@ -24,6 +24,7 @@ class MenuDrawing {
       row_ = top->row;
       col_ = top->col;
       width_ = top->width;
+      rows_ = top->height - 2;
       bodyAttr_ = top->bodyAttr;
     } else {
       // No window open: the whole screen stands in for one, so nothing is
@@ -31,8 +32,12 @@ class MenuDrawing {
       row_ = 0;
       col_ = 0;
       width_ = kScreenCols + 2;
+      rows_ = kScreenRows;
       bodyAttr_ = win.CurrentAttr();
     }
+    // A menu that fits is drawn from the window's first inner row on; a
+    // longer one shows rows_ items at a time.
+    scrolls_ = rows_ >= 1 && count_ > rows_;
   }
 
   Int16 Count() const { return count_; }
@@ -42,9 +47,10 @@ class MenuDrawing {
            def_.enabled[static_cast<std::size_t>(i - 1)] == '1';
   }
 
-  const std::string& Item(int i) const { return def_.items[static_cast<std::size_t>(i)]; }
+  const std::string& Item(int i) const { return def_.Item(i); }
   int Length(int i) const { return static_cast<int>(Item(i).size()); }
-  int Row(int i) const { return row_ + i; }
+  int Row(int i) const { return row_ + i - first_ + 1; }
+  bool Shown(int i) const { return !scrolls_ || (i >= first_ && i < first_ + rows_); }
   // Centred with integer halves, as PrintCentered does.
   int Column(int i) const { return col_ + width_ / 2 - Length(i) / 2; }
 
@@ -60,8 +66,21 @@ class MenuDrawing {
     return static_cast<Int16>(i);
   }
 
+  // Scrolls a long menu so that item i is shown; true when it moved.
+  bool Reveal(int i) {
+    if (Shown(i)) return false;
+    first_ = i < first_ ? i : i - rows_ + 1;
+    return true;
+  }
+
   void DrawItems() {
+    if (scrolls_) {
+      for (int r = 1; r <= rows_; ++r)
+        win_.PutText(row_ + r, col_ + 1, std::string(static_cast<std::size_t>(std::max(width_ - 2, 0)), ' '),
+                     bodyAttr_);
+    }
     for (int i = 1; i <= count_; ++i) {
+      if (!Shown(i)) continue;
       if (!Enabled(i)) {
         win_.PutText(Row(i), Column(i), Item(i), look_.disabledAttr);
         continue;
@@ -72,6 +91,7 @@ class MenuDrawing {
   }
 
   void Highlight(int i) {
+    if (Reveal(i)) DrawItems();
     switch (look_.barStyle) {
       case 2: win_.Recolor(Row(i), Column(i) - 1, Length(i) + 2, look_.barAttr); break;
       case 3:
@@ -82,6 +102,7 @@ class MenuDrawing {
   }
 
   void Unhighlight(int i) {
+    if (!Shown(i)) return;
     if (look_.barStyle == 3) {
       win_.PutText(Row(i), Column(i) - 2, "  ", bodyAttr_);
       return;
@@ -95,7 +116,9 @@ class MenuDrawing {
   const MenuDef& def_;
   const MenuState& look_;
   Int16 count_;
-  int row_ = 0, col_ = 0, width_ = 0;
+  int row_ = 0, col_ = 0, width_ = 0, rows_ = 0;
+  bool scrolls_ = false;
+  int first_ = 1;  // the first item shown
   std::uint8_t bodyAttr_ = 0;
 };
 
@@ -149,16 +172,14 @@ bool PickByLetter(MenuDrawing& menu, MenuState& state, int key) {
 }  // namespace
 
 Int16 PopupMenu(Console& con, const MenuDef& def, MenuState& state) {
-  // The item table holds eight items; a larger count cannot be drawn.
-  const auto maxItems = static_cast<Int16>(def.items.size() - 1);
-  const Int16 count = std::clamp<Int16>(def.count, 0, maxItems);
-  MenuDrawing menu(con.win(), def, state, count);
+  MenuDrawing menu(con.win(), def, state, def.Count());
 
   state.current = StartItem(menu, state);
   if (state.current == 0) {
     state.lastPicked = 0;
     return 0;
   }
+  menu.Reveal(state.current);
   menu.DrawItems();
 
   for (;;) {

@@ -35,6 +35,14 @@ struct Screen {
   bool operator==(const Screen&) const = default;
 };
 
+// A place on the screen, row first as the window layer takes it (rows
+// 1..25, columns 1..80).
+struct Point {
+  int row = 0;
+  int col = 0;
+  bool operator==(const Point&) const = default;
+};
+
 // attribute = 16 bg + fg, plus 112 when fg > 15 (fg 16..31 blinks fg - 16).
 constexpr std::uint8_t ColorAttr(int fg, int bg) {
   return static_cast<std::uint8_t>(16 * bg + fg + (fg > 15 ? 112 : 0));

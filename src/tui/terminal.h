@@ -2,17 +2,15 @@
 // ncurses adapter for real terminals and the headless one for tests.
 #pragma once
 
+#include "core/interrupt.h"
 #include "tui/screen.h"
 
 namespace kalvo {
 
 // Thrown by a terminal whose session has ended: a termination signal, or its
-// input gone for good. The program unwinds, which restores the terminal, and
-// ends with the status a shell gives a process killed by that signal.
-struct TerminalEnded {
-  int signal = 0;
-  int ExitStatus() const { return 128 + signal; }
-};
+// input gone for good (as SIGHUP). The same unwinding as any wait that gives
+// way to a recorded signal.
+using TerminalEnded = Interrupted;
 
 class Terminal {
  public:

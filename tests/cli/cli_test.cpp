@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <spawn.h>
@@ -56,13 +57,22 @@ struct RunResult {
 
 // Runs the built program with the arguments in the current directory;
 // stdoutPath, when given, is opened for its standard output instead of a
-// file that is read back.
-RunResult RunKalvo(const std::vector<std::string>& args, const char* stdoutPath = nullptr) {
+// file that is read back; input, when given, comes through a pipe on its
+// standard input (else /dev/null).
+RunResult RunKalvo(const std::vector<std::string>& args, const char* stdoutPath = nullptr,
+                   const std::string* input = nullptr) {
   const fs::path outFile = fs::temp_directory_path() / ("kalvo_cli_out_" + std::to_string(::getpid()));
   const fs::path errFile = fs::temp_directory_path() / ("kalvo_cli_err_" + std::to_string(::getpid()));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  int pipeFds[2] = {-1, -1};
+  if (input != nullptr && ::pipe(pipeFds) == 0) {
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, 1, stdoutPath ? stdoutPath : outFile.c_str(),
                                    stdoutPath ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -75,6 +85,17 @@ RunResult RunKalvo(const std::vector<std::string>& args, const char* stdoutPath 
   pid_t pid = 0;
   RunResult run;
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    if (input != nullptr) {
+      ::signal(SIGPIPE, SIG_IGN);  // a program that ends before it reads
+      // Written in pieces as a pipe delivers them, then closed.
+      ::close(pipeFds[0]);
+      for (std::size_t at = 0; at < input->size();) {
+        const ssize_t n = ::write(pipeFds[1], input->data() + at, std::min<std::size_t>(input->size() - at, 7));
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+      ::close(pipeFds[1]);
+    }
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
@@ -151,7 +172,7 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
   const Case cases[] = {
       {{"--help"}, 0, "KALVO: Liquid Piping Network Analysis\nUsage: kalvo", ""},
       {{"-h"}, 0, "KALVO: Liquid Piping Network Analysis\nUsage: kalvo", ""},
-      {{"solve", "--help"}, 0, "Solve a network", ""},
+      {{"solve", "--help"}, 0, "Solve networks", ""},
       {{"--version"}, 0, "kalvo 1.0.0\n", ""},
       {{"check", "GOOD"}, 0, "MODEL COMPILED\n", ""},
       {{"check", "NOCOMP.NET"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
@@ -173,8 +194,8 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       // Files missing, unreadable or damaged: status 2, nothing on stdout.
       {{"solve", "MISSING"}, 2, "", "kalvo: MISSING: cannot read data file (error 53, file not found)\n"},
       {{"report", "."}, 2, "", "kalvo: .: cannot read data file (error 53, file not found)\n"},
-      {{"check", "BAD"}, 2, "", "kalvo: BAD.NET: damaged data file (error 62, input past end of file)\n"},
-      {{"solve", "BAD", "-f", "json"}, 2, "", "kalvo: BAD.NET: damaged data file (error 62, input past end of file)\n"},
+      {{"check", "BAD"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count: the file ends before it\n"},
+      {{"solve", "BAD", "-f", "json"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count: the file ends before it\n"},
       {{"solve", "GOOD", "-o", "nodir/out.json"}, 2, "", "kalvo: nodir/out.json: cannot write output file (error 53, file not found)\n"},
       // Networks that do not compile or cannot be solved: status 1.
       {{"solve", "NOCOMP"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
@@ -188,10 +209,14 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"report", "ARITH", "--results"}, 1, "", "kalvo: ARITH.NET: DIVISION BY ZERO AT PIPE PB: LENGTH IS 0\n"},
       {{"solve", large, "--max-iterations", "2"}, 1, "",
        "kalvo: " + large + ": no convergence within 2 iterations: Maximum Flowrate Error =..."},
+      // Below what the rounding of the pressures lets a flow reach: said at
+      // once, not at the limit.
+      {{"solve", large, "-t", "1E-12"}, 1, "",
+       "kalvo: " + large + ": tolerance unreachable: one rounding unit of pressure moves the flow of PIPE ..."},
       {{"solve", large, "-n", "2", "-f", "json"}, 1, "{\n  \"converged\": false,\n  \"iterations\": 2,", "kalvo: ..."},
       // Usage errors: status 2, nothing on stdout.
       {{"--tolerance", "1"}, 2, "", "kalvo: ..."},
-      {{"solve"}, 2, "", "kalvo: NET is required\nRun 'kalvo --help' for usage.\n"},
+      {{"solve"}, 2, "", "kalvo: NET is required\nRun 'kalvo solve --help' for usage.\n"},
       {{"solve", "GOOD", "--bogus"}, 2, "", "kalvo: The following argument was not expected: --bogus\n..."},
       {{"frobnicate", "GOOD"}, 2, "", "kalvo: ..."},
       {{"solve", "GOOD", "--format", "xml"}, 2, "", "kalvo: --format: ..."},
@@ -205,6 +230,18 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
        "kalvo: --max-iterations: must be a whole number from 1 to 2147483647, not 2147483648\n..."},
       {{"solve", "GOOD", "-n", "2.5"}, 2, "", "kalvo: --max-iterations: must be a whole number from 1 to 2147483647, not 2.5\n..."},
       {{"solve", "GOOD", "-n", "2147483647"}, 0, "[ PIPING RESULTS ]", ""},
+      // Units and tables.
+      {{"solve", "GOOD"}, 0, "[ PIPING RESULTS ]\n    EName    Flowrate    UpNode  Pressure    DnNode  Pressure    DeltaP\n"
+                             "             gpm                 psig                psig        psi\n    ---", ""},
+      {{"solve", "GOOD", "--units", "SI"}, 0, "[ PIPING RESULTS ]\n    EName    Flowrate    UpNode  Pressure    DnNode  Pressure    DeltaP\n"
+                                             "             m3/h                kPa                 kPa         kPa\n    ---", ""},
+      {{"solve", "GOOD", "-f", "csv", "--units", "si"}, 0, "name,elevation_m,pressure_kpa,net_flow_m3h", ""},
+      {{"solve", "GOOD", "-f", "csv", "--table", "nodes"}, 0, "name,elevation_ft,pressure_psig,net_flow_gpm", ""},
+      {{"solve", "GOOD", "-f", "csv", "--table", "equipment"}, 0, "name,type,up_node,down_node,flow_gpm,", ""},
+      {{"solve", "GOOD", "--units", "metric"}, 2, "", "kalvo: --units: ..."},
+      {{"solve", "GOOD", "-f", "csv", "--table", "pipes"}, 2, "", "kalvo: --table: ..."},
+      {{"solve", "GOOD", "--table", "nodes"}, 2, "", "kalvo: --table needs --format csv\n"},
+      {{"solve", "GOOD", "-f", "json", "--table", "nodes"}, 2, "", "kalvo: --table needs --format csv\n"},
       {{"check", "GOOD", "--results"}, 2, "", "kalvo: The following argument was not expected: --results\n..."},
   };
   for (const Case& c : cases) {
@@ -231,6 +268,350 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
     const std::string ext = e.path().extension().string();
     EXPECT_TRUE(ext == ".NET" || ext == ".net" || e.path().filename() == "out.json") << e.path();
   }
+}
+
+// The command line as a Unix tool: standard input and output as "-",
+// words that are no command, several data files, --quiet and --verbose, and
+// tolerances that could never be met.
+TEST_F(CliTest, UnixToolCommandLines) {
+  const std::string good = TwoPipes();
+  const std::string bad = "3,2\r\n";
+  const std::string kIslandWarnings =
+      "kalvo: SINGULAR.NET: NODE N1 HAS ONLY ONE ITEM\nkalvo: SINGULAR.NET: NODE N2 HAS ONLY ONE ITEM\n";
+  const std::string kNotAbove0 = "must be a number above 0, not ";
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  struct Case {
+    std::vector<std::string> args;
+    const std::string* input;  // through a pipe; nullptr: /dev/null
+    int status;
+    std::string out;  // stdout exactly, or its start when ending in "..."
+    std::string err;  // the same for stderr
+  };
+  const Case cases[] = {
+      // Standard input read whole from a pipe; "-o -" is standard output.
+      {{"check", "-"}, &good, 0, "MODEL COMPILED\n", ""},
+      {{"solve", "-"}, &good, 0, "[ PIPING RESULTS ]\n...", ""},
+      {{"solve", "-", "-f", "json"}, &good, 0, "{\n  \"converged\": true,...", ""},
+      {{"draw", "-"}, &good, 0, "<?xml...", ""},
+      {{"export", "-", "--to", "inp"}, &good, 0, "[TITLE]\n...", ""},
+      {{"report", "-", "-o", "-"}, &good, 0, "                   KALVO, LIQUID...", ""},
+      {{"solve", "GOOD", "-o", "-"}, nullptr, 0, "[ PIPING RESULTS ]\n...", ""},
+      {{"check", "/dev/stdin"}, &good, 0, "MODEL COMPILED\n", ""},
+      // A FIFO nobody writes to is empty, not a wait without end.
+      {{"check", "fifo"}, nullptr, 2, "", "kalvo: fifo: line 1, equipment count: the file ends before it\n"},
+      {{"check", "-"}, &bad, 2, "", "kalvo: standard input: line 2, inlet/outlet count: the file ends before it\n"},
+      {{"check", "-"}, nullptr, 2, "", "kalvo: standard input: line 1, equipment count: the file ends before it\n"},
+      {{"check", "-", "GOOD", "-"}, &good, 2, "", "kalvo: standard input (-) can be read only once\n"},
+      // help, -V, and words that are no command: one line, status 2.
+      {{"help"}, nullptr, 0, "KALVO: Liquid Piping Network Analysis\nUsage: kalvo...", ""},
+      {{"help", "check"}, nullptr, 0, "Load and compile networks...", ""},
+      {{"-V"}, nullptr, 0, "kalvo 1.0.0\n", ""},
+      {{"slove", "GOOD"}, nullptr, 2, "", "kalvo: 'slove' is not a command; did you mean 'solve'?\n"},
+      {{"slove"}, nullptr, 2, "", "kalvo: 'slove' is not a command; did you mean 'solve'?\n"},
+      {{"help", "chek"}, nullptr, 2, "", "kalvo: 'chek' is not a command; did you mean 'check'?\n"},
+      {{"frob"}, nullptr, 2, "", "kalvo: 'frob' is not a command or a data file; see 'kalvo --help'\n"},
+      {{"MISSING.NET"}, nullptr, 2, "", "kalvo: 'MISSING.NET' is not a command or a data file; see 'kalvo --help'\n"},
+      {{"GOOD", "-x"}, nullptr, 2, "", "kalvo: 'GOOD' is a data file, not a command: give it alone to open it, "
+                                      "or after a command (kalvo solve GOOD)\n"},
+      {{"--verbose"}, nullptr, 2, "", "kalvo: --verbose needs a command\n"},
+      {{"-q"}, nullptr, 2, "", "kalvo: -q needs a command\n"},
+      {{"--tolerance", "1"}, nullptr, 2, "", "kalvo: --tolerance needs a command\n"},
+      {{"--tolerance", "1", "solve", "GOOD"}, nullptr, 2, "", "kalvo: --tolerance goes after the command's name\n"},
+      {{"--tolerence", "1", "solve", "GOOD"}, nullptr, 2, "", "kalvo: --tolerence is not an option; did you mean --tolerance?\n"},
+      {{"--bogus"}, nullptr, 2, "", "kalvo: --bogus is not an option; see 'kalvo --help'\n"},
+      // Several files: text headed by the file names, the worst status.
+      {{"check", "GOOD", "SINGULAR"}, nullptr, 0,
+       "==> GOOD.NET <==\nMODEL COMPILED\n\n==> SINGULAR.NET <==\nNODE N1 HAS ONLY ONE ITEM\n"
+       "NODE N2 HAS ONLY ONE ITEM\nMODEL COMPILED\n", ""},
+      {{"check", "GOOD", "NOCOMP"}, nullptr, 1, "==> GOOD.NET <==\nMODEL COMPILED\n", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
+      // Each file gets the start of a solve: compiled is not yet solvable.
+      {{"check", "NOLIQ", "GOOD", "ARITH"}, nullptr, 1,
+       "==> NOLIQ.NET <==\nMODEL COMPILED\n\n==> GOOD.NET <==\nMODEL COMPILED\n\n==> ARITH.NET <==\nMODEL COMPILED\n",
+       "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\nkalvo: ARITH.NET: DIVISION BY ZERO AT PIPE PB: LENGTH IS 0\n"},
+      {{"check", "MISSING", "NOCOMP", "-"}, &good, 2, "==> standard input <==\nMODEL COMPILED\n",
+       "kalvo: MISSING: cannot read data file (error 53, file not found)\nkalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
+      {{"solve", "NOLIQ", "GOOD"}, nullptr, 1, "==> GOOD.NET <==\n[ PIPING RESULTS ]\n...",
+       "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n"},
+      {{"solve", "GOOD", "NOLIQ", "-f", "json"}, nullptr, 1, "{\"file\":\"GOOD.NET\",\"converged\":true,...",
+       "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n"},
+      {{"solve", "GOOD", "GOOD", "-f", "csv"}, nullptr, 2, "", "kalvo: --format csv takes one data file\n"},
+      {{"solve", "GOOD", "NOLIQ", "-o", "GOOD.NET"}, nullptr, 2, "",
+       "kalvo: GOOD.NET: cannot write output file over the data file it is made from\n"},
+      {{"solve", "NOLIQ", "GOOD", "-o", "./GOOD.NET"}, nullptr, 2, "",
+       "kalvo: ./GOOD.NET: cannot write output file over the data file it is made from\n"},
+      // --quiet leaves the errors only; --verbose adds the iterations.
+      {{"solve", "SINGULAR"}, nullptr, 1, "", kIslandWarnings + "kalvo: SINGULAR.NET: SINGULAR SYSTEM\n"},
+      {{"solve", "SINGULAR", "--quiet"}, nullptr, 1, "", "kalvo: SINGULAR.NET: SINGULAR SYSTEM\n"},
+      {{"-q", "draw", "SINGULAR"}, nullptr, 0, "<?xml...", ""},
+      {{"solve", "GOOD", "-q"}, nullptr, 0, "[ PIPING RESULTS ]\n...", ""},
+      {{"solve", "GOOD", "-v"}, nullptr, 0, "[ PIPING RESULTS ]\n...",
+       "kalvo: GOOD.NET: iteration 1: flow error ... gpm at node ..."},
+      {{"--verbose", "report", "-", "-r"}, &good, 0, "                   KALVO...",
+       "kalvo: standard input: iteration 1: flow error ..."},
+      {{"solve", "GOOD", "-q", "-v"}, nullptr, 2, "", "kalvo: --quiet and --verbose exclude each other\n"},
+      // Tolerances of 0 or less could never be met: refused at once.
+      {{"solve", "GOOD", "-t", "0"}, nullptr, 2, "",
+       "kalvo: --tolerance: " + kNotAbove0 + "0\nRun 'kalvo solve --help' for usage.\n"},
+      {{"solve", "GOOD", "--tolerance=-0"}, nullptr, 2, "", "kalvo: --tolerance: " + kNotAbove0 + "-0\n..."},
+      {{"report", "GOOD", "-r", "-t", "-1"}, nullptr, 2, "", "kalvo: --tolerance: " + kNotAbove0 + "-1\n..."},
+      {{"draw", "GOOD", "-s", "-t", "1e999"}, nullptr, 2, "", "kalvo: --tolerance: " + kNotAbove0 + "1e999\n..."},
+      {{"solve", "GOOD", "--pressure-tolerance", "0"}, nullptr, 2, "",
+       "kalvo: --pressure-tolerance: " + kNotAbove0 + "0\nRun 'kalvo solve --help' for usage.\n"},
+      {{"export", "GOOD", "--to", "inp", "--pressure-tolerance", "-0.001"}, nullptr, 2, "",
+       "kalvo: --pressure-tolerance: " + kNotAbove0 + "-0.001\n..."},
+      {{"solve", "GOOD", "-t", "1e-300", "--pressure-tolerance", "1e-9"}, nullptr, 0, "[ PIPING RESULTS ]...", ""},
+  };
+  auto matches = [](const std::string& got, const std::string& want) {
+    if (want.ends_with("...")) {
+      // Pieces between "..." in order.
+      std::size_t at = 0, from = 0;
+      while (from < want.size()) {
+        const std::size_t dots = want.find("...", from);
+        const std::string piece = want.substr(from, dots - from);
+        const std::size_t found = from == 0 ? (got.starts_with(piece) ? 0 : std::string::npos) : got.find(piece, at);
+        if (found == std::string::npos) return false;
+        at = found + piece.size();
+        from = dots + 3;
+      }
+      return true;
+    }
+    return got == want;
+  };
+  for (const Case& c : cases) {
+    std::string label = "kalvo";
+    for (const std::string& a : c.args) label += " " + a;
+    const RunResult r = RunKalvo(c.args, nullptr, c.input);
+    EXPECT_EQ(r.status, c.status) << label << "\n" << r.err;
+    EXPECT_TRUE(matches(r.out, c.out)) << label << "\nstdout: " << r.out.substr(0, 400);
+    EXPECT_TRUE(matches(r.err, c.err)) << label << "\nstderr: " << r.err;
+  }
+
+  // One file keeps its output byte for byte, also from a pipe.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"solve", "GOOD"}, {"solve", "GOOD", "-f", "json"},
+                                               {"solve", "GOOD", "-f", "csv"}, {"check", "SINGULAR"}}) {
+    const RunResult file = RunKalvo(args);
+    std::vector<std::string> piped = args;
+    piped[1] = "-";
+    const std::string bytes = ReadFile(args[1] + ".NET");
+    EXPECT_EQ(RunKalvo(piped, nullptr, &bytes).out, file.out) << args[0] << " " << args[1];
+  }
+
+  // JSON Lines: one object a line, "file" first, the rest as one file gives.
+  const RunResult lines = RunKalvo({"solve", "GOOD", "SINGULAR", "-", "-f", "json"}, nullptr, &good);
+  EXPECT_EQ(lines.status, 1);
+  std::vector<std::string> docs;
+  for (std::size_t at = 0, end; (end = lines.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    docs.push_back(lines.out.substr(at, end - at));
+  }
+  ASSERT_EQ(docs.size(), 3u) << lines.out;
+  const char* files[] = {"GOOD.NET", "SINGULAR.NET", "-"};
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    EXPECT_TRUE(docs[i].starts_with(std::string("{\"file\":\"") + files[i] + "\",")) << docs[i];
+    Json j = Json::parse(docs[i]);
+    j.erase("file");
+    const std::string one = i == 1 ? "SINGULAR" : "GOOD";
+    EXPECT_EQ(j, Json::parse(RunKalvo({"solve", one, "-f", "json"}).out)) << files[i];
+  }
+
+  // --verbose: one line per iteration, numbered from 1, with the changes the
+  // stopping test reads: the last line's are within the tolerances.
+  const std::string large = Example("LARGE.NET");
+  const RunResult verbose = RunKalvo({"solve", large, "-v", "-f", "json"});
+  const int iterations = Json::parse(verbose.out)["iterations"];
+  std::vector<std::string> progress;
+  for (std::size_t at = 0, end; (end = verbose.err.find('\n', at)) != std::string::npos; at = end + 1) {
+    progress.push_back(verbose.err.substr(at, end - at));
+  }
+  ASSERT_EQ(progress.size(), static_cast<std::size_t>(iterations)) << verbose.err;
+  for (int i = 0; i < iterations; ++i) {
+    const std::string head = "kalvo: " + large + ": iteration " + std::to_string(i + 1) + ": flow error ";
+    EXPECT_TRUE(progress[i].starts_with(head)) << progress[i];
+    EXPECT_NE(progress[i].find(" gpm at node "), std::string::npos) << progress[i];
+    EXPECT_TRUE(progress[i].ends_with(" psi")) << progress[i];
+  }
+  const std::string last = progress.back();
+  const std::size_t flowAt = last.find(", flow change ") + 14, pressAt = last.find(", pressure change ") + 18;
+  EXPECT_LE(std::stod(last.substr(flowAt)), 0.1) << last;  // the default tolerances
+  EXPECT_LE(std::stod(last.substr(pressAt)), 0.001) << last;
+}
+
+// Bad data against check and solve: what the compiler refuses by name and
+// field, what only the start of a solve finds (check reports it too), and
+// each kind of damage by line, record, field and text.
+TEST_F(CliTest, BadDataIsRefusedByNameWithTheSameMessageInCheckAndSolve) {
+  const std::string good = TwoPipes();
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string bytes = good;
+    const std::size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) bytes.replace(at, from.size(), to);
+    return bytes;
+  };
+  struct Case {
+    const char* label;
+    std::string bytes;
+    int status;
+    std::string message;  // after "kalvo: X.NET: "
+  };
+  const Case cases[] = {
+      // Refused at compile.
+      {"duplicate item", with("\"PB\"", "\"PA\""), 1, "TWO ITEMS NAMED PA"},
+      {"duplicate node record", with("\r\n\"B\",0,0", "\r\n\"A\",0,0"), 1, "TWO NODE RECORDS FOR A"},
+      {"diameter 0", with("\"PB\",\"N\",\"B\",4", "\"PB\",\"N\",\"B\",0"), 1, "PIPE PB DIAMETER IS 0"},
+      {"diameter negative", with("\"PB\",\"N\",\"B\",4", "\"PB\",\"N\",\"B\",-4"), 1, "PIPE PB DIAMETER IS NEGATIVE"},
+      {"length negative", with("\"B\",4,100", "\"B\",4,-100"), 1, "PIPE PB LENGTH IS NEGATIVE"},
+      {"roughness negative", with("\"B\",4,100,.0000375", "\"B\",4,100,-.0000375"), 1,
+       "PIPE PB ROUGHNESS IS NEGATIVE"},
+      {"density 0", with("62.37", "0"), 1, "LIQUID DENSITY IS 0"},
+      {"viscosity negative", with("1.12", "-1.12"), 1, "LIQUID VISCOSITY IS NEGATIVE"},
+      {"valve Cv negative", with("\"PB\",\"N\",\"B\",4,100,.0000375,0,0,1", "\"PB\",\"N\",\"B\",-25,0,0,0,0,2")
+                                .replace(0, 11, "4,3,2,1,0,1"),
+       1, "VALVE PB CV IS NEGATIVE"},
+      {"pump rated flow negative",
+       with("\"PB\",\"N\",\"B\",4,100,.0000375,0,0,1", "\"PB\",\"N\",\"B\",100,95,80,55,-200,3").replace(0, 11, "4,3,2,1,1,0"),
+       1, "PUMP PB RATED FLOW IS NEGATIVE"},
+      // Found by the start of the solve.
+      {"node record renamed", with("\"N\",0,0", "\"J6\",0,0"), 1, "NO DATA FOR NODE N"},
+      {"pipe to an undefined node", with("\"PB\",\"N\",\"B\"", "\"PB\",\"N\",\"X\""), 1,
+       "INSUFFICIENT NODE DATA FOR NODE X"},
+      {"liquid not entered", TwoPipes("100", "0"), 1, "LIQUID DATA NOT ENTERED"},
+      {"length 0", TwoPipes("0"), 1, "DIVISION BY ZERO AT PIPE PB: LENGTH IS 0"},
+      // Damage.
+      {"not a number", TwoPipes("12OO"), 2, "line 4, item PB, length: \"12OO\" is not a number"},
+      {"too large", TwoPipes("1E999"), 2, "line 4, item PB, length: \"1E999\" is too large"},
+      {"type out of range", with(",0,0,4\r\n", ",0,0,40000\r\n"), 2,
+       "line 2, item IN, type: \"40000\" is outside -32768 to 32767"},
+      {"count out of range", with("4,3,", "-4,3,"), 2, "line 1, equipment count: \"-4\" is below 0"},
+      {"text after a quote", with("\"N\",0,0", "\"N\"x,0,0"), 2,
+       "line 7, node record 2, name: text after the closing quote"},
+      {"ends early", good.substr(0, good.find("\"OUT\"")), 2, "line 5, item record 4, name: the file ends before it"},
+      {"ends in a quote", good.substr(0, good.find("\"OUT\"") + 3), 2,
+       "line 5, item record 4, name: the file ends inside a quoted text"},
+      {"item too long", with("\"Water\"", std::string(300, 'W')), 2,
+       "line 1, liquid, name: the item is longer than 255 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Write("X.NET", c.bytes);
+    const std::string expected = "kalvo: X.NET: " + c.message + "\n";
+    for (const char* command : {"check", "solve"}) {
+      const RunResult r = RunKalvo({command, "X"});
+      EXPECT_EQ(r.status, c.status) << command;
+      // A network found unsolvable after compiling has "MODEL COMPILED" from
+      // check on stdout, and warnings before the refusal on stderr.
+      EXPECT_TRUE(r.err.ends_with(expected)) << command << "\n" << r.err;
+      if (std::string_view(command) == "solve") {
+        EXPECT_EQ(r.out, "");
+      }
+    }
+  }
+}
+
+// A 0.1 in pipe: the flow converges long before the pressure at its end.
+// The pressure tolerance holds it; with a generous one it is far off.
+TEST_F(CliTest, PressureToleranceKeepsTheRunGoingUntilThePressuresSettle) {
+  Write("SMALL.NET",
+        "2,2,1,1,0,0,1,62.37,1.12,\"Water\"\r\n\"IN\",\"\",\"A\",300,0,0,0,0,4\r\n"
+        "\"P1\",\"A\",\"B\",.1,5.7,.0000375,0,0,1\r\n\"A\",0,0\r\n\"B\",0,.6\r\n");
+  auto pressureAtB = [](const RunResult& r) -> double {
+    const Json j = Json::parse(r.out);
+    for (const Json& n : j["nodes"]) {
+      if (n["name"] == "B") return n["pressure_psig"].get<double>();
+    }
+    return NAN;
+  };
+  const RunResult exact = RunKalvo({"solve", "SMALL", "-f", "json", "-t", "1e-9", "--pressure-tolerance", "1e-9"});
+  ASSERT_EQ(exact.status, 0) << exact.err;
+  const double settled = pressureAtB(exact);
+  for (const char* tolerance : {"0.1", "0.01", "0.001"}) {
+    const RunResult r = RunKalvo({"solve", "SMALL", "-f", "json", "-t", tolerance, "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NEAR(pressureAtB(r), settled, 0.01) << tolerance;
+  }
+  const RunResult loose = RunKalvo({"solve", "SMALL", "-f", "json", "--pressure-tolerance", "1e9", "-q"});
+  EXPECT_GT(std::fabs(pressureAtB(loose) - settled), 1) << "the flow tolerance alone";
+  EXPECT_EQ(RunKalvo({"solve", "SMALL", "--pressure-tolerance", "-1"}).status, 2);
+}
+
+// One network for each kind of warning: on stderr, in the JSON, status 0;
+// --quiet silences stderr only.
+TEST_F(CliTest, WarningsAfterASolve) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    const char* kind;
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"pressure below 0 psia",
+       "2,2,1,1,0,0,1,62.37,1.12,\"Water\"\r\n\"IN\",\"\",\"A\",0,0,0,0,0,4\r\n"
+       "\"P1\",\"A\",\"B\",4,100,.0000375,0,0,1\r\n\"A\",0,0\r\n\"B\",100,0\r\n",
+       "low_pressure", "B", "node B is at"},
+      {"pump backwards",
+       "4,3,2,1,1,0,1,62.37,1.12,\"Water\"\r\n\"IN\",\"\",\"A\",10,0,0,0,0,4\r\n"
+       "\"PU\",\"A\",\"N\",20,19,16,11,100,3\r\n\"PB\",\"N\",\"B\",4,100,.0000375,0,0,1\r\n"
+       "\"OUT\",\"\",\"B\",200,0,0,0,0,4\r\n\"A\",0,0\r\n\"N\",0,0\r\n\"B\",0,0\r\n",
+       "pump_reverse", "PU", "pump PU runs backwards"},
+      {"pump beyond its curve",
+       "4,3,2,1,1,0,1,62.37,1.12,\"Water\"\r\n\"IN\",\"\",\"A\",100,0,0,0,0,4\r\n"
+       "\"PU\",\"A\",\"N\",20,19,16,11,10,3\r\n\"PB\",\"N\",\"B\",8,10,.0000375,0,0,1\r\n"
+       "\"OUT\",\"\",\"B\",0,0,0,0,0,4\r\n\"A\",0,0\r\n\"N\",0,0\r\n\"B\",0,0\r\n",
+       "pump_range", "PU", "pump PU runs at"},
+      {"pipe in its low-flow range",
+       "2,2,1,1,0,0,1,62.37,1.12,\"Water\"\r\n\"IN\",\"\",\"A\",50,0,0,0,0,4\r\n"
+       "\"P1\",\"A\",\"B\",4,100,.0000375,0,0,1\r\n\"A\",0,0\r\n\"B\",0,1\r\n",
+       "pipe_low_flow", "P1", "pipe P1 carries"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Write("W.NET", c.bytes);
+    const RunResult r = RunKalvo({"solve", "W", "-f", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string start = "kalvo: W.NET: warning: " + c.text;
+    EXPECT_NE(r.err.find(start), std::string::npos) << r.err;
+    const Json j = Json::parse(r.out);
+    bool found = false;
+    for (const Json& w : j["warnings"]) {
+      if (w["kind"] != c.kind) continue;
+      found = true;
+      EXPECT_EQ(w[w.contains("node") ? "node" : "item"], c.name);
+      EXPECT_EQ(std::string(w["text"]).substr(0, c.text.size()), c.text);
+    }
+    EXPECT_TRUE(found) << r.out;
+    const RunResult quiet = RunKalvo({"solve", "W", "-f", "json", "--quiet"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, r.out);
+  }
+  // A network without any: an empty array.
+  const RunResult good = RunKalvo({"solve", "GOOD", "-f", "json"});
+  EXPECT_EQ(good.err, "");
+  EXPECT_TRUE(Json::parse(good.out)["warnings"].empty());
+}
+
+// D3 is stored as roughness in feet per inch of diameter: the formats give
+// the absolute roughness and the true ratio, the data listing the ratio.
+TEST_F(CliTest, RoughnessReadsAsWhatItIs) {
+  Write("R.NET",
+        "2,2,1,1,0,0,1,62.37,1.12,\"Water\"\r\n\"IN\",\"\",\"A\",50,0,0,0,0,4\r\n"
+        "\"P1\",\"A\",\"B\",6,100,.000025,0,0,1\r\n\"A\",0,0\r\n\"B\",0,100\r\n");
+  const Json j = Json::parse(RunKalvo({"solve", "R", "-f", "json", "-q"}).out);
+  Json pipe;
+  for (const Json& e : j["equipment"]) {
+    if (e["name"] == "P1") pipe = e;
+  }
+  ASSERT_FALSE(pipe.is_null());
+  EXPECT_DOUBLE_EQ(pipe["roughness_ft"].get<double>(), 0.00015);
+  EXPECT_DOUBLE_EQ(pipe["relative_roughness"].get<double>(), 0.0003);
+  const std::string csv = RunKalvo({"solve", "R", "-f", "csv", "-q"}).out;
+  const std::string header = csv.substr(csv.find("\r\n\r\n") + 4);
+  EXPECT_NE(header.find("diameter_in,length_ft,roughness_ft,relative_roughness,cv,"), std::string::npos);
+  EXPECT_NE(csv.find("P1,pipe,A,B,"), std::string::npos);
+  EXPECT_NE(csv.find(",6,100,0.00015000000000000001,0.00030000000000000003,,"), std::string::npos) << csv;
+  const std::string listing = RunKalvo({"report", "R"}).out;
+  EXPECT_NE(listing.find("6         100         .0003"), std::string::npos) << listing;
+  // The data file keeps D3 as stored.
+  EXPECT_NE(ReadFile("R.NET").find(".000025"), std::string::npos);
 }
 
 // Where -o points at something other than a new or ordinary file, and
@@ -301,8 +682,9 @@ TEST_F(CliTest, DrawAndExportWriteOnlyWhatTheyCanStandBy) {
       {{"draw", "GOOD", "--solve", "-o", "out.svg"}, 0, "", "", true},
       {{"export", "GOOD", "--to", "inp"}, 0, "[TITLE]\n", "", false},
       {{"export", "GOOD", "--to", "inp", "--solve", "-o", "out.inp"}, 0, "", "", true},
+      // A network that does not compile is drawn with its messages, status 1.
+      {{"draw", "NOCOMP", "-o", "out.svg"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n", true},
       // Networks that do not compile, solve or export: status 1, no file.
-      {{"draw", "NOCOMP", "-o", "out.svg"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n", false},
       {{"export", "NOCOMP", "--to", "inp", "-o", "out.inp"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n", false},
       {{"draw", "NOLIQ", "--solve", "-o", "out.svg"}, 1, "", "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n", false},
       {{"draw", "SINGULAR", "--solve", "-o", "out.svg"}, 1, "", "kalvo: SINGULAR.NET: NODE N1", false},
@@ -315,13 +697,15 @@ TEST_F(CliTest, DrawAndExportWriteOnlyWhatTheyCanStandBy) {
       {{"draw", large, "--solve", "-n", "2", "-o", "out.svg"}, 1, "",
        "kalvo: " + large + ": no convergence within 2 iterations", true},
       // Files missing or damaged, bad arguments: status 2, nothing on stdout.
-      {{"draw", "BAD", "-o", "out.svg"}, 2, "", "kalvo: BAD.NET: damaged data file (error 62", false},
-      {{"export", "BAD", "--to", "inp"}, 2, "", "kalvo: BAD.NET: damaged data file (error 62", false},
+      {{"draw", "BAD", "-o", "out.svg"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count:", false},
+      {{"export", "BAD", "--to", "inp"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count:", false},
       {{"draw", "MISSING"}, 2, "", "kalvo: MISSING: cannot read data file (error 53", false},
       {{"draw", "GOOD", "-o", "nodir/out.svg"}, 2, "", "kalvo: nodir/out.svg: cannot write output file", false},
       {{"export", "GOOD"}, 2, "", "kalvo: --to is required", false},
       {{"export", "GOOD", "--to", "csv"}, 2, "", "kalvo: --to: ", false},
-      {{"draw", "GOOD", "--format", "png"}, 2, "", "kalvo: The following arguments were not expected", false},
+      {{"draw", "GOOD", "--format", "png"}, 2, "", "kalvo: --format: png not in {svg,pdf}", false},
+      {{"draw", "GOOD", "--page", "b5"}, 2, "", "kalvo: --page: b5 not in {letter,a4,a3,fit}", false},
+      {{"draw", "GOOD", "--page", "A4", "--format", "PDF", "-o", "out.svg"}, 0, "", "", true},
   };
   for (const Case& c : cases) {
     std::string label = "kalvo";

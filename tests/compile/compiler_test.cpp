@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -277,6 +277,68 @@ TEST(CompileModelTest, RefusesInconsistentRecordsBeforeGrouping) {
        "EQUIPMENT COUNT OUT OF RANGE"},
       {"negative record count", [](Network& n) { n.NumEquip = -3; },
        "EQUIPMENT COUNT OUT OF RANGE"},
+      // Ambiguous names and values no network can mean, by name and field.
+      {"two items of one name", [](Network& n) { n.Equip[3].EName = "P2"; }, "TWO ITEMS NAMED P2"},
+      {"an inlet/outlet named as a pipe", [](Network& n) { n.Equip[4].EName = "P1"; }, "TWO ITEMS NAMED P1"},
+      {"two node records of one name",
+       [](Network& n) {
+         n.NumNodes = 3;
+         n.Node[1].NodeName = "A";
+         n.Node[2].NodeName = "N";
+         n.Node[3].NodeName = "A";
+       },
+       "TWO NODE RECORDS FOR A"},
+      {"diameter 0", [](Network& n) { n.Equip[3].D1 = 0; }, "PIPE P1 / DIAMETER IS 0"},
+      {"diameter not a number", [](Network& n) { n.Equip[3].D1 = NAN; }, "PIPE P1 / DIAMETER IS NOT A NUMBER"},
+      {"length negative", [](Network& n) { n.Equip[1].D2 = -5; }, "PIPE P2 / LENGTH IS NEGATIVE"},
+      {"length infinite", [](Network& n) { n.Equip[1].D2 = INFINITY; }, "PIPE P2 / LENGTH IS NOT A NUMBER"},
+      {"roughness negative", [](Network& n) { n.Equip[1].D3 = -1e-5; }, "PIPE P2 / ROUGHNESS IS NEGATIVE"},
+      {"valve Cv negative",
+       [](Network& n) {
+         n.Equip[1].EType = kValve;
+         n.NumPipes = 1;
+         n.NumValves = 1;
+         n.Equip[1].D1 = -25;
+       },
+       "VALVE P2 / CV IS NEGATIVE"},
+      {"pump rated flow 0",
+       [](Network& n) {
+         n.Equip[1].EType = kPump;
+         n.NumPipes = 1;
+         n.NumPumps = 1;
+         n.Equip[1].D5 = 0;
+       },
+       "PUMP P2 / RATED FLOW IS 0"},
+      {"pump curve not a number",
+       [](Network& n) {
+         n.Equip[1].EType = kPump;
+         n.NumPipes = 1;
+         n.NumPumps = 1;
+         n.Equip[1].D3 = NAN;
+       },
+       "PUMP P2 / PRESSURE AT 100% IS NOT A NUMBER"},
+      {"fixed pressure infinite", [](Network& n) { n.Equip[2].D1 = -INFINITY; }, "IN/OUTLET I2 / PRESSURE IS NOT A NUMBER"},
+      {"density 0",
+       [](Network& n) {
+         n.Liquid.LiquidEntered = 1;
+         n.Liquid.Density = 0;
+         n.Liquid.Viscosity = 1;
+       },
+       "LIQUID DENSITY IS 0"},
+      {"viscosity negative",
+       [](Network& n) {
+         n.Liquid.LiquidEntered = 1;
+         n.Liquid.Density = 62.4;
+         n.Liquid.Viscosity = -1;
+       },
+       "LIQUID VISCOSITY IS NEGATIVE"},
+      {"node elevation not a number",
+       [](Network& n) {
+         n.NumNodes = 1;
+         n.Node[1].NodeName = "N";
+         n.Node[1].NodeElev = NAN;
+       },
+       "NODE N / ELEVATION IS NOT A NUMBER"},
   };
   for (const Damage& c : cases) {
     SCOPED_TRACE(c.what);
@@ -286,10 +348,26 @@ TEST(CompileModelTest, RefusesInconsistentRecordsBeforeGrouping) {
     net.Comp.NumCompNodes = 66;
     net.Comp.NodeTab[1] = "OLD";
     c.apply(net);
+    auto firstFour = [&] {
+      Strings names;
+      for (int j = 1; j <= 4; ++j) names.push_back(net.Equip[j].EName);
+      return names;
+    };
+    const Strings names = firstFour();
     RecordingReporter rep;
     EXPECT_EQ(CompileModel(net, rep), CompileOutcome::Refused);
-    EXPECT_EQ(rep.events, (Strings{"clear", "2 " + c.message, "wait"}));
-    for (int j = 1; j <= 4; ++j) EXPECT_EQ(net.Equip[j].EName, (Strings{"P2", "I2", "P1", "I1"}[j - 1]));
+    // The message's rows, " / " between them.
+    Strings events = {"clear"};
+    std::string rest = c.message;
+    for (int row = 2;; ++row) {
+      const std::size_t cut = rest.find(" / ");
+      events.push_back(std::to_string(row) + " " + rest.substr(0, cut));
+      if (cut == std::string::npos) break;
+      rest = rest.substr(cut + 3);
+    }
+    events.push_back("wait");
+    EXPECT_EQ(rep.events, events);
+    EXPECT_EQ(firstFour(), names);
     EXPECT_EQ(net.Comp.NumFlowItems, 77);
     EXPECT_EQ(net.Comp.NumCompNodes, 66);
     EXPECT_EQ(net.Comp.NodeTab[1], "OLD");

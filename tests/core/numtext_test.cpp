@@ -218,6 +218,37 @@ struct LocaleGuard {
   ~LocaleGuard() { std::setlocale(LC_ALL, "C"); }
 };
 
+TEST(ClippedNumText, KeepsTheValueReadable) {
+  struct Case {
+    double x;
+    std::size_t k;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0000375, 9, " .0000375"},            // fits
+      {1.0027345, 6, " 1.002"},               // decimals cut
+      {123.456789, 8, " 123.456"},
+      {-14.696, 8, "-14.696"},
+      {0.00015 / 4.026, 9, " .0000373"},      // exponent form: rounded instead of cut
+      {0.0005 / 6.5, 9, " .0000769"},
+      {123456789.0, 8, " 123456789"},         // whole digits never cut
+      {1.2e-10, 8, " .00000000012"},          // the cut reads as zero: whole
+      {0, 6, " 0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClippedNumText(c.x, c.k), c.text) << c.x;
+}
+
+TEST(ShortestNumber, ReadsBackAndLeavesOutWhatIsNotFinite) {
+  EXPECT_EQ(ShortestNumber(62.37), "62.37");
+  EXPECT_EQ(ShortestNumber(1e-05), "1e-05");
+  EXPECT_EQ(ShortestNumber(-0.0), "-0");
+  EXPECT_EQ(ShortestNumber(std::numeric_limits<double>::infinity()), "");
+  EXPECT_EQ(ShortestNumber(std::nan("")), "");
+  EXPECT_EQ(RoundSignificant(2.0 / 3, 3), 0.667);
+  EXPECT_EQ(RoundSignificant(std::numeric_limits<double>::infinity(), 3),
+            std::numeric_limits<double>::infinity());
+}
+
 TEST(NumberText, DecimalCommaLocaleChangesNothing) {
   LocaleGuard guard;
   const bool set = testing::SetDecimalCommaLocale();

@@ -1,5 +1,5 @@
-// Record rules of the network tables: the decimal reading
-// of typed texts, name search, deletion and the type counters.
+// Record rules of the network tables: the decimal reading of typed texts,
+// name search, records with their counters, the liquid's viscosity units.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -105,6 +105,8 @@ TEST(RemoveEquip, MovesAllNineFieldsAndClearsFreedSlot) {
     Network net;
     FillEquipment(net, 3, kPump);
     net.Equip[2].EType = kValve;
+    net.NumPumps = 2;
+    net.NumValves = 1;
     RemoveEquip(net, k);
     EXPECT_EQ(net.NumEquip, 2);
     int expect = 1;
@@ -126,9 +128,99 @@ TEST(RemoveEquip, MovesAllNineFieldsAndClearsFreedSlot) {
     EXPECT_EQ(net.Equip[3].UpNode, "");
     EXPECT_EQ(net.Equip[3].DnNode, "");
     EXPECT_EQ(net.Equip[3].D1 + net.Equip[3].D2 + net.Equip[3].D3 + net.Equip[3].D4 + net.Equip[3].D5, 0);
-    // Counters are the listing's business, not the removal's.
-    EXPECT_EQ(net.NumPumps, 3);
+    // The removed record leaves its type's counter.
+    EXPECT_EQ(net.NumPumps, k == 2 ? 2 : 1);
+    EXPECT_EQ(net.NumValves, k == 2 ? 0 : 1);
   }
+}
+
+// Every change leaves NumEquip and the four type counters counting the
+// records as they stand.
+void ExpectCountsMatch(const Network& net) {
+  int byType[5] = {};
+  for (int i = 1; i <= net.NumEquip; ++i)
+    if (net.Equip[i].EType >= 0 && net.Equip[i].EType <= 4) ++byType[net.Equip[i].EType];
+  EXPECT_EQ(net.NumPipes, byType[kPipe]);
+  EXPECT_EQ(net.NumValves, byType[kValve]);
+  EXPECT_EQ(net.NumPumps, byType[kPump]);
+  EXPECT_EQ(net.NumInOut, byType[kInOut]);
+}
+
+TEST(EquipmentRecords, AddReplaceRemoveKeepTheCounters) {
+  Network net;
+  EXPECT_EQ(AddEquip(net, {"P1", kPipe, "A", "B"}), 1);
+  EXPECT_EQ(AddEquip(net, {"V1", kValve, "B", "C"}), 2);
+  EXPECT_EQ(AddEquip(net, {"X", kNoType, "C", "D"}), 3);  // no type: counted by NumEquip only
+  EXPECT_EQ(net.NumEquip, 3);
+  ExpectCountsMatch(net);
+
+  net.Equip[1].D1 = 6;
+  ReplaceEquip(net, 1, {"P1", kPump, "A", "B"});  // a new type, the data kept
+  EXPECT_EQ(net.Equip[1].EType, kPump);
+  EXPECT_EQ(net.Equip[1].D1, 6);
+  ExpectCountsMatch(net);
+  ReplaceEquip(net, 3, {"X", kInOut, "C", ""});
+  ExpectCountsMatch(net);
+
+  RemoveEquip(net, 2);
+  EXPECT_EQ(net.NumEquip, 2);
+  EXPECT_EQ(net.Equip[2].EName, "X");
+  ExpectCountsMatch(net);
+
+  // Out of range: nothing changes.
+  const Network before = net;
+  ReplaceEquip(net, 0, {"Q", kPipe, "", ""});
+  ReplaceEquip(net, 3, {"Q", kPipe, "", ""});
+  RemoveEquip(net, 3);
+  EXPECT_EQ(net.NumEquip, before.NumEquip);
+  EXPECT_EQ(net.Equip[3], before.Equip[3]);
+  ExpectCountsMatch(net);
+}
+
+TEST(EquipmentRecords, AddClearsTheSlotsDataAndRefusesAFullTable) {
+  Network net;
+  net.Equip[1].D3 = 7;  // left over in the free slot
+  ASSERT_EQ(AddEquip(net, {"P", kPipe, "A", "B"}), 1);
+  EXPECT_EQ(net.Equip[1].D3, 0);
+  FillEquipment(net, kMaxRecords, kPipe);
+  EXPECT_EQ(AddEquip(net, {"Q", kPipe, "A", "B"}), 0);
+  EXPECT_EQ(net.NumEquip, kMaxRecords);
+  EXPECT_EQ(net.NumPipes, kMaxRecords);
+}
+
+TEST(NodeRecords, AddReplaceAndAFullTable) {
+  Network net;
+  ASSERT_TRUE(AddNode(net, {"A", 10, 5}));
+  ASSERT_TRUE(AddNode(net, {"B", 20, -5}));
+  ReplaceNode(net, 1, {"A", 11, 0});
+  EXPECT_EQ(net.NumNodes, 2);
+  EXPECT_EQ(net.Node[1], (NodeRecord{"A", 11, 0}));
+  EXPECT_EQ(net.Node[2], (NodeRecord{"B", 20, -5}));
+  FillNodes(net, kMaxRecords);
+  EXPECT_FALSE(AddNode(net, {"C", 0, 0}));
+  EXPECT_EQ(net.NumNodes, kMaxRecords);
+}
+
+TEST(LiquidViscosity, CentistokesEnteredCentipoiseHeld) {
+  struct Case {
+    double density, centistokes, held;
+  };
+  const Case cases[] = {
+      {62.37, 1.12, 1.12},                          // water: the same number
+      {54.88, 0.68, 54.88 * 0.68 / 62.37},
+      {0, 5, 0},
+      {1e300, 1e300, std::numeric_limits<double>::max()},   // never an infinity
+      {-1e300, 1e300, -std::numeric_limits<double>::max()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HeldViscosity(c.density, c.centistokes), c.held) << c.density;
+
+  // Shown back as typed, without the round-off of the two conversions.
+  for (double typed : {0.68, 0.51, 1.12, 46.15, 0.0000375}) {
+    LiquidRecord liquid{"L", 54.88, HeldViscosity(54.88, typed), 1};
+    EXPECT_EQ(ShownViscosity(liquid), typed);
+  }
+  EXPECT_EQ(ShownViscosity(LiquidRecord{"L", 0, 3, 1}), 0);
+  EXPECT_EQ(ShownViscosity(LiquidRecord{"L", 50, 0, 1}), 0);
 }
 
 TEST(TypeCounter, OnePerTypeNoneOtherwise) {

@@ -4,7 +4,9 @@
 # middle of the solver's iterations, and so do Ctrl-C and Ctrl-\ (no core
 # dump); closing the pane ends it too, also when it is not in the terminal's
 # session (no hang-up signal reaches it); a save screen cut short leaves the
-# old data file as it was; Ctrl-Z and fg bring the screen back.
+# old data file as it was; Ctrl-Z and fg bring the screen back. Ctrl-S
+# stops nothing; a printer that never takes its report, and a file-size
+# limit of nothing, end nothing either.
 source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
 pids=()
@@ -218,5 +220,80 @@ send C-z
 wait_for "Stopped"
 T kill-pane -t k
 wait_ended "$pid" "the pane was closed while the program was stopped"
+
+
+# --- Ctrl-S, then SIGTERM ----------------------------------------------
+# Flow control is off while KALVO runs: Ctrl-S stops nothing, the screen
+# still follows the keys, SIGTERM ends the program at once, and the
+# terminal's flow control is back on afterwards.
+new_pane
+run_kalvo ""
+send Space; wait_for "MAIN MENU"
+find_kalvo
+tty=$(T display -p -t k '#{pane_tty}')
+stty -F "$tty" -a | grep -qw -- -ixon || fail "flow control on while KALVO runs"
+send C-s
+before=$(T capture-pane -e -p -t k)
+send Down
+i=0
+while [ "$(T capture-pane -e -p -t k)" = "$before" ]; do
+  i=$((i + 1)); [ $i -gt 100 ] && fail "the screen froze after Ctrl-S"
+  sleep 0.05
+done
+kill -TERM "$pid"
+wait_for "KALVO-ENDED 143"
+wait_ended "$pid" "SIGTERM after Ctrl-S"
+expect_terminal_sane
+type_text 'echo "flow[$(stty -a | grep -ow -- "-\?ixon")]"'; send Enter
+wait_for "flow[ixon]"
+
+# --- A printer that never takes the report, then SIGTERM ----------------
+type_text 'clear'; send Enter
+mkfifo "$work/KALVO.PRN"
+run_kalvo ""
+send Space; wait_for "MAIN MENU"
+type_text P; wait_for "Output Titles"
+send Escape; wait_for "HIT ANY KEY WHEN PRINTER"
+send Space; wait_for "PRINTING..."
+find_kalvo
+sleep 0.3
+kill -TERM "$pid"
+wait_for "KALVO-ENDED 143"
+wait_ended "$pid" "SIGTERM while the printer waits for a reader"
+expect_terminal_sane
+rm -f "$work/KALVO.PRN"
+
+# --- No room to write at all (ulimit -f 0) -------------------------------
+# A save and Print Data each end in the error window with error 61; the
+# network stays loaded, no temporary file is left, and the program ends
+# normally.
+type_text 'clear'; send Enter
+type_text "(ulimit -f 0; exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 '$KALVO_BIN' LOOP); echo KALVO-ENDED \$?"; send Enter
+wait_for "Hit Any Key to Continue"
+send Space; wait_for "MAIN MENU"
+send F; wait_for "File Name to be Saved"
+type_text OUT; send Enter
+wait_for "Program Error Window"
+wait_for "An Error of Type  61"
+send Space; wait_gone "Program Error Window"
+wait_for "MAIN MENU"
+[ -e "$work/OUT.NET" ] && fail "a save under the limit made OUT.NET"
+ls -A "$work" | grep -q '^\.kalvo-save' && fail "a temporary save file was left behind under the limit"
+type_text P; wait_for "Output Titles"
+send Escape; wait_for "HIT ANY KEY WHEN PRINTER"
+send Space
+wait_for "Program Error Window"
+wait_for "An Error of Type  61"
+send Space; wait_gone "Program Error Window"
+wait_for "MAIN MENU"
+screen | grep -qF "Hit Any Key to Continue" && fail "the program restarted"
+send C; wait_for "MODEL COMPILED"
+send Space
+wait_for "MAIN MENU"
+send F10
+wait_for "Enter 'X' to EXIT program"
+type_text "X"; send Enter
+wait_for "KALVO-ENDED 0"
+expect_terminal_sane
 
 pass

@@ -169,7 +169,7 @@ TEST(InpLaws, PipeValveAndPumpMatchKalvosLawsOnTheNumbersWritten) {
       }
       // Every sample lies on KALVO's pump law, the 0.1 R clamp included.
       const auto points = CurvePoints(inp, "PU");
-      ASSERT_EQ(points.size(), 41u);
+      ASSERT_EQ(points.size(), PumpSampleFlows(*net, p).size());
       for (const auto& pt : points) {
         net->Item[p].Flow = pt[0];
         UpdateFlowLaw(*net, p);
@@ -196,7 +196,72 @@ TEST(InpLaws, SolvedPumpCurvePassesThroughTheOperatingPoint) {
   bool found = false;
   for (const auto& pt : points) found = found || pt[0] == q;
   EXPECT_TRUE(found) << q;
-  EXPECT_EQ(points.size(), 42u);
+  EXPECT_EQ(points.size(), PumpSampleFlows(*net, p).size() + 1);
+}
+
+// Between the samples EPANET interpolates linearly: that line stays within
+// 0.001 psi of KALVO's law (evaluated by the solver's flow law) over the
+// whole range written, for curves flat and steep, and the title says the
+// spacing.
+TEST(InpLaws, PumpCurveSamplesInterpolateWithinATenthOfAHundredthOfAPsi) {
+  struct Case {
+    double p0, p50, p100, p150, rated;
+  };
+  for (const Case& c : {Case{100, 95, 80, 55, 200}, Case{250, 240, 200, 20, 50}, Case{60, 59.9, 59.5, 40, 3000},
+                        Case{150, 120, 80, 30, 10}}) {
+    auto net = NetBuilder()
+                   .InOut("IN", "A", 20)
+                   .Pump("PU", "A", "B", c.p0, c.p50, c.p100, c.p150, c.rated)
+                   .Pipe("P", "B", "C", 4, 500)
+                   .InOut("OUT", "C", 30)
+                   .Node("A").Node("B").Node("C")
+                   .Compiled();
+    int p = 1;
+    while (net->Equip[p].EType != kPump) ++p;
+    InitFlowLaw(*net, p);
+    auto law = [&](double q) {
+      net->Item[p].Flow = q;
+      UpdateFlowLaw(*net, p);
+      return q == 0 ? net->Equip[p].D1 : net->Equip[p].D1 - q * q / net->Item[p].Conduct;
+    };
+    const std::string inp = WriteInp(*net, false);
+    const auto points = CurvePoints(inp, "PU");
+    ASSERT_GT(points.size(), 40u);
+    const double ftPerPsi = 144 / net->Liquid.Density;
+    double worst = 0;
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+      for (double t : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+        const double q = points[k][0] + (points[k + 1][0] - points[k][0]) * t;
+        const double line = (points[k][1] + (points[k + 1][1] - points[k][1]) * t) / ftPerPsi;
+        worst = std::max(worst, std::fabs(line - law(q)));
+      }
+    }
+    EXPECT_LE(worst, kPumpCurveTolerancePsi) << c.p0 << " psi, R " << c.rated;
+    int intervals = 0;
+    PumpSampleFlows(*net, p, &intervals);
+    EXPECT_NE(inp.find("Pump PU: curve sampled every "), std::string::npos);
+    EXPECT_NE(inp.find("(2 R / " + std::to_string(intervals) + ")"), std::string::npos);
+  }
+}
+
+TEST(InpMap, CoordinatesAndVerticesComeFromTheMapGiven) {
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 50)
+                 .Pipe("P1", "A", "B", 4, 100)
+                 .Pipe("P2", "B", "C", 4, 100)
+                 .InOut("OUT", "C", 20)
+                 .Node("A").Node("B").Node("C")
+                 .Compiled();
+  EXPECT_EQ(WriteInp(*net, false).find("[COORDINATES]"), std::string::npos);
+  InpMap map;
+  map.nodes = {{"C", {30, -5}}, {"A", {0, 0.5}}, {"B", {10, 2}}};
+  int p2 = 1;
+  while (net->Equip[p2].EName != "P2") ++p2;
+  map.vertices[p2] = {{15, 8}, {20, 9}};
+  const std::string inp = ExportInp(*net, false, &map).text;
+  EXPECT_EQ(Fields(inp, "[COORDINATES]", "A"), (std::vector<std::string>{"A", "0", "0.5"}));
+  EXPECT_EQ(Fields(inp, "[COORDINATES]", "C"), (std::vector<std::string>{"C", "30", "-5"}));
+  EXPECT_NE(inp.find("[VERTICES]\n;Link X-Coord Y-Coord\nP2 15 8\nP2 20 9\n"), std::string::npos);
 }
 
 TEST(InpLaws, NodesBecomeJunctionsAndReservoirsAtTheirHeads) {
@@ -217,7 +282,7 @@ TEST(InpLaws, NodesBecomeJunctionsAndReservoirsAtTheirHeads) {
   EXPECT_NE(inp.find("UNITS GPM\nHEADLOSS D-W\n"), std::string::npos);
   EXPECT_TRUE(inp.starts_with("[TITLE]\n"));
   EXPECT_NE(inp.find("D5"), std::string::npos);
-  EXPECT_NE(inp.find("0.1 R"), std::string::npos);
+  EXPECT_NE(inp.find("within 0.001 psi"), std::string::npos);
 }
 
 TEST(InpExportRefusals, NetworksEpanetCannotHold) {
@@ -239,12 +304,13 @@ TEST(InpExportRefusals, NetworksEpanetCannotHold) {
     EXPECT_STREQ(e.what(), "no data for node B");
   }
 
-  auto noViscosity = NetBuilder().Liquid(62.4, 0).InOut("IN", "A", 50).Pipe("P1", "A", "B", 4, 100)
-                         .Pipe("P2", "B", "C", 4, 100).InOut("OUT", "C", 0).Node("A").Node("B").Node("C").Compiled();
+  auto noViscosity = NetBuilder().InOut("IN", "A", 50).Pipe("P1", "A", "B", 4, 100)
+                         .Pipe("P2", "B", "C", 4, 100).InOut("OUT", "C", 0).Node("A").Node("B").Node("C")
+                         .CompiledThenSetLiquid(62.4, 0);
   EXPECT_THROW(WriteInp(*noViscosity, false), InpExportError);
 
-  auto zeroLength = NetBuilder().InOut("IN", "A", 50).Pipe("P1", "A", "B", 4, 0).Valve("V", "B", "C", 0)
-                        .InOut("OUT", "C", 0).Node("A").Node("B").Node("C").Compiled();
+  auto zeroLength = NetBuilder().InOut("IN", "A", 50).Pipe("P1", "A", "B", 4, 0).Valve("V", "B", "C", 50)
+                        .InOut("OUT", "C", 0).Node("A").Node("B").Node("C").CompiledThenSet("V", &EquipRecord::D1, 0);
   EXPECT_THROW(WriteInp(*zeroLength, false), InpExportError);
 }
 

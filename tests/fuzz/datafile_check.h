@@ -153,6 +153,11 @@ inline std::string CheckReaderError(const RunTimeError& e) {
   if (!known) return "reader raised error " + std::to_string(e.number) + " (" + e.what() + ")";
   if (e.place < place::kModel || e.place >= place::kModel + 1000)
     return "reader raised its error from place " + std::to_string(e.place);
+  // Every failure says where: a line within the input, a field, a problem.
+  const auto* damage = dynamic_cast<const DataFileDamage*>(&e);
+  if (damage == nullptr) return "reader raised an error without its place in the file";
+  if (damage->line < 1 || damage->where.empty() || damage->problem.empty())
+    return "reader located its error badly: " + damage->Text();
   return {};
 }
 

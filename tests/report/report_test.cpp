@@ -108,7 +108,10 @@ TEST(ReportGolden, MatchesByteForByte) {
         c.results ? ResultsListing(net, c.titles()) : DataListing(net, c.titles());
     const std::string golden = std::string(KALVO_SOURCE_DIR) + "/tests/golden/" + c.file;
     if (write) {
+      // Writing the goldens is never a pass: the new files are to be read
+      // and committed, then the test run again without the variable.
       std::ofstream(golden, std::ios::binary) << actual;
+      ADD_FAILURE() << "wrote " << golden << " (KALVO_WRITE_GOLDEN is set)";
       continue;
     }
     const std::string expected = ReadFile(golden);
@@ -212,7 +215,7 @@ TEST(DataListing, RowsOfEachEquipmentType) {
   AddEquip(net, "IO1", kInOut, "", "D", -14.696);
   const auto lines = Lines(DataListing(net));
   auto has = [&](const std::string& line) { return HasLine(lines, line); };
-  EXPECT_TRUE(has(At({{10, "P1"}, {20, "A"}, {30, "B"}, {40, " 4 "}, {50, " 100 "}, {62, " .0000375"}})));
+  EXPECT_TRUE(has(At({{10, "P1"}, {20, "A"}, {30, "B"}, {40, " 4 "}, {50, " 100 "}, {62, " .00045"}})));
   EXPECT_TRUE(has(At({{10, "V1"}, {20, "B"}, {30, "C"}, {40, " 123.456"}})));
   EXPECT_TRUE(has(At({{10, "PU1"}, {18, "C"}, {26, "D"}, {34, " 75 "}, {42, " 70.5 "},
                       {50, " 60 "}, {59, " 42 "}, {70, " 150 "}})));
@@ -444,26 +447,6 @@ TEST(ReportNumbers, ShownDifferenceIsExactInTenths) {
       {100000.7, 0.1, 100000.6}, {1e300, 1, 1e300},  // beyond exact tenths: plain difference
   };
   for (const Case& c : cases) EXPECT_EQ(ShownDifference(c.up, c.down), c.diff) << c.up << " - " << c.down;
-}
-
-TEST(ReportNumbers, ClippedNumTextKeepsTheValueReadable) {
-  struct Case {
-    double x;
-    std::size_t k;
-    const char* text;
-  };
-  const Case cases[] = {
-      {0.0000375, 9, " .0000375"},            // fits
-      {1.0027345, 6, " 1.002"},               // decimals cut
-      {123.456789, 8, " 123.456"},
-      {-14.696, 8, "-14.696"},
-      {0.00015 / 4.026, 9, " .0000373"},      // exponent form: rounded instead of cut
-      {0.0005 / 6.5, 9, " .0000769"},
-      {123456789.0, 8, " 123456789"},         // whole digits never cut
-      {1.2e-10, 8, " .00000000012"},          // the cut reads as zero: whole
-      {0, 6, " 0"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ClippedNumText(c.x, c.k), c.text) << c.x;
 }
 
 }  // namespace

@@ -142,9 +142,16 @@ TEST(GlobalKeys, QuitPromptAnswers) {
       {{'x', kEnter}, kExits},
       {{'X', kEnter}, kExits},
       {{'x', ',', 'y', kEnter}, kExits},
-      {{'x', 'x', kEnter}, kRestarts},
-      {{'q', kEnter}, kRestarts},
-      {{' ', kEnter}, kRestarts},
+      {{'x', 'x', kEnter}, kContinues},
+      {{'q', kEnter}, kContinues},
+      {{' ', kEnter}, kContinues},
+      {{'N', kEnter}, kContinues},  // "no" continues, as the prompt says
+      {{'n', 'o', kEnter}, kContinues},
+      {{'C', kEnter}, kContinues},
+      {{'n', 'e', 'w', kEnter}, kRestarts},
+      {{'N', 'e', 'W', kEnter}, kRestarts},
+      {{'N', 'E', 'W', kEnter}, kRestarts},
+      {{'n', 'e', 'w', 's', kEnter}, kContinues},
   };
   for (const Case& c : cases) {
     HeadlessTerminal term;
@@ -187,7 +194,7 @@ TEST(GlobalKeys, QuitPromptAnswers) {
 
 // The old trap as reported: F10 and Enter in the middle of typing a node
 // threw the network away. Now Enter and Esc go back into the field being
-// typed, and a later answer other than X still starts a new network.
+// typed, and a later NEW starts a new network.
 TEST(GlobalKeys, QuitPromptKeepsTheNetworkUntilAnsweredOtherwise) {
   HeadlessTerminal term;
   int starts = 0;
@@ -242,12 +249,12 @@ TEST(GlobalKeys, QuitPromptAnswerStaysInTheWindow) {
 
 // A restart from the quit prompt drops the network and the menu position:
 // the first start gets a network with records and the highlight moves to
-// item 3; after F10 and an answer other than X the menu opens on item 1 and compiling finds
+// item 3; after F10 and NEW the menu opens on item 1 and compiling finds
 // no data.
 TEST(GlobalKeys, RestartReturnsNetworkAndMenuToStartUp) {
   HeadlessTerminal term;
   int starts = 0;
-  term.Push({' ', kDown, kDown, HeadlessTerminal::kSnapshot, kF10, 'n', kEnter, ' ',
+  term.Push({' ', kDown, kDown, HeadlessTerminal::kSnapshot, kF10, 'n', 'e', 'w', kEnter, ' ',
              HeadlessTerminal::kSnapshot, 'c', HeadlessTerminal::kSnapshot});
   try {
     RunProgram(term, [&](Console&, ProgramState& st) {

@@ -1,6 +1,7 @@
 // Saving and loading as the user meets them: the file name screens, the list
 // of data files, the FILE NOT FOUND retry, failed saves that keep the old
-// file and the network, damaged files; and the atomic write underneath.
+// file and the network, damaged files. The atomic write underneath is tested
+// in tests/host.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -285,6 +286,22 @@ TEST_F(FileScreenTest, SaveWritesTheCanonicalBytesAndReplacesAnOldFile) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(DirNames(), (std::set<std::string>{"NET1.NET"}));
   EXPECT_EQ(st.net.NotCompiled, 0);  // saving changes nothing
+}
+
+// A name that is a symbolic link: the file it names is written, the link
+// stays.
+TEST_F(FileScreenTest, SaveToALinkWritesTheFileItNames) {
+  fs::create_directories("store");
+  WriteFile("store/REAL.NET", "old contents");
+  fs::create_symlink("store/REAL.NET", "NET1.NET");
+  st.net = SmallNetwork();
+  PushPolls(1);
+  term.Type("NET1");
+  term.Push(kEnter);
+  SaveNetwork(con, st);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status("NET1.NET")));
+  EXPECT_EQ(ReadFile("store/REAL.NET"), kExampleBytes);
+  EXPECT_EQ(DirNames(), (std::set<std::string>{"NET1.NET", "store"}));
 }
 
 TEST_F(FileScreenTest, LoadReadsTheFileAndNeedsACompilation) {
@@ -641,85 +658,6 @@ TEST_F(FileScreenTest, SaveAndLoadFromTheMainMenu) {
   EXPECT_EQ(ListedNames(term.snapshots()[1]), std::vector<std::string>{"PipeNetw.NET"});
   EXPECT_TRUE(RowHas(term.snapshots()[2], 5, " MAIN MENU "));
   EXPECT_EQ(ReadFile("PipeNetw.NET"), "0,0,0,0,0,0,0,0,0,\"\"\r\n");
-}
-
-// ---- The write and read underneath ----------------------------------------------
-
-class SafeWriteTest : public FileScreenTest {};
-
-TEST_F(SafeWriteTest, FailureAtEveryStepLeavesTheOldFileAndNoStrayFile) {
-  const std::string old = "old\r\n";
-  const std::string big(3 * kWriteChunk + 17, 'x');  // several write calls
-  for (WriteStep step : {WriteStep::kCreate, WriteStep::kWrite, WriteStep::kSync, WriteStep::kClose,
-                         WriteStep::kRename}) {
-    for (int failAt : {1, 3}) {
-      SCOPED_TRACE(static_cast<int>(step));
-      SCOPED_TRACE(failAt);
-      WriteFile("T.NET", old);
-      int seen = 0;
-      try {
-        SafeWriteFile("T.NET", big, [&](WriteStep s) { return s == step && ++seen == failAt ? ENOSPC : 0; });
-        // Only the writes come more than once.
-        EXPECT_TRUE(failAt > 1 && step != WriteStep::kWrite);
-        EXPECT_EQ(ReadFile("T.NET"), big);
-      } catch (const RunTimeError& e) {
-        EXPECT_EQ(e.number, kErrDiskFull);
-        EXPECT_EQ(ReadFile("T.NET"), old);
-      }
-      EXPECT_EQ(DirNames(), (std::set<std::string>{"T.NET"}));
-    }
-  }
-}
-
-TEST_F(SafeWriteTest, WritesNewFilesWithTheUsualPermissions) {
-  const mode_t mask = umask(022);
-  SafeWriteFile("new.NET", kExampleBytes);
-  umask(mask);
-  EXPECT_EQ(ReadFile("new.NET"), kExampleBytes);
-  EXPECT_EQ(fs::status("new.NET").permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-  SafeWriteFile("empty.NET", "");
-  EXPECT_EQ(ReadFile("empty.NET"), "");
-  fs::create_directory("sub");
-  SafeWriteFile("sub/in.NET", "x");
-  EXPECT_EQ(ReadFile("sub/in.NET"), "x");
-}
-
-TEST_F(SafeWriteTest, ErrorNumbersOfHostFailures) {
-  const struct {
-    int err;
-    int number;
-  } cases[] = {
-      {ENOENT, kErrFileNotFound},     {ENOTDIR, kErrFileNotFound},   {EISDIR, kErrFileNotFound},
-      {ENAMETOOLONG, kErrBadFileName}, {EILSEQ, kErrBadFileName},    {ENOSPC, kErrDiskFull},
-      {EDQUOT, kErrDiskFull},         {EFBIG, kErrDiskFull},          {EACCES, kErrPermissionDenied},
-      {EPERM, kErrPermissionDenied},  {EROFS, kErrPermissionDenied}, {EIO, kErrPathFileAccess},
-      {EBUSY, kErrPathFileAccess},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FileErrorNumber(c.err), c.number) << c.err;
-  // Real failures reach the same numbers.
-  auto numberOf = [](auto&& f) {
-    try {
-      f();
-    } catch (const RunTimeError& e) {
-      return static_cast<int>(e.number);
-    }
-    return 0;
-  };
-  EXPECT_EQ(numberOf([] { SafeWriteFile("nodir/x.NET", "x"); }), kErrFileNotFound);
-  EXPECT_EQ(numberOf([] { SafeWriteFile(std::string(300, 'n') + ".NET", "x"); }), kErrBadFileName);
-  EXPECT_EQ(numberOf([] { ReadWholeFile("missing.NET"); }), kErrFileNotFound);
-  EXPECT_EQ(numberOf([] { ReadWholeFile(std::string(300, 'n') + ".NET"); }), kErrBadFileName);
-  fs::create_directory("d.NET");
-  EXPECT_EQ(numberOf([] { SafeWriteFile("d.NET", "x"); }), kErrFileNotFound);
-  EXPECT_EQ(numberOf([] { ReadWholeFile("d.NET"); }), kErrFileNotFound);
-  EXPECT_EQ(DirNames(), (std::set<std::string>{"d.NET"}));
-}
-
-TEST_F(SafeWriteTest, ReadStopsAtTheLimit) {
-  WriteFile("long.NET", std::string(1000, 'a'));
-  EXPECT_EQ(ReadWholeFile("long.NET", 100), std::string(100, 'a'));
-  EXPECT_EQ(ReadWholeFile("long.NET").size(), 1000u);
 }
 
 }  // namespace

@@ -88,22 +88,22 @@ TEST(InitMenus, DefinitionsAndSharedState) {
       {&m.ResultsMenuDef, 8, "11111111", 18, "List Pipe         ", "Go to Main Menu   "},
   };
   for (const auto& e : table) {
-    EXPECT_EQ(e.def->count, e.count);
+    EXPECT_EQ(e.def->Count(), e.count);
     EXPECT_EQ(e.def->enabled, e.enabled);
-    EXPECT_EQ(e.def->items[1], e.first);
-    EXPECT_EQ(e.def->items[static_cast<std::size_t>(e.count)], e.last);
+    EXPECT_EQ(e.def->Item(1), e.first);
+    EXPECT_EQ(e.def->Item(e.count), e.last);
     std::string letters;
     for (int i = 1; i <= e.count; ++i) {
-      EXPECT_EQ(e.def->items[static_cast<std::size_t>(i)].size(), e.length) << e.def->items[static_cast<std::size_t>(i)];
-      letters += e.def->items[static_cast<std::size_t>(i)][0];
+      EXPECT_EQ(e.def->Item(i).size(), e.length) << e.def->Item(i);
+      letters += e.def->Item(i)[0];
     }
     // Every item can be chosen by its letter.
     for (std::size_t i = 0; i < letters.size(); ++i)
       EXPECT_EQ(letters.find(letters[i]), i) << "letter repeated in " << e.first;
   }
-  EXPECT_EQ(m.MainMenuDef.items[3], "Compile Model    ");
-  EXPECT_EQ(m.SolutionMenuDef.items[3], "Revise Error Tolerance");
-  EXPECT_EQ(m.ResultsMenuDef.items[5], "Node Net Flowrate ");
+  EXPECT_EQ(m.MainMenuDef.Item(3), "Compile Model    ");
+  EXPECT_EQ(m.SolutionMenuDef.Item(3), "Revise Error Tolerance");
+  EXPECT_EQ(m.ResultsMenuDef.Item(5), "Node Net Flowrate ");
   EXPECT_EQ(m.state.current, 1);
   EXPECT_EQ(m.state.lastPicked, 1);
   EXPECT_EQ(m.state.barAttr, kBar);
@@ -122,7 +122,7 @@ TEST_F(MenuTest, DrawsCentredItemsLettersAndBarInsideTheWindowOnly) {
   ASSERT_FALSE(Run(menus.MainMenuDef));
   for (int i = 1; i <= 8; ++i) {
     const int r = ItemRow(i);
-    EXPECT_EQ(screen().Text(r, 12, 17), menus.MainMenuDef.items[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(screen().Text(r, 12, 17), menus.MainMenuDef.Item(i));
     if (i == 1) continue;  // under the bar
     EXPECT_EQ(screen().At(r, 12).attr, kLetter) << "item " << i;
     for (int c = 13; c < 29; ++c) EXPECT_EQ(screen().At(r, c).attr, kBody) << "item " << i << " col " << c;
@@ -151,11 +151,10 @@ TEST_F(MenuTest, ItemColumnUsesIntegerHalves) {
     Console k(t);
     k.win().Init();
     k.win().OpenWindow(3, 10, 6, c.width, kBody, kFrame, 2);
-    std::array<std::string, 9> items{};
-    items[1] = std::string(static_cast<std::size_t>(c.length), 'Q');
+    const std::vector<std::string> items{std::string(static_cast<std::size_t>(c.length), 'Q')};
     MenuState state = Look(1, 1, 2);
     t.Push(kEnter);
-    PopupMenu(k, MenuDef{items, 1, "1"}, state);
+    PopupMenu(k, MenuDef{items, "1"}, state);
     // Style 2 puts the bar one cell either side of the text.
     EXPECT_EQ(k.screen().At(4, c.column).ch, 'Q') << c.width << "/" << c.length;
     EXPECT_EQ(k.screen().At(4, c.column - 1).ch, ' ');
@@ -325,13 +324,10 @@ TEST_F(MenuTest, AllDisabledReturnsZero) {
 }
 
 TEST_F(MenuTest, LaterOfTwoMatchingItemsIsChosen) {
-  std::array<std::string, 9> items{};
-  items[1] = "Alpha  ";
-  items[2] = "Beta   ";
-  items[3] = "another";
+  const std::vector<std::string> items{"Alpha  ", "Beta   ", "another"};
   MenuState state = Look(2, 1, 1);
   term.Type("a");
-  PopupMenu(con, MenuDef{items, 3, "111"}, state);
+  PopupMenu(con, MenuDef{items, "111"}, state);
   EXPECT_EQ(state.current, 3);
   EXPECT_EQ(state.lastPicked, 3);
   EXPECT_EQ(BarRow(), ItemRow(3));
@@ -342,7 +338,7 @@ TEST_F(MenuTest, LaterOfTwoMatchingItemsIsChosen) {
   // With the later one disabled, the earlier one is taken.
   state.current = 2;
   term.Type("A");
-  PopupMenu(con, MenuDef{items, 3, "110"}, state);
+  PopupMenu(con, MenuDef{items, "110"}, state);
   EXPECT_EQ(state.current, 1);
   EXPECT_EQ(state.lastPicked, 1);
 }

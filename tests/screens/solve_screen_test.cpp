@@ -94,9 +94,11 @@ TEST(SolveScreen, RefusalsShowTheirMessageAndChangeNothing) {
   struct Case {
     const char* message;
     void (*spoil)(Network&);
+    const char* second = "";  // the line below it
   } cases[] = {
       {"MODEL NOT COMPILED", [](Network& n) { n.NotCompiled = 1; }},
-      {"INSUFFICIENT NODE DATA", [](Network& n) { n.NumNodes = 2; }},
+      // The first compiled node without a record is named below.
+      {"INSUFFICIENT NODE DATA", [](Network& n) { n.NumNodes = 2; }, "NODE B"},
       {"LIQUID DATA NOT ENTERED", [](Network& n) { n.Liquid.LiquidEntered = 0; }},
   };
   for (const Case& c : cases) {
@@ -113,6 +115,12 @@ TEST(SolveScreen, RefusalsShowTheirMessageAndChangeNothing) {
     EXPECT_EQ(s.Text(5, Centered(" SOLVING MODEL "), 15), " SOLVING MODEL ");
     const std::string message = c.message;
     EXPECT_EQ(s.Text(7, Centered(message), static_cast<int>(message.size())), message);
+    const std::string second = c.second;
+    if (second.empty()) {
+      EXPECT_EQ(s.Text(8, 2, 38), std::string(38, ' '));
+    } else {
+      EXPECT_EQ(s.Text(8, Centered(second), static_cast<int>(second.size())), second);
+    }
     EXPECT_NE(s.RowText(14).find(kPrompt), std::string::npos);
     EXPECT_EQ(testing::Column(rig.net().Node, &NodeRecord::NodeName), testing::Column(before.Node, &NodeRecord::NodeName));
     EXPECT_EQ(testing::Column(rig.net().Item, &ItemState::Flow), testing::Column(before.Item, &ItemState::Flow));
@@ -268,7 +276,7 @@ TEST(SolveScreen, UpperCaseHHaltsOneKeyPerIteration) {
 TEST(SolveScreen, StatusLinesDuringTheIterations) {
   // The error line the first iteration leaves, from the engine alone.
   auto first = Simple();
-  ASSERT_EQ(SolveToTolerance(*first, 1e300, 1), RunOutcome::kConverged);
+  ASSERT_EQ(SolveToTolerance(*first, RunTolerances{1e300, 1e300}, 1).outcome, RunOutcome::kConverged);
   const std::string firstError = ErrorFieldText(first->Sol.MaxErr, 12);
 
   SolveRig rig(Simple());
@@ -315,6 +323,37 @@ TEST(SolveScreen, StatusLinesShowTheFlowChangeThatKeepsTheRunGoing) {
   // From the initial 390 gpm to the first iteration's 501 gpm in each pipe.
   EXPECT_EQ(rig.atF1->Text(11, 2, 38), "        Flowrate Change =  111.0546884");
   const std::string line = "in Pipe P1";
+  EXPECT_EQ(rig.atF1->Text(12, Centered(line), static_cast<int>(line.size())), line);
+}
+
+// A small pipe whose flow settles before the pressure at its end: the
+// pressure change keeps the run going, and the status lines say so.
+TEST(SolveScreen, StatusLinesShowThePressureChangeThatKeepsTheRunGoing) {
+  auto build = [] {
+    return testing::NetBuilder().InOut("IN", "A", 300).Pipe("P1", "A", "B", 0.1, 5.7).Node("A").Node("B", 0, 0.6)
+        .Compiled();
+  };
+  auto engine = build();
+  auto run = std::make_unique<SolverRun>();
+  ASSERT_TRUE(StartRun(*engine, *run).Started());
+  int iteration = 0;
+  for (int it = 1; it <= 200 && iteration == 0; ++it) {
+    ASSERT_EQ(Iterate(*engine, *run), IterationResult::kDone);
+    if (WhyGoOn(*engine, *run, {0.1, kDefaultPressureTolerance}) == GoOn::kPressureChange) iteration = it;
+  }
+  ASSERT_GT(iteration, 0);
+  const std::string value = ErrorFieldText(run->MaxPressChange, 12);
+
+  SolveRig rig(build());
+  rig.Type(".1\r");
+  rig.Idle(iteration);
+  rig.Key(kF1);  // the poll after that iteration records its lines
+  rig.Idle();
+  EXPECT_EQ(rig.Run(), std::nullopt);
+  ASSERT_TRUE(rig.atF1.has_value());
+  EXPECT_EQ(rig.atF1->Text(11, 10, 18), "Pressure Change = ");
+  EXPECT_EQ(rig.atF1->Text(11, 28, 12), value);
+  const std::string line = "PSI at Node B";
   EXPECT_EQ(rig.atF1->Text(12, Centered(line), static_cast<int>(line.size())), line);
 }
 
@@ -412,11 +451,11 @@ TEST(SolveScreen, ArithmeticFailuresAreReportedInTheWindow) {
       {"valve with Cv 0",
        NetBuilder()
            .InOut("IN", "A", 60)
-           .Valve("V1", "A", "N", 0)
+           .Valve("V1", "A", "N", 50)
            .Pipe("PB", "N", "B", 4, 100)
            .InOut("OUT", "B", 0)
            .Node("A").Node("N").Node("B")
-           .Compiled(),
+           .CompiledThenSet("V1", &EquipRecord::D1, 0),
        true,
        {"DIVISION BY ZERO", "AT VALVE V1", "CV IS 0"}},
       {"pump without data",

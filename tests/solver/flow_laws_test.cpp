@@ -84,8 +84,11 @@ TEST(PipeLaw, FlowBelowD5IsEvaluatedAtD5AndLinearisedAtTheFlow) {
   struct Case {
     double flow, linFlow;
   };
+  // No flow at the flow of a 1 psi drop, more than D5 for this pipe.
+  const double atOnePsi = std::sqrt(conductAtD5);
+  ASSERT_GT(atOnePsi, d5);
   for (const Case c : {Case{1.0, 1.0}, Case{-1.0, 1.0}, Case{d5 / 2, d5 / 2}, Case{1e-9, 1e-9},
-                       Case{0.0, d5}, Case{-1e-13 * d5, d5}}) {
+                       Case{0.0, atOnePsi}, Case{-1e-13 * d5, atOnePsi}}) {
     net->Item[1].Flow = c.flow;
     UpdateFlowLaw(*net, 1);
     EXPECT_EQ(net->Item[1].Conduct, conductAtD5) << c.flow;
@@ -127,17 +130,33 @@ TEST(PumpLaw, WorkedExample) {
   EXPECT_EQ(net->Item[1].Conduct, forward);
 }
 
+// Below 0.1 R Conduct is held at its value there, and LinCoef is taken at
+// the flow itself, so that LinCoef * dP is the law's flow at the solution;
+// no flow at all is linearised at 0.1 R.
 TEST(PumpLaw, FlowBelowTenthOfRatedIsEvaluatedThere) {
   auto net = OneItem(kPump, 100, 95, 80, 55, 200);
   InitFlowLaw(*net, 1);
   net->Item[1].Flow = 20;
   UpdateFlowLaw(*net, 1);
   const double at20 = net->Item[1].Conduct;
-  for (double flow : {5.0, 0.0, -3.0}) {
+  for (double flow : {5.0, 0.0, -3.0, 1e-15}) {
     net->Item[1].Flow = flow;
     UpdateFlowLaw(*net, 1);
     EXPECT_EQ(net->Item[1].Conduct, at20) << flow;
-    EXPECT_EQ(net->Item[1].LinCoef, at20 / 20) << flow;
+    const double linFlow = std::fabs(flow) >= 1e-12 * 20 ? std::fabs(flow) : 20;
+    EXPECT_EQ(net->Item[1].LinCoef, at20 / linFlow) << flow;
+  }
+}
+
+// A valve without flow is linearised at its Cv, as a pipe at D5.
+TEST(ValveLaw, NoFlowIsLinearisedAtItsCv) {
+  auto net = OneItem(kValve, 50, 0, 0, 0, 0);
+  InitFlowLaw(*net, 1);
+  for (double flow : {0.0, -0.0, 1e-13, -30.0}) {
+    net->Item[1].Flow = flow;
+    UpdateFlowLaw(*net, 1);
+    const double linFlow = std::fabs(flow) >= 1e-12 * 50 ? std::fabs(flow) : 50;
+    EXPECT_EQ(net->Item[1].LinCoef, net->Item[1].Conduct / linFlow) << flow;
   }
 }
 
@@ -202,8 +221,6 @@ TEST(FlowLawFailures, ReportedAndRecordUnchanged) {
        kErrDivisionByZero, "AT VALVE X1", "DENSITY IS 0"},
       {"valve Cv 0", kValve, 0, 0, 0, 0, 0, nullptr, kUpdate, kErrDivisionByZero, "AT VALVE X1",
        "CV IS 0"},
-      {"valve flow 0", kValve, 50, 0, 0, 0, 0, [](Network& n) { n.Item[1].Flow = 0; }, kUpdate,
-       kErrDivisionByZero, "AT VALVE X1", "FLOW IS 0 (EQUAL END PRESSURES)"},
       {"pump rated 0", kPump, 100, 95, 80, 55, 0, nullptr, kInit, kErrDivisionByZero, "AT PUMP X1",
        "RATED FLOW IS 0"},
       {"pump flat", kPump, 0, 0, 0, 0, 200, nullptr, kUpdate, kErrDivisionByZero,
@@ -326,8 +343,8 @@ TEST(FlowLawFailures, PassesAgreeWithRecordByRecord) {
       {"update, no failure", false, nullptr, 0},
       {"update, pipe flow 0 is no failure", false, [](Network& n) { n.Item[4].Flow = 0; }, 0},
       {"update, pipe", false, [](Network& n) { n.Equip[6].D4 = INFINITY; }, 6},
-      {"update, valve before a pipe", false, [](Network& n) { n.Equip[6].D4 = INFINITY; n.Item[2].Flow = 0; }, 2},
-      {"update, pipe before a valve", false, [](Network& n) { n.Equip[1].D4 = INFINITY; n.Item[2].Flow = 0; }, 1},
+      {"update, valve before a pipe", false, [](Network& n) { n.Equip[6].D4 = INFINITY; n.Equip[2].D1 = 0; n.Item[2].Flow = 0; }, 2},
+      {"update, pipe before a valve", false, [](Network& n) { n.Equip[1].D4 = INFINITY; n.Equip[2].D1 = 0; n.Item[2].Flow = 0; }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -431,26 +431,28 @@ TEST(NetworkSolver, MissingNodeRecordKeepsTheExchangesMade) {
 TEST(NetworkSolver, StoppingRule) {
   Network net;
   auto run = std::make_unique<SolverRun>();
+  constexpr GoOn kStop = GoOn::kStop, kErr = GoOn::kNodeError, kFlow = GoOn::kFlowChange,
+                 kPress = GoOn::kPressureChange, kZero = GoOn::kZeroError;
   struct Case {
-    double tolerance, maxErr, change;
+    double tolerance, maxErr, change, pressChange;
     Int16 iter;
-    bool more;
+    GoOn why;
   } cases[] = {
-      {0.1, 0.2, 0, 1, true},    {0.1, 0.1, 0, 1, false},  {0.1, 0.05, 0.01, 1, false},
-      {0, 0, 0, 1, true},        {0, 0, 0, 8, true},       {0, 0, 0, 9, false},
-      {0.1, 0, 0, 3, true},      {0, 1e-300, 0, 50, true}, {-1, 0, 0, 20, true},
-      {0.1, 0.05, 0.2, 1, true}, {0.1, 0.1, 0.1, 2, false}, {0.1, 1e-14, 4.8, 1, true},
-      {0, 0, 1e-300, 20, true},
+      {0.1, 0.2, 0, 0, 1, kErr},      {0.1, 0.1, 0, 0, 1, kStop},      {0.1, 0.05, 0.01, 0, 1, kStop},
+      {0, 0, 0, 0, 1, kZero},         {0, 0, 0, 0, 8, kZero},          {0, 0, 0, 0, 9, kStop},
+      {0.1, 0, 0, 0, 3, kZero},       {0, 1e-300, 0, 0, 50, kErr},     {-1, 0, 0, 0, 20, kErr},
+      {0.1, 0.05, 0.2, 0, 1, kFlow},  {0.1, 0.1, 0.1, 0, 2, kStop},    {0.1, 1e-14, 4.8, 0, 1, kFlow},
+      {0, 0, 1e-300, 0, 20, kFlow},   {0.1, 0.05, 0.01, 0.002, 9, kPress},
+      {0.1, 0.05, 0.01, 0.001, 9, kStop}, {0.1, 0.2, 0.2, 5, 9, kErr}, {0.1, 0.05, 0.2, 5, 9, kFlow},
+      {0.1, 0, 0, 0.01, 3, kPress},
   };
   for (const Case& c : cases) {
     net.Sol.MaxErr = c.maxErr;
     net.Sol.IterCount = c.iter;
     run->MaxFlowChange = c.change;
-    EXPECT_EQ(KeepIterating(net, *run, c.tolerance), c.more)
-        << c.tolerance << " " << c.maxErr << " " << c.change << " " << c.iter;
-    // The node balance alone.
-    EXPECT_EQ(KeepIterating(net, c.tolerance),
-              c.tolerance < c.maxErr || (c.maxErr == 0 && c.iter < 9));
+    run->MaxPressChange = c.pressChange;
+    EXPECT_EQ(WhyGoOn(net, *run, {c.tolerance, 0.001}), c.why)
+        << c.tolerance << " " << c.maxErr << " " << c.change << " " << c.pressChange << " " << c.iter;
   }
 }
 
@@ -590,7 +592,7 @@ TEST(NetworkSolver, IterationCountStopsAtItsLargestValue) {
   net->Sol.IterCount = 32767;
   ASSERT_EQ(Iterate(*net), IterationResult::kDone);
   EXPECT_EQ(net->Sol.IterCount, 32767);
-  EXPECT_FALSE(KeepIterating(*net, 1e9));
+  EXPECT_EQ(WhyGoOn(*net, SolverRun{}, {1e9, 1e9}), GoOn::kStop);
 }
 
 TEST(NetworkSolver, SingularSystemKeepsFlowsAndPressures) {
@@ -628,20 +630,20 @@ TEST(NetworkSolver, ArithmeticFailuresLeaveTheNetworkAsItWas) {
       {"valve of Cv 0 in the first iteration",
        NetBuilder()
            .InOut("IN", "A", 60)
-           .Valve("V1", "A", "N", 0)
+           .Valve("V1", "A", "N", 50)
            .Pipe("PB", "N", "B", 4, 100)
            .InOut("OUT", "B", 0)
            .Node("A").Node("N").Node("B")
-           .Compiled(),
+           .CompiledThenSet("V1", &EquipRecord::D1, 0),
        "AT VALVE V1", "CV IS 0"},
       {"negative length found from the pressures",
        NetBuilder()
            .InOut("IN", "A", 60)
            .Pipe("PA", "A", "N", 4, 100)
-           .Pipe("PNEG", "N", "B", 4, -300)
+           .Pipe("PNEG", "N", "B", 4, 300)
            .InOut("OUT", "B", 0)
            .Node("A").Node("N").Node("B")
-           .Compiled(),
+           .CompiledThenSet("PNEG", &EquipRecord::D2, -300),
        "AT PIPE PNEG", "LENGTH IS NEGATIVE"},
   };
   for (Case& c : cases) {
@@ -746,7 +748,8 @@ TEST(NewtonMethod, ReachesTheSecantAnswerInFewerIterations) {
     ASSERT_EQ(CompileModel(*newton, out), CompileOutcome::Compiled);
     ASSERT_EQ(SolveToTolerance(*exact, 1e-6, 200), RunOutcome::kConverged);
     const int secantIterations = exact->Sol.IterCount;
-    ASSERT_EQ(SolveToTolerance(*newton, 1e-6, 200, {}, Method::kNewton), RunOutcome::kConverged);
+    ASSERT_EQ(SolveToTolerance(*newton, RunTolerances{1e-6, kDefaultPressureTolerance}, 200, {}, Method::kNewton).outcome,
+              RunOutcome::kConverged);
     EXPECT_LT(newton->Sol.IterCount, secantIterations);
     EXPECT_LE(newton->Sol.MaxErr, 1e-6);
     ExpectBalanced(*newton, 1e-6);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compile/compiler.h"
-#include "screens/compile_layout.h"
+#include "compile/compile_layout.h"
 #include "core/network.h"
 
 namespace kalvo::testing {

@@ -84,6 +84,22 @@ class NetBuilder {
     return std::move(net_);
   }
   std::unique_ptr<Network> Uncompiled() { return std::move(net_); }
+  // Compiled, then the field of the named record set to a value the
+  // compiler refuses: a model changed behind the compiler's back, for the
+  // guards of the steps after it.
+  std::unique_ptr<Network> CompiledThenSet(std::string_view item, double EquipRecord::*field, double value) {
+    auto net = Compiled();
+    for (int j = 1; j <= net->NumEquip; ++j) {
+      if (net->Equip[j].EName == item) net->Equip[j].*field = value;
+    }
+    return net;
+  }
+  std::unique_ptr<Network> CompiledThenSetLiquid(double density, double viscosity) {
+    auto net = Compiled();
+    net->Liquid.Density = density;
+    net->Liquid.Viscosity = viscosity;
+    return net;
+  }
 
  private:
   int Add(std::string name, Int16 type, std::string up, std::string dn) {

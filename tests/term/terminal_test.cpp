@@ -16,12 +16,10 @@
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
-#include <set>
 #include <string>
 
 #include "screens/program.h"
 #include "core/errors.h"
-#include "core/cp437.h"
 #include "tui/keys.h"
 #include "term/ncurses_terminal.h"
 #include "tui/screen.h"
@@ -59,61 +57,6 @@ TEST(KeyDecoding, CursesKeysToKeyCodes) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(DecodeCursesKey(c.isKeyCode, c.value), c.expected) << c.isKeyCode << " " << c.value;
-}
-
-TEST(Cp437, EveryCodeHasItsOwnGlyph) {
-  std::set<char32_t> seen;
-  for (int c = 1; c < 256; ++c) {
-    const char32_t cp = Cp437ToUnicode(static_cast<std::uint8_t>(c));
-    EXPECT_TRUE(seen.insert(cp).second) << "code " << c << " repeats U+" << std::hex << static_cast<unsigned>(cp);
-    EXPECT_GE(cp, 0x20u) << c;  // never a control character
-    EXPECT_FALSE(cp >= 0x7F && cp < 0xA0) << c;
-  }
-  EXPECT_EQ(Cp437ToUnicode(0), U' ');
-  struct Anchor {
-    int code;
-    char32_t cp;
-  };
-  const Anchor anchors[] = {
-      {1, 0x263A},   {3, 0x2665},   {7, 0x2022},   {24, 0x2191},  {31, 0x25BC},  {'A', 'A'},
-      {127, 0x2302}, {128, 0xC7},   {158, 0x20A7}, {176, 0x2591}, {179, 0x2502}, {186, 0x2551},
-      {196, 0x2500}, {201, 0x2554}, {205, 0x2550}, {213, 0x2552}, {214, 0x2553}, {217, 0x2518},
-      {218, 0x250C}, {219, 0x2588}, {224, 0x3B1},  {227, 0x3C0},  {248, 0xB0},   {254, 0x25A0},
-      {255, 0xA0},
-  };
-  for (const Anchor& a : anchors) EXPECT_EQ(Cp437ToUnicode(static_cast<std::uint8_t>(a.code)), a.cp) << a.code;
-}
-
-TEST(Cp437, TypedCharactersMapBack) {
-  for (int c = 1; c < 256; ++c)
-    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(c))), c) << c;
-  EXPECT_EQ(UnicodeToCp437(U' '), 32);
-  EXPECT_EQ(UnicodeToCp437(0x20AC), -1);  // euro sign
-  EXPECT_EQ(UnicodeToCp437(0x4E2D), -1);
-  EXPECT_EQ(UnicodeToCp437(0x110000), -1);
-}
-
-TEST(Cp437, GlyphsAreOneCellWide) {
-  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no UTF-8 locale";
-  for (int c = 0; c < 256; ++c)
-    EXPECT_EQ(wcwidth(static_cast<wchar_t>(Cp437ToUnicode(static_cast<std::uint8_t>(c)))), 1) << c;
-  std::setlocale(LC_CTYPE, "C");
-}
-
-TEST(Cp437, AsciiLookAlikes) {
-  struct Case {
-    int code;
-    char ascii;
-  };
-  const Case cases[] = {{0, ' '},   {' ', ' '}, {'a', 'a'}, {'~', '~'}, {196, '-'}, {205, '='},
-                        {179, '|'}, {186, '|'}, {218, '+'}, {201, '+'}, {188, '+'}, {197, '+'},
-                        {219, '#'}, {176, '#'}, {223, '#'}, {1, '?'},   {127, '?'}, {130, '?'},
-                        {255, ' '}};
-  for (const Case& c : cases) EXPECT_EQ(Cp437ToAscii(static_cast<std::uint8_t>(c.code)), c.ascii) << c.code;
-  for (int c = 0; c < 256; ++c) {
-    const char a = Cp437ToAscii(static_cast<std::uint8_t>(c));
-    EXPECT_TRUE(a >= 32 && a <= 126) << c;
-  }
 }
 
 // --- The adapter over a pseudo-terminal ----------------------------------
@@ -260,6 +203,26 @@ TEST_F(AdapterTest, DrawsGlyphsAndThenOnlyTheCellsThatChanged) {
   RecordProperty("typed_character_bytes", static_cast<int>(typed.size()));
   std::printf("bytes sent: first screen %zu, highlight move %zu, typed character %zu\n", first.size(),
               move.size(), typed.size());
+}
+
+// Ctrl-S and Ctrl-Q are keys while the adapter runs, not flow control; the
+// terminal's own setting comes back with it.
+TEST_F(AdapterTest, FlowControlIsOffWhileTheAdapterRuns) {
+  Pty pty(25, 80);
+  termios t{};
+  ASSERT_EQ(tcgetattr(fileno(pty.in), &t), 0);
+  t.c_iflag |= IXON;
+  ASSERT_EQ(tcsetattr(fileno(pty.in), TCSANOW, &t), 0);
+  {
+    NcursesTerminal term(pty.out, pty.in, "xterm-256color");
+    term.Present(MenuScreen(1));
+    pty.Drain();
+    ASSERT_EQ(tcgetattr(fileno(pty.in), &t), 0);
+    EXPECT_EQ(t.c_iflag & IXON, 0u);
+  }
+  pty.Drain();
+  ASSERT_EQ(tcgetattr(fileno(pty.in), &t), 0);
+  EXPECT_NE(t.c_iflag & IXON, 0u);
 }
 
 TEST_F(AdapterTest, MapsThePcPaletteToTerminalColours) {

@@ -37,7 +37,7 @@ class FieldTest : public ::testing::Test {
   // editor waited.
   bool Real(double& value, char& exitKey, std::string_view exits = kExitUpDownEnterEsc, int width = 10) {
     try {
-      exitKey = EditRealField(con, exits, width, kCol, kRow, value);
+      exitKey = EditRealField(con, exits, width, {kRow, kCol}, value);
       return true;
     } catch (const ScriptEnded&) {
       return false;
@@ -46,7 +46,7 @@ class FieldTest : public ::testing::Test {
   bool Text(std::string& text, char& exitKey, int width, int digitsOnly = 0,
             std::string_view exits = kExitUpDownEnterEsc) {
     try {
-      exitKey = EditTextField(con, exits, width, kCol, kRow, text, digitsOnly);
+      exitKey = EditTextField(con, exits, width, {kRow, kCol}, text, digitsOnly);
       return true;
     } catch (const ScriptEnded&) {
       return false;
@@ -54,7 +54,7 @@ class FieldTest : public ::testing::Test {
   }
   bool Choice(std::string& text, char& exitKey, std::string_view valid = "1234") {
     try {
-      exitKey = EditChoiceField(con, kExitUpDownEnterEsc, kCol, kRow, text, valid);
+      exitKey = EditChoiceField(con, kExitUpDownEnterEsc, {kRow, kCol}, text, valid);
       return true;
     } catch (const ScriptEnded&) {
       return false;
@@ -277,7 +277,7 @@ TEST_F(FieldTest, NegativeAndOversizedValuesAreRedrawnOnTheFirstKey) {
   Console k(t);
   double big = 1e12;
   t.Push({HeadlessTerminal::kSnapshot, '.', HeadlessTerminal::kSnapshot, kEnter});
-  exit = EditRealField(k, kExitEnterEsc, 10, kCol, kRow, big);
+  exit = EditRealField(k, kExitEnterEsc, 10, {kRow, kCol}, big);
   EXPECT_EQ(t.snapshots()[0].Text(kRow, kCol, 14), "%1000000000000");
   // Only the last digits of the integer part fit its cells.
   EXPECT_EQ(t.snapshots()[1].Text(kRow, kCol, 14), "0000000.00    ");

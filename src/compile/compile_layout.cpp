@@ -1,4 +1,4 @@
-#include "screens/compile_layout.h"
+#include "compile/compile_layout.h"
 
 #include "core/text.h"
 

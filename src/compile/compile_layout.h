@@ -1,7 +1,7 @@
-// The layout of the compile window: which row each stage of the compiler is
-// written on, and how a message is broken into rows that fit the window. It
-// writes through three calls, so the same layout serves the window on screen
-// and the tests.
+// The layout of the compiler's report in the compile window: which row each
+// stage is written on, and how a message is broken into rows that fit the
+// window. It writes through three calls and knows no terminal, so the same
+// layout serves the window on screen (screens/compile_screen) and the tests.
 #pragma once
 
 #include <string>

@@ -1,0 +1,79 @@
+#include "cli/finite_values.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "cli/network_run.h"
+#include "core/errors.h"
+#include "solver/flow_laws.h"
+
+namespace kalvo::cli {
+
+namespace {
+
+using Field = std::pair<const char*, double>;
+
+std::string Refusal(double x, const std::string& where, const char* field) {
+  const Int16 kind = std::isnan(x) ? kErrIllegalFunctionCall : kErrOverflow;
+  return ArithmeticKindText(kind) + " " + where + ": " + field + " IS NOT A FINITE NUMBER";
+}
+
+}  // namespace
+
+std::optional<std::string> FindNonFiniteValue(const Network& net, bool results) {
+  auto bad = [](double x) { return !std::isfinite(x); };
+  if (bad(net.Liquid.Density)) return Refusal(net.Liquid.Density, "IN THE LIQUID DATA", "DENSITY");
+  if (bad(net.Liquid.Viscosity)) return Refusal(net.Liquid.Viscosity, "IN THE LIQUID DATA", "VISCOSITY");
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    const EquipRecord& e = net.Equip[j];
+    std::vector<Field> fields;
+    switch (e.EType) {
+      case kPipe: fields = {{"DIAMETER", e.D1}, {"LENGTH", e.D2}, {"ROUGHNESS", e.D3}}; break;
+      case kValve: fields = {{"CV", e.D1}}; break;
+      case kPump:
+        fields = {{"BLOCK PRESSURE", e.D1}, {"PRESSURE AT 50%", e.D2}, {"PRESSURE AT 100%", e.D3},
+                  {"PRESSURE AT 150%", e.D4}, {"RATED FLOW", e.D5}};
+        break;
+      case kInOut: fields = {{"PRESSURE", e.D1}}; break;
+      default: break;
+    }
+    for (const auto& [field, x] : fields) {
+      if (bad(x)) return Refusal(x, EquipmentWhereText(net, j), field);
+    }
+  }
+  for (int m = 1; m <= NodeCount(net); ++m) {
+    const std::string where = "AT NODE " + net.Node[m].NodeName;
+    if (bad(net.Node[m].NodeElev)) return Refusal(net.Node[m].NodeElev, where, "ELEVATION");
+    if (bad(net.Node[m].NetFlow)) return Refusal(net.Node[m].NetFlow, where, "NET FLOW");
+  }
+  if (!results) return std::nullopt;
+  if (bad(net.Sol.MaxErr)) return Refusal(net.Sol.MaxErr, "IN THE SOLUTION", "MAXIMUM FLOWRATE ERROR");
+  const int nodes = CompNodeCount(net);
+  auto pressureAt = [&](int n) { return n >= 1 && n <= nodes ? NodeGaugePressure(net, n) : 0.0; };
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    const std::string where = EquipmentWhereText(net, j);
+    if (bad(net.Item[j].Flow)) return Refusal(net.Item[j].Flow, where, "FLOWRATE");
+    const double up = pressureAt(net.Comp.UpNodeNo[j]), down = pressureAt(net.Comp.DnNodeNo[j]);
+    if (bad(up)) return Refusal(up, where, "UPSTREAM PRESSURE");
+    if (bad(down)) return Refusal(down, where, "DOWNSTREAM PRESSURE");
+    if (bad(up - down)) return Refusal(up - down, where, "PRESSURE DIFFERENCE");
+  }
+  for (int n = 1; n <= nodes; ++n) {
+    const std::string where = "AT NODE " + net.Comp.NodeTab[n];
+    const Field fields[] = {{"PRESSURE", NodeGaugePressure(net, n)},
+                            {"FLOWRATE ERROR", n <= net.Comp.NumUnknown ? net.Sol.FlowErr[n] : 0.0}};
+    for (const auto& [field, x] : fields) {
+      if (bad(x)) return Refusal(x, where, field);
+    }
+  }
+  return std::nullopt;
+}
+
+void RefuseNonFinite(const std::string& path, const Network& net, bool results) {
+  if (const std::optional<std::string> bad = FindNonFiniteValue(net, results)) {
+    throw CommandFailure{kExitNotSolved, path + ": " + *bad};
+  }
+}
+
+}  // namespace kalvo::cli

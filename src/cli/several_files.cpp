@@ -1,0 +1,67 @@
+#include "cli/several_files.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/command_options.h"
+#include "cli/network_run.h"
+
+namespace kalvo::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+
+// One JSON document as one line, "file" first.
+std::string JsonLine(const std::string& path, const std::string& document) {
+  Json line;
+  line["file"] = path;
+  Json parsed = Json::parse(document);
+  for (auto& [key, value] : parsed.items()) line[key] = std::move(value);
+  return line.dump(-1, ' ', false, Json::error_handler_t::replace) + '\n';
+}
+
+}  // namespace
+
+int RunEachFile(CommandIo& io, const std::vector<std::string>& nets, Joining joining, const std::string& output,
+                const FileRun& run) {
+  if (std::count(nets.begin(), nets.end(), kStandardStream) > 1) {
+    throw CommandFailure{kExitUsage, "standard input (-) can be read only once"};
+  }
+  if (nets.size() == 1) {
+    const std::string path = ResolveNetPath(nets.front());
+    CommandIo one{{}, io.err, io.verbosity};
+    const int status = run(one, path);
+    Deliver(io, path, output, one.out);
+    return status;
+  }
+  std::vector<std::string> paths;
+  for (const std::string& given : nets) paths.push_back(ResolveNetPath(given));
+  for (const std::string& path : paths) RefuseOverInput(path, output);
+  int worst = kExitDone;
+  std::string joined;
+  for (const std::string& path : paths) {
+    CommandIo one{{}, io.err, io.verbosity};
+    int status = kExitUsage;
+    try {
+      status = run(one, path);
+    } catch (const CommandFailure& f) {
+      Warn(io, f.message);
+      status = f.status;
+    }
+    worst = std::max(worst, status);
+    if (one.out.empty()) continue;
+    if (joining == Joining::kJsonLines) {
+      joined += JsonLine(path, one.out);
+    } else {
+      if (!joined.empty()) joined += '\n';
+      joined += "==> " + InputName(path) + " <==\n" + one.out;
+    }
+  }
+  Deliver(io, paths.front(), output, joined);
+  return worst;
+}
+
+}  // namespace kalvo::cli

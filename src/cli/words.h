@@ -1,0 +1,33 @@
+// The first words of a command line before the parser sees them: whether
+// they open the program on a data file, what `help` asks for, and a plain
+// message with a likely meaning for a word or an option that is no command.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvo::cli {
+
+// The candidate closest to word, when one is close enough to be what was
+// meant: a letter or two wrong, missing, extra or swapped, or the start of
+// just one candidate. Empty when none is.
+std::string ClosestWord(std::string_view word, std::span<const std::string> candidates);
+
+// Whether the arguments start the interactive program: none, or only the
+// name of an existing data file.
+bool OpensProgram(int argc, const char* const* argv);
+
+// The arguments after the program's name, with `help` and `help COMMAND`
+// turned into `--help` and `COMMAND --help`.
+std::vector<std::string> ArgumentsWithHelp(int argc, const char* const* argv);
+
+// What is wrong with the words before the command, or with the command word
+// itself, as the one line to print (without "kalvo: "); nullopt when the
+// parser may go on. commandOptions: every option name of every command.
+std::optional<std::string> FirstWordsProblem(const std::vector<std::string>& args,
+                                             const std::vector<std::string>& commandOptions);
+
+}  // namespace kalvo::cli

@@ -1,0 +1,58 @@
+#include "core/design_figures.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "core/flow_formulas.h"
+#include "core/units.h"
+
+namespace kalvo {
+
+namespace {
+
+// Ft of liquid per psi.
+double FtPerPsi(const Network& net) { return units::kSquareInchesPerSquareFoot / net.Liquid.Density; }
+
+}  // namespace
+
+PipeFigures PipeFiguresOf(const Network& net, int j) {
+  const EquipRecord& e = net.Equip[j];
+  const double rho = net.Liquid.Density, mu = net.Liquid.Viscosity;
+  const double d = e.D1, len = e.D2, flow = net.Item[j].Flow;
+  // The law's coefficients as a run sets them.
+  const double d4 = std::pow(d, 5) / law::PipeLossDivisor(len, rho);
+  const double d5 = law::PipeLowFlow(d, mu, rho);
+  const double coefA = law::PipeRoughnessTerm(e.D3);
+  const double coefB = law::PipeReynoldsTerm(law::ReynoldsPower(law::ReynoldsPerFlow(rho, mu, d)));
+  const double q = law::PipeEvalFlow(d5, std::fabs(flow));
+  const double lnTerm = law::PipeLogTerm(coefA, coefB, q);
+  const double drop = law::LawDrop(flow, law::PipeConduct(lnTerm, d4));
+  const double areaFt2 = std::numbers::pi / 4 * d * d / units::kSquareInchesPerSquareFoot;
+  PipeFigures f{};
+  f.velocityFtS = flow * units::kCubicFeetPerUsGallon / 60 / areaFt2;
+  f.reynoldsNumber = std::fabs(flow) * law::ReynoldsPerFlow(rho, mu, d);
+  f.frictionFactor = law::DarcyFriction(lnTerm);
+  f.headLossPsiPer100Ft = drop * 100 / len;
+  f.headLossFtPer100Ft = f.headLossPsiPer100Ft * FtPerPsi(net);
+  f.lowFlowRange = d5 > std::fabs(flow);
+  return f;
+}
+
+ValveFigures ValveFiguresOf(const Network& net, int j) {
+  const double drop = law::LawDrop(net.Item[j].Flow, law::ValveConduct(net.Equip[j].D1, net.Liquid.Density));
+  return {drop, drop * FtPerPsi(net)};
+}
+
+PumpFigures PumpFiguresOf(const Network& net, int j) {
+  const EquipRecord& e = net.Equip[j];
+  const double flow = net.Item[j].Flow;
+  const double rise = law::PumpRise(e.D1, law::PumpCubicOf(e.D1, e.D2, e.D3, e.D4, e.D5), e.D5, flow);
+  return {rise * FtPerPsi(net), flow * rise * units::kHpPerGpmPsi, flow / e.D5};
+}
+
+NodeFigures NodeFiguresOf(const Network& net, int n) {
+  const double gauge = NodeGaugePressure(net, n);
+  return {net.Node[n].NodeElev + gauge * FtPerPsi(net), gauge + units::kAtmospherePsi};
+}
+
+}  // namespace kalvo

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The command line's outputs from a shell: links as a redirection follows
+# them (a planted one refused), owner and mode kept, broken links refused,
+# the file-size limit, signals during a long write, a full standard output
+# for --help and --version, names that hold escape sequences, and values
+# that are not finite numbers.
+source "$(dirname "$0")/lib.sh"
+# Only the test's own shell cleans up, not a background child of it that a
+# signal meant for KALVO reaches before KALVO starts.
+work=$(mktemp -d); trap '[ "$BASHPID" = $$ ] && { cleanup; rm -rf "$work"; }' EXIT
+chmod 755 "$work"; cd "$work" || fail "no work directory"
+K=$KALVO_BIN
+cp "$KALVO_SRC/examples/LOOP.NET" "$KALVO_SRC/examples/LARGE.NET" .
+no_temp() { ! ls -A "$@" 2>/dev/null | grep -q '^\.kalvo-save-' || fail "temporary file left in $*"; }
+
+# --- Links -------------------------------------------------------------
+echo old >target; ln -s target link
+$K solve LOOP.NET -f json -o link 2>err || fail "through a link: $(cat err)"
+[ -L link ] && grep -q '"converged": true' target || fail "the link was not kept pointing at its file"
+ln -s nowhere dangling; ln -s self self; ln -s loop-b loop-a; ln -s loop-a loop-b
+for name in dangling self loop-a; do
+  $K solve LOOP.NET -o "$name" 2>err; st=$?
+  [ $st -eq 2 ] || fail "-o $name: status $st"
+  [ -L "$name" ] || fail "-o $name replaced the link"
+  [ "$(wc -l <err)" -eq 1 ] && grep -q "cannot write output file" err || fail "-o $name: $(cat err)"
+done
+grep -q "a link to a file that does not exist" <($K solve LOOP.NET -o dangling 2>&1) || fail "dangling link message"
+grep -q "a loop of links" <($K solve LOOP.NET -o self 2>&1) || fail "self-link message"
+no_temp .
+
+# A link planted by another user in a sticky folder everyone may write.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  shared=$work/shared; mkdir "$shared"; chmod 1777 "$shared"
+  echo secret >victim; chmod 600 victim
+  setpriv --reuid=65534 --regid=65534 --clear-groups ln -s "$work/victim" "$shared/out.json" || fail "cannot plant"
+  [ "$(stat -c %U "$shared/out.json")" != root ] || fail "the link is root's"
+  $K solve LOOP.NET -f json -o "$shared/out.json" 2>err; st=$?
+  [ $st -eq 2 ] || fail "planted link: status $st"
+  [ "$(cat victim)" = secret ] || fail "planted link replaced its target"
+  grep -q "a link in a shared folder that belongs to another user" err || fail "planted link: $(cat err)"
+  # Owner, group and mode of a replaced file; set-ID bits dropped.
+  while read -r owner mode want; do
+    echo old >owned; chown "$owner" owned; chmod "$mode" owned
+    $K solve LOOP.NET -o owned || fail "replace $owner $mode"
+    got="$(stat -c '%U:%G %a' owned)"
+    [ "$got" = "$owner $want" ] || fail "replace of $owner $mode gave $got"
+  done <<'TABLE'
+nobody:nogroup 664 664
+root:root 600 600
+nobody:root 4755 755
+root:nogroup 2775 775
+nobody:nogroup 6777 777
+TABLE
+else
+  echo "SKIP: planted link and ownership need root and setpriv"
+fi
+
+# A hard link stays linked.
+echo old >h1; ln h1 h2
+$K solve LOOP.NET -o h1 || fail "hard link"
+[ "$(stat -c %h h1)" -eq 2 ] && cmp -s h1 h2 && grep -q "PIPING RESULTS" h2 || fail "the hard link was split"
+
+# --- Limits ------------------------------------------------------------
+echo old >limited.json
+# The message goes through a pipe, which the limit does not apply to.
+(ulimit -f 0; exec "$K" solve LOOP.NET -f json -o limited.json 2>&1) | cat >err; st=${PIPESTATUS[0]}
+[ $st -eq 2 ] || fail "ulimit -f 0: status $st"
+grep -q "error 61, disk full" err || fail "ulimit -f 0: $(cat err)"
+[ "$(cat limited.json)" = old ] || fail "ulimit -f 0 changed the file"
+no_temp .
+
+# SIGINT and SIGTERM at any moment of a run with -o, most of it spent in
+# the write and its flush to the disk: no temporary file is left, and the
+# target is whole (old or new).
+$K solve LARGE.NET -f json -o large.ref || fail "LARGE.NET"
+killed=0
+for i in $(seq 1 100); do
+  cp large.ref large.json
+  for sig in INT TERM; do
+    "$K" solve LARGE.NET -f json -o large.json 2>/dev/null &
+    pid=$!
+    sleep "0.00$((RANDOM % 10))"
+    kill -"$sig" $pid 2>/dev/null
+    wait $pid 2>/dev/null
+    [ $? -gt 128 ] && killed=$((killed + 1))
+    no_temp .
+    cmp large.json large.ref || fail "the target is damaged after SIG$sig: $(ls -la large.json large.ref)"
+  done
+done
+echo "$killed of 200 runs ended by the signal"
+
+# Memory so tight that the layout library runs out inside the drawing: a
+# message with status 2, never a signal. (Not under the sanitizers, which
+# need more address space than any of these limits.)
+if ! ldd "$K" | grep -q libasan; then
+  for kb in 9000 10000 11000 12000 13000 14000 16000 20000; do
+    (ulimit -v $kb; exec "$K" draw LARGE.NET --solve -o tight.svg) 2>err; st=$?
+    case $st in
+      0) ;;
+      2) [ "$(wc -l <err)" -eq 1 ] && grep -q "^kalvo: " err || fail "ulimit -v $kb: $(cat err)" ;;
+      *) fail "ulimit -v $kb: draw ended with status $st: $(cat err)" ;;
+    esac
+  done
+fi
+
+# --- Standard output that cannot be written ---------------------------
+if [ -w /dev/full ]; then
+  for args in --help --version "solve --help"; do
+    # shellcheck disable=SC2086
+    $K $args >/dev/full 2>err; st=$?
+    [ $st -eq 2 ] || fail "$args >/dev/full: status $st"
+    grep -q "cannot write standard output" err || fail "$args >/dev/full: $(cat err)"
+  done
+fi
+
+# --- Names that hold escape sequences ---------------------------------
+python3 - <<'PY'
+s = open('LOOP.NET', 'rb').read()
+s = s.replace(b'"P1"', b'"P1\x1b]2;PWNED\x07\x1b[2J\r\nX"', 1)
+open('ESC.NET', 'wb').write(s)
+# The same pipe of length 0: the solver's refusal names it.
+open('ESC0.NET', 'wb').write(s.replace(b'X","DISCH","J1",6,500,', b'X","DISCH","J1",6,0,', 1))
+PY
+# The escape, the bell, and a carriage return that ends no line (the
+# report's line ends are CR LF and its pages form feeds).
+raw_controls() { LC_ALL=C grep -caP '[\x1b\x07]|\r(?!$)' "$1"; }
+for cmd in "solve ESC.NET" "report ESC.NET" "report ESC.NET -r" "check ESC.NET" "export ESC.NET --to inp" \
+  "solve ESC.NET -f csv" "solve ESC0.NET" "solve ESC0.NET -f json"; do
+  # shellcheck disable=SC2086
+  $K $cmd >out 2>err
+  [ "$(raw_controls err)" -eq 0 ] || fail "$cmd: a control character on stderr"
+  [ "$(wc -l <err)" -le 2 ] || fail "$cmd: a message split over lines: $(cat -v err)"
+  case $cmd in
+    *csv*) grep -qaF $'"P1\e]2;PWNED\a\e[2J\r\nX"' out || fail "CSV does not quote the name as data" ;;
+    *) [ "$(raw_controls out)" -eq 0 ] || fail "$cmd: a control character on stdout: $(grep -a P1 out | cat -v)" ;;
+  esac
+done
+$K solve ESC0.NET 2>&1 >/dev/null | grep -qF 'AT PIPE P1^[]2;PWNED^G^[[2J^M^JX: LENGTH IS 0' ||
+  fail "the refusal does not name the pipe visibly: $($K solve ESC0.NET 2>&1 | cat -v)"
+$K solve ESC.NET 2>/dev/null | grep -qF 'P1^[]2;' || fail "the text listing does not show the name visibly"
+
+# --- Values that are not finite numbers -------------------------------
+python3 - <<'PY'
+s = open('LOOP.NET', 'rb').read()
+# A heavy liquid and a node far up: the run converges, the pressure shown
+# at the node is not a finite number.
+open('ELEV.NET', 'wb').write(s.replace(b'"J1",10,0', b'"J1",1E308,0').replace(b'62.37,1.12,', b'500,1.12,'))
+open('CV.NET', 'wb').write(s.replace(b'"V1","J3","J4",25,', b'"V1","J3","J4",1E-200,'))
+open('VISC.NET', 'wb').write(s.replace(b'62.37,1.12,', b'62.37,1E308,'))
+open('DENS.NET', 'wb').write(s.replace(b'62.37,1.12,', b'1E-308,1.12,'))
+PY
+while read -r net cmd want; do
+  rm -f out.any
+  # shellcheck disable=SC2086
+  $K ${cmd//_/ } $net -o out.any 2>err; st=$?
+  [ $st -eq 1 ] || fail "$cmd $net: status $st"
+  [ -e out.any ] && fail "$cmd $net: a file was written"
+  grep -qF "$want" err || fail "$cmd $net: $(cat err)"
+done <<'TABLE'
+ELEV.NET solve_-f_json OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
+ELEV.NET solve_-f_csv OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
+ELEV.NET solve OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
+ELEV.NET draw_-s OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
+CV.NET export_--to_inp valve loss coefficient is not a finite number at V1
+VISC.NET export_--to_inp the liquid's viscosity is not a finite number
+DENS.NET export_--to_inp reservoir head is not a finite number at OUT1
+TABLE
+pass

@@ -1,0 +1,310 @@
+// Outputs written as a plain shell redirection would write them: the links
+// followed (and refused where a protected kernel refuses them), the owner,
+// group and mode of a replaced file, hard links, the file-size limit, and
+// the printer's waits that give way to a recorded signal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "core/errors.h"
+#include "core/interrupt.h"
+#include "host/file_printer.h"
+#include "host/safe_write.h"
+
+namespace kalvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+class OutputTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kalvo_output_" + std::to_string(::getpid()) + "_" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    ClearRecordedSignal();
+    fs::remove_all(dir_);
+  }
+
+  std::string P(const std::string& name) const { return (dir_ / name).string(); }
+
+  static std::string Read(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void Put(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+  // The temporary files left in the folder.
+  int TempFiles() const {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) n += e.path().filename().string().starts_with(".kalvo-save-");
+    return n;
+  }
+
+  fs::path dir_;
+};
+
+// The error number and what() of a write, or 0.
+struct Outcome {
+  int number = 0;
+  std::string why;
+};
+Outcome WriteOutcome(const std::string& path, const std::string& bytes) {
+  try {
+    WriteOutputFile(path, bytes);
+  } catch (const RunTimeError& e) {
+    return {e.number, e.what()};
+  }
+  return {};
+}
+
+TEST_F(OutputTest, BrokenLinksAreErrorsAndStayLinks) {
+  fs::create_symlink("nowhere", P("dangling"));
+  fs::create_symlink("self", P("self"));
+  fs::create_symlink("b", P("a"));
+  fs::create_symlink("a", P("b"));
+  fs::create_symlink("missing-dir/file", P("into-nothing"));
+  struct Case {
+    const char* name;
+    int number;
+    const char* why;
+  };
+  for (const Case& c : {Case{"dangling", kErrFileNotFound, "a link to a file that does not exist"},
+                        Case{"self", kErrFileNotFound, "a loop of links"},
+                        Case{"a", kErrFileNotFound, "a loop of links"},
+                        Case{"into-nothing", kErrFileNotFound, kFileErrorText}}) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = WriteOutcome(P(c.name), "new");
+    EXPECT_EQ(o.number, c.number);
+    EXPECT_EQ(o.why, c.why);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(P(c.name))));
+  }
+  EXPECT_EQ(TempFiles(), 0);
+}
+
+TEST_F(OutputTest, LinksKeepPointingAtTheFileTheyName) {
+  fs::create_directories(dir_ / "real");
+  Put(P("real/target"), "old");
+  fs::create_symlink("real/target", P("link"));
+  fs::create_symlink("link", P("link-to-link"));
+  fs::create_directory_symlink("real", P("dirlink"));
+  for (const char* name : {"link", "link-to-link", "dirlink/target"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(WriteOutcome(P(name), name).number, 0);
+    EXPECT_EQ(Read(P("real/target")), name);
+  }
+  // A new file through a link to a folder is made in that folder.
+  EXPECT_EQ(WriteOutcome(P("dirlink/new"), "x").number, 0);
+  EXPECT_EQ(Read(P("real/new")), "x");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(P("link"))));
+  EXPECT_EQ(TempFiles(), 0);
+}
+
+// A link planted by another user in a sticky folder everyone may write is
+// never followed, whatever the kernel's own protection; one of this user
+// or of the folder's owner is.
+TEST_F(OutputTest, LinkPlantedByAnotherUserInASharedFolderIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
+  const fs::path shared = dir_ / "shared";
+  fs::create_directories(shared);
+  chmod(shared.c_str(), 01777);
+  Put(P("victim"), "secret");
+  ASSERT_EQ(symlink(P("victim").c_str(), (shared / "planted").c_str()), 0);
+  ASSERT_EQ(lchown((shared / "planted").c_str(), kNobody, kNoGroup), 0);
+  ASSERT_EQ(symlink(P("victim").c_str(), (shared / "mine").c_str()), 0);
+
+  const Outcome o = WriteOutcome((shared / "planted").string(), "replaced");
+  EXPECT_EQ(o.number, kErrPermissionDenied);
+  EXPECT_EQ(o.why, "a link in a shared folder that belongs to another user");
+  EXPECT_EQ(Read(P("victim")), "secret");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(shared / "planted")));
+
+  // The same link where the folder is not sticky, or the link is this user's.
+  EXPECT_EQ(WriteOutcome((shared / "mine").string(), "mine").number, 0);
+  EXPECT_EQ(Read(P("victim")), "mine");
+  chmod(shared.c_str(), 0777);
+  EXPECT_EQ(WriteOutcome((shared / "planted").string(), "not sticky").number, 0);
+  EXPECT_EQ(Read(P("victim")), "not sticky");
+}
+
+// Owner, group and mode around a replace; set-user-ID and set-group-ID are
+// not carried onto the new contents.
+TEST_F(OutputTest, ReplaceKeepsOwnerGroupAndModeButNotSetIdBits) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  struct Case {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode, expected;
+  };
+  const Case cases[] = {
+      {kNobody, kNoGroup, 0664, 0664},  {0, 0, 0600, 0600},         {kNobody, 0, 0640, 0640},
+      {0, kNoGroup, 04755, 0755},       {kNobody, kNoGroup, 02775, 0775}, {0, 0, 06777, 0777},
+      {kNobody, kNoGroup, 01644, 01644},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string file = P("f" + std::to_string(k++));
+    SCOPED_TRACE(file);
+    Put(file, "old");
+    ASSERT_EQ(chown(file.c_str(), c.uid, c.gid), 0);
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    ASSERT_EQ(WriteOutcome(file, "new contents").number, 0);
+    struct stat st{};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.uid);
+    EXPECT_EQ(st.st_gid, c.gid);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    EXPECT_EQ(Read(file), "new contents");
+  }
+  EXPECT_EQ(TempFiles(), 0);
+}
+
+// Another user's file this user may write (group-writable) cannot be given
+// a new owner: it is written in place and stays that user's, as with ">".
+TEST_F(OutputTest, AnotherUsersWritableFileIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+  const std::string file = P("theirs");
+  Put(file, "a longer old content");
+  ASSERT_EQ(chown(file.c_str(), 0, kNoGroup), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+  chmod(dir_.c_str(), 0777);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // As nobody, in group nogroup.
+    if (setgid(kNoGroup) != 0 || setuid(kNobody) != 0) _exit(3);
+    _exit(WriteOutcome(file, "new").number == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  struct stat st{};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_gid, kNoGroup);
+  EXPECT_EQ(Read(file), "new");
+  EXPECT_EQ(TempFiles(), 0);
+}
+
+// Hard links stay linked: every name shows the new contents.
+TEST_F(OutputTest, HardLinksKeepSharingTheFile) {
+  Put(P("one"), "old contents, longer than the new");
+  fs::create_hard_link(P("one"), P("two"));
+  ASSERT_EQ(WriteOutcome(P("one"), "new").number, 0);
+  EXPECT_EQ(Read(P("one")), "new");
+  EXPECT_EQ(Read(P("two")), "new");
+  EXPECT_EQ(fs::hard_link_count(P("one")), 2u);
+  EXPECT_EQ(TempFiles(), 0);
+}
+
+// Under a file-size limit a write fails as a full disk (61): the old file
+// stays and no temporary file is left; the printer says the same. In a
+// child, since the limit is the process's.
+TEST_F(OutputTest, FileSizeLimitIsADiskFull) {
+  Put(P("out"), "old");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_FSIZE, &none);
+    const int save = WriteOutcome(P("out"), "new").number;
+    int printed = 0;
+    try {
+      FilePrinter printer(P("KALVO.PRN"));
+      printer.Write("x");
+      printer.Finish();
+    } catch (const RunTimeError& e) {
+      printed = e.number;
+    }
+    _exit(save == kErrDiskFull && printed == kErrDiskFull ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(P("out")), "old");
+  EXPECT_EQ(TempFiles(), 0);
+}
+
+// A recorded signal ends a write between chunks: the old file stays, the
+// temporary file goes.
+TEST_F(OutputTest, RecordedSignalEndsAWriteAndRemovesItsTemporaryFile) {
+  Put(P("out"), "old");
+  RecordSignal(SIGTERM);
+  try {
+    SafeWriteFile(P("out"), std::string(3 * kWriteChunk, 'x'));
+    ADD_FAILURE() << "the write went on";
+  } catch (const Interrupted& e) {
+    EXPECT_EQ(e.signal, SIGTERM);
+  }
+  EXPECT_EQ(Read(P("out")), "old");
+  EXPECT_EQ(TempFiles(), 0);
+}
+
+// A pipe with no reader as the printer: the wait gives way to a signal
+// recorded while it waits, and the print ends with Interrupted.
+TEST_F(OutputTest, PrinterPipeWithoutReaderGivesWayToASignal) {
+  const std::string fifo = P("KALVO.PRN");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::thread later([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    RecordSignal(SIGTERM);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  int ended = 0;
+  try {
+    FilePrinter printer(fifo);
+    printer.Write("report\r\n");
+    printer.Finish();
+  } catch (const Interrupted& e) {
+    ended = e.signal;
+  }
+  later.join();
+  EXPECT_EQ(ended, SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, FilePrinter::kTimeout);
+}
+
+// A reader that stops reading: the printer waits for it, and gives way too.
+TEST_F(OutputTest, PrinterPipeThatTakesNoMoreGivesWayToASignal) {
+  const std::string fifo = P("KALVO.PRN");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::thread later([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    RecordSignal(SIGHUP);
+  });
+  int ended = 0;
+  try {
+    FilePrinter printer(fifo);
+    printer.Write(std::string(1 << 20, 'x'));  // more than a pipe holds
+  } catch (const Interrupted& e) {
+    ended = e.signal;
+  }
+  later.join();
+  close(reader);
+  EXPECT_EQ(ended, SIGHUP);
+}
+
+}  // namespace
+}  // namespace kalvo

@@ -1,0 +1,140 @@
+// The atomic write and the bounded read of host/safe_write: a failure at any
+// step keeps the old file and leaves no stray one; host failures become the
+// error numbers users see.
+#include "host/safe_write.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "core/errors.h"
+
+namespace kalvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExampleBytes =
+    "3,2,2,1,0,0,1,62.37,1.12,\"Water\"\r\n"
+    "\"IN\",\"\",\"A\",50,0,0,0,0,4\r\n"
+    "\"P1\",\"A\",\"B\",4,250,.0000375,0,0,1\r\n"
+    "\"OUT\",\"\",\"B\",0,0,0,0,0,4\r\n"
+    "\"A\",0,0\r\n"
+    "\"B\",0,0\r\n";
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// Each test runs in an empty directory of its own.
+class SafeWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    std::string tmpl = (fs::temp_directory_path() / "kalvo-write-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    fs::current_path(tmpl);
+    dir_ = fs::current_path();
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+  std::set<std::string> DirNames() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+    return names;
+  }
+
+  fs::path home_, dir_;
+};
+
+TEST_F(SafeWriteTest, FailureAtEveryStepLeavesTheOldFileAndNoStrayFile) {
+  const std::string old = "old\r\n";
+  const std::string big(3 * kWriteChunk + 17, 'x');  // several write calls
+  for (WriteStep step : {WriteStep::kCreate, WriteStep::kWrite, WriteStep::kSync, WriteStep::kClose,
+                         WriteStep::kRename}) {
+    for (int failAt : {1, 3}) {
+      SCOPED_TRACE(static_cast<int>(step));
+      SCOPED_TRACE(failAt);
+      WriteFile("T.NET", old);
+      int seen = 0;
+      try {
+        SafeWriteFile("T.NET", big, [&](WriteStep s) { return s == step && ++seen == failAt ? ENOSPC : 0; });
+        // Only the writes come more than once.
+        EXPECT_TRUE(failAt > 1 && step != WriteStep::kWrite);
+        EXPECT_EQ(ReadFile("T.NET"), big);
+      } catch (const RunTimeError& e) {
+        EXPECT_EQ(e.number, kErrDiskFull);
+        EXPECT_EQ(ReadFile("T.NET"), old);
+      }
+      EXPECT_EQ(DirNames(), (std::set<std::string>{"T.NET"}));
+    }
+  }
+}
+
+TEST_F(SafeWriteTest, WritesNewFilesWithTheUsualPermissions) {
+  const mode_t mask = umask(022);
+  SafeWriteFile("new.NET", kExampleBytes);
+  umask(mask);
+  EXPECT_EQ(ReadFile("new.NET"), kExampleBytes);
+  EXPECT_EQ(fs::status("new.NET").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  SafeWriteFile("empty.NET", "");
+  EXPECT_EQ(ReadFile("empty.NET"), "");
+  fs::create_directory("sub");
+  SafeWriteFile("sub/in.NET", "x");
+  EXPECT_EQ(ReadFile("sub/in.NET"), "x");
+}
+
+TEST_F(SafeWriteTest, ErrorNumbersOfHostFailures) {
+  const struct {
+    int err;
+    int number;
+  } cases[] = {
+      {ENOENT, kErrFileNotFound},     {ENOTDIR, kErrFileNotFound},   {EISDIR, kErrFileNotFound},
+      {ENAMETOOLONG, kErrBadFileName}, {EILSEQ, kErrBadFileName},    {ENOSPC, kErrDiskFull},
+      {EDQUOT, kErrDiskFull},         {EFBIG, kErrDiskFull},          {EACCES, kErrPermissionDenied},
+      {EPERM, kErrPermissionDenied},  {EROFS, kErrPermissionDenied}, {EIO, kErrPathFileAccess},
+      {EBUSY, kErrPathFileAccess},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileErrorNumber(c.err), c.number) << c.err;
+  // Real failures reach the same numbers.
+  auto numberOf = [](auto&& f) {
+    try {
+      f();
+    } catch (const RunTimeError& e) {
+      return static_cast<int>(e.number);
+    }
+    return 0;
+  };
+  EXPECT_EQ(numberOf([] { SafeWriteFile("nodir/x.NET", "x"); }), kErrFileNotFound);
+  EXPECT_EQ(numberOf([] { SafeWriteFile(std::string(300, 'n') + ".NET", "x"); }), kErrBadFileName);
+  EXPECT_EQ(numberOf([] { ReadWholeFile("missing.NET"); }), kErrFileNotFound);
+  EXPECT_EQ(numberOf([] { ReadWholeFile(std::string(300, 'n') + ".NET"); }), kErrBadFileName);
+  fs::create_directory("d.NET");
+  EXPECT_EQ(numberOf([] { SafeWriteFile("d.NET", "x"); }), kErrFileNotFound);
+  EXPECT_EQ(numberOf([] { ReadWholeFile("d.NET"); }), kErrFileNotFound);
+  EXPECT_EQ(DirNames(), (std::set<std::string>{"d.NET"}));
+}
+
+TEST_F(SafeWriteTest, ReadStopsAtTheLimit) {
+  WriteFile("long.NET", std::string(1000, 'a'));
+  EXPECT_EQ(ReadWholeFile("long.NET", 100), std::string(100, 'a'));
+  EXPECT_EQ(ReadWholeFile("long.NET").size(), 1000u);
+}
+
+}  // namespace
+}  // namespace kalvo
