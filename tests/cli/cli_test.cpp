@@ -798,6 +798,33 @@ std::string Cells(std::initializer_list<std::pair<int, std::string>> cells) {
 
 std::string Tenths(double x) { return NumText(FloorTenth(x)); }
 
+// --method reaches the run in every solving command: Newton's step ends in
+// fewer iterations than the screens' own, at the same stopping test, and
+// auto keeps the screens' iteration for a network they hold.
+TEST_F(CliTest, MethodChoosesTheIteration) {
+  auto iterations = [&](const std::vector<std::string>& args) {
+    const RunResult run = RunKalvo(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    int lines = 0;
+    for (std::size_t at = run.err.find(": iteration "); at != std::string::npos; at = run.err.find(": iteration ", at + 1)) ++lines;
+    return lines;
+  };
+  const std::string grid = Example("GRID.NET");
+  const int secant = iterations({"solve", grid, "-v", "--method", "secant"});
+  EXPECT_EQ(iterations({"solve", grid, "-v"}), secant);
+  EXPECT_EQ(iterations({"solve", grid, "-v", "--method", "auto"}), secant);
+  const int newton = iterations({"solve", grid, "-v", "--method", "newton"});
+  EXPECT_GT(newton, 0);
+  EXPECT_LT(newton, secant);
+  for (const char* command : {"report", "draw", "export"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {command, grid, "-v", "--method", "newton", "-o", "/dev/null"};
+    args.push_back(std::string(command) == "report" ? "--results" : "--solve");
+    if (std::string(command) == "export") args.insert(args.end(), {"--to", "inp"});
+    EXPECT_EQ(iterations(args), newton);
+  }
+}
+
 TEST_F(CliTest, JsonAgreesWithTheResultsScreensAndBalances) {
   for (const char* name : {"LARGE.NET", "GRID.NET"}) {
     const RunResult run = RunKalvo({"solve", Example(name), "--format", "json"});
