@@ -25,17 +25,7 @@ using units::Quantity;
 using units::System;
 
 
-bool ValidNode(const Network& net, int n) { return n >= 1 && n <= RecordCount(net.Comp.NumCompNodes); }
-
-std::string TypeWord(Int16 type) {
-  switch (type) {
-    case kPipe: return "pipe";
-    case kValve: return "valve";
-    case kPump: return "pump";
-    case kInOut: return "inlet/outlet";
-    default: return "none";
-  }
-}
+bool ValidNode(const Network& net, int n) { return n >= 1 && n <= CompNodeCount(net); }
 
 std::string Trimmed(std::string_view s) { return std::string(Trim(s)); }
 
@@ -147,7 +137,8 @@ std::optional<double> PressureAt(const Network& net, int n) {
 }
 
 EquipRow EquipAt(const Network& net, int j) {
-  EquipRow row{NameUtf8(net.Equip[j].EName), TypeWord(net.Equip[j].EType), NameUtf8(net.Equip[j].UpNode),
+  const char* type = TypeWord(net.Equip[j].EType);
+  EquipRow row{NameUtf8(net.Equip[j].EName), type != nullptr ? type : "none", NameUtf8(net.Equip[j].UpNode),
                NameUtf8(net.Equip[j].DnNode), net.Item[j].Flow, {}, {}, {},
                DataFields(net, j)};
   row.downPressure = PressureAt(net, net.Comp.DnNodeNo[j]);
@@ -294,7 +285,7 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
                      {"Power", LabelOf(Quantity::kPower, s)},
                      {"Flow", "of rated"}},
                     {}};
-  for (int j = 1; j <= RecordCount(net.NumEquip); ++j) {
+  for (int j = 1; j <= EquipCount(net); ++j) {
     const std::string& name = net.Equip[j].EName;
     switch (net.Equip[j].EType) {
       case kPipe: {
@@ -327,7 +318,7 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
                      {"Head", LabelOf(Quantity::kHead, s)},
                      {"Pressure", LabelOf(Quantity::kAbsPressure, s)}},
                     {}};
-  for (int n = 1; n <= RecordCount(net.Comp.NumCompNodes); ++n) {
+  for (int n = 1; n <= CompNodeCount(net); ++n) {
     const NodeFigures f = NodeFiguresOf(net, n);
     nodes.rows.push_back({net.Comp.NodeTab[n], FigureText(units::Convert(f.headFt, Quantity::kHead, s)),
                           FigureText(units::Convert(f.pressurePsia, Quantity::kAbsPressure, s))});
@@ -358,6 +349,28 @@ void CsvLine(std::string& out, const std::vector<std::string>& fields) {
 }
 
 }  // namespace
+
+const char* TypeWord(Int16 type) {
+  switch (type) {
+    case kPipe: return "pipe";
+    case kValve: return "valve";
+    case kPump: return "pump";
+    case kInOut: return "inlet/outlet";
+    case kNoType: return "none";
+    default: return nullptr;
+  }
+}
+
+std::array<const char*, 5> DataFieldNames(Int16 type) {
+  switch (type) {
+    case kPipe: return {"diameter_in", "length_ft", "relative_roughness", nullptr, nullptr};
+    case kValve: return {"cv", nullptr, nullptr, nullptr, nullptr};
+    case kPump:
+      return {"block_pressure_psia", "pressure_50_psia", "pressure_100_psia", "pressure_150_psia", "rated_flow_gpm"};
+    case kInOut: return {"pressure_psig", nullptr, nullptr, nullptr, nullptr};
+    default: return {nullptr, nullptr, nullptr, nullptr, nullptr};
+  }
+}
 
 std::string NameUtf8(std::string_view name) { return Cp437ToUtf8(name, ControlCodes::kKept); }
 
@@ -391,7 +404,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run, const Results
   const Column maxError{"max_error", Quantity::kFlow}, tolerance{"tolerance", Quantity::kFlow},
       density{"density", Quantity::kDensity}, viscosity{"viscosity", Quantity::kViscosity};
   std::string out;
-  out.reserve(RecordCount(net.NumEquip) * 720 + RecordCount(net.Comp.NumCompNodes) * 260 + 512);
+  out.reserve(EquipCount(net) * 720 + CompNodeCount(net) * 260 + 512);
   JsonWriter w(out);
   w.Open('{');
   w.Member("converged", run.converged);
@@ -419,7 +432,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run, const Results
   w.Close('}');
   w.Key("nodes");
   w.Open('[');
-  for (int n = 1; run.hasResults && n <= RecordCount(net.Comp.NumCompNodes); ++n) {
+  for (int n = 1; run.hasResults && n <= CompNodeCount(net); ++n) {
     NodeRow r = NodeAt(net, n);
     w.Element();
     w.Open('{');
@@ -436,7 +449,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run, const Results
   w.Close(']');
   w.Key("equipment");
   w.Open('[');
-  for (int i = 1; run.hasResults && i <= RecordCount(net.NumEquip); ++i) {
+  for (int i = 1; run.hasResults && i <= EquipCount(net); ++i) {
     EquipRow r = EquipAt(net, i);
     w.Element();
     w.Open('{');
@@ -470,7 +483,7 @@ std::string ResultsCsv(const Network& net, const ResultsOptions& options) {
       header.push_back(c->Key(s));
     }
     CsvLine(out, header);
-    for (int n = 1; n <= RecordCount(net.Comp.NumCompNodes); ++n) {
+    for (int n = 1; n <= CompNodeCount(net); ++n) {
       const NodeRow r = NodeAt(net, n);
       CsvLine(out, {CsvField(r.name), number(kElevation, r.elevation), number(kNodePressure, r.pressure),
                     number(kNetFlow, r.netFlow), number(kFlowError, r.flowError), r.fixed ? "true" : "false",
@@ -485,7 +498,7 @@ std::string ResultsCsv(const Network& net, const ResultsOptions& options) {
   }
   for (const Column* c : kEquipmentColumns) header.push_back(c->Key(s));
   CsvLine(out, header);
-  for (int i = 1; i <= RecordCount(net.NumEquip); ++i) {
+  for (int i = 1; i <= EquipCount(net); ++i) {
     const EquipRow r = EquipAt(net, i);
     auto optional = [&](const Column& c, const std::optional<double>& us) {
       return us ? number(c, *us) : std::string();

@@ -3,6 +3,7 @@
 // tables (nodes, then equipment).
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,14 @@ std::string ResultsCsv(const Network& net, const ResultsOptions& options = {});
 // A name of the network, code page 437 bytes, as UTF-8 (Cp437ToUtf8), its
 // control characters kept as data for the writer to escape or quote.
 std::string NameUtf8(std::string_view name);
+
+// The JSON word of an equipment type ("pipe", "valve", "pump",
+// "inlet/outlet", "none" for 0), or null for a code no type has.
+const char* TypeWord(Int16 type);
+
+// The JSON names of D1..D5 for a type, null where the type gives the field
+// no meaning.
+std::array<const char*, 5> DataFieldNames(Int16 type);
 
 
 }  // namespace kalvo::cli

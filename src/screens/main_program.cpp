@@ -54,41 +54,26 @@ void MainMenu(Console& con, ProgramState& st) {
   for (;;) {
     MenuWindows windows(con, " MAIN MENU ");
     bool reopen = false;
+    // An item that takes the screen: the menu's windows close first and
+    // open again after it.
+    const auto away = [&](auto item) {
+      windows.Close();
+      item();
+      reopen = true;
+    };
     while (!reopen) {
       const Int16 remembered = ms.current;
       switch (PopupMenu(con, st.menus.MainMenuDef, ms)) {
-        case 1:
-          windows.Close();
-          DataEntryMenu(con, st);
-          reopen = true;
-          break;
-        case 2:
-          windows.Close();
-          PrintDataListing(con, st);
-          reopen = true;
-          break;
-        case 3:
-          CompileModel(con, st);
-          break;
-        case 4:
-          windows.Close();
-          RunUntilMainMenu(Next::SolveNetwork, con, st);
-          reopen = true;
-          break;
-        case 5:
-          windows.Close();
-          RunUntilMainMenu(Next::SelectOutputDevice, con, st);
-          reopen = true;
-          break;
+        case 1: away([&] { DataEntryMenu(con, st); }); break;
+        case 2: away([&] { PrintDataListing(con, st); }); break;
+        case 3: CompileModel(con, st); break;
+        case 4: away([&] { RunUntilMainMenu(Next::SolveNetwork, con, st); }); break;
+        case 5: away([&] { RunUntilMainMenu(Next::SelectOutputDevice, con, st); }); break;
         case 6:
           windows.Close();
           SaveNetwork(con, st);
           return;
-        case 7:
-          windows.Close();
-          LoadNetwork(con, st);
-          reopen = true;
-          break;
+        case 7: away([&] { LoadNetwork(con, st); }); break;
         case 8:
           windows.Close();
           ExitProgram(con);

@@ -1,6 +1,7 @@
 #include "solver/node_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <bit>
 #include <cstdint>
 
@@ -50,10 +51,44 @@ struct Bits {
 
 bool IsSolved(int o, int n) { return o >= 1 && o <= n; }
 
+// Newton's step on the laws of pipes and valves, whose pressure difference
+// goes as the square of the flow (dP = Q^2 / Conduct, LinCoef = Conduct / Q
+// the secant): each enters the node equations with its derivative
+// p = Conduct / 2|Q| = LinCoef / 2, and its flow is
+// taken as Q - p dP(Q) + p dP, so the pressures solve
+//   sum of p (P_other - P_i) = NetFlow(i) - sum of (Q - p dP(Q)) into i.
+// A pump keeps the secant law of the iteration.
+}  // namespace
+
+double NewtonCoefficient(const Network& net, int e) {
+  const Int16 type = net.Equip[e].EType;
+  return type == kPipe || type == kValve ? 0.5 * net.Item[e].LinCoef : net.Item[e].LinCoef;
+}
+
+double NewtonKnownFlow(const Network& net, int e) {
+  const ItemState& item = net.Item[e];
+  if (item.LinCoef == 0) return 0;
+  return item.Flow - NewtonCoefficient(net, e) * (item.Flow / item.LinCoef);
+}
+
+namespace {
+
+double NewtonFlowTerm(const Network& net, double b, int i, int e) {
+  const Int16 type = net.Equip[e].EType;
+  if (type != kPipe && type != kValve) return b;
+  const double known = NewtonKnownFlow(net, e);
+  return b - (net.Comp.UpNodeNo[e] == i ? -known : known);
+}
+
 }  // namespace
 
 void NodeSystem::Analyze(const Network& net) {
   n_ = net.Comp.NumUnknown;
+  sparse_ = n_ > kMaxRecords;
+  if (sparse_) {
+    AnalyzeSparse(net);
+    return;
+  }
   std::array<Bits, kMaxRecords> adj{};
   Bits fixedNeighbour;
   int p = 1;
@@ -142,7 +177,87 @@ void NodeSystem::Analyze(const Network& net) {
   analyzed_ = true;
 }
 
+void NodeSystem::AnalyzeSparse(const Network& net) {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  std::vector<int> start(n + 1, 0), adj;
+  std::vector<char> reached(n, 0);
+  int p = 1;
+  for (int i = 1; i <= n_; ++i) {
+    start[static_cast<std::size_t>(i) - 1] = static_cast<int>(adj.size());
+    for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
+      const int o = net.Comp.NodeItems[p];
+      const int kind = net.Comp.NodeItems[p + 2];
+      if (kind >= 4) {
+        reached[static_cast<std::size_t>(i) - 1] = 1;
+      } else if (IsSolved(o, n_) && o != i) {
+        adj.push_back(o - 1);
+      }
+    }
+  }
+  start[n] = static_cast<int>(adj.size());
+
+  // Every solved node must reach a fixed pressure through the items.
+  std::vector<int> queue;
+  queue.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (reached[i]) queue.push_back(static_cast<int>(i));
+  }
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const std::size_t v = static_cast<std::size_t>(queue[head]);
+    for (int x = start[v]; x < start[v + 1]; ++x) {
+      const std::size_t u = static_cast<std::size_t>(adj[static_cast<std::size_t>(x)]);
+      if (!reached[u]) {
+        reached[u] = 1;
+        queue.push_back(static_cast<int>(u));
+      }
+    }
+  }
+  reachesFixed_ = queue.size() == n;
+
+  ldl_.Analyze(n_, start, adj);
+  itemSlot_.assign(static_cast<std::size_t>(p), -1);
+  p = 1;
+  for (int i = 1; i <= n_; ++i) {
+    for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
+      const int o = net.Comp.NodeItems[p];
+      const int kind = net.Comp.NodeItems[p + 2];
+      // Below the diagonal once, from the end ordered later: the slot is
+      // the same from either end, so the later end in the node order adds it.
+      if (kind < 4 && IsSolved(o, n_) && o < i) itemSlot_[static_cast<std::size_t>(p)] = ldl_.OffDiagonalSlot(i - 1, o - 1);
+    }
+  }
+  analyzed_ = true;
+}
+
+void NodeSystem::AssembleSparse(Network& net) {
+  std::vector<double>& w = ldl_.Values();
+  std::fill(w.begin(), w.end(), 0.0);
+  int p = 1;
+  for (int i = 1; i <= n_; ++i) {
+    double s = 0;
+    double b = net.Node[i].NetFlow;
+    net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
+    for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
+      const int o = net.Comp.NodeItems[p];
+      const int e = net.Comp.NodeItems[p + 1];
+      const int kind = net.Comp.NodeItems[p + 2];
+      const double g = newton_ ? NewtonCoefficient(net, e) : net.Item[e].LinCoef;
+      s = s - g;
+      const int slot = itemSlot_[static_cast<std::size_t>(p)];
+      if (slot >= 0) w[static_cast<std::size_t>(slot)] += g;
+      b = AddKnownFlow(b, kind, g, net.Equip[e].D1, net.Sol.NodePress[o]);
+      if (newton_) b = NewtonFlowTerm(net, b, i, e);
+    }
+    w[static_cast<std::size_t>(ldl_.DiagonalSlot(i - 1))] = s;
+    net.Sol.Rhs[i] = b;
+  }
+}
+
 void NodeSystem::Assemble(Network& net) {
+  if (sparse_) {
+    AssembleSparse(net);
+    return;
+  }
   for (int k = 0; k < n_; ++k) {
     w_[k][k] = 0;
     for (int x = start_[k]; x < start_[k + 1]; ++x) w_[rows_[x]][k] = 0;
@@ -157,7 +272,7 @@ void NodeSystem::Assemble(Network& net) {
       const int o = net.Comp.NodeItems[p];
       const int e = net.Comp.NodeItems[p + 1];
       const int kind = net.Comp.NodeItems[p + 2];
-      const double g = net.Item[e].LinCoef;
+      const double g = newton_ ? NewtonCoefficient(net, e) : net.Item[e].LinCoef;
       const double p0 = net.Equip[e].D1;
       s = s - g;
       // An item between two solved nodes is listed at both; its coefficient
@@ -165,6 +280,7 @@ void NodeSystem::Assemble(Network& net) {
       // parallel add their coefficients.
       if (kind < 4 && IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
       b = AddKnownFlow(b, kind, g, p0, net.Sol.NodePress[o]);
+      if (newton_) b = NewtonFlowTerm(net, b, i, e);
     }
     w_[pi][pi] = s;
     net.Sol.Rhs[i] = b;
@@ -173,6 +289,11 @@ void NodeSystem::Assemble(Network& net) {
 
 Int16 NodeSystem::Solve(Network& net) {
   if (!reachesFixed_) return 1;
+  if (sparse_) {
+    if (!ldl_.Factor()) return 1;
+    ldl_.Solve(net.Sol.Rhs.data() + 1);
+    return 0;
+  }
   // Right-looking L D L^T over the fixed pattern: the diagonal of the
   // (negative definite) node matrix must stay negative.
   for (int k = 0; k < n_; ++k) {
