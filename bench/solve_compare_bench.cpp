@@ -13,7 +13,7 @@
 #include "compile/compiler.h"
 #include "example_networks.h"
 #include "core/datafile.h"
-#include "solver/linear.h"
+#include "support/linear.h"
 #include "solver/network_solver.h"
 
 #if __has_include("solver/node_system.h")
@@ -116,14 +116,15 @@ void Linear(benchmark::State& state, const char* file) {
   }
   state.counters["factorEntries"] = sys->FactorEntries();
 #else
-  AssembleEquations(*net);
-  const auto mat = std::make_unique<Matrix>(net->Sol.Mat);
-  const Table<double> rhs = net->Sol.Rhs;
+  auto ref = std::make_unique<ReferenceSystem>();
+  AssembleEquations(*net, *ref);
+  const auto mat = std::make_unique<Matrix>(ref->Mat);
+  const Table<double> rhs = ref->Rhs;
   for (auto _ : state) {
-    net->Sol.Mat = *mat;
-    net->Sol.Rhs = rhs;
-    SolveLinear(*net);
-    benchmark::DoNotOptimize(net->Sol.Singular);
+    ref->Mat = *mat;
+    ref->Rhs = rhs;
+    SolveLinear(*net, *ref);
+    benchmark::DoNotOptimize(ref->Singular);
   }
 #endif
 }
@@ -131,12 +132,13 @@ void Linear(benchmark::State& state, const char* file) {
 void LinearCopyOnly(benchmark::State& state, const char* file) {
   auto net = Started(file);
   UpdateFlowLaws(*net);
-  AssembleEquations(*net);
-  const auto mat = std::make_unique<Matrix>(net->Sol.Mat);
-  const Table<double> rhs = net->Sol.Rhs;
+  auto ref = std::make_unique<ReferenceSystem>();
+  AssembleEquations(*net, *ref);
+  const auto mat = std::make_unique<Matrix>(ref->Mat);
+  const Table<double> rhs = ref->Rhs;
   for (auto _ : state) {
-    net->Sol.Mat = *mat;
-    net->Sol.Rhs = rhs;
+    ref->Mat = *mat;
+    ref->Rhs = rhs;
     benchmark::ClobberMemory();
   }
 }

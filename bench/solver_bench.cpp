@@ -16,7 +16,7 @@
 #include "compile/compiler.h"
 #include "example_networks.h"
 #include "core/datafile.h"
-#include "solver/linear.h"
+#include "support/linear.h"
 #include "solver/network_solver.h"
 #include "support/plain_elimination.h"
 #include "tui/console.h"
@@ -69,18 +69,19 @@ void WholeSolve(benchmark::State& state, const char* file) {
 void Elimination(benchmark::State& state, const char* file, bool sparse) {
   auto net = Started(file);
   UpdateFlowLaws(*net);
-  AssembleEquations(*net);
-  const auto mat = std::make_unique<Matrix>(net->Sol.Mat);
-  const Table<double> rhs = net->Sol.Rhs;
+  auto ref = std::make_unique<ReferenceSystem>();
+  AssembleEquations(*net, *ref);
+  const auto mat = std::make_unique<Matrix>(ref->Mat);
+  const Table<double> rhs = ref->Rhs;
   // The copy back is timed with the elimination: pausing the timer costs more
   // than copying the 40 KB matrix.
   for (auto _ : state) {
-    net->Sol.Mat = *mat;
-    net->Sol.Rhs = rhs;
+    ref->Mat = *mat;
+    ref->Rhs = rhs;
     if (sparse) {
-      benchmark::DoNotOptimize(SolveLinear(net->Sol.Mat, net->Sol.Rhs, net->Comp.NumUnknown));
+      benchmark::DoNotOptimize(SolveLinear(ref->Mat, ref->Rhs, net->Comp.NumUnknown));
     } else {
-      benchmark::DoNotOptimize(testing::PlainSolveLinear(net->Sol.Mat, net->Sol.Rhs, net->Comp.NumUnknown));
+      benchmark::DoNotOptimize(testing::PlainSolveLinear(ref->Mat, ref->Rhs, net->Comp.NumUnknown));
     }
   }
 }

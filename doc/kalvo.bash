@@ -1,5 +1,6 @@
 # Bash completion of kalvo: its commands, the options of each, the names of
-# the formats, and data files (*.NET) where a network is named.
+# the formats, and data files (*.NET, JSON networks *.json) where a network
+# is named.
 
 _kalvo() {
     local cur=${COMP_WORDS[COMP_CWORD]}
@@ -7,7 +8,7 @@ _kalvo() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     local commands="check solve report draw export help"
     local common="-h --help -q --quiet -v --verbose"
-    local solving="-t --tolerance --pressure-tolerance -n --max-iterations"
+    local solving="-t --tolerance --pressure-tolerance -n --max-iterations --method"
 
     # The command: the first word that is no option.
     local command= i
@@ -44,7 +45,11 @@ _kalvo() {
             return
             ;;
         --to)
-            COMPREPLY=($(compgen -W "inp" -- "$cur"))
+            COMPREPLY=($(compgen -W "inp json net" -- "$cur"))
+            return
+            ;;
+        --method)
+            COMPREPLY=($(compgen -W "auto secant newton" -- "$cur"))
             return
             ;;
         -o | --output)
@@ -86,7 +91,8 @@ _kalvo() {
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     else
         compopt -o filenames 2>/dev/null
-        COMPREPLY=($(compgen -f -X '!*.[Nn][Ee][Tt]' -- "$cur") $(compgen -d -- "$cur"))
+        COMPREPLY=($(compgen -f -X '!*.[Nn][Ee][Tt]' -- "$cur") $(compgen -f -X '!*.[Jj][Ss][Oo][Nn]' -- "$cur")
+            $(compgen -d -- "$cur"))
     fi
 }
 

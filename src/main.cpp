@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "screens/program.h"
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
   kalvo::RemoveTempFileOnSignals();
   try {
     return kalvo::cli::RunCommandLine(argc, argv, std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {
+    // The command line holds a network of any size: memory is its limit.
+    std::fprintf(stderr, "kalvo: out of memory: the network and its results do not fit in memory\n");
+    return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kalvo: %s\n", e.what());
     return 2;

@@ -66,6 +66,10 @@ void AddSolveOptions(CLI::App& sub, SolveSettings& settings) {
                  "stop after this many iterations (default " + std::to_string(kDefaultMaxIterations) + ")")
       ->check(wholeCount)
       ->option_text("N");
+  sub.add_option("--method", settings.method,
+                 "iteration: newton above 100 records, else secant (the screens' own) (default auto)")
+      ->transform(CLI::IsMember({"auto", "secant", "newton"}, CLI::ignore_case))
+      ->option_text("auto|secant|newton");
 }
 
 void AddUnitsOption(CLI::App& sub, units::System& system) {

@@ -29,11 +29,15 @@ void AddNetArgument(CLI::App& sub, std::string& net);
 void AddNetArguments(CLI::App& sub, std::vector<std::string>& nets);
 
 // What every solving command takes: --tolerance GPM, --pressure-tolerance
-// PSI (both finite and above 0) and --max-iterations N (1 or more).
+// PSI (both finite and above 0), --max-iterations N (1 or more) and
+// --method auto|secant|newton (how a solve linearises the laws: auto is
+// Newton's step for a network larger than the screens hold, more than 100
+// records in a table, else the screens' own iteration).
 // The pressure tolerance's default is the solver's, kDefaultPressureTolerance.
 struct SolveSettings {
   RunTolerances tolerances{kDefaultTolerance, kDefaultPressureTolerance};
   int maxIterations = kDefaultMaxIterations;
+  std::string method = "auto";
 };
 void AddSolveOptions(CLI::App& sub, SolveSettings& settings);
 

@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include <utility>
+
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -31,6 +33,14 @@ std::span<const CommandDef> Commands() {
        DefineExport},
   };
   return kCommands;
+}
+
+void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, std::string&& bytes) {
+  if (outputFile.empty() && io.out.empty()) {
+    io.out = std::move(bytes);
+    return;
+  }
+  Deliver(io, inputFile, outputFile, static_cast<const std::string&>(bytes));
 }
 
 void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, const std::string& bytes) {

@@ -54,6 +54,9 @@ CommandRun DefineExport(CLI::App& sub);
 // replaced. A refused or failed write throws CommandFailure with status 2,
 // naming the error and, for a refused link, why.
 void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, const std::string& bytes);
+// The same for bytes made for the purpose: standard output takes them over
+// rather than a copy (a large network's results are held once).
+void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, std::string&& bytes);
 
 // Compiles a loaded network; the warnings of a model that still compiles
 // go to the error stream, a refusal throws CommandFailure with status 1.

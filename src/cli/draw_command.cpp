@@ -16,6 +16,7 @@
 #include "cli/network_run.h"
 #include "cli/progress.h"
 #include "compile/compiler.h"
+#include "core/datafile.h"  // kAnyCount
 #include "draw/drawing.h"
 
 namespace kalvo::cli {
@@ -74,7 +75,7 @@ CommandRun DefineDraw(CLI::App& sub) {
     options.units = DrawUnits(opt->units);
     int status = kExitDone;
     MessageRecorder recorder;
-    const bool compiled = CompileModel(*net, recorder) == CompileOutcome::Compiled;
+    const bool compiled = CompileModel(*net, recorder, kAnyCount) == CompileOutcome::Compiled;
     // The refusal is an error; the warnings before it are left out by --quiet.
     for (const DrawMessage& m : recorder.messages) {
       if (m.refusal) {
@@ -90,7 +91,7 @@ CommandRun DefineDraw(CLI::App& sub) {
       status = kExitNotSolved;
     } else if (opt->solve) {
       const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
-                                              IterationLines(io, name));
+                                              IterationLines(io, name), opt->settings.method);
       if (!solved.converged && !solved.stoppedAtLimit) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
       options.solved = true;
       options.converged = solved.converged;

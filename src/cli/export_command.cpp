@@ -1,5 +1,7 @@
-// kalvo export NET --to inp: the network as an EPANET 2.2 input file, its
-// map (node coordinates, line bends) the drawing's layout. With
+// kalvo export NET --to json|net: the network's data as JSON, or as a data
+// file (from a JSON network). kalvo export NET --to inp: the network as an
+// EPANET 2.2 input file, its map (node coordinates, line bends) the
+// drawing's layout. With
 // --solve the network is solved first and each pump curve also passes
 // through the pump's operating point; a run that does not converge then
 // gives no file.
@@ -9,10 +11,12 @@
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/finite_values.h"
 #include "cli/draw_loader.h"
+#include "cli/finite_values.h"
+#include "cli/network_json.h"
 #include "cli/network_run.h"
 #include "cli/progress.h"
+#include "core/datafile.h"
 #include "report/results_formats.h"
 #include "exchange/inp_writer.h"
 
@@ -31,9 +35,10 @@ struct ExportOptions {
 CommandRun DefineExport(CLI::App& sub) {
   auto opt = std::make_shared<ExportOptions>();
   AddNetArgument(sub, opt->net);
-  sub.add_option("--to", opt->to, "Format of the export: inp (EPANET 2.2 input file)")
+  sub.add_option("--to", opt->to,
+                 "inp (an EPANET 2.2 input file), json (the network's data) or net (a data file)")
       ->required()
-      ->transform(CLI::IsMember({"inp"}, CLI::ignore_case));
+      ->transform(CLI::IsMember({"inp", "json", "net"}, CLI::ignore_case));
   sub.add_flag("-s,--solve", opt->solve, "solve first, and put the pump curves through the operating points");
   AddSolveOptions(sub, opt->settings);
   AddOutputOption(sub, opt->output);
@@ -41,10 +46,24 @@ CommandRun DefineExport(CLI::App& sub) {
     const std::string path = ResolveNetPath(opt->net);
     const std::string name = InputName(path);
     const auto net = LoadNetworkFile(path);
+    if (opt->to == "json" || opt->to == "net") {
+      // The data as it stands: nothing is compiled or solved.
+      RefuseNonFinite(path, *net, false);
+      if (opt->to == "json") {
+        Deliver(io, path, opt->output, NetworkJson(*net));
+        return static_cast<int>(kExitDone);
+      }
+      if (const auto bad = FindUnwritableValue(*net)) {
+        throw CommandFailure{kExitNotSolved, name + ": cannot write a data file: " + bad->field + " of record " +
+                                                 std::to_string(bad->index) + " cannot be stored"};
+      }
+      Deliver(io, path, opt->output, FormatDataFile(*net));
+      return static_cast<int>(kExitDone);
+    }
     CompileForCommand(io, name, *net);
     if (opt->solve) {
       const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
-                                              IterationLines(io, name));
+                                              IterationLines(io, name), opt->settings.method);
       if (!solved.converged) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
     }
     // The drawing's map, so that EPANET's editor shows the same picture; an
@@ -56,7 +75,8 @@ CommandRun DefineExport(CLI::App& sub) {
       for (std::size_t i = 0; i < layout.nodeNames.size(); ++i) {
         map.nodes.push_back({layout.nodeNames[i], {layout.nodeAt[i].x, layout.nodeAt[i].y}});
       }
-      for (int j = 1; j <= RecordCount(net->NumEquip); ++j) {
+      map.vertices.resize(layout.bends.size());
+      for (int j = 1; j <= EquipCount(*net) && static_cast<std::size_t>(j) < layout.bends.size(); ++j) {
         for (const MapPoint& p : layout.bends[j]) map.vertices[j].push_back({p.x, p.y});
       }
       mapped = true;

@@ -27,7 +27,7 @@ std::optional<std::string> FindNonFiniteValue(const Network& net, bool results) 
   auto bad = [](double x) { return !std::isfinite(x); };
   if (bad(net.Liquid.Density)) return Refusal(net.Liquid.Density, "IN THE LIQUID DATA", "DENSITY");
   if (bad(net.Liquid.Viscosity)) return Refusal(net.Liquid.Viscosity, "IN THE LIQUID DATA", "VISCOSITY");
-  for (int j = 1; j <= RecordCount(net.NumEquip); ++j) {
+  for (int j = 1; j <= EquipCount(net); ++j) {
     const EquipRecord& e = net.Equip[j];
     std::optional<std::string> refusal;
     ForEachCheckedField(e, [&](const EquipField& field, double x) {
@@ -36,16 +36,16 @@ std::optional<std::string> FindNonFiniteValue(const Network& net, bool results) 
     });
     if (refusal) return refusal;
   }
-  for (int m = 1; m <= RecordCount(net.NumNodes); ++m) {
+  for (int m = 1; m <= NodeCount(net); ++m) {
     const std::string where = "AT NODE " + net.Node[m].NodeName;
     if (bad(net.Node[m].NodeElev)) return Refusal(net.Node[m].NodeElev, where, "ELEVATION");
     if (bad(net.Node[m].NetFlow)) return Refusal(net.Node[m].NetFlow, where, "NET FLOW");
   }
   if (!results) return std::nullopt;
   if (bad(net.Sol.MaxErr)) return Refusal(net.Sol.MaxErr, "IN THE SOLUTION", "MAXIMUM FLOWRATE ERROR");
-  const int nodes = RecordCount(net.Comp.NumCompNodes);
+  const int nodes = CompNodeCount(net);
   auto pressureAt = [&](int n) { return n >= 1 && n <= nodes ? NodeGaugePressure(net, n) : 0.0; };
-  for (int j = 1; j <= RecordCount(net.NumEquip); ++j) {
+  for (int j = 1; j <= EquipCount(net); ++j) {
     const std::string where = EquipmentWhereText(net, j);
     if (bad(net.Item[j].Flow)) return Refusal(net.Item[j].Flow, where, "FLOWRATE");
     const double up = pressureAt(net.Comp.UpNodeNo[j]), down = pressureAt(net.Comp.DnNodeNo[j]);

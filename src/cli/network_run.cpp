@@ -1,10 +1,13 @@
 #include "cli/network_run.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
+#include "cli/network_json.h"
+#include "cli/progress.h"
 #include "compile/compiler.h"
 #include "core/errors.h"
 #include "cli/command_options.h"
@@ -60,19 +63,6 @@ CommandFailure LoadFailure(const std::string& name, const DataLoadError& e) {
                                         std::to_string(e.number) + ", " + std::string(ErrorMeaning(e.number)) + ")"};
 }
 
-// A fresh network that load(net) fills; a failure to load is reported
-// under name.
-template <typename Load>
-std::unique_ptr<Network> LoadedNetwork(const std::string& name, Load load) {
-  auto net = std::make_unique<Network>();
-  try {
-    load(*net);
-  } catch (const DataLoadError& e) {
-    throw LoadFailure(name, e);
-  }
-  return net;
-}
-
 }  // namespace
 
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
@@ -80,16 +70,37 @@ std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
   // A pipe by name (/dev/stdin on a pipe, a shell's <(...)) is read as it
   // comes, like standard input.
   if (IsPipe(path)) return ParseNetworkBytes(ReadPipe(path, kMaxDataFileBytes), path);
-  return LoadedNetwork(path, [&](Network& net) { LoadDataFile(path, net); });
+  std::string bytes;
+  try {
+    bytes = ReadDataFileBytes(path);
+  } catch (const DataLoadError& e) {
+    throw LoadFailure(path, e);
+  }
+  return ParseNetworkBytes(std::move(bytes), path);
 }
 
-std::unique_ptr<Network> ParseNetworkBytes(const std::string& bytes, const std::string& name) {
-  return LoadedNetwork(name, [&](Network& net) { LoadDataBytes(bytes, net); });
+std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name) {
+  auto net = std::make_unique<Network>();
+  if (LooksLikeJson(bytes)) {
+    // A network written by a script (or by export --to json).
+    try {
+      ReadNetworkJson(bytes, *net);
+    } catch (const NetworkJsonError& e) {
+      throw CommandFailure{kExitUsage, name + ": damaged JSON network: " + e.what()};
+    }
+    return net;
+  }
+  try {
+    LoadDataBytes(std::move(bytes), *net, kAnyCount);
+  } catch (const DataLoadError& e) {
+    throw LoadFailure(name, e);
+  }
+  return net;
 }
 
 CompileResult CompileNetwork(Network& net) {
   CollectingReporter reporter;
-  const CompileOutcome outcome = CompileModel(net, reporter);
+  const CompileOutcome outcome = CompileModel(net, reporter, kAnyCount);
   return {outcome == CompileOutcome::Compiled, std::move(reporter.messages)};
 }
 
@@ -102,10 +113,16 @@ std::string StartProblem(Network& net) {
   return StartText(net, StartRun(net, run));
 }
 
+Method SolveMethod(const Network& net, const std::string& method) {
+  const bool large = net.NumEquip > kMaxRecords || net.NumNodes > kMaxRecords;
+  return method == "newton" || (method == "auto" && large) ? Method::kNewton : Method::kSecant;
+}
+
 SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations,
-                         const IterationCallback& onIteration) {
+                         const IterationCallback& onIteration, const std::string& method) {
   SolveResult result;
-  const RunDetails details = SolveToTolerance(net, tolerances, maxIterations, onIteration);
+  const RunDetails details =
+      SolveToTolerance(net, tolerances, maxIterations, onIteration, SolveMethod(net, method));
   switch (details.outcome) {
     case RunOutcome::kConverged:
       result.converged = result.started = true;
@@ -151,7 +168,7 @@ std::vector<RunWarning> RunWarnings(const Network& net) {
   std::vector<RunWarning> warnings;
   // Absolute pressure: the gauge pressure plus one atmosphere.
   constexpr double kAtmosphere = 14.696;
-  for (int n = 1; n <= RecordCount(net.Comp.NumCompNodes); ++n) {
+  for (int n = 1; n <= CompNodeCount(net); ++n) {
     const double psia = NodeGaugePressure(net, n) + kAtmosphere;
     if (psia < 0) {
       warnings.push_back({"low_pressure", net.Comp.NodeTab[n], true,
@@ -159,7 +176,7 @@ std::vector<RunWarning> RunWarnings(const Network& net) {
                               " psia, below 0: the liquid cannot be there, the answer is not physical"});
     }
   }
-  for (int j = 1; j <= RecordCount(net.Comp.NumFlowItems); ++j) {
+  for (int j = 1; j <= RecordCount(net.Comp.NumFlowItems, net.Equip); ++j) {
     const std::string& name = net.Equip[j].EName;
     const double q = net.Item[j].Flow;
     if (net.Equip[j].EType == kPump) {

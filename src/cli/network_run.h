@@ -38,17 +38,19 @@ std::string ResolveNetPath(const std::string& given);
 // "standard input" for "-".
 std::string InputName(const std::string& path);
 
-// Reads and parses a data file into a fresh network (LoadDataFile); "-"
+// Reads a data file as LoadDataFile does and parses it into a fresh network
+// (ParseNetworkBytes); "-"
 // reads standard input whole, as a path that names a pipe is read, and
 // parses the bytes as ParseNetworkBytes does. A file that cannot be read or
 // does not hold a network throws CommandFailure with status 2, naming the
 // file and where it is damaged, or the error number and its meaning.
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path);
 
-// A data file's bytes already read (standard input, a pipe) parsed into a
-// fresh network through LoadDataBytes, the parse LoadDataFile uses; name is
-// what a failure is called.
-std::unique_ptr<Network> ParseNetworkBytes(const std::string& bytes, const std::string& name);
+// A data file's bytes already read parsed into a fresh network: a JSON
+// network (told by its first character) through ReadNetworkJson, else
+// through LoadDataBytes, the parse LoadDataFile uses, with no bound on the
+// counts but memory; name is what a failure is called.
+std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name);
 
 // What the compiler showed: one entry per message it waited on (its words
 // on one line, with names in full), in order.
@@ -69,9 +71,13 @@ struct SolveResult {
   bool stoppedAtLimit = false;  // it ran out of iterations: the flows are finite, only not converged
   std::string failure;     // the screens' words for a run that did not converge
 };
+// How a solve given --method linearises the laws: "secant", "newton", or
+// "auto" (Newton's step for a network with more records in a table than
+// the screens hold).
+Method SolveMethod(const Network& net, const std::string& method);
 // onIteration, when given, is told after each iteration.
 SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations,
-                         const IterationCallback& onIteration = {});
+                         const IterationCallback& onIteration = {}, const std::string& method = "auto");
 
 // What a solution may hold that is not physical or outside the laws' range.
 std::vector<RunWarning> RunWarnings(const Network& net);

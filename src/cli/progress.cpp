@@ -1,8 +1,12 @@
 #include "cli/progress.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <ostream>
 
 #include "cli/network_run.h"
@@ -11,6 +15,8 @@
 namespace kalvo::cli {
 
 namespace {
+constexpr auto kFirstAfter = std::chrono::milliseconds(1000);
+constexpr auto kEvery = std::chrono::milliseconds(200);
 
 // Four significant digits, the same on every machine and in every locale.
 std::string Figure(double x) {
@@ -22,8 +28,39 @@ std::string Figure(double x) {
 
 }  // namespace
 
+ProgressLine::ProgressLine() : terminal_(isatty(STDERR_FILENO) == 1), start_(Clock::now()), last_(start_) {}
+
+ProgressLine::~ProgressLine() {
+  if (shown_) {
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+  }
+}
+
+bool ProgressLine::Due() const {
+  if (!terminal_) return false;
+  const Clock::time_point now = Clock::now();
+  return now - start_ >= kFirstAfter && (!shown_ || now - last_ >= kEvery);
+}
+
+void ProgressLine::Show(const std::string& text) {
+  if (!Due()) return;
+  last_ = Clock::now();
+  shown_ = true;
+  std::fprintf(stderr, "\r\033[Kkalvo: %s", text.c_str());
+  std::fflush(stderr);
+}
+
 IterationCallback IterationLines(CommandIo& io, const std::string& name) {
-  if (io.verbosity != Verbosity::kVerbose) return {};
+  if (io.verbosity == Verbosity::kQuiet) return {};
+  if (io.verbosity == Verbosity::kNormal) {
+    auto line = std::make_shared<ProgressLine>();
+    return [line](const Network& net, const RunDetails& details) {
+      if (!line->Due()) return;  // nothing is built between iterations otherwise
+      line->Show("solving: iteration " + std::to_string(details.iterations) + ", largest flow error " +
+                 Figure(net.Sol.MaxErr) + " gpm");
+    };
+  }
   return [&io, name](const Network& net, const RunDetails& details) {
     io.err << "kalvo: " << name << ": iteration " << details.iterations << ": flow error " << Figure(net.Sol.MaxErr)
            << " gpm at node " << NameUtf8(MaxErrNodeName(net)) << ", flow change " << Figure(details.lastFlowChange)

@@ -53,7 +53,7 @@ CommandRun DefineReport(CLI::App& sub) {
       }
       for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(io, name + ": " + compiled.messages[i]);
       const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
-                                              IterationLines(io, name));
+                                              IterationLines(io, name), opt->settings.method);
       if (!solved.converged) {
         Warn(io, name + ": " + solved.failure);
         return static_cast<int>(kExitNotSolved);

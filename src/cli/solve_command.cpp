@@ -62,7 +62,7 @@ CommandRun DefineSolve(CLI::App& sub) {
         // Warnings of a model that still compiled.
         for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(fio, name + ": " + compiled.messages[i]);
         const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
-                                                IterationLines(fio, name));
+                                                IterationLines(fio, name), opt->settings.method);
         run.converged = solved.converged;
         run.hasResults = solved.started;
         run.error = solved.failure;

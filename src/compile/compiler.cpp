@@ -1,7 +1,12 @@
 #include "compile/compiler.h"
 
 #include <array>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
+#include "compile/name_index.h"
 #include "compile/sort.h"
 #include "core/node_items.h"
 
@@ -9,31 +14,11 @@ namespace kalvo {
 
 namespace {
 
-// A set of at most 100 node names, kept in the order they were added. The
-// names are views of the equipment's node strings, which compilation never
-// changes.
-class NameSet {
- public:
-  bool Contains(std::string_view name) const {
-    for (int k = 0; k < size_; ++k) {
-      if (names_[k] == name) return true;
-    }
-    return false;
-  }
-  bool Full() const { return size_ == kMaxRecords; }
-  void Add(std::string_view name) {
-    if (!Full()) names_[size_++] = name;
-  }
-  int Size() const { return size_; }
-
- private:
-  std::array<std::string_view, kMaxRecords> names_{};
-  int size_ = 0;
-};
-
 class Compiler {
  public:
-  Compiler(Network& net, CompileReporter& out) : net_(net), out_(out) {}
+  Compiler(Network& net, CompileReporter& out, int maxNodes)
+      : net_(net), out_(out), maxNodes_(maxNodes), nodes_(static_cast<std::size_t>(NodeCount(net))),
+        numbered_(static_cast<std::size_t>(NodeCount(net))) {}
 
   CompileOutcome Run() {
     if (net_.NumEquip == 0) {
@@ -68,7 +53,7 @@ class Compiler {
   // (a loaded file brings its own counters), and every type code must be
   // one the compiler knows. Nothing is changed when this fails.
   bool CheckRecords() {
-    if (net_.NumEquip < 0 || net_.NumEquip > kMaxRecords) {
+    if (net_.NumEquip < 0 || net_.NumEquip != EquipCount(net_)) {
       return Fail(CompileEvent::kEquipCountOutOfRange);
     }
     std::array<int, 5> byType{};
@@ -103,17 +88,17 @@ class Compiler {
   // A name stands for one item and one node record: results, files and
   // messages find them by name. Nothing is changed when this fails.
   bool CheckUniqueNames() {
-    for (int j = 2; j <= net_.NumEquip; ++j) {
-      for (int k = 1; k < j; ++k) {
-        if (net_.Equip[k].EName == net_.Equip[j].EName) return Fail(CompileEvent::kDuplicateItem, net_.Equip[j].EName);
-      }
+    // The first record whose name an earlier record has is the one named,
+    // found by hashing in one pass.
+    NameIndex items(static_cast<std::size_t>(net_.NumEquip));
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (items.Insert(net_.Equip[j].EName, j) != j) return Fail(CompileEvent::kDuplicateItem, net_.Equip[j].EName);
     }
-    const int nodes = RecordCount(net_.NumNodes);
-    for (int m = 2; m <= nodes; ++m) {
-      for (int k = 1; k < m; ++k) {
-        if (net_.Node[k].NodeName == net_.Node[m].NodeName) {
-          return Fail(CompileEvent::kDuplicateNode, net_.Node[m].NodeName);
-        }
+    const int nodes = NodeCount(net_);
+    NameIndex records(static_cast<std::size_t>(nodes));
+    for (int m = 1; m <= nodes; ++m) {
+      if (records.Insert(net_.Node[m].NodeName, m) != m) {
+        return Fail(CompileEvent::kDuplicateNode, net_.Node[m].NodeName);
       }
     }
     return true;
@@ -143,7 +128,7 @@ class Compiler {
       });
       if (!ok) return false;
     }
-    for (int m = 1; m <= RecordCount(net_.NumNodes); ++m) {
+    for (int m = 1; m <= NodeCount(net_); ++m) {
       const NodeRecord& n = net_.Node[m];
       if (bad("ELEVATION", n.NodeElev, FieldLimit::kFinite, n.NodeName, kNoType, true) ||
           bad("NET FLOW", n.NetFlow, FieldLimit::kFinite, n.NodeName, kNoType, true)) {
@@ -173,7 +158,7 @@ class Compiler {
   // and any records without a type), each group in name order.
   void Group() {
     const int pumps = net_.NumPumps, pipes = net_.NumPipes, valves = net_.NumValves;
-    net_.Comp.NumFlowItems = static_cast<Int16>(valves + pumps + pipes);
+    net_.Comp.NumFlowItems = valves + pumps + pipes;
     int f = 0;
     GatherAndSort(kPump, pumps, 1, f);
     GatherAndSort(kPipe, pipes, pumps + 1, f);
@@ -190,15 +175,16 @@ class Compiler {
       if (net_.Equip[j].EType != kInOut && !Collect(net_.Equip[j].UpNode)) return false;
       if (!Collect(net_.Equip[j].DnNode)) return false;
     }
-    net_.Comp.NumCompNodes = static_cast<Int16>(nodes_.Size());
-    net_.Comp.NumUnknown = static_cast<Int16>(net_.Comp.NumCompNodes - net_.NumInOut);
+    net_.Comp.NumCompNodes = static_cast<int>(nodes_.Size());
+    net_.Comp.NumUnknown = net_.Comp.NumCompNodes - net_.NumInOut;
     if (net_.Comp.NumUnknown == 0) return Fail(CompileEvent::kInvalidNetwork);
+    SizeNodeTables(net_, net_.Comp.NumCompNodes, 0);
     return true;
   }
   bool Collect(std::string_view name) {
     if (nodes_.Contains(name)) return true;
-    if (nodes_.Full()) return Fail(CompileEvent::kTooManyNodes);
-    nodes_.Add(name);
+    if (static_cast<long long>(nodes_.Size()) >= maxNodes_) return Fail(CompileEvent::kTooManyNodes);
+    nodes_.Insert(name, static_cast<int>(nodes_.Size()));
     return true;
   }
 
@@ -215,26 +201,31 @@ class Compiler {
   }
 
   void Number(int k, std::string_view name) {
-    // k can only fall outside 1..100 while tied inlet/outlets are being
+    // k can only fall outside the table while tied inlet/outlets are being
     // found (more inlet/outlets than their distinct nodes), and that ends in
     // a failure; the slot is not written then.
-    if (k >= 1 && k <= kMaxRecords) net_.Comp.NodeTab[k] = std::string(name);
-    numbered_.Add(name);
+    if (k >= 1 && static_cast<std::size_t>(k) < net_.Comp.NodeTab.size()) net_.Comp.NodeTab[k] = std::string(name);
+    numbered_.Insert(name, k);
   }
 
-  // The inlet/outlet nodes take the last numbers, in record order.
+  // The inlet/outlet nodes take the last numbers, in record order. The
+  // first inlet/outlet whose node a later one shares is refused.
   bool NumberInOutNodes() {
     out_.Stage(CompileStage::kAssigningInOutNodes);
+    NameIndex later(static_cast<std::size_t>(net_.NumInOut));  // node -> its inlet/outlets still to come
+    std::vector<int> remaining;
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (net_.Equip[j].EType != kInOut) continue;
+      const int at = later.Insert(net_.Equip[j].DnNode, static_cast<int>(remaining.size()));
+      if (static_cast<std::size_t>(at) == remaining.size()) remaining.push_back(0);
+      ++remaining[static_cast<std::size_t>(at)];
+    }
     int k = net_.Comp.NumUnknown + 1;
     for (int j = 1; j <= net_.NumEquip; ++j) {
       if (net_.Equip[j].EType != kInOut) continue;
       const std::string& node = net_.Equip[j].DnNode;
       Number(k, node);
-      for (int m = j + 1; m <= net_.NumEquip; ++m) {
-        if (net_.Equip[m].EType == kInOut && net_.Equip[m].DnNode == node) {
-          return Fail(CompileEvent::kInOutletsTied, node);
-        }
-      }
+      if (--remaining[static_cast<std::size_t>(later.Find(node))] > 0) return Fail(CompileEvent::kInOutletsTied, node);
       if (k == net_.Comp.NumCompNodes) break;
       ++k;
     }
@@ -245,6 +236,15 @@ class Compiler {
     if (numbered_.Contains(name)) return;
     Number(k, name);
     ++k;
+  }
+
+  int Up(int j) const { return ends_[static_cast<std::size_t>(j)].first; }
+  int Dn(int j) const { return ends_[static_cast<std::size_t>(j)].second; }
+
+  // The compiled number of a name, or 0 when it has none.
+  int NumberOf(std::string_view name) const {
+    const int n = numbered_.Find(name);
+    return n < 1 || n > net_.Comp.NumCompNodes ? 0 : n;
   }
 
   // Pump ends first (suction before discharge), then the ends of pipes,
@@ -267,13 +267,15 @@ class Compiler {
   }
 
   void CountItems() {
-    for (int n = 1; n <= net_.Comp.NumCompNodes; ++n) {
-      int count = 0;
-      for (int j = 1; j <= net_.NumEquip; ++j) {
-        if (net_.Equip[j].UpNode == net_.Comp.NodeTab[n]) ++count;
-        if (net_.Equip[j].DnNode == net_.Comp.NodeTab[n]) ++count;
-      }
-      net_.Comp.ItemCount[n] = static_cast<Int16>(count);
+    // Each record's end numbers, looked up once for the steps that follow.
+    ends_.assign(static_cast<std::size_t>(net_.NumEquip) + 1, {0, 0});
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      ends_[static_cast<std::size_t>(j)] = {NumberOf(net_.Equip[j].UpNode), NumberOf(net_.Equip[j].DnNode)};
+    }
+    for (int n = 1; n <= net_.Comp.NumCompNodes; ++n) net_.Comp.ItemCount[n] = 0;
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (const int u = Up(j)) ++net_.Comp.ItemCount[u];
+      if (const int d = Dn(j)) ++net_.Comp.ItemCount[d];
     }
     for (int n = 1; n <= net_.Comp.NumCompNodes; ++n) {
       if (net_.Comp.ItemCount[n] < 2) {
@@ -283,54 +285,57 @@ class Compiler {
   }
 
   // An item with both ends at one node is counted twice by CountItems but
-  // found once here, which is how such an item is caught.
+  // has one end number there; the lowest such node is reported, after the
+  // end numbers at the nodes before it are written.
   bool FormEndNumbers() {
     out_.Stage(CompileStage::kFormingNodeItems);
-    for (int n = 1; n <= net_.Comp.NumCompNodes; ++n) {
-      int found = 0;
-      for (int j = 1; j <= net_.NumEquip; ++j) {
-        if (net_.Equip[j].UpNode == net_.Comp.NodeTab[n]) {
-          net_.Comp.UpNodeNo[j] = static_cast<Int16>(n);
-          ++found;
-        } else if (net_.Equip[j].DnNode == net_.Comp.NodeTab[n]) {
-          net_.Comp.DnNodeNo[j] = static_cast<Int16>(n);
-          ++found;
-        }
-      }
-      if (found != net_.Comp.ItemCount[n]) {
-        return Fail(CompileEvent::kNodeDataError, net_.Comp.NodeTab[n]);
-      }
+    int tied = net_.Comp.NumCompNodes + 1;
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      const int u = Up(j);
+      if (u != 0 && u == Dn(j) && u < tied) tied = u;
     }
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      const int u = Up(j);
+      const int d = Dn(j);
+      if (u != 0 && u <= tied) net_.Comp.UpNodeNo[j] = u;
+      if (d != 0 && d != u && d < tied) net_.Comp.DnNodeNo[j] = d;
+    }
+    if (tied <= net_.Comp.NumCompNodes) return Fail(CompileEvent::kNodeDataError, net_.Comp.NodeTab[tied]);
     return true;
   }
 
   // One triple (other node, equipment, connection kind) per item end at each
-  // solved node. At most two per record, so 600 entries always suffice.
+  // solved node, the nodes in number order and each node's items in record
+  // order.
   void FormNodeItems() {
+    const int n = net_.Comp.NumUnknown;
+    std::vector<int> next(static_cast<std::size_t>(n) + 2);
     int p = 1;
-    for (int n = 1; n <= net_.Comp.NumUnknown; ++n) {
-      for (int j = 1; j <= net_.NumEquip; ++j) {
-        int other = 0;
-        bool upstream = false;
-        if (net_.Equip[j].UpNode == net_.Comp.NodeTab[n]) {
-          other = net_.Comp.DnNodeNo[j];
-          upstream = true;
-        } else if (net_.Equip[j].DnNode == net_.Comp.NodeTab[n]) {
-          other = net_.Comp.UpNodeNo[j];
-        } else {
-          continue;
-        }
-        SetNodeItem(net_.Comp, p,
-                    {other, j, ConnectionKindOf(net_.Equip[j].EType, upstream, other > net_.Comp.NumUnknown)});
-        p += kNodeItemStride;
-      }
+    for (int i = 1; i <= n; ++i) {
+      next[static_cast<std::size_t>(i)] = p;
+      p += kNodeItemStride * net_.Comp.ItemCount[i];
+    }
+    SizeNodeTables(net_, net_.Comp.NumCompNodes, p - 1);
+    auto add = [&](int at, int other, int j, bool upstream) {
+      if (at < 1 || at > n) return;
+      int& q = next[static_cast<std::size_t>(at)];
+      SetNodeItem(net_.Comp, q, {other, j, ConnectionKindOf(net_.Equip[j].EType, upstream, other > n)});
+      q += kNodeItemStride;
+    };
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      const int u = Up(j);
+      const int d = Dn(j);
+      if (u != 0) add(u, net_.Comp.DnNodeNo[j], j, true);
+      if (d != 0 && d != u) add(d, net_.Comp.UpNodeNo[j], j, false);
     }
   }
 
   Network& net_;
   CompileReporter& out_;
-  NameSet nodes_;     // compiled node names found at the equipment ends
-  NameSet numbered_;  // names that have a node number
+  int maxNodes_;
+  NameIndex nodes_;     // compiled node names found at the equipment ends
+  NameIndex numbered_;  // names that have a node number, with the number
+  std::vector<std::pair<int, int>> ends_;  // by record: its up and down node numbers, 0 for none
 };
 
 }  // namespace
@@ -374,8 +379,8 @@ std::string MessageLine(const CompileMessage& m) {
   return line;
 }
 
-CompileOutcome CompileModel(Network& net, CompileReporter& out) {
-  return Compiler(net, out).Run();
+CompileOutcome CompileModel(Network& net, CompileReporter& out, int maxNodes) {
+  return Compiler(net, out, maxNodes).Run();
 }
 
 }  // namespace kalvo

@@ -27,14 +27,14 @@ enum class CompileStage {
 // What a message tells.
 enum class CompileEvent {
   kNoData,                 // no equipment
-  kEquipCountOutOfRange,   // NumEquip outside 0..100
+  kEquipCountOutOfRange,   // NumEquip below 0 or beyond the tables
   kUnknownType,            // a record's type code is unknown (name: the item)
   kTypeCountsMismatch,     // the type counters disagree with the records
   kEmptyUpNode,            // a flow item's upstream name is empty (name, type: the item)
   kEmptyDnNode,            // a flow item's downstream name is empty (name, type: the item)
   kNoInOutlets,            // no inlet/outlet
   kInvalidNetwork,         // every node is an inlet/outlet node
-  kTooManyNodes,           // more than 100 distinct nodes
+  kTooManyNodes,           // more distinct nodes than the screens hold
   kInOutUpNodeInNetwork,   // an inlet/outlet's upstream node is a network node (name: the item)
   kInOutletsTied,          // two inlet/outlets share a node (name: the node)
   kNodeOneItem,            // a node has only one item end (name: the node)
@@ -99,6 +99,8 @@ enum class CompileOutcome {
 // steps completed so far made it; the checks made before grouping (unknown
 // type codes, counters that disagree with the records, empty end names,
 // duplicate names, values outside their range) change nothing.
-CompileOutcome CompileModel(Network& net, CompileReporter& out);
+// More than maxNodes distinct nodes is refused: the screens hold 100, the
+// command line any number.
+CompileOutcome CompileModel(Network& net, CompileReporter& out, int maxNodes = kMaxRecords);
 
 }  // namespace kalvo

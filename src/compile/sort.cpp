@@ -1,6 +1,8 @@
 #include "compile/sort.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "compile/compiler.h"
 #include "core/errors.h"
@@ -20,6 +22,54 @@ std::size_t PrefixLength(std::string_view name) {
   std::size_t n = 0;
   while (n < name.size() && static_cast<unsigned char>(name[n]) >= 58) ++n;
   return n;
+}
+
+// Merge sort of records low..high by NamesOutOfOrder: n log n at any size,
+// records that need not move keep their order, and it stays in bounds
+// whatever the comparison says (names such as A1 and A01 tie, and the
+// order is not transitive across lengths).
+void MergeSortEquipment(Network& net, int low, int high) {
+  const std::size_t n = static_cast<std::size_t>(high - low + 1);
+  // NamesOutOfOrder with each name's prefix and number read once.
+  struct Key {
+    std::string_view name, prefix;
+    double number;
+  };
+  std::vector<Key> keys(static_cast<std::size_t>(high) + 1);
+  for (int j = low; j <= high; ++j) {
+    const std::string_view name = net.Equip[j].EName;
+    const std::size_t p = PrefixLength(name);
+    keys[static_cast<std::size_t>(j)] = {name, name.substr(0, p), TextNumber(name.substr(p))};
+  }
+  auto outOfOrder = [&keys](int i, int j) {
+    const Key& a = keys[static_cast<std::size_t>(i)];
+    const Key& b = keys[static_cast<std::size_t>(j)];
+    if (a.name.size() == b.name.size()) return a.name > b.name;
+    if (a.prefix != b.prefix) return a.prefix > b.prefix;
+    return a.number > b.number;
+  };
+  std::vector<int> order(n), merged(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = low + static_cast<int>(i);
+  for (std::size_t width = 1; width < n; width *= 2) {
+    for (std::size_t left = 0; left < n; left += 2 * width) {
+      const std::size_t mid = std::min(left + width, n), right = std::min(left + 2 * width, n);
+      std::size_t a = left, b = mid, out = left;
+      while (a < mid && b < right) {
+        // The right-hand record goes first only when the left must come after it.
+        if (outOfOrder(order[a], order[b])) {
+          merged[out++] = order[b++];
+        } else {
+          merged[out++] = order[a++];
+        }
+      }
+      while (a < mid) merged[out++] = order[a++];
+      while (b < right) merged[out++] = order[b++];
+    }
+    order.swap(merged);
+  }
+  std::vector<EquipRecord> sorted(n);
+  for (std::size_t i = 0; i < n; ++i) sorted[i] = std::move(net.Equip[order[i]]);
+  for (std::size_t i = 0; i < n; ++i) net.Equip[low + static_cast<int>(i)] = std::move(sorted[i]);
 }
 
 }  // namespace
@@ -51,8 +101,14 @@ void SortEquipment(Network& net, int low, int high, CompileReporter& out) {
   int lo = low;
   int hi = high;
   if (lo >= hi) return;
-  if (lo < 1 || hi > kMaxRecords) {
+  if (lo < 1 || static_cast<std::size_t>(hi) >= net.Equip.size()) {
     throw RunTimeError(kErrSubscriptOutOfRange, kPlaceSortRange, "sort range outside the table");
+  }
+  // A range the screens can hold sorts as it always has; a longer one by
+  // merging, since the quicksort below takes n^2 steps on a sorted range.
+  if (hi - lo + 1 > kMaxRecords) {
+    MergeSortEquipment(net, lo, hi);
+    return;
   }
 
   // A range of exactly two records is first judged by plain text order; only
@@ -81,11 +137,11 @@ void SortEquipment(Network& net, int low, int high, CompileReporter& out) {
     // Only right parts of two or more records wait on the stack; they never
     // overlap, so at most 50 are pending.
     if (i + 1 < hi) {
-      if (depth + 1 >= kSlots) {
+      if (static_cast<std::size_t>(depth) + 1 >= net.Comp.SortStack.size()) {
         throw RunTimeError(kErrSubscriptOutOfRange, kPlaceSortStack, "sort stack full");
       }
       ++depth;
-      net.Comp.SortStack[depth] = {static_cast<Int16>(i + 1), static_cast<Int16>(hi)};
+      net.Comp.SortStack[depth] = {i + 1, hi};
     }
     hi = i - 1;
     if (hi > lo) continue;

@@ -28,8 +28,9 @@ void NameOrder(Network& net, int i, int j, int& d);
 // pending ranges live in net.Comp.SortStack. Reports the sorting stage
 // first, every time. A range of exactly two records is first
 // tested by plain text comparison and exchanged if that finds them out of
-// order. An empty range (low > high) is left alone; a range reaching outside
-// records 1..100 raises RunTimeError (subscript out of range).
+// order. A range of more than 100 records (more than the screens hold) is
+// merge sorted instead. An empty range (low > high) is left alone; a range
+// reaching outside the table raises RunTimeError (subscript out of range).
 void SortEquipment(Network& net, int low, int high, CompileReporter& out);
 
 }  // namespace kalvo

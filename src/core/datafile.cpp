@@ -80,15 +80,14 @@ class ItemReader {
     return ParseNumber(token);
   }
 
-  Int16 ReadInt16() {
-    const double x = ReadDouble();
-    // Nearest whole number, ties to even; x - floor(x) is exact.
-    double r = std::floor(x);
-    const double frac = x - r;
-    if (frac > 0.5 || (frac == 0.5 && std::fmod(r, 2.0) != 0)) r += 1;
-    if (r < -32768.0 || r > 32767.0) throw RunTimeError(kErrOverflow, kPlaceIntegerRange, "integer overflow");
-    return static_cast<Int16>(r);
+  Int16 ReadInt16() { return static_cast<Int16>(ReadWhole(-32768.0, 32767.0)); }
+  // A record count: any int.
+  int ReadCount() { return static_cast<int>(ReadWhole(-2147483648.0, 2147483647.0)); }
+  bool AtEnd() {
+    while (pos_ < in_.size() && (IsBlank(in_[pos_]) || IsLineEnd(in_[pos_]))) ++pos_;
+    return pos_ >= in_.size();
   }
+  std::size_t Remaining() const { return in_.size() - pos_; }
 
  private:
   // Blanks and line ends before an item are skipped; the input must not end
@@ -130,10 +129,27 @@ class ItemReader {
     throw RunTimeError(kErrIllegalFunctionCall, kPlaceBadNumber, "not a number");
   }
 
+  // A number rounded to the nearest whole number, ties to even (x - floor(x)
+  // is exact), in lo..hi.
+  double ReadWhole(double lo, double hi) {
+    const double x = ReadDouble();
+    double r = std::floor(x);
+    const double frac = x - r;
+    if (frac > 0.5 || (frac == 0.5 && std::fmod(r, 2.0) != 0)) r += 1;
+    if (r < lo || r > hi) throw RunTimeError(kErrOverflow, kPlaceIntegerRange, "integer overflow");
+    return r;
+  }
+
   std::string_view in_;
   std::size_t pos_ = 0;
   std::size_t itemStart_ = 0, itemEnd_ = 0;
 };
+
+// The fewest bytes a record takes in a file: its items, each at least one
+// character, and the commas between them. Reserving more than the bytes
+// left could hold would let a false count take memory.
+constexpr std::size_t kLeastEquipBytes = 2 * 9 - 1;
+constexpr std::size_t kLeastNodeBytes = 2 * 3 - 1;
 
 void AppendString(std::string& out, const std::string& s) {
   if (s.find('"') == std::string::npos) {
@@ -220,7 +236,8 @@ Int16 TypeAhead(ItemReader r, int fieldsLeft) {
   }
 }
 
-std::string ProblemText(const RunTimeError& e, std::string_view text) {
+// maxRecords bounds the record counts; a count item is read as any int.
+std::string ProblemText(const RunTimeError& e, std::string_view text, int maxRecords, bool count) {
   const std::string quoted = "\"" + std::string(text.substr(0, std::min<std::size_t>(text.size(), 40))) +
                              (text.size() > 40 ? "...\"" : "\"");
   switch (e.place) {
@@ -232,9 +249,11 @@ std::string ProblemText(const RunTimeError& e, std::string_view text) {
     case kPlaceAfterQuote: return "text after the closing quote";
     case kPlaceBadNumber: return quoted + " is not a number";
     case kPlaceNumberRange: return quoted + " is too large";
-    case kPlaceIntegerRange: return quoted + " is outside -32768 to 32767";
+    case kPlaceIntegerRange:
+      return quoted + (count ? " is outside -2147483648 to 2147483647" : " is outside -32768 to 32767");
     case kPlaceEquipCount:
-    case kPlaceNodeCount: return quoted + " is outside 0 to 100";
+    case kPlaceNodeCount:
+      return quoted + (maxRecords == kAnyCount ? std::string(" is below 0") : " is outside 0 to " + std::to_string(maxRecords));
     default: return quoted + " cannot be read";
   }
 }
@@ -248,7 +267,7 @@ std::string DataFileDamage::Text() const {
   return "line " + std::to_string(line) + (where.empty() ? "" : ", " + where) + ": " + problem;
 }
 
-DataFileContents ParseDataFile(std::string_view bytes) {
+DataFileContents ParseDataFile(std::string_view bytes, int maxRecords) {
   DataFileContents f;
   ItemReader r(bytes);
   // Where the reader is, for the message of a damage.
@@ -261,6 +280,8 @@ DataFileContents ParseDataFile(std::string_view bytes) {
       to = r.ReadString();
     } else if constexpr (std::is_same_v<T, double>) {
       to = r.ReadDouble();
+    } else if constexpr (std::is_same_v<T, int>) {
+      to = r.ReadCount();
     } else {
       to = r.ReadInt16();
     }
@@ -273,27 +294,30 @@ DataFileContents ParseDataFile(std::string_view bytes) {
     read(header, f.NumNodes);
     const std::size_t nodeCountAt = r.ItemStart();
     const std::string_view nodeCountText = r.ItemText();
-    for (Int16* count : {&f.NumInOut, &f.NumPipes, &f.NumPumps, &f.NumValves, &f.LiquidEntered}) read(header, *count);
+    for (int* count : {&f.NumInOut, &f.NumPipes, &f.NumPumps, &f.NumValves}) read(header, *count);
+    read(header, f.LiquidEntered);
     read(header, f.Density);
     read(header, f.Viscosity);
     read(header, f.LiquidName);
-    if (f.NumEquip < 0 || f.NumEquip > kMaxRecords) {
+    if (f.NumEquip < 0 || f.NumEquip > maxRecords) {
       const RunTimeError e(kErrSubscriptOutOfRange, kPlaceEquipCount, "equipment count out of range");
-      throw DataFileDamage(e, r.LineOf(equipCountAt), kHeaderFields[0], ProblemText(e, equipCountText));
+      throw DataFileDamage(e, r.LineOf(equipCountAt), kHeaderFields[0], ProblemText(e, equipCountText, maxRecords, true));
     }
-    if (f.NumNodes < 0 || f.NumNodes > kMaxRecords) {
+    if (f.NumNodes < 0 || f.NumNodes > maxRecords) {
       const RunTimeError e(kErrSubscriptOutOfRange, kPlaceNodeCount, "node count out of range");
-      throw DataFileDamage(e, r.LineOf(nodeCountAt), kHeaderFields[1], ProblemText(e, nodeCountText));
+      throw DataFileDamage(e, r.LineOf(nodeCountAt), kHeaderFields[1], ProblemText(e, nodeCountText, maxRecords, true));
     }
+    f.equip.reserve(1 + std::min<std::size_t>(static_cast<std::size_t>(f.NumEquip), r.Remaining() / kLeastEquipBytes));
     for (equip = 1; equip <= f.NumEquip; ++equip) {
-      EquipRecord& e = f.equip[equip];
+      EquipRecord& e = f.equip.emplace_back();
       field = 0;
       for (std::string* text : {&e.EName, &e.UpNode, &e.DnNode}) read(field, *text);
       for (double* d : {&e.D1, &e.D2, &e.D3, &e.D4, &e.D5}) read(field, *d);
       read(field, e.EType);
     }
+    f.nodes.reserve(1 + std::min<std::size_t>(static_cast<std::size_t>(f.NumNodes), r.Remaining() / kLeastNodeBytes));
     for (node = 1; node <= f.NumNodes; ++node) {
-      NodeRecord& n = f.nodes[node];
+      NodeRecord& n = f.nodes.emplace_back();
       field = 0;
       read(field, n.NodeName);
       read(field, n.NodeElev);
@@ -303,7 +327,7 @@ DataFileContents ParseDataFile(std::string_view bytes) {
     throw;
   } catch (const RunTimeError& e) {
     const int line = r.LineOf(r.ItemStart());
-    const std::string problem = ProblemText(e, r.ItemText());
+    const std::string problem = ProblemText(e, r.ItemText(), maxRecords, equip == 0 && node == 0 && header < 6);
     std::string where;
     if (node > 0) {
       where = field == 0 ? "node record " + std::to_string(node) + ", name"
@@ -323,7 +347,11 @@ DataFileContents ParseDataFile(std::string_view bytes) {
   return f;
 }
 
-void ApplyDataFile(const DataFileContents& f, Network& net) {
+namespace {
+
+template <typename Contents>
+void Apply(Contents&& f, Network& net) {
+  SizeRecordTables(net, f.NumNodes, f.NumEquip);
   net.NotCompiled = 1;
   net.NumEquip = f.NumEquip;
   net.NumNodes = f.NumNodes;
@@ -335,8 +363,18 @@ void ApplyDataFile(const DataFileContents& f, Network& net) {
   net.Liquid.Density = f.Density;
   net.Liquid.Viscosity = f.Viscosity;
   net.Liquid.LiquidName = f.LiquidName;
-  for (int i = 1; i <= f.NumEquip; ++i) net.Equip[i] = f.equip[i];
-  for (int i = 1; i <= f.NumNodes; ++i) net.Node[i] = f.nodes[i];
+  for (int i = 1; i <= f.NumEquip; ++i) net.Equip[i] = std::forward<Contents>(f).equip[i];
+  for (int i = 1; i <= f.NumNodes; ++i) net.Node[i] = std::forward<Contents>(f).nodes[i];
+}
+
+}  // namespace
+
+void ApplyDataFile(const DataFileContents& f, Network& net) { Apply(f, net); }
+
+void ApplyDataFile(DataFileContents&& f, Network& net) {
+  Apply(std::move(f), net);
+  f.equip = {};
+  f.nodes = {};
 }
 
 std::optional<UnwritableValue> FindUnwritableValue(const Network& net) {
@@ -353,7 +391,7 @@ std::optional<UnwritableValue> FindUnwritableValue(const Network& net) {
   if ((bad = num(U::kLiquid, 0, "Density", net.Liquid.Density))) return bad;
   if ((bad = num(U::kLiquid, 0, "Viscosity", net.Liquid.Viscosity))) return bad;
   if ((bad = str(U::kLiquid, 0, "LiquidName", net.Liquid.LiquidName))) return bad;
-  const int numEquip = RecordCount(net.NumEquip);
+  const int numEquip = EquipCount(net);
   for (int i = 1; i <= numEquip; ++i) {
     if ((bad = str(U::kEquipment, i, "EName", net.Equip[i].EName))) return bad;
     if ((bad = str(U::kEquipment, i, "UpNode", net.Equip[i].UpNode))) return bad;
@@ -364,7 +402,7 @@ std::optional<UnwritableValue> FindUnwritableValue(const Network& net) {
     if ((bad = num(U::kEquipment, i, "D4", net.Equip[i].D4))) return bad;
     if ((bad = num(U::kEquipment, i, "D5", net.Equip[i].D5))) return bad;
   }
-  const int numNodes = RecordCount(net.NumNodes);
+  const int numNodes = NodeCount(net);
   for (int i = 1; i <= numNodes; ++i) {
     if ((bad = str(U::kNode, i, "NodeName", net.Node[i].NodeName))) return bad;
     if ((bad = num(U::kNode, i, "NodeElev", net.Node[i].NodeElev))) return bad;
@@ -375,21 +413,23 @@ std::optional<UnwritableValue> FindUnwritableValue(const Network& net) {
 
 std::string FormatDataFile(const Network& net) {
   std::string out;
-  const Int16 header[] = {net.NumEquip, net.NumNodes,  net.NumInOut,     net.NumPipes,
-                          net.NumPumps, net.NumValves, net.Liquid.LiquidEntered};
+  const int header[] = {net.NumEquip, net.NumNodes,  net.NumInOut,     net.NumPipes,
+                        net.NumPumps, net.NumValves, net.Liquid.LiquidEntered};
+  std::size_t records = static_cast<std::size_t>(EquipCount(net)) + static_cast<std::size_t>(NodeCount(net));
+  out.reserve(128 + records * 96);
   LineWriter first(out);
-  for (Int16 v : header) first.Num(v);
+  for (int v : header) first.Num(v);
   first.Num(net.Liquid.Density).Num(net.Liquid.Viscosity).Str(net.Liquid.LiquidName).End();
   // Counts outside the tables cannot come from the screens or a load; they
   // are clamped so the writer never reads outside a table.
-  const int numEquip = RecordCount(net.NumEquip);
+  const int numEquip = EquipCount(net);
   for (int i = 1; i <= numEquip; ++i) {
     const EquipRecord& e = net.Equip[i];
     LineWriter line(out);
     line.Str(e.EName).Str(e.UpNode).Str(e.DnNode);
     line.Num(e.D1).Num(e.D2).Num(e.D3).Num(e.D4).Num(e.D5).Num(e.EType).End();
   }
-  const int numNodes = RecordCount(net.NumNodes);
+  const int numNodes = NodeCount(net);
   for (int i = 1; i <= numNodes; ++i) {
     LineWriter(out).Str(net.Node[i].NodeName).Num(net.Node[i].NodeElev).Num(net.Node[i].NetFlow).End();
   }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/network.h"
@@ -19,15 +20,18 @@ namespace kalvo {
 constexpr std::size_t kMaxItemChars = 255;
 
 // The whole contents of a data file, parsed. Records sit in slots 1..count
-// like the network tables, so nothing here is allocated beyond its strings.
+// like the network tables (slot 0 unused).
 struct DataFileContents {
-  Int16 NumEquip = 0, NumNodes = 0, NumInOut = 0, NumPipes = 0, NumPumps = 0, NumValves = 0;
+  int NumEquip = 0, NumNodes = 0, NumInOut = 0, NumPipes = 0, NumPumps = 0, NumValves = 0;
   Int16 LiquidEntered = 0;
   double Density = 0, Viscosity = 0;
   std::string LiquidName;
-  Table<EquipRecord> equip{};
-  Table<NodeRecord> nodes{};
+  std::vector<EquipRecord> equip = std::vector<EquipRecord>(1);
+  std::vector<NodeRecord> nodes = std::vector<NodeRecord>(1);
 };
+
+// No limit on the record counts but memory: the command line's reading.
+constexpr int kAnyCount = 2147483647;
 
 // Where a data file is damaged and what was found there: the error number
 // and place of the damage, with the line (from 1), the record and field in
@@ -44,20 +48,28 @@ struct DataFileDamage : RunTimeError {
 // Reads a data file from its bytes. Throws DataFileDamage when the bytes do
 // not hold a network, with the error number:
 //   62  the input ends before the last expected item
-//    9  NumEquip or NumNodes is below 0 or above 100
-//    6  a number does not fit its field (a 16-bit field outside -32768..32767
-//       after rounding, or a magnitude beyond the double range)
+//    9  NumEquip or NumNodes is below 0 or above maxRecords (the screens'
+//       100 unless told otherwise)
+//    6  a number does not fit its field (a count outside the int range, a
+//       16-bit field outside -32768..32767 after rounding, or a magnitude
+//       beyond the double range)
 //    5  any other damage: a numeric item that is not a number, an item longer
 //       than 255 characters, text after a closing quote
 // Never reads past the input and always ends; anything after the last
 // expected item is ignored.
-DataFileContents ParseDataFile(std::string_view bytes);
+// Records are stored as they are read, so a count the bytes cannot back
+// costs no memory; std::bad_alloc is what a file too large for memory
+// raises.
+DataFileContents ParseDataFile(std::string_view bytes, int maxRecords = kMaxRecords);
 
 // Puts parsed contents into the network: the liquid record, both counts, the
-// four type counters and records 1..count of both tables; NotCompiled = 1.
-// Slots above the new counts and the compiled and solution tables are left as
-// they were. Cannot fail.
+// four type counters and records 1..count of both tables (grown to hold
+// them); NotCompiled = 1. Slots above the new counts and the compiled and
+// solution tables are left as they were. Fails only for want of memory.
 void ApplyDataFile(const DataFileContents& file, Network& net);
+// The same, moving the records out of file: a large network is not held
+// twice.
+void ApplyDataFile(DataFileContents&& file, Network& net);
 
 // Where a network holds a value that no data file can carry so that it reads
 // back the same: a string with a double quote that cannot go unquoted

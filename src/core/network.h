@@ -1,24 +1,35 @@
 // The one in-memory network model: liquid, nodes, equipment, the compiled
-// model and the solution tables. Every table has 101 slots (0..100); records
-// occupy slots 1..count and slot 0 is never used.
+// model and the solution tables. Records occupy slots 1..count and slot 0 is
+// never used. Every table has at least 101 slots (0..100), the most the
+// screens fill, and grows with its count when a network is loaded or
+// compiled: the counts are ordinary integers, bounded only by memory.
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include <array>
 
 #include "core/types.h"
 
 namespace kalvo {
 
-constexpr int kSlots = 101;          // indices 0..100
-constexpr int kMaxRecords = 100;     // records 1..100
-constexpr int kNodeItemSlots = 601;  // NodeItems 0..600
+constexpr int kSlots = 101;          // the least slots of a table: indices 0..100
+constexpr int kMaxRecords = 100;     // the most records per table the screens hold
+constexpr int kNodeItemSlots = 601;  // the least NodeItems: 0..600
 
 // Equipment type codes.
 enum : Int16 { kNoType = 0, kPipe = 1, kValve = 2, kPump = 3, kInOut = 4 };
 
 template <typename T>
-using Table = std::array<T, kSlots>;
+using Table = std::vector<T>;
+
+// A table of kSlots default values.
+template <typename T>
+Table<T> NewTable() {
+  return Table<T>(kSlots);
+}
 
 // The liquid record.
 struct LiquidRecord {
@@ -52,12 +63,12 @@ struct EquipRecord {
 // 1..NumUnknown, inlet/outlet nodes after them), the end node numbers of
 // every item, and each solved node's item list.
 struct CompiledModel {
-  Int16 NumFlowItems = 0, NumCompNodes = 0, NumUnknown = 0;
-  Table<std::string> NodeTab{};
-  Table<Int16> ItemCount{};
-  Table<Int16> UpNodeNo{}, DnNodeNo{};
-  std::array<Int16, kNodeItemSlots> NodeItems{};
-  std::array<std::array<Int16, 2>, kSlots> SortStack{};
+  int NumFlowItems = 0, NumCompNodes = 0, NumUnknown = 0;
+  Table<std::string> NodeTab = NewTable<std::string>();  // by compiled node
+  Table<int> ItemCount = NewTable<int>();                 // by compiled node
+  Table<int> UpNodeNo = NewTable<int>(), DnNodeNo = NewTable<int>();  // by record
+  Table<int> NodeItems = Table<int>(kNodeItemSlots);
+  std::vector<std::array<int, 2>> SortStack = std::vector<std::array<int, 2>>(kSlots);
 };
 
 // The flow law state of one item: its flow and the coefficients that the
@@ -67,51 +78,78 @@ struct ItemState {
   bool operator==(const ItemState&) const = default;
 };
 
-// The solution by compiled node, the dense node equations of the reference
-// elimination, and the figures of the run.
+// The solution by compiled node and the figures of the run.
 struct SolutionState {
-  Table<double> NodePress{}, FlowErr{}, Rhs{};
-  std::array<std::array<float, kSlots>, kSlots> Mat{};  // Mat[c][r]
+  Table<double> NodePress = NewTable<double>(), FlowErr = NewTable<double>(), Rhs = NewTable<double>();
   Int16 Singular = 0;
   double PsiPerFt = 0, DatumElev = 0;
   double MaxErr = 0;
-  Int16 MaxErrNode = 0;
-  Int16 IterCount = 0;
+  int MaxErrNode = 0;
+  int IterCount = 0;
 };
 
 struct Network {
   LiquidRecord Liquid;
 
-  Int16 NumNodes = 0;
-  Table<NodeRecord> Node{};
+  int NumNodes = 0;
+  Table<NodeRecord> Node = NewTable<NodeRecord>();
 
-  Int16 NumEquip = 0;
-  Table<EquipRecord> Equip{};
+  int NumEquip = 0;
+  Table<EquipRecord> Equip = NewTable<EquipRecord>();
 
   // Type counters.
-  Int16 NumPipes = 0, NumValves = 0, NumPumps = 0, NumInOut = 0;
+  int NumPipes = 0, NumValves = 0, NumPumps = 0, NumInOut = 0;
 
   Int16 NotCompiled = 1;
 
   CompiledModel Comp;
-  Table<ItemState> Item{};  // by equipment record
+  Table<ItemState> Item = NewTable<ItemState>();  // by equipment record
   SolutionState Sol;
 };
 
-// A record count as far as the tables reach: 0..kMaxRecords. Counts outside
-// that come from no screen and no load; code that walks a table by its count
-// goes no further.
-inline int RecordCount(int count) { return count < 0 ? 0 : count > kMaxRecords ? kMaxRecords : count; }
+// The size a table needs for count records: slots 0..count, and never
+// fewer than kSlots.
+inline std::size_t SlotsFor(long long count) {
+  return static_cast<std::size_t>(std::max<long long>(count + 1, kSlots));
+}
 
-// True when i indexes a slot of the tables, 0 (the unused one) to 100.
-inline bool IsSlot(int i) { return i >= 0 && i <= kMaxRecords; }
+// Grows the record tables (nodes; equipment and its item states and end
+// numbers) to hold numNodes and numEquip records. Never shrinks a table.
+void SizeRecordTables(Network& net, int numNodes, int numEquip);
+// Grows the tables by compiled node (names, item counts, the solution) to
+// hold numCompNodes nodes, and NodeItems to hold entries entries.
+void SizeNodeTables(Network& net, int numCompNodes, int entries);
 
-// i when it is a slot, else the unused slot 0.
-inline int SlotOrZero(int i) { return IsSlot(i) ? i : 0; }
+// A count as far as a table reaches: 0..size-1. Counts outside that come from
+// no screen and no load; code that walks a table by its count goes no
+// further.
+template <typename T>
+int RecordCount(int count, const Table<T>& table) {
+  const int last = static_cast<int>(table.size()) - 1;
+  return count < 0 ? 0 : count > last ? last : count;
+}
+inline int EquipCount(const Network& net) { return RecordCount(net.NumEquip, net.Equip); }
+inline int NodeCount(const Network& net) { return RecordCount(net.NumNodes, net.Node); }
+inline int CompNodeCount(const Network& net) { return RecordCount(net.Comp.NumCompNodes, net.Comp.NodeTab); }
+
+// True when n indexes a slot of the tables by compiled node (0, the unused
+// one, included) and of the node records.
+inline bool IsNodeSlot(const Network& net, int n) {
+  return n >= 0 && static_cast<std::size_t>(n) < net.Comp.NodeTab.size() &&
+         static_cast<std::size_t>(n) < net.Sol.NodePress.size() && static_cast<std::size_t>(n) < net.Node.size();
+}
+// True when j indexes a slot of the equipment tables.
+inline bool IsEquipSlot(const Network& net, int j) {
+  return j >= 0 && static_cast<std::size_t>(j) < net.Equip.size() && static_cast<std::size_t>(j) < net.Item.size() &&
+         static_cast<std::size_t>(j) < net.Comp.UpNodeNo.size();
+}
+
+// n when it is a node slot, else the unused slot 0.
+inline int SlotOrZero(const Network& net, int n) { return IsNodeSlot(net, n) ? n : 0; }
 
 // The name of compiled node n, or "" when n is no slot.
 inline std::string CompNodeName(const Network& net, int n) {
-  return IsSlot(n) ? net.Comp.NodeTab[n] : std::string();
+  return IsNodeSlot(net, n) ? net.Comp.NodeTab[n] : std::string();
 }
 
 // Gauge pressure shown for compiled node n (psig).

@@ -96,6 +96,8 @@ class NodeItemWalk {
     p_ = span.End();
     return span;
   }
+  // The entry where the next node's triples start.
+  int Position() const { return p_; }
 
  private:
   const CompiledModel& comp_;

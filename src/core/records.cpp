@@ -14,14 +14,14 @@ double FieldValue(const std::string& text, const FilledText& from) {
 
 int FindNode(const Network& net, const std::string& name) {
   if (name.empty()) return 0;
-  for (int k = 1; k <= net.NumNodes && k <= kMaxRecords; ++k)
+  for (int k = 1; k <= NodeCount(net); ++k)
     if (net.Node[k].NodeName == name) return k;
   return 0;
 }
 
 int FindEquip(const Network& net, const std::string& name) {
   if (name.empty()) return 0;
-  for (int k = 1; k <= net.NumEquip && k <= kMaxRecords; ++k)
+  for (int k = 1; k <= EquipCount(net); ++k)
     if (net.Equip[k].EName == name) return k;
   return 0;
 }
@@ -29,24 +29,25 @@ int FindEquip(const Network& net, const std::string& name) {
 namespace {
 // Moves records k+1..count down one slot and clears the freed last slot.
 template <typename Record>
-void RemoveRecord(Table<Record>& table, Int16& count, int k) {
+void RemoveRecord(Table<Record>& table, int& count, int k) {
   const int n = count;
-  if (k < 1 || k > n || n > kMaxRecords) return;
+  if (k < 1 || k > n || static_cast<std::size_t>(n) >= table.size()) return;
   for (int i = k; i < n; ++i) table[i] = std::move(table[i + 1]);
   table[n] = Record{};
   --count;
 }
 }  // namespace
 
-bool AddNode(Network& net, const NodeRecord& node) {
-  if (net.NumNodes < 0 || net.NumNodes >= kMaxRecords) return false;
+bool AddNode(Network& net, const NodeRecord& node, int maxRecords) {
+  if (net.NumNodes < 0 || net.NumNodes >= maxRecords) return false;
+  SizeRecordTables(net, net.NumNodes + 1, 0);
   net.Node[net.NumNodes + 1] = node;
   ++net.NumNodes;
   return true;
 }
 
 void ReplaceNode(Network& net, int k, const NodeRecord& node) {
-  if (k >= 1 && k <= RecordCount(net.NumNodes)) net.Node[k] = node;
+  if (k >= 1 && k <= NodeCount(net)) net.Node[k] = node;
 }
 
 void RemoveNode(Network& net, int k) { RemoveRecord(net.Node, net.NumNodes, k); }
@@ -60,13 +61,14 @@ void SetHeader(EquipRecord& record, const EquipHeader& header) {
 }
 
 void Count(Network& net, Int16 type, int by) {
-  if (Int16* counter = TypeCounter(net, type)) *counter = static_cast<Int16>(*counter + by);
+  if (int* counter = TypeCounter(net, type)) *counter += by;
 }
 }  // namespace
 
-int AddEquip(Network& net, const EquipHeader& header) {
-  if (net.NumEquip < 0 || net.NumEquip >= kMaxRecords) return 0;
+int AddEquip(Network& net, const EquipHeader& header, int maxRecords) {
+  if (net.NumEquip < 0 || net.NumEquip >= maxRecords) return 0;
   const int slot = net.NumEquip + 1;
+  SizeRecordTables(net, 0, slot);
   net.Equip[slot] = EquipRecord{};
   SetHeader(net.Equip[slot], header);
   ++net.NumEquip;
@@ -75,19 +77,19 @@ int AddEquip(Network& net, const EquipHeader& header) {
 }
 
 void ReplaceEquip(Network& net, int k, const EquipHeader& header) {
-  if (k < 1 || k > RecordCount(net.NumEquip)) return;
+  if (k < 1 || k > EquipCount(net)) return;
   Count(net, net.Equip[k].EType, -1);
   SetHeader(net.Equip[k], header);
   Count(net, header.type, +1);
 }
 
 void RemoveEquip(Network& net, int k) {
-  if (k < 1 || k > net.NumEquip || net.NumEquip > kMaxRecords) return;
+  if (k < 1 || k > net.NumEquip || net.NumEquip > EquipCount(net)) return;
   Count(net, net.Equip[k].EType, -1);
   RemoveRecord(net.Equip, net.NumEquip, k);
 }
 
-Int16* TypeCounter(Network& net, Int16 type) {
+int* TypeCounter(Network& net, Int16 type) {
   switch (type) {
     case kPipe: return &net.NumPipes;
     case kValve: return &net.NumValves;

@@ -30,8 +30,9 @@ int FindEquip(const Network& net, const std::string& name);
 // ---- Nodes
 
 // Stores node as a new record after the last; false (nothing changed) when
-// the table is full.
-bool AddNode(Network& net, const NodeRecord& node);
+// the table is full: maxRecords records, the screens' 100 unless told
+// otherwise (the tables grow for more).
+bool AddNode(Network& net, const NodeRecord& node, int maxRecords = kMaxRecords);
 // Node record k (1..NumNodes) becomes node.
 void ReplaceNode(Network& net, int k, const NodeRecord& node);
 // Removes record k: the later records move down one slot, the freed slot at
@@ -51,8 +52,8 @@ struct EquipHeader {
 };
 
 // Stores a new record after the last, its data zero, and counts it; its slot,
-// or 0 (nothing changed) when the table is full.
-int AddEquip(Network& net, const EquipHeader& header);
+// or 0 (nothing changed) when the table is full (maxRecords as AddNode's).
+int AddEquip(Network& net, const EquipHeader& header, int maxRecords = kMaxRecords);
 // Sets name, type and nodes of record k (1..NumEquip), its data kept; a
 // new type moves the record from the old type's counter to the new one's.
 void ReplaceEquip(Network& net, int k, const EquipHeader& header);
@@ -61,7 +62,7 @@ void RemoveEquip(Network& net, int k);
 
 // The counter of an equipment type (NumPipes for 1 ... NumInOut for 4), or
 // null for any other type.
-Int16* TypeCounter(Network& net, Int16 type);
+int* TypeCounter(Network& net, Int16 type);
 
 // ---- The liquid's viscosity
 //

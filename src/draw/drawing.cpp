@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <unordered_map>
 
 #include "core/cp437.h"
@@ -232,21 +233,19 @@ struct Scene {
   std::string method;
 };
 
-int NodeRecordOf(const Network& net, const std::string& name) {
-  for (int m = 1; m <= RecordCount(net.NumNodes); ++m) {
-    if (net.Node[m].NodeName == name) return m;
-  }
-  return 0;
-}
-
 Scene BuildScene(const Network& net, const std::vector<DrawMessage>& messages) {
   Scene s;
-  const int equip = RecordCount(net.NumEquip);
+  const int equip = EquipCount(net);
   std::map<std::string, int> byName;
   auto addName = [&](const std::string& n) {
     if (!n.empty()) byName.emplace(n, 0);
   };
-  for (int m = 1; m <= RecordCount(net.NumNodes); ++m) addName(net.Node[m].NodeName);
+  // Each name's first node record, found once.
+  std::map<std::string_view, int> recordOf;
+  for (int m = 1; m <= NodeCount(net); ++m) {
+    addName(net.Node[m].NodeName);
+    recordOf.emplace(net.Node[m].NodeName, m);
+  }
   for (int j = 1; j <= equip; ++j) {
     if (net.Equip[j].EType != kInOut) addName(net.Equip[j].UpNode);
     addName(net.Equip[j].DnNode);
@@ -255,11 +254,12 @@ Scene BuildScene(const Network& net, const std::vector<DrawMessage>& messages) {
     index = static_cast<int>(s.v.size());
     Vertex x;
     x.name = name;
-    x.record = NodeRecordOf(net, name);
+    const auto record = recordOf.find(name);
+    x.record = record == recordOf.end() ? 0 : record->second;
     s.v.push_back(x);
   }
   if (net.NotCompiled == 0) {
-    for (int n = 1; n <= RecordCount(net.Comp.NumCompNodes); ++n) {
+    for (int n = 1; n <= CompNodeCount(net); ++n) {
       auto it = byName.find(net.Comp.NodeTab[n]);
       if (it != byName.end()) s.v[it->second].comp = n;
     }
@@ -709,24 +709,25 @@ NetworkMap MapNetwork(const Network& net) {
   LayScene(s);
   NetworkMap map;
   map.method = s.method;
+  map.bends.resize(SlotsFor(EquipCount(net)));
   for (const Vertex& x : s.v) {
     if (x.kind != Vertex::kNode && x.kind != Vertex::kFixed) continue;
     map.nodeNames.push_back(x.name);
     map.nodeAt.push_back({x.at.x, -x.at.y});
   }
   for (const Link& l : s.links) {
-    if (l.line.size() <= 2 || !IsSlot(l.record)) continue;
+    if (l.line.size() <= 2 || !IsEquipSlot(net, l.record)) continue;
     for (std::size_t k = 1; k + 1 < l.line.size(); ++k) map.bends[l.record].push_back({l.line[k].x, -l.line[k].y});
   }
   return map;
 }
 
 std::string DrawNetwork(const Network& net, const DrawOptions& options) {
-  if (net.NumEquip < 0 || net.NumEquip > kMaxRecords || net.NumNodes < 0 || net.NumNodes > kMaxRecords) {
+  if (net.NumEquip < 0 || net.NumEquip != EquipCount(net) || net.NumNodes < 0 || net.NumNodes != NodeCount(net)) {
     throw DrawError("the tables are out of range");
   }
   const bool compiled = net.NotCompiled == 0;
-  if (compiled && (net.Comp.NumCompNodes < 1 || net.Comp.NumCompNodes > kMaxRecords)) {
+  if (compiled && (net.Comp.NumCompNodes < 1 || !IsNodeSlot(net, net.Comp.NumCompNodes))) {
     throw DrawError("the compiled tables are out of range");
   }
   const bool solved = options.solved && compiled;

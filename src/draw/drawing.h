@@ -83,7 +83,7 @@ struct MapPoint {
 struct NetworkMap {
   std::vector<std::string> nodeNames;
   std::vector<MapPoint> nodeAt;
-  Table<std::vector<MapPoint>> bends{};  // interior points of each item's line
+  Table<std::vector<MapPoint>> bends = NewTable<std::vector<MapPoint>>();  // interior points of each item's line
   std::string method;                    // how the points were placed, for messages
 };
 

@@ -5,6 +5,8 @@
 #include <numbers>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/flow_formulas.h"
 #include "core/numtext.h"
@@ -192,12 +194,23 @@ void CheckData(const Network& net) {
 }
 
 // Node record of compiled node n (the first record of that name), or 0.
-int NodeRecordIndex(const Network& net, int n) {
-  for (int m = 1; m <= net.NumNodes; ++m) {
-    if (net.Node[m].NodeName == net.Comp.NodeTab[n]) return m;
+// The first node record of each name, found by hashing.
+class NodeRecords {
+ public:
+  explicit NodeRecords(const Network& net) : net_(net) {
+    first_.reserve(static_cast<std::size_t>(NodeCount(net)));
+    for (int m = NodeCount(net); m >= 1; --m) first_[net.Node[m].NodeName] = m;
   }
-  return 0;
-}
+  // The first record holding compiled node n, or 0.
+  int Of(int n) const {
+    const auto it = first_.find(net_.Comp.NodeTab[n]);
+    return it == first_.end() ? 0 : it->second;
+  }
+
+ private:
+  const Network& net_;
+  std::unordered_map<std::string_view, int> first_;
+};
 
 // Flow and head samples of pump j's curve (gpm, ft), heads strictly falling.
 std::vector<std::pair<double, double>> PumpCurve(const Network& net, int j, bool solved) {
@@ -271,9 +284,12 @@ bool IsValidInpId(std::string_view name) {
 InpExport ExportInp(const Network& net, bool solved, const InpMap* map) {
   CheckData(net);
   InpExport ex;
-  Table<int> record{};
+  ex.nodeId.resize(SlotsFor(net.Comp.NumCompNodes));
+  ex.linkId.resize(SlotsFor(net.NumEquip));
+  Table<int> record(SlotsFor(net.Comp.NumCompNodes));
+  const NodeRecords records(net);
   for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
-    record[n] = NodeRecordIndex(net, n);
+    record[n] = records.Of(n);
     if (record[n] == 0) Refuse("no data for node " + Escaped(net.Comp.NodeTab[n]));
   }
 
@@ -377,6 +393,7 @@ InpExport ExportInp(const Network& net, bool solved, const InpMap* map) {
     }
     o += "\n[VERTICES]\n;Link X-Coord Y-Coord\n";
     for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+      if (static_cast<std::size_t>(j) >= map->vertices.size()) continue;
       for (const InpPoint& at : map->vertices[j]) Line(o, {ex.linkId[j], Num(at.x), Num(at.y)});
     }
   }

@@ -41,7 +41,7 @@ struct InpPoint {
 };
 struct InpMap {
   std::vector<std::pair<std::string, InpPoint>> nodes;
-  Table<std::vector<InpPoint>> vertices{};
+  Table<std::vector<InpPoint>> vertices = NewTable<std::vector<InpPoint>>();  // by equipment record
 };
 
 // Pump curves are sampled so densely that EPANET's linear interpolation
@@ -50,8 +50,8 @@ constexpr double kPumpCurveTolerancePsi = 0.001;
 
 struct InpExport {
   std::string text;
-  Table<std::string> nodeId{};  // by compiled node number 1..NumCompNodes
-  Table<std::string> linkId{};  // by equipment record 1..NumEquip
+  Table<std::string> nodeId;  // by compiled node number 1..NumCompNodes
+  Table<std::string> linkId;  // by equipment record 1..NumEquip
   std::vector<InpSubstitute> substitutes;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core/datafile.h"  // kAnyCount
 #include "core/errors.h"
 #include "core/network.h"
 #include "host/safe_write.h"  // OpenFaultHook
@@ -23,12 +24,21 @@ struct DataLoadError : RunTimeError {
 
 // Reads the whole file at hostPath, parses it and only then puts it into net
 // (ApplyDataFile), so a file that cannot be read or is damaged leaves net as
-// it was. Throws DataLoadError.
-void LoadDataFile(const std::string& hostPath, Network& net, const OpenFaultHook& fault = nullptr);
+// it was. Throws DataLoadError. maxRecords bounds the record counts as
+// ParseDataFile's does: the screens' 100 unless told otherwise (the command
+// line takes kAnyCount).
+void LoadDataFile(const std::string& hostPath, Network& net, const OpenFaultHook& fault = nullptr,
+                  int maxRecords = kMaxRecords);
+
+// The whole file at hostPath as LoadDataFile reads it; a file that cannot
+// be read throws DataLoadError (not damaged).
+std::string ReadDataFileBytes(const std::string& hostPath, const OpenFaultHook& fault = nullptr);
 
 // The same for bytes already read (standard input, a pipe): parsed whole,
 // then put into net; a damaged file throws DataLoadError (damaged) and
-// leaves net as it was. LoadDataFile parses through here.
-void LoadDataBytes(const std::string& bytes, Network& net);
+// leaves net as it was. LoadDataFile parses through here. The bytes are
+// freed before the records move into net, so a large network is not held
+// twice.
+void LoadDataBytes(std::string bytes, Network& net, int maxRecords = kMaxRecords);
 
 }  // namespace kalvo

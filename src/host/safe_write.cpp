@@ -404,6 +404,7 @@ std::string ReadWholeFile(const std::string& hostPath, std::size_t limit, const 
   if (fstat(fd, &st) != 0) Fail(errno, kPlaceOpenRead);
   if (!S_ISREG(st.st_mode)) Fail(ENOENT, kPlaceNotRegular);
   std::string out;
+  if (st.st_size > 0) out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), limit));
   char buf[64 * 1024];
   while (out.size() < limit) {
     const std::size_t want = std::min(sizeof buf, limit - out.size());

@@ -32,8 +32,9 @@ using OpenFaultHook = std::function<int()>;
 // Bytes handed to the system per write call.
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
-// Largest data file read; a longer file is read up to this size.
-constexpr std::size_t kMaxDataFileBytes = 16 * 1024 * 1024;
+// Largest data file read: no cap but memory (a million-node file is about
+// 120 MB). A read that memory cannot hold raises std::bad_alloc.
+constexpr std::size_t kMaxDataFileBytes = static_cast<std::size_t>(-1);
 
 // The what() of a RunTimeError that has nothing to say beyond its number.
 inline constexpr const char* kFileErrorText = "file error";

@@ -13,7 +13,7 @@ namespace {
 // A number outside the tables (never written by the compiler) reads as 0
 // rather than reaching past them.
 double GaugeAt(const Network& net, int n) {
-  if (n < 0 || n >= kSlots) return 0;
+  if (!IsNodeSlot(net, n)) return 0;
   return NodeGaugePressure(net, n);
 }
 
@@ -35,7 +35,7 @@ ResultsListing EquipmentResultsListing(const Network& net, int type, const Listi
   ResultsListing list{EquipmentTitle(type), 5,
                       "EName    Flowrate    UpNode  Pressure    DnNode  Pressure    DeltaP",
                       "EName    FLOWRATE    UpNode  Pressure    DnNode  Pressure    DeltaP", 69, {}};
-  for (int i = 1; i <= RecordCount(net.NumEquip); ++i) {
+  for (int i = 1; i <= EquipCount(net); ++i) {
     if (net.Equip[i].EType != type) continue;
     // The difference is taken between the pressures as shown, one decimal
     // rounded down, so the row reads consistently.
@@ -57,7 +57,7 @@ ResultsListing EquipmentResultsListing(const Network& net, int type, const Listi
 ResultsListing InOutResultsListing(const Network& net, const ListingScale& scale) {
   const std::string heading = "I/O Name    FLOWRATE    DnNode  Pressure";
   ResultsListing list{" INLET/OUTLET RESULTS DISPLAY ", 20, heading, heading, 40, {}};
-  for (int i = 1; i <= RecordCount(net.NumEquip); ++i) {
+  for (int i = 1; i <= EquipCount(net); ++i) {
     if (net.Equip[i].EType != kInOut) continue;
     list.rows.push_back({
         {20, net.Equip[i].EName},
@@ -72,7 +72,7 @@ ResultsListing InOutResultsListing(const Network& net, const ListingScale& scale
 ResultsListing NodeResultsListing(const Network& net, const ListingScale& scale) {
   const std::string heading = "Node Name    Pressure          Flowrate Error";
   ResultsListing list{" NODE NET FLOWRATE DISPLAY ", 10, heading, heading, 64, {}};
-  for (int n = 1; n <= RecordCount(net.Comp.NumCompNodes); ++n) {
+  for (int n = 1; n <= CompNodeCount(net); ++n) {
     const std::string pressure = RoundedText(NodeGaugePressure(net, n) * scale.pressure);
     if (n <= net.Comp.NumUnknown) {
       list.rows.push_back({{10, net.Comp.NodeTab[n]}, {23, pressure}, {40, NumText(net.Sol.FlowErr[n] * scale.flow)}});

@@ -127,11 +127,11 @@ void NumberAt(PrintOutput& out, int col, double value) {
 
 // Counts and indices read from the network, kept inside the tables.
 
-double ShownGauge(const Network& net, Int16 node) {
-  return FloorTenth(NodeGaugePressure(net, SlotOrZero(node)));
+double ShownGauge(const Network& net, int node) {
+  return FloorTenth(NodeGaugePressure(net, SlotOrZero(net, node)));
 }
 
-Int16 TypeCount(const Network& net, Int16 type) {
+int TypeCount(const Network& net, Int16 type) {
   switch (type) {
     case kPipe: return net.NumPipes;
     case kValve: return net.NumValves;
@@ -393,7 +393,7 @@ void WriteDataListing(PrintOutput& out, const Network& net, const OutputTitles& 
   });
   w.LineFeeds();
 
-  const int numEquip = RecordCount(net.NumEquip);
+  const int numEquip = EquipCount(net);
   for (Int16 type : {kPipe, kValve, kPump, kInOut}) {
     if (TypeCount(net, type) <= 0) continue;
     Section section(w, DataHeading(type), kDataSection);
@@ -402,7 +402,7 @@ void WriteDataListing(PrintOutput& out, const Network& net, const OutputTitles& 
     w.LineFeeds();
   }
 
-  const int numNodes = RecordCount(net.NumNodes);
+  const int numNodes = NodeCount(net);
   if (numNodes == 0) return;
 
   Section nodes(w, kNodeDataHeading, kDataSection);
@@ -420,7 +420,7 @@ void WriteResultsListing(PrintOutput& out, const Network& net, const OutputTitle
   ReportWriter w(out, titles);
   w.PrintPageHeader();
 
-  const int numEquip = RecordCount(net.NumEquip);
+  const int numEquip = EquipCount(net);
   for (Int16 type : {kPump, kInOut, kPipe, kValve}) {
     if (TypeCount(net, type) <= 0) continue;
     Section section(w, ResultsHeading(type), kResultsEquipmentSection);
@@ -430,7 +430,7 @@ void WriteResultsListing(PrintOutput& out, const Network& net, const OutputTitle
   }
 
   Section nodes(w, kNodeResultsHeading, kResultsNodeSection);
-  const int numCompNodes = RecordCount(net.Comp.NumCompNodes);
+  const int numCompNodes = CompNodeCount(net);
   for (int n = 1; n <= numCompNodes; ++n) {
     nodes.Row([&] {
       NameAt(out, 20, net.Comp.NodeTab[n]);

@@ -25,7 +25,7 @@ using units::Quantity;
 using units::System;
 
 
-bool ValidNode(const Network& net, int n) { return n >= 1 && n <= RecordCount(net.Comp.NumCompNodes); }
+bool ValidNode(const Network& net, int n) { return n >= 1 && n <= CompNodeCount(net); }
 
 std::string Trimmed(std::string_view s) { return std::string(Trim(s)); }
 
@@ -313,7 +313,7 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
                      {"Power", LabelOf(Quantity::kPower, s)},
                      {"Flow", "of rated"}},
                     {}};
-  for (int j = 1; j <= RecordCount(net.NumEquip); ++j) {
+  for (int j = 1; j <= EquipCount(net); ++j) {
     const std::string& name = net.Equip[j].EName;
     switch (net.Equip[j].EType) {
       case kPipe: {
@@ -346,7 +346,7 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
                      {"Head", LabelOf(Quantity::kHead, s)},
                      {"Pressure", LabelOf(Quantity::kAbsPressure, s)}},
                     {}};
-  for (int n = 1; n <= RecordCount(net.Comp.NumCompNodes); ++n) {
+  for (int n = 1; n <= CompNodeCount(net); ++n) {
     const NodeFigures f = NodeFiguresOf(net, n);
     nodes.rows.push_back({net.Comp.NodeTab[n], FigureText(units::Convert(f.headFt, Quantity::kHead, s)),
                           FigureText(units::Convert(f.pressurePsia, Quantity::kAbsPressure, s))});
@@ -429,7 +429,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run, const Results
   const Column maxError{"max_error", Quantity::kFlow}, tolerance{"tolerance", Quantity::kFlow},
       density{"density", Quantity::kDensity}, viscosity{"viscosity", Quantity::kViscosity};
   std::string out;
-  out.reserve(RecordCount(net.NumEquip) * 720 + RecordCount(net.Comp.NumCompNodes) * 260 + 512);
+  out.reserve(EquipCount(net) * 720 + CompNodeCount(net) * 260 + 512);
   JsonWriter w(out);
   w.Open('{');
   w.Member("converged", run.converged);
@@ -457,7 +457,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run, const Results
   w.Close('}');
   w.Key("nodes");
   w.Open('[');
-  for (int n = 1; run.hasResults && n <= RecordCount(net.Comp.NumCompNodes); ++n) {
+  for (int n = 1; run.hasResults && n <= CompNodeCount(net); ++n) {
     NodeRow r = NodeAt(net, n);
     w.Element();
     w.Open('{');
@@ -474,7 +474,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run, const Results
   w.Close(']');
   w.Key("equipment");
   w.Open('[');
-  for (int i = 1; run.hasResults && i <= RecordCount(net.NumEquip); ++i) {
+  for (int i = 1; run.hasResults && i <= EquipCount(net); ++i) {
     EquipRow r = EquipAt(net, i);
     w.Element();
     w.Open('{');
@@ -508,7 +508,7 @@ std::string ResultsCsv(const Network& net, const ResultsOptions& options) {
       header.push_back(c->Key(s));
     }
     CsvLine(out, header);
-    for (int n = 1; n <= RecordCount(net.Comp.NumCompNodes); ++n) {
+    for (int n = 1; n <= CompNodeCount(net); ++n) {
       const NodeRow r = NodeAt(net, n);
       CsvLine(out, {CsvField(r.name), number(kElevation, r.elevation), number(kNodePressure, r.pressure),
                     number(kNetFlow, r.netFlow), number(kFlowError, r.flowError), r.fixed ? "true" : "false",
@@ -523,7 +523,7 @@ std::string ResultsCsv(const Network& net, const ResultsOptions& options) {
   }
   for (const Column* c : EquipmentColumns()) header.push_back(c->Key(s));
   CsvLine(out, header);
-  for (int i = 1; i <= RecordCount(net.NumEquip); ++i) {
+  for (int i = 1; i <= EquipCount(net); ++i) {
     const EquipRow r = EquipAt(net, i);
     auto optional = [&](const Column& c, const std::optional<double>& us) {
       return us ? number(c, *us) : std::string();

@@ -1,6 +1,7 @@
 #include "solver/flow_laws.h"
 
 #include <array>
+#include <vector>
 #include <bit>
 #include <cfenv>
 #include <cstdint>
@@ -91,7 +92,7 @@ Int16 ErrorNumberFor(const Diagnosis& d, int flags, bool sawNaN) {
 
 [[noreturn]] void Fail(const Network& net, int j, Step step, int place, int flags, bool sawNaN) {
   const Diagnosis d = Diagnose(net, j, step);
-  throw ArithmeticFailure(ErrorNumberFor(d, flags, sawNaN), place, static_cast<Int16>(j),
+  throw ArithmeticFailure(ErrorNumberFor(d, flags, sawNaN), place, j,
                           EquipmentWhereText(net, j), d.text);
 }
 
@@ -128,7 +129,7 @@ bool AllFinite(std::initializer_list<double> xs, bool& sawNaN) {
 
 }  // namespace
 
-ArithmeticFailure::ArithmeticFailure(Int16 number, int place, Int16 equip, std::string where,
+ArithmeticFailure::ArithmeticFailure(Int16 number, int place, int equip, std::string where,
                                      std::string cause)
     : RunTimeError(number, place, ArithmeticKindText(number)),
       equip(equip),
@@ -264,7 +265,7 @@ void InitFlowLawPass(Network& net, int count) {
   // Clearing and testing the flags costs more than a record's arithmetic:
   // they are tested once for the pass, and each record again only when the
   // pass raised one, to find the first that fails.
-  std::array<Saved, kSlots> laws;
+  std::vector<Saved> laws(static_cast<std::size_t>(count < 0 ? 0 : count) + 1);
   PipePowers powers;
   std::feclearexcept(FE_ALL_EXCEPT);
   bool ok = true;
@@ -365,31 +366,40 @@ void UpdateFlowLaw(Network& net, int j) {
 void UpdateFlowLawPass(Network& net, int count) {
   // One pipe's law is a chain of a power, a division, a logarithm and
   // another division, each waiting for the one before. Taken step by step
-  // over all pipes, the steps of different pipes overlap. The records are
-  // then stored in order, as UpdateFlowLaw would store them one by one.
-  std::array<std::int16_t, kSlots> pipe;
-  std::array<double, kSlots> flow, q, term;
-  int pipes = 0;
-  for (int j = 1; j <= count; ++j) {
-    if (net.Equip[j].EType == kPipe) pipe[pipes++] = static_cast<std::int16_t>(j);
-  }
-  for (int i = 0; i < pipes; ++i) {
-    flow[i] = std::fabs(net.Item[pipe[i]].Flow);
-    q[i] = PipeEvalFlow(net, pipe[i], flow[i]);
-  }
-  for (int i = 0; i < pipes; ++i) term[i] = law::ReynoldsPower(q[i]);
-  for (int i = 0; i < pipes; ++i) term[i] = law::PipeFrictionArgument(net.Item[pipe[i]].CoefB, term[i], net.Item[pipe[i]].CoefA);
-  for (int i = 0; i < pipes; ++i) term[i] = std::log(term[i]);
-  int i = 0;
-  for (int j = 1; j <= count; ++j) {
-    if (i < pipes && pipe[i] == j) {
-      double conduct, linCoef;
-      const bool zeroDivisor = PipeCoefficients(net, j, flow[i], q[i], term[i], conduct, linCoef);
-      StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
-      ++i;
-    } else {
-      UpdateFlowLaw(net, j);
+  // over a block of pipes, the steps of different pipes overlap. The
+  // records are then stored in order, as UpdateFlowLaw would store them one
+  // by one. Blocks of a fixed size keep the work tables on the stack at any
+  // size of network.
+  constexpr int kBlock = 128;
+  std::array<int, kBlock> pipe;
+  std::array<double, kBlock> flow, q, term;
+  for (int from = 1; from <= count;) {
+    int pipes = 0;
+    int to = from;
+    for (; to <= count && pipes < kBlock; ++to) {
+      if (net.Equip[to].EType == kPipe) pipe[static_cast<std::size_t>(pipes++)] = to;
     }
+    for (int i = 0; i < pipes; ++i) {
+      flow[i] = std::fabs(net.Item[pipe[i]].Flow);
+      q[i] = PipeEvalFlow(net, pipe[i], flow[i]);
+    }
+    for (int i = 0; i < pipes; ++i) term[i] = law::ReynoldsPower(q[i]);
+    for (int i = 0; i < pipes; ++i) {
+      term[i] = law::PipeFrictionArgument(net.Item[pipe[i]].CoefB, term[i], net.Item[pipe[i]].CoefA);
+    }
+    for (int i = 0; i < pipes; ++i) term[i] = std::log(term[i]);
+    int i = 0;
+    for (int j = from; j < to; ++j) {
+      if (i < pipes && pipe[i] == j) {
+        double conduct, linCoef;
+        const bool zeroDivisor = PipeCoefficients(net, j, flow[i], q[i], term[i], conduct, linCoef);
+        StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
+        ++i;
+      } else {
+        UpdateFlowLaw(net, j);
+      }
+    }
+    from = to;
   }
 }
 

@@ -16,8 +16,8 @@ namespace kalvo {
 // happened and what in the data caused it. The texts are whole; whoever
 // shows them fits them to the room it has.
 struct ArithmeticFailure : RunTimeError {
-  ArithmeticFailure(Int16 number, int place, Int16 equip, std::string where, std::string cause);
-  Int16 equip;        // equipment record, 0 when no single item is to blame
+  ArithmeticFailure(Int16 number, int place, int equip, std::string where, std::string cause);
+  int equip;          // equipment record, 0 when no single item is to blame
   std::string kind;   // "DIVISION BY ZERO", "OVERFLOW" or "INVALID OPERATION"
   std::string where;  // "AT PIPE PA"
   std::string cause;  // "LENGTH IS 0"

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/places.h"
 #include "solver/flow_laws.h"
@@ -22,23 +23,25 @@ constexpr int kPlaceFlowErr = place::kSolver + 12;
 // Whatever a compilation left (also a stale one after editing), the solver
 // must never index outside the tables.
 bool CompiledTablesInRange(const Network& net) {
-  if (!IsSlot(net.Comp.NumCompNodes) || net.Comp.NumUnknown < 0 || net.Comp.NumUnknown > net.Comp.NumCompNodes ||
-      !IsSlot(net.Comp.NumFlowItems) || !IsSlot(net.NumEquip)) {
+  if (net.Comp.NumCompNodes < 0 || !IsNodeSlot(net, net.Comp.NumCompNodes) || net.Comp.NumUnknown < 0 ||
+      net.Comp.NumUnknown > net.Comp.NumCompNodes || !IsEquipSlot(net, net.Comp.NumFlowItems) ||
+      !IsEquipSlot(net, net.NumEquip) || net.Comp.NumFlowItems < 0 || net.NumEquip < 0) {
     return false;
   }
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (!IsSlot(net.Comp.UpNodeNo[j]) || !IsSlot(net.Comp.DnNodeNo[j])) return false;
+    if (!IsNodeSlot(net, net.Comp.UpNodeNo[j]) || !IsNodeSlot(net, net.Comp.DnNodeNo[j])) return false;
   }
   for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
-    if (!IsSlot(net.Comp.DnNodeNo[j])) return false;
+    if (!IsNodeSlot(net, net.Comp.DnNodeNo[j])) return false;
   }
-  int p = 1;
+  const long long entries = static_cast<long long>(net.Comp.NodeItems.size());
+  long long p = 1;
   for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
     const int count = net.Comp.ItemCount[i];
-    if (count < 0 || p + kNodeItemStride * count - 1 >= kNodeItemSlots) return false;
-    const NodeItemSpan items(net.Comp, p, count);
+    if (count < 0 || p + 1LL * kNodeItemStride * count - 1 >= entries) return false;
+    const NodeItemSpan items(net.Comp, static_cast<int>(p), count);
     for (const NodeItem it : items) {
-      if (!IsSlot(it.other) || !IsSlot(it.equip)) return false;
+      if (!IsNodeSlot(net, it.other) || !IsEquipSlot(net, it.equip)) return false;
     }
     p = items.End();
   }
@@ -68,70 +71,27 @@ std::string RefusalText(Refusal refusal) {
   return "";
 }
 
-std::vector<int> NodesWithoutRecords(const Network& net) {
-  std::vector<int> missing;
-  const int numNodes = RecordCount(net.NumNodes);
-  const int numComp = IsSlot(net.Comp.NumCompNodes) ? net.Comp.NumCompNodes : 0;
-  for (int n = 1; n <= numComp; ++n) {
-    int m = 1;
-    while (m <= numNodes && net.Node[m].NodeName != net.Comp.NodeTab[n]) ++m;
-    if (m > numNodes) missing.push_back(n);
-  }
-  return missing;
-}
-
-namespace {
-
-// A name's length and first seven characters in one word: equal names have
-// equal keys, so the search compares whole names only where keys agree.
-std::uint64_t NameKey(const std::string& name) {
-  std::uint64_t key = std::min<std::uint64_t>(name.size(), 255) << 56;
-  for (std::size_t c = 0; c < name.size() && c < 7; ++c) {
-    key |= std::uint64_t{static_cast<unsigned char>(name[c])} << (8 * c);
-  }
-  return key;
-}
-
-}  // namespace
-
-int MatchNodes(Network& net) {
-  net.Sol.PsiPerFt = net.Liquid.Density / 144;
-  const int numNodes = RecordCount(net.NumNodes);
-  std::array<std::uint64_t, kSlots> keys;  // by node record, exchanged with the records
-  for (int m = 1; m <= numNodes; ++m) keys[m] = NameKey(net.Node[m].NodeName);
-  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
-    const std::string& name = net.Comp.NodeTab[n];
-    const std::uint64_t key = NameKey(name);
-    int m = n;
-    while (m <= numNodes && (keys[m] != key || net.Node[m].NodeName != name)) ++m;
-    if (m > numNodes) return n;
-    if (m != n) {
-      std::swap(net.Node[n].NodeName, net.Node[m].NodeName);
-      std::swap(net.Node[n].NodeElev, net.Node[m].NodeElev);
-      std::swap(net.Node[n].NetFlow, net.Node[m].NetFlow);
-      std::swap(keys[n], keys[m]);
-    }
-  }
-  return 0;
-}
-
 void SetFixedPressures(Network& net) {
   double datum = net.Comp.NumCompNodes >= 1 ? net.Node[1].NodeElev : 0;
   for (int n = 2; n <= net.Comp.NumCompNodes; ++n) {
     if (net.Node[n].NodeElev < datum) datum = net.Node[n].NodeElev;
   }
   net.Sol.DatumElev = datum;
-  for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
-    for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
-      if (net.Equip[j].EType != kInOut || net.Equip[j].DnNode != net.Comp.NodeTab[n]) continue;
-      const double p = net.Equip[j].D1 + net.Sol.PsiPerFt * (net.Node[n].NodeElev - net.Sol.DatumElev);
-      if (!std::isfinite(p)) {
-        throw ArithmeticFailure(kErrOverflow, kPlaceFixedPressure, static_cast<Int16>(j),
-                                EquipmentWhereText(net, j), "CHECK PRESSURE AND ELEVATIONS");
-      }
-      net.Sol.NodePress[n] = p;
-      break;
+  // Each fixed-pressure node takes its pressure from its first inlet/outlet.
+  // The inlet/outlets are numbered in record order, so going through them
+  // in that order meets the nodes in number order too.
+  std::vector<char> set(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, 0);
+  for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
+    const int n = net.Comp.DnNodeNo[j];
+    if (n <= net.Comp.NumUnknown || n > net.Comp.NumCompNodes || set[static_cast<std::size_t>(n)]) continue;
+    if (net.Equip[j].EType != kInOut || net.Equip[j].DnNode != net.Comp.NodeTab[n]) continue;
+    const double p = net.Equip[j].D1 + net.Sol.PsiPerFt * (net.Node[n].NodeElev - net.Sol.DatumElev);
+    if (!std::isfinite(p)) {
+      throw ArithmeticFailure(kErrOverflow, kPlaceFixedPressure, j,
+                              EquipmentWhereText(net, j), "CHECK PRESSURE AND ELEVATIONS");
     }
+    net.Sol.NodePress[n] = p;
+    set[static_cast<std::size_t>(n)] = 1;
   }
 }
 
@@ -152,20 +112,6 @@ void InitFlowLaws(Network& net) {
 
 void UpdateFlowLaws(Network& net) {
   UpdateFlowLawPass(net, net.Comp.NumFlowItems);
-}
-
-void AssembleEquations(Network& net) {
-  const int n = net.Comp.NumUnknown;
-  for (int c = 1; c <= n; ++c) {
-    for (int r = 1; r <= n; ++r) net.Sol.Mat[c][r] = 0;
-  }
-  NodeItemWalk walk(net.Comp);
-  for (int i = 1; i <= n; ++i) {
-    const double s = AssembleNodeEquation(net, i, walk.Next(i), [&](int o, double g) {
-      net.Sol.Mat[o][i] = static_cast<float>(net.Sol.Mat[o][i] + g);
-    });
-    net.Sol.Mat[i][i] = static_cast<float>(s);
-  }
 }
 
 void ApplySolution(Network& net) {
@@ -197,15 +143,40 @@ void ApplySolution(Network& net) {
     const double e = std::fabs(net.Sol.FlowErr[i]);
     if (e > net.Sol.MaxErr) {
       net.Sol.MaxErr = e;
-      net.Sol.MaxErrNode = static_cast<Int16>(i);
+      net.Sol.MaxErrNode = i;
     }
   }
 }
 
+namespace {
+
+// Newton's flows of the pipes and valves: their linearised law at the new
+// pressures, Q - p dP(Q) + p (P_up - P_down), from the item state the
+// iteration started from. The next iteration linearises there; the node
+// errors stay those of the laws' own flows at the new pressures
+// (ApplySolution).
+void NewtonFlows(Network& net, const Table<ItemState>& before) {
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    const Int16 type = net.Equip[j].EType;
+    if (type != kPipe && type != kValve) continue;
+    const double dp = net.Sol.NodePress[net.Comp.UpNodeNo[j]] - net.Sol.NodePress[net.Comp.DnNodeNo[j]];
+    // This iteration's coefficients (UpdateFlowLaws) at the flow it started from.
+    net.Item[j].Flow = before[j].Flow;
+    net.Item[j].Flow = NewtonKnownFlow(net, j) + NewtonCoefficient(net, j) * dp;
+  }
+}
+
+}  // namespace
+
 void StartIterations(const Network& net, SolverRun& run) {
   run.equations.Analyze(net);
+  // What a failing iteration restores is copied into storage sized here.
+  run.savedItems.reserve(net.Item.size());
+  run.savedPress.reserve(net.Sol.NodePress.size());
+  run.savedFlowErr.reserve(net.Sol.FlowErr.size());
   run.MaxFlowChange = 0;
   run.MaxChangeItem = 0;
+  run.iterations = 0;
   run.MaxPressChange = 0;
   run.MaxPressNode = 0;
 }
@@ -216,17 +187,20 @@ IterationResult Iterate(Network& net, SolverRun& run,
     if (onStage) onStage(s);
   };
   // What a failing iteration must leave as it found it.
-  const Table<ItemState> items = net.Item;
-  const Table<double> press = net.Sol.NodePress;
-  const Table<double> flowErr = net.Sol.FlowErr;
+  Table<ItemState>& items = run.savedItems;
+  items.assign(net.Item.begin(), net.Item.end());
+  run.savedPress.assign(net.Sol.NodePress.begin(), net.Sol.NodePress.end());
+  run.savedFlowErr.assign(net.Sol.FlowErr.begin(), net.Sol.FlowErr.end());
   const double maxErr = net.Sol.MaxErr;
-  const Int16 maxErrNode = net.Sol.MaxErrNode;
+  const int maxErrNode = net.Sol.MaxErrNode;
 
   // 16 bits would wrap after 32767 iterations; the count stops there.
   if (net.Sol.IterCount < std::numeric_limits<Int16>::max()) ++net.Sol.IterCount;
   stage(IterationStage::kCoefficients);
   UpdateFlowLaws(net);
   stage(IterationStage::kFillMatrix);
+  run.equations.SetNewton(run.method == Method::kNewton && run.iterations > 0);
+  ++run.iterations;
   run.equations.Assemble(net);
   stage(IterationStage::kSolveMatrix);
   net.Sol.Singular = run.equations.Solve(net);
@@ -235,19 +209,20 @@ IterationResult Iterate(Network& net, SolverRun& run,
   try {
     ApplySolution(net);
   } catch (const ArithmeticFailure&) {
-    net.Item = items;
-    net.Sol.NodePress = press;
-    net.Sol.FlowErr = flowErr;
+    std::copy(items.begin(), items.end(), net.Item.begin());
+    std::copy(run.savedPress.begin(), run.savedPress.end(), net.Sol.NodePress.begin());
+    std::copy(run.savedFlowErr.begin(), run.savedFlowErr.end(), net.Sol.FlowErr.begin());
     net.Sol.MaxErr = maxErr;
     net.Sol.MaxErrNode = maxErrNode;
     throw;
   }
+  if (run.equations.Newton()) NewtonFlows(net, items);
   run.MaxPressChange = 0;
   for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
-    const double change = std::fabs(net.Sol.NodePress[i] - press[i]);
+    const double change = std::fabs(net.Sol.NodePress[i] - run.savedPress[i]);
     if (change > run.MaxPressChange) {
       run.MaxPressChange = change;
-      run.MaxPressNode = static_cast<Int16>(i);
+      run.MaxPressNode = i;
     }
   }
   run.MaxFlowChange = 0;
@@ -255,7 +230,7 @@ IterationResult Iterate(Network& net, SolverRun& run,
     const double change = std::fabs(net.Item[j].Flow - items[j].Flow);
     if (change > run.MaxFlowChange) {
       run.MaxFlowChange = change;
-      run.MaxChangeItem = static_cast<Int16>(j);
+      run.MaxChangeItem = j;
     }
   }
   return IterationResult::kDone;
@@ -374,9 +349,10 @@ GoOn WhyGoOn(const Network& net, const SolverRun& run, const RunTolerances& tole
 }
 
 RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int maxIterations,
-                            const IterationCallback& onIteration) {
+                            const IterationCallback& onIteration, Method method) {
   RunDetails details;
   SolverRun run;
+  SetMethod(run, method);
   details.start = StartRun(net, run);
   switch (details.start.refusal) {
     case Refusal::kNone: break;
@@ -409,7 +385,7 @@ RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int m
     }
     if (why == GoOn::kUnreachable) {
       details.outcome = RunOutcome::kUnreachable;
-      details.unreachableItem = static_cast<Int16>(ItemBehind(net, run, tolerances.flow));
+      details.unreachableItem = ItemBehind(net, run, tolerances.flow);
       break;
     }
   }

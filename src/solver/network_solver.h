@@ -50,10 +50,14 @@ void InitFlowLaws(Network& net);
 
 // The steps of one iteration, in order. Iterate runs them all.
 void UpdateFlowLaws(Network& net);
-// The equations in the 32-bit Mat for SolveLinear's elimination (the
-// iteration itself assembles them in double precision in its NodeSystem).
-void AssembleEquations(Network& net);
 void ApplySolution(Network& net);  // pressures, flows, FlowErr, MaxErr
+
+// How the iteration linearises the laws: the secant through the present
+// flow (the screens' iteration), or Newton's step (the command line's for
+// networks larger than the screens hold), which takes its first step by the
+// secant, from the initial flows, and Newton's from flows that agree with
+// pressures. The same stopping test ends both.
+enum class Method { kSecant, kNewton };
 
 // What a run keeps between its iterations besides the network's tables: the
 // analysed node equations, the largest change of a flow item's Flow in the
@@ -63,13 +67,22 @@ void ApplySolution(Network& net);  // pressures, flows, FlowErr, MaxErr
 // gives the solved nodes).
 struct SolverRun {
   NodeSystem equations;
+  Method method = Method::kSecant;
+  int iterations = 0;  // iterations of this run so far
   double MaxFlowChange = 0;
-  Int16 MaxChangeItem = 0;
+  int MaxChangeItem = 0;
   double MaxPressChange = 0;
-  Int16 MaxPressNode = 0;
+  int MaxPressNode = 0;
+  // The item states, pressures and flow errors an iteration starts from,
+  // restored when it fails; sized by StartIterations.
+  Table<ItemState> savedItems;
+  Table<double> savedPress, savedFlowErr;
 };
 // Once per run, after InitFlowLaws: analyses the node equations.
 void StartIterations(const Network& net, SolverRun& run);
+
+// Set before the first iteration (StartRun keeps it).
+inline void SetMethod(SolverRun& run, Method method) { run.method = method; }
 
 enum class IterationStage { kCoefficients, kFillMatrix, kSolveMatrix, kMatrixSolved };
 enum class IterationResult { kDone, kSingular };
@@ -134,15 +147,15 @@ struct RunDetails {
   std::optional<ArithmeticFailure> failure;  // an iteration's failure (kFailed after the start)
   int iterations = 0;
   double lastFlowChange = 0, lastPressChange = 0;
-  Int16 unreachableItem = 0;  // kUnreachable: the item whose flow cannot settle, 0 when unknown
+  int unreachableItem = 0;  // kUnreachable: the item whose flow cannot settle, 0 when unknown
 };
 // Told after each iteration that solved, with the details so far (the
 // iteration's flow and pressure changes): a progress line.
 using IterationCallback = std::function<void(const Network&, const RunDetails&)>;
-// The start step, then iterations until WhyGoOn says stop or maxIterations
-// have run. An arithmetic failure ends the run as kFailed.
+// The start step, then iterations by method until WhyGoOn says stop or
+// maxIterations have run. An arithmetic failure ends the run as kFailed.
 RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int maxIterations,
-                            const IterationCallback& onIteration = {});
+                            const IterationCallback& onIteration = {}, Method method = Method::kSecant);
 // The same at the flow tolerance and the default pressure tolerance.
 RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations);
 

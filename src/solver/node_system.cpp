@@ -1,6 +1,7 @@
 #include "solver/node_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <bit>
 #include <cstdint>
 
@@ -50,10 +51,69 @@ struct Bits {
 
 bool IsSolved(int o, int n) { return o >= 1 && o <= n; }
 
+// Newton's step on the laws of pipes and valves, whose pressure difference
+// goes as the square of the flow (dP = Q^2 / Conduct, LinCoef = Conduct / Q
+// the secant): each enters the node equations with its derivative
+// p = Conduct / 2|Q| = LinCoef / 2, and its flow is
+// taken as Q - p dP(Q) + p dP, so the pressures solve
+//   sum of p (P_other - P_i) = NetFlow(i) - sum of (Q - p dP(Q)) into i.
+// A pump keeps the secant law of the iteration.
+}  // namespace
+
+double NewtonCoefficient(const Network& net, int e) {
+  const Int16 type = net.Equip[e].EType;
+  return type == kPipe || type == kValve ? 0.5 * net.Item[e].LinCoef : net.Item[e].LinCoef;
+}
+
+double NewtonKnownFlow(const Network& net, int e) {
+  const ItemState& item = net.Item[e];
+  if (item.LinCoef == 0) return 0;
+  return item.Flow - NewtonCoefficient(net, e) * (item.Flow / item.LinCoef);
+}
+
+namespace {
+
+double NewtonFlowTerm(const Network& net, double b, int i, int e) {
+  const Int16 type = net.Equip[e].EType;
+  if (type != kPipe && type != kValve) return b;
+  const double known = NewtonKnownFlow(net, e);
+  return b - (net.Comp.UpNodeNo[e] == i ? -known : known);
+}
+
+// Equation i over the node's triples with this iteration's coefficients
+// (Newton's with newton): FlowErr(i) = -NetFlow(i), Rhs(i) the known flows,
+// and the diagonal, which is returned. Each item whose other end o is not a
+// fixed-pressure node calls offDiagonal(o, g, entry) with its coefficient g
+// and its triple's entry in NodeItems; items in parallel between the same
+// two nodes add theirs.
+template <typename OffDiagonal>
+double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, bool newton, OffDiagonal offDiagonal) {
+  double s = 0;
+  double b = net.Node[i].NetFlow;
+  net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    const NodeItem item = *it;
+    const int e = item.equip;
+    const double g = newton ? NewtonCoefficient(net, e) : net.Item[e].LinCoef;
+    const double p0 = net.Equip[e].D1;
+    s = s - g;
+    if (!OtherEndFixed(item.kind)) offDiagonal(item.other, g, it.Entry());
+    b = AddKnownFlow(b, item.kind, g, p0, net.Sol.NodePress[item.other]);
+    if (newton) b = NewtonFlowTerm(net, b, i, e);
+  }
+  net.Sol.Rhs[i] = b;
+  return s;
+}
+
 }  // namespace
 
 void NodeSystem::Analyze(const Network& net) {
   n_ = net.Comp.NumUnknown;
+  sparse_ = n_ > kMaxRecords;
+  if (sparse_) {
+    AnalyzeSparse(net);
+    return;
+  }
   std::array<Bits, kMaxRecords> adj{};
   Bits fixedNeighbour;
   NodeItemWalk walk(net.Comp);
@@ -141,7 +201,77 @@ void NodeSystem::Analyze(const Network& net) {
   analyzed_ = true;
 }
 
+void NodeSystem::AnalyzeSparse(const Network& net) {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  std::vector<int> start(n + 1, 0), adj;
+  std::vector<char> reached(n, 0);
+  NodeItemWalk walk(net.Comp);
+  for (int i = 1; i <= n_; ++i) {
+    start[static_cast<std::size_t>(i) - 1] = static_cast<int>(adj.size());
+    for (const NodeItem item : walk.Next(i)) {
+      const int o = item.other;
+      if (OtherEndFixed(item.kind)) {
+        reached[static_cast<std::size_t>(i) - 1] = 1;
+      } else if (IsSolved(o, n_) && o != i) {
+        adj.push_back(o - 1);
+      }
+    }
+  }
+  start[n] = static_cast<int>(adj.size());
+
+  // Every solved node must reach a fixed pressure through the items.
+  std::vector<int> queue;
+  queue.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (reached[i]) queue.push_back(static_cast<int>(i));
+  }
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const std::size_t v = static_cast<std::size_t>(queue[head]);
+    for (int x = start[v]; x < start[v + 1]; ++x) {
+      const std::size_t u = static_cast<std::size_t>(adj[static_cast<std::size_t>(x)]);
+      if (!reached[u]) {
+        reached[u] = 1;
+        queue.push_back(static_cast<int>(u));
+      }
+    }
+  }
+  reachesFixed_ = queue.size() == n;
+
+  ldl_.Analyze(n_, start, adj);
+  itemSlot_.assign(static_cast<std::size_t>(walk.Position()), -1);
+  NodeItemWalk slots(net.Comp);
+  for (int i = 1; i <= n_; ++i) {
+    const NodeItemSpan items = slots.Next(i);
+    for (auto it = items.begin(); it != items.end(); ++it) {
+      const NodeItem item = *it;
+      // Below the diagonal once, from the end ordered later: the slot is
+      // the same from either end, so the later end in the node order adds it.
+      if (!OtherEndFixed(item.kind) && IsSolved(item.other, n_) && item.other < i) {
+        itemSlot_[static_cast<std::size_t>(it.Entry())] = ldl_.OffDiagonalSlot(i - 1, item.other - 1);
+      }
+    }
+  }
+  analyzed_ = true;
+}
+
+void NodeSystem::AssembleSparse(Network& net) {
+  std::vector<double>& w = ldl_.Values();
+  std::fill(w.begin(), w.end(), 0.0);
+  NodeItemWalk walk(net.Comp);
+  for (int i = 1; i <= n_; ++i) {
+    w[static_cast<std::size_t>(ldl_.DiagonalSlot(i - 1))] =
+        AssembleNodeEquation(net, i, walk.Next(i), newton_, [&](int, double g, int entry) {
+          const int slot = itemSlot_[static_cast<std::size_t>(entry)];
+          if (slot >= 0) w[static_cast<std::size_t>(slot)] += g;
+        });
+  }
+}
+
 void NodeSystem::Assemble(Network& net) {
+  if (sparse_) {
+    AssembleSparse(net);
+    return;
+  }
   for (int k = 0; k < n_; ++k) {
     w_[k][k] = 0;
     for (int x = start_[k]; x < start_[k + 1]; ++x) w_[rows_[x]][k] = 0;
@@ -151,7 +281,7 @@ void NodeSystem::Assemble(Network& net) {
     const int pi = pos_[i];
     // An item between two solved nodes is listed at both; its coefficient
     // goes below the diagonal once, from the end ordered later.
-    w_[pi][pi] = AssembleNodeEquation(net, i, walk.Next(i), [&](int o, double g) {
+    w_[pi][pi] = AssembleNodeEquation(net, i, walk.Next(i), newton_, [&](int o, double g, int) {
       if (IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
     });
   }
@@ -159,6 +289,11 @@ void NodeSystem::Assemble(Network& net) {
 
 Int16 NodeSystem::Solve(Network& net) {
   if (!reachesFixed_) return 1;
+  if (sparse_) {
+    if (!ldl_.Factor()) return 1;
+    ldl_.Solve(net.Sol.Rhs.data() + 1);
+    return 0;
+  }
   // Right-looking L D L^T over the fixed pattern: the diagonal of the
   // (negative definite) node matrix must stay negative.
   for (int k = 0; k < n_; ++k) {

@@ -6,15 +6,19 @@
 // positive coefficients its negation is positive definite once every group
 // of solved nodes reaches a fixed-pressure node. It is factored as L D L^T
 // in a fill-reducing order found once from the compiled network; each
-// iteration only refactors the numbers. Everything is held in fixed-capacity
-// tables, so no iteration allocates.
+// iteration only refactors the numbers. A system the screens can hold (up to
+// 100 solved nodes) is ordered by exact minimum degree and factored in fixed
+// tables; a larger one by approximate minimum degree in sparse storage sized
+// once (SparseLdl). Either way no iteration allocates.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/network.h"
 #include "core/node_items.h"
+#include "solver/sparse_ldl.h"
 
 namespace kalvo {
 
@@ -33,26 +37,10 @@ inline double AddKnownFlow(double b, int kind, double g, double p0, double pOthe
   }
 }
 
-// Equation i from this iteration's LinCoef over the node's triples:
-// FlowErr(i) = -NetFlow(i), Rhs(i) the known flows, and the diagonal, which
-// is returned. Each item whose other end o is not a fixed-pressure node
-// calls offDiagonal(o, g) with its coefficient g; items in parallel between
-// the same two nodes add theirs.
-template <typename OffDiagonal>
-double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, OffDiagonal offDiagonal) {
-  double s = 0;
-  double b = net.Node[i].NetFlow;
-  net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
-  for (const NodeItem item : items) {
-    const double g = net.Item[item.equip].LinCoef;
-    const double p0 = net.Equip[item.equip].D1;
-    s = s - g;
-    if (!OtherEndFixed(item.kind)) offDiagonal(item.other, g);
-    b = AddKnownFlow(b, item.kind, g, p0, net.Sol.NodePress[item.other]);
-  }
-  net.Sol.Rhs[i] = b;
-  return s;
-}
+// Newton's coefficient of item e (see node_system.cpp), and the part of its
+// flow that does not follow the pressures, Q - p dP(Q).
+double NewtonCoefficient(const Network& net, int e);
+double NewtonKnownFlow(const Network& net, int e);
 
 class NodeSystem {
  public:
@@ -64,7 +52,11 @@ class NodeSystem {
 
   // The equations from this iteration's LinCoef: coefficients into the
   // factor's storage, Rhs(1..NumUnknown), and FlowErr(i) = -NetFlow(i).
+  // With Newton's step set, the pipes and valves enter with the derivative
+  // of their laws instead of the secant (see node_system.cpp).
   void Assemble(Network& net);
+  void SetNewton(bool newton) { newton_ = newton; }
+  bool Newton() const { return newton_; }
 
   // Factors and solves the assembled equations; Rhs(1..NumUnknown) becomes
   // the solution. Returns 1, leaving Rhs as assembled, when the system has no
@@ -73,9 +65,16 @@ class NodeSystem {
   Int16 Solve(Network& net);
 
   // Number of entries below the diagonal of the factor (fill included).
-  int FactorEntries() const { return start_[n_]; }
+  long long FactorEntries() const { return sparse_ ? ldl_.FactorEntries() : start_[n_]; }
 
  private:
+  void AnalyzeSparse(const Network& net);
+  void AssembleSparse(Network& net);
+
+  bool sparse_ = false;
+  bool newton_ = false;
+  SparseLdl ldl_;
+  std::vector<int> itemSlot_;  // by NodeItems triple: where its coefficient goes, or -1
   static constexpr int kMaxBelow = kMaxRecords * (kMaxRecords - 1) / 2;
 
   bool analyzed_ = false;

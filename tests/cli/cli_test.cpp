@@ -481,7 +481,7 @@ TEST_F(CliTest, BadDataIsRefusedByNameWithTheSameMessageInCheckAndSolve) {
       {"too large", TwoPipes("1E999"), 2, "line 4, item PB, length: \"1E999\" is too large"},
       {"type out of range", with(",0,0,4\r\n", ",0,0,40000\r\n"), 2,
        "line 2, item IN, type: \"40000\" is outside -32768 to 32767"},
-      {"count out of range", with("4,3,", "400,3,"), 2, "line 1, equipment count: \"400\" is outside 0 to 100"},
+      {"count out of range", with("4,3,", "-4,3,"), 2, "line 1, equipment count: \"-4\" is below 0"},
       {"text after a quote", with("\"N\",0,0", "\"N\"x,0,0"), 2,
        "line 7, node record 2, name: text after the closing quote"},
       {"ends early", good.substr(0, good.find("\"OUT\"")), 2, "line 5, item record 4, name: the file ends before it"},
@@ -805,6 +805,33 @@ std::string Cells(std::initializer_list<std::pair<int, std::string>> cells) {
 }
 
 std::string Tenths(double x) { return NumText(FloorTenth(x)); }
+
+// --method reaches the run in every solving command: Newton's step ends in
+// fewer iterations than the screens' own, at the same stopping test, and
+// auto keeps the screens' iteration for a network they hold.
+TEST_F(CliTest, MethodChoosesTheIteration) {
+  auto iterations = [&](const std::vector<std::string>& args) {
+    const RunResult run = RunKalvo(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    int lines = 0;
+    for (std::size_t at = run.err.find(": iteration "); at != std::string::npos; at = run.err.find(": iteration ", at + 1)) ++lines;
+    return lines;
+  };
+  const std::string grid = Example("GRID.NET");
+  const int secant = iterations({"solve", grid, "-v", "--method", "secant"});
+  EXPECT_EQ(iterations({"solve", grid, "-v"}), secant);
+  EXPECT_EQ(iterations({"solve", grid, "-v", "--method", "auto"}), secant);
+  const int newton = iterations({"solve", grid, "-v", "--method", "newton"});
+  EXPECT_GT(newton, 0);
+  EXPECT_LT(newton, secant);
+  for (const char* command : {"report", "draw", "export"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {command, grid, "-v", "--method", "newton", "-o", "/dev/null"};
+    args.push_back(std::string(command) == "report" ? "--results" : "--solve");
+    if (std::string(command) == "export") args.insert(args.end(), {"--to", "inp"});
+    EXPECT_EQ(iterations(args), newton);
+  }
+}
 
 TEST_F(CliTest, JsonAgreesWithTheResultsScreensAndBalances) {
   for (const char* name : {"LARGE.NET", "GRID.NET"}) {

@@ -65,6 +65,7 @@ for words, run in [(("solve", "LOOP", "--format"), ["solve", "LOOP", "--format"]
                    (("solve", "LOOP", "-f"), ["solve", "LOOP", "-f"]),
                    (("solve", "LOOP", "--units"), ["solve", "LOOP", "--units"]),
                    (("solve", "LOOP", "-f", "csv", "--table"), ["solve", "LOOP", "-f", "csv", "--table"]),
+                   (("solve", "LOOP", "--method"), ["solve", "LOOP", "--method"]),
                    (("draw", "LOOP", "--format"), ["draw", "LOOP", "--format"]),
                    (("draw", "LOOP", "--page"), ["draw", "LOOP", "--page"]),
                    (("export", "LOOP", "--to"), ["export", "LOOP", "--to"])]:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -17,11 +18,11 @@ using testing::Names;
 using testing::Rec;
 using testing::RecordingReporter;
 using Strings = std::vector<std::string>;
-using Ints = std::vector<Int16>;
+using Ints = std::vector<int>;
 
 // Compiled node numbers that the compiler must leave alone (an inlet/outlet's
 // upstream end) are preset to this.
-constexpr Int16 kKept = -7;
+constexpr int kKept = -7;
 
 struct GoodCase {
   const char* what;
@@ -32,8 +33,8 @@ struct GoodCase {
   Ints itemCount, upNo, dnNo, nodeItems;
 };
 
-template <typename T, std::size_t N>
-std::vector<T> Slots(const std::array<T, N>& table, int count) {
+template <typename T>
+std::vector<T> Slots(const std::vector<T>& table, int count) {
   return std::vector<T>(table.begin() + 1, table.begin() + 1 + count);
 }
 
@@ -113,8 +114,8 @@ TEST(CompileModelTest, CompilesSmallNetworks) {
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.what);
     Network net = MakeNetwork(c.recs);
-    net.Comp.UpNodeNo.fill(kKept);
-    net.Comp.DnNodeNo.fill(kKept);
+    std::fill(net.Comp.UpNodeNo.begin(), net.Comp.UpNodeNo.end(), kKept);
+    std::fill(net.Comp.DnNodeNo.begin(), net.Comp.DnNodeNo.end(), kKept);
     RecordingReporter rep;
     EXPECT_EQ(CompileModel(net, rep), CompileOutcome::Compiled);
     EXPECT_EQ(rep.messages, c.messages);

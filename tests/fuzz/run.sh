@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the data file reader and writer round trip, then merges what grew
-# into the corpus kept in the repository.
+# into the corpus kept in the repository; then the JSON network reader of the
+# command line, for a tenth of the time.
 #   tests/fuzz/run.sh [seconds per job] [jobs]     (defaults 1900 and 2)
 # Needs clang++. Builds build/fuzz; seeds are every file in examples/, the
 # data file texts the tests hold, and the files the tests make from networks
@@ -38,3 +39,12 @@ rm -rf "$merged" && mkdir -p "$merged"
 rm -f "$corpus"/*
 cp "$merged"/* "$corpus"/
 echo "corpus: $(ls "$corpus" | wc -l) files, $(du -sk "$corpus" | cut -f1) KiB"
+
+# The JSON network reader: seeds are examples as export --to json writes
+# them (tests/fuzz/json_seeds); its findings stay in the build tree.
+cmake --build "$build" --target network_json_fuzz -j "$(nproc)"
+json_work=$build/json-work
+mkdir -p "$json_work"
+"$build/tests/fuzz/network_json_fuzz" "$json_work" "$top/tests/fuzz/json_seeds" -timeout=2 -max_len=16384 \
+  -rss_limit_mb=2048 -max_total_time="$((seconds / 10 + 1))" -jobs="$jobs" -workers="$jobs" \
+  -artifact_prefix="$build/artifacts/" -print_final_stats=1

@@ -568,6 +568,13 @@ TEST_F(FileScreenTest, LoadThatFailsKeepsTheLoadedNetwork) {
   std::vector<Case> cases = {
       {"file cut short", [&] { WriteFile("X.NET", loop.substr(0, loop.size() / 2)); }, kErrInputPastEnd},
       {"count of 101", [] { WriteFile("X.NET", "101,0,0,0,0,0,0,0,0,\"\"\r\n"); }, kErrSubscriptOutOfRange},
+      {"whole file of 101 pipes",
+       [] {
+         std::string text = "101,0,0,101,0,0,1,62.37,1.12,\"Water\"\r\n";
+         for (int i = 1; i <= 101; ++i) text += "\"P" + std::to_string(i) + "\",\"A\",\"B\",4,100,.00015,0,0,1\r\n";
+         WriteFile("X.NET", text);
+       },
+       kErrSubscriptOutOfRange},
       {"number item 12abc",
        [] { WriteFile("X.NET", "0,0,0,0,0,0,1,12abc,1.12,\"Water\"\r\n"); }, kErrIllegalFunctionCall},
       {"open refused", [&] { WriteFile("X.NET", loop); }, kErrPermissionDenied, EACCES},

@@ -1,4 +1,4 @@
-#include "solver/linear.h"
+#include "support/linear.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using testing::PlainSolveLinear;
 
 struct System {
   std::unique_ptr<Matrix> mat = std::make_unique<Matrix>();
-  Table<double> rhs{};
+  Table<double> rhs = NewTable<double>();
   int n = 0;
 
   // rows[r][c] is the coefficient of unknown c+1 in equation r+1.
@@ -115,21 +115,22 @@ TEST(SolveLinear, TinyPivotIsUsedAsItIs) {
 
 TEST(SolveLinear, NetworkFormUsesNumUnknownAndSetsSingular) {
   auto net = std::make_unique<Network>();
+  auto sys = std::make_unique<ReferenceSystem>();
   net->Comp.NumUnknown = 2;
-  net->Sol.Mat[1][1] = 2;
-  net->Sol.Mat[2][2] = 4;
-  net->Sol.Mat[3][3] = 0;  // outside n: ignored
-  net->Sol.Rhs[1] = 2;
-  net->Sol.Rhs[2] = 2;
-  net->Sol.Singular = 1;
-  SolveLinear(*net);
-  EXPECT_EQ(net->Sol.Singular, 0);
-  EXPECT_EQ(net->Sol.Rhs[1], 1);
-  EXPECT_EQ(net->Sol.Rhs[2], 0.5);
-  net->Sol.Mat[1][1] = 0;
-  net->Sol.Mat[2][1] = 0;
-  SolveLinear(*net);
-  EXPECT_EQ(net->Sol.Singular, 1);
+  sys->Mat[1][1] = 2;
+  sys->Mat[2][2] = 4;
+  sys->Mat[3][3] = 0;  // outside n: ignored
+  sys->Rhs[1] = 2;
+  sys->Rhs[2] = 2;
+  sys->Singular = 1;
+  SolveLinear(*net, *sys);
+  EXPECT_EQ(sys->Singular, 0);
+  EXPECT_EQ(sys->Rhs[1], 1);
+  EXPECT_EQ(sys->Rhs[2], 0.5);
+  sys->Mat[1][1] = 0;
+  sys->Mat[2][1] = 0;
+  SolveLinear(*net, *sys);
+  EXPECT_EQ(sys->Singular, 1);
 }
 
 // Random sparse systems shaped like node equations (a negative diagonal, a

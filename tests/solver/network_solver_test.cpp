@@ -10,6 +10,7 @@
 
 #include "core/datafile.h"
 #include "solver/flow_laws.h"
+#include "support/linear.h"
 #include "support/tables.h"
 #include "support/examples.h"
 #include "support/solver_networks.h"
@@ -503,15 +504,16 @@ TEST(NetworkSolver, ParallelItemsAddTheirCoefficients) {
   SetFixedPressures(*net);
   InitFlowLaws(*net);
   UpdateFlowLaws(*net);
-  AssembleEquations(*net);
+  auto ref = std::make_unique<ReferenceSystem>();
+  AssembleEquations(*net, *ref);
   const int n1 = CompNode(*net, "N1"), n2 = CompNode(*net, "N2");
   const double g = net->Item[Equip(*net, "P2")].LinCoef + net->Item[Equip(*net, "BYPASS")].LinCoef;
-  EXPECT_NEAR(net->Sol.Mat[n2][n1], g, 1e-6 * g);
-  EXPECT_NEAR(net->Sol.Mat[n1][n2], g, 1e-6 * g);
+  EXPECT_NEAR(ref->Mat[n2][n1], g, 1e-6 * g);
+  EXPECT_NEAR(ref->Mat[n1][n2], g, 1e-6 * g);
   const double diag =
       net->Item[Equip(*net, "P1")].LinCoef + net->Item[Equip(*net, "P2")].LinCoef +
       net->Item[Equip(*net, "BYPASS")].LinCoef;
-  EXPECT_NEAR(net->Sol.Mat[n1][n1], -diag, 1e-6 * diag);
+  EXPECT_NEAR(ref->Mat[n1][n1], -diag, 1e-6 * diag);
 }
 
 // A record without a type has no flow law; it sorts behind the flow items,
@@ -730,6 +732,34 @@ TEST(ExampleNetworks, LargeNetworksConvergeAndObeyTheLaws) {
     EXPECT_LE(net->Sol.MaxErr, 1e-6);
     ExpectBalanced(*net, 1e-6);
     ExpectFlowsObeyTheirLaws(*net, 1e-6);
+  }
+}
+
+// Newton's step ends by the same stopping test at the answer of the screens'
+// iteration: on every example with a pump, a valve or a mesh, in fewer
+// iterations, with pressures within what the tolerance lets flows differ by.
+TEST(NewtonMethod, ReachesTheSecantAnswerInFewerIterations) {
+  for (const char* file : {"LOOP.NET", "BIG.NET", "LARGE.NET", "GRID.NET"}) {
+    SCOPED_TRACE(file);
+    auto exact = testing::LoadExample(file);
+    auto newton = testing::LoadExample(file);
+    testing::SilentReporter out;
+    ASSERT_EQ(CompileModel(*exact, out), CompileOutcome::Compiled);
+    ASSERT_EQ(CompileModel(*newton, out), CompileOutcome::Compiled);
+    ASSERT_EQ(SolveToTolerance(*exact, 1e-6, 200), RunOutcome::kConverged);
+    const int secantIterations = exact->Sol.IterCount;
+    ASSERT_EQ(SolveToTolerance(*newton, RunTolerances{1e-6, kDefaultPressureTolerance}, 200, {}, Method::kNewton).outcome,
+              RunOutcome::kConverged);
+    EXPECT_LT(newton->Sol.IterCount, secantIterations);
+    EXPECT_LE(newton->Sol.MaxErr, 1e-6);
+    ExpectBalanced(*newton, 1e-6);
+    for (int n = 1; n <= newton->Comp.NumCompNodes; ++n) {
+      EXPECT_NEAR(newton->Sol.NodePress[n], exact->Sol.NodePress[n], 1e-4) << newton->Comp.NodeTab[n];
+    }
+    for (int j = 1; j <= newton->NumEquip; ++j) {
+      EXPECT_NEAR(newton->Item[j].Flow, exact->Item[j].Flow, 1e-4 + 1e-6 * std::fabs(exact->Item[j].Flow))
+          << newton->Equip[j].EName;
+    }
   }
 }
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "solver/linear.h"
+#include "support/linear.h"
 
 namespace kalvo::testing {
 

@@ -896,7 +896,7 @@ std::string NumberDiff(const std::string& field, double file, double net) {
 std::string NetworkDifference(const DataFileContents& f, const Network& n) {
   const struct {
     const char* name;
-    Int16 file, net;
+    int file, net;
   } counts[] = {
       {"NumEquip", f.NumEquip, n.NumEquip},    {"NumNodes", f.NumNodes, n.NumNodes},
       {"NumInOut", f.NumInOut, n.NumInOut},    {"NumPipes", f.NumPipes, n.NumPipes},
@@ -909,7 +909,7 @@ std::string NetworkDifference(const DataFileContents& f, const Network& n) {
   if (!SameNumber(f.Density, n.Liquid.Density)) return NumberDiff("Density", f.Density, n.Liquid.Density);
   if (!SameNumber(f.Viscosity, n.Liquid.Viscosity)) return NumberDiff("Viscosity", f.Viscosity, n.Liquid.Viscosity);
   if (f.LiquidName != n.Liquid.LiquidName) return "LiquidName: file \"" + f.LiquidName + "\", network \"" + n.Liquid.LiquidName + "\"";
-  for (int i = 1; i <= RecordCount(n.NumEquip); ++i) {
+  for (int i = 1; i <= EquipCount(n); ++i) {
     const EquipRecord& e = f.equip[i];
     const std::string at = "equipment " + std::to_string(i) + " ";
     if (e.EName != n.Equip[i].EName) return at + "EName: file \"" + e.EName + "\", network \"" + n.Equip[i].EName + "\"";
@@ -922,7 +922,7 @@ std::string NetworkDifference(const DataFileContents& f, const Network& n) {
     if (e.EType != n.Equip[i].EType)
       return at + "EType: file " + std::to_string(e.EType) + ", network " + std::to_string(n.Equip[i].EType);
   }
-  for (int i = 1; i <= RecordCount(n.NumNodes); ++i) {
+  for (int i = 1; i <= NodeCount(n); ++i) {
     const NodeRecord& l = f.nodes[i];
     const std::string at = "node " + std::to_string(i) + " ";
     if (l.NodeName != n.Node[i].NodeName)

@@ -8,7 +8,7 @@ namespace kalvo::testing {
 
 template <typename Record, typename T>
 Table<T> Column(const Table<Record>& table, T Record::*field) {
-  Table<T> column{};
+  Table<T> column(table.size());
   for (std::size_t i = 0; i < table.size(); ++i) column[i] = table[i].*field;
   return column;
 }

@@ -1,4 +1,4 @@
-#include "solver/linear.h"
+#include "support/linear.h"
 
 #include <cmath>
 #include <utility>
@@ -66,6 +66,34 @@ Int16 SolveLinear(Matrix& mat, Table<double>& rhs, int n) {
   return 0;
 }
 
-void SolveLinear(Network& net) { net.Sol.Singular = SolveLinear(net.Sol.Mat, net.Sol.Rhs, net.Comp.NumUnknown); }
+void SolveLinear(const Network& net, ReferenceSystem& sys) {
+  sys.Singular = SolveLinear(sys.Mat, sys.Rhs, net.Comp.NumUnknown);
+}
+
+void AssembleEquations(Network& net, ReferenceSystem& sys) {
+  const int n = net.Comp.NumUnknown;
+  for (int c = 1; c <= n; ++c) {
+    for (int r = 1; r <= n; ++r) sys.Mat[c][r] = 0;
+  }
+  int p = 1;
+  for (int i = 1; i <= n; ++i) {
+    double s = 0;
+    double b = net.Node[i].NetFlow;
+    net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
+    for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
+      const int o = net.Comp.NodeItems[p];
+      const int e = net.Comp.NodeItems[p + 1];
+      const int kind = net.Comp.NodeItems[p + 2];
+      const double g = net.Item[e].LinCoef;
+      const double p0 = net.Equip[e].D1;
+      s = s - g;
+      // Items in parallel between the same two nodes add their coefficients.
+      if (kind < 4) sys.Mat[o][i] = static_cast<float>(sys.Mat[o][i] + g);
+      b = AddKnownFlow(b, kind, g, p0, net.Sol.NodePress[o]);
+    }
+    sys.Mat[i][i] = static_cast<float>(s);
+    sys.Rhs[i] = b;
+  }
+}
 
 }  // namespace kalvo

@@ -1,0 +1,22 @@
+/* Times EPANET on an INP file: reading (EN_open), setting up the hydraulics
+ * (EN_openH) and the analysis (EN_initH + EN_runH), on one core. Built
+ * against an EPANET library outside the repository by compare_epanet.sh. */
+#include <stdio.h>
+#include <time.h>
+#include "epanet2_2.h"
+static double now(void) { struct timespec t; clock_gettime(CLOCK_MONOTONIC, &t); return t.tv_sec + t.tv_nsec * 1e-9; }
+int main(int argc, char** argv) {
+  EN_Project ph; EN_createproject(&ph);
+  double t0 = now();
+  int e = EN_open(ph, argv[1], "/dev/null", "");
+  double t1 = now();
+  if (e > 100) { printf("open error %d\n", e); return 1; }
+  e = EN_openH(ph);
+  double t15 = now();
+  e = EN_initH(ph, 0); long t; e = EN_runH(ph, &t);
+  double t2 = now();
+  printf("openH %.3f s ", t15 - t1); t1 = t15;
+  double it; EN_getstatistic(ph, EN_ITERATIONS, &it);
+  printf("read %.3f s initH+runH %.3f s iterations %.0f err %d\n", t1 - t0, t2 - t1, it, e);
+  return 0;
+}

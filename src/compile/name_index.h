@@ -1,0 +1,80 @@
+// Names to numbers by hashing: the compiler's sets of node names and their
+// numbers, found in constant time whatever the size of the network. The
+// names are views of strings that must outlive the index.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kalvo {
+
+class NameIndex {
+ public:
+  // Room for expected names without growing.
+  explicit NameIndex(std::size_t expected = 0) { Rehash(expected); }
+
+  // The value stored for name, or -1.
+  int Find(std::string_view name) const {
+    for (std::size_t at = Hash(name) & mask_;; at = (at + 1) & mask_) {
+      const Slot& s = slots_[at];
+      if (s.value < 0) return -1;
+      if (s.name == name) return s.value;
+    }
+  }
+  bool Contains(std::string_view name) const { return Find(name) >= 0; }
+
+  // Stores value (0 or more) for name unless name is there; returns the
+  // value the name then has.
+  int Insert(std::string_view name, int value) {
+    if (2 * (size_ + 1) > slots_.size()) Rehash(2 * (size_ + 1));
+    for (std::size_t at = Hash(name) & mask_;; at = (at + 1) & mask_) {
+      Slot& s = slots_[at];
+      if (s.value < 0) {
+        s = {name, value};
+        ++size_;
+        return value;
+      }
+      if (s.name == name) return s.value;
+    }
+  }
+
+  std::size_t Size() const { return size_; }
+
+ private:
+  struct Slot {
+    std::string_view name;
+    int value = -1;
+  };
+
+  // 64-bit FNV-1a with a final mix, so that names differing only at the end
+  // spread over the low bits the mask keeps.
+  static std::size_t Hash(std::string_view name) {
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (unsigned char c : name) h = (h ^ c) * 0x100000001b3u;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdu;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+  }
+
+  // At least twice as many slots as names, a power of two.
+  void Rehash(std::size_t names) {
+    std::size_t n = 16;
+    while (n < 2 * names) n *= 2;
+    if (n <= slots_.size()) return;
+    std::vector<Slot> old(n);
+    old.swap(slots_);
+    mask_ = n - 1;
+    size_ = 0;
+    for (const Slot& s : old) {
+      if (s.value >= 0) Insert(s.name, s.value);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t size_ = 0;
+};
+
+}  // namespace kalvo

@@ -1,0 +1,185 @@
+#include "solver/sparse_ldl.h"
+
+#include <algorithm>
+
+#include <Eigen/OrderingMethods>
+#include <Eigen/SparseCore>
+
+namespace kalvo {
+
+namespace {
+std::size_t U(int i) { return static_cast<std::size_t>(i); }
+}  // namespace
+
+void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<int>& adj) {
+  n_ = n;
+  // The order: approximate minimum degree on the pattern.
+  std::vector<Eigen::Triplet<double, int>> entries;
+  entries.reserve(adj.size() + U(n));
+  for (int r = 0; r < n; ++r) {
+    entries.emplace_back(r, r, 1.0);
+    for (int x = start[U(r)]; x < start[U(r) + 1]; ++x) entries.emplace_back(r, adj[U(x)], 1.0);
+  }
+  Eigen::SparseMatrix<double, Eigen::ColMajor, int> pattern(n, n);
+  pattern.setFromTriplets(entries.begin(), entries.end());
+  entries = {};
+  Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> perm;
+  Eigen::AMDOrdering<int> amd;
+  amd(pattern, perm);
+  pattern.resize(0, 0);
+  pattern.data().squeeze();
+  // perm maps an ordered position to its row.
+  pos_.assign(U(n), 0);
+  node_.assign(U(n), 0);
+  for (int k = 0; k < n; ++k) {
+    const int r = perm.indices()[k];
+    node_[U(k)] = r;
+    pos_[U(r)] = k;
+  }
+
+  // The upper triangle by column in the ordered numbering, rows ascending,
+  // the diagonal last in each column.
+  std::vector<int> count(U(n) + 1, 0);
+  for (int r = 0; r < n; ++r) {
+    for (int x = start[U(r)]; x < start[U(r) + 1]; ++x) {
+      const int a = pos_[U(r)], b = pos_[U(adj[U(x)])];
+      if (a < b) ++count[U(b)];
+      else if (b < a) ++count[U(a)];
+    }
+  }
+  ap_.assign(U(n) + 1, 0);
+  for (int k = 0; k < n; ++k) ap_[U(k) + 1] = ap_[U(k)] + count[U(k)] + 1;
+  ai_.assign(U(ap_[U(n)]), 0);
+  std::vector<int> fill(ap_.begin(), ap_.end() - 1);
+  for (int r = 0; r < n; ++r) {
+    for (int x = start[U(r)]; x < start[U(r) + 1]; ++x) {
+      const int a = pos_[U(r)], b = pos_[U(adj[U(x)])];
+      if (a < b) ai_[U(fill[U(b)]++)] = a;
+      else if (b < a) ai_[U(fill[U(a)]++)] = b;
+    }
+  }
+  // Sorted and without repeats (each coupling is listed from both rows).
+  std::vector<int> ap(U(n) + 1, 0);
+  int e = 0;
+  for (int k = 0; k < n; ++k) {
+    auto first = ai_.begin() + ap_[U(k)], last = ai_.begin() + fill[U(k)];
+    std::sort(first, last);
+    last = std::unique(first, last);
+    ap[U(k)] = e;
+    for (auto it = first; it != last; ++it) ai_[U(e++)] = *it;
+    ai_[U(e++)] = k;
+  }
+  ap[U(n)] = e;
+  ai_.resize(U(e));
+  ai_.shrink_to_fit();
+  ap_.swap(ap);
+  diag_.assign(U(n), 0);
+  for (int k = 0; k < n; ++k) diag_[U(k)] = ap_[U(k) + 1] - 1;
+  ax_.assign(U(e), 0.0);
+
+  // The elimination tree and the column counts of L.
+  parent_.assign(U(n), -1);
+  lnz_.assign(U(n), 0);
+  flag_.assign(U(n), 0);
+  for (int k = 0; k < n; ++k) {
+    parent_[U(k)] = -1;
+    flag_[U(k)] = k;
+    for (int p = ap_[U(k)]; p < ap_[U(k) + 1]; ++p) {
+      for (int i = ai_[U(p)]; i < k && flag_[U(i)] != k; i = parent_[U(i)]) {
+        if (parent_[U(i)] == -1) parent_[U(i)] = k;
+        ++lnz_[U(i)];
+        flag_[U(i)] = k;
+      }
+    }
+  }
+  lp_.assign(U(n) + 1, 0);
+  for (int k = 0; k < n; ++k) lp_[U(k) + 1] = lp_[U(k)] + lnz_[U(k)];
+  li_.assign(U(lp_[U(n)]), 0);
+  lx_.assign(U(lp_[U(n)]), 0.0);
+  d_.assign(U(n), 0.0);
+  y_.assign(U(n), 0.0);
+  pattern_.assign(U(n), 0);
+
+  // Each row's pattern by the elimination tree, once, with the place of
+  // every entry in L: the factorizations then only compute.
+  rowStart_.assign(U(n) + 1, 0);
+  rowCol_.assign(U(lp_[U(n)]), 0);
+  rowAt_.assign(U(lp_[U(n)]), 0);
+  std::vector<int> filled(U(n), 0);
+  int at = 0;
+  for (int k = 0; k < n; ++k) {
+    rowStart_[U(k)] = at;
+    int top = n;
+    flag_[U(k)] = -1 - k;
+    for (int p = ap_[U(k)]; p < ap_[U(k) + 1]; ++p) {
+      int i = ai_[U(p)];
+      int len = 0;
+      for (; i != k && flag_[U(i)] != -1 - k; i = parent_[U(i)]) {
+        pattern_[U(len++)] = i;
+        flag_[U(i)] = -1 - k;
+      }
+      while (len > 0) pattern_[U(--top)] = pattern_[U(--len)];
+    }
+    for (; top < n; ++top) {
+      const int i = pattern_[U(top)];
+      rowCol_[U(at)] = i;
+      rowAt_[U(at)] = lp_[U(i)] + filled[U(i)]++;
+      ++at;
+    }
+  }
+  rowStart_[U(n)] = at;
+  // The rows of L by column are known now too.
+  for (int k = 0; k < n; ++k) {
+    for (int x = rowStart_[U(k)]; x < rowStart_[U(k) + 1]; ++x) li_[U(rowAt_[U(x)])] = k;
+  }
+}
+
+int SparseLdl::OffDiagonalSlot(int r, int c) const {
+  int a = pos_[U(r)], b = pos_[U(c)];
+  if (a == b) return -1;
+  if (a > b) std::swap(a, b);
+  const auto first = ai_.begin() + ap_[U(b)], last = ai_.begin() + ap_[U(b) + 1] - 1;
+  const auto it = std::lower_bound(first, last, a);
+  return it != last && *it == a ? static_cast<int>(it - ai_.begin()) : -1;
+}
+
+bool SparseLdl::Factor() {
+  // Up-looking: row k of L from the rows above it, over the pattern found
+  // by Analyze. Each row leaves the work vector as it found it: zero.
+  std::fill(y_.begin(), y_.end(), 0.0);
+  for (int k = 0; k < n_; ++k) {
+    for (int p = ap_[U(k)]; p < ap_[U(k) + 1]; ++p) y_[U(ai_[U(p)])] += ax_[U(p)];
+    double dk = y_[U(k)];
+    y_[U(k)] = 0;
+    for (int x = rowStart_[U(k)]; x < rowStart_[U(k) + 1]; ++x) {
+      const int i = rowCol_[U(x)];
+      const double yi = y_[U(i)];
+      y_[U(i)] = 0;
+      const int p2 = rowAt_[U(x)];
+      for (int p = lp_[U(i)]; p < p2; ++p) y_[U(li_[U(p)])] -= lx_[U(p)] * yi;
+      const double lki = yi / d_[U(i)];
+      dk -= lki * yi;
+      lx_[U(p2)] = lki;
+    }
+    if (!(dk < 0)) return false;
+    d_[U(k)] = dk;
+  }
+  return true;
+}
+
+void SparseLdl::Solve(double* b) {
+  for (int k = 0; k < n_; ++k) y_[U(k)] = b[node_[U(k)]];
+  for (int j = 0; j < n_; ++j) {
+    const double yj = y_[U(j)];
+    for (int p = lp_[U(j)]; p < lp_[U(j) + 1]; ++p) y_[U(li_[U(p)])] -= lx_[U(p)] * yj;
+  }
+  for (int j = 0; j < n_; ++j) y_[U(j)] /= d_[U(j)];
+  for (int j = n_ - 1; j >= 0; --j) {
+    double v = y_[U(j)];
+    for (int p = lp_[U(j)]; p < lp_[U(j) + 1]; ++p) v -= lx_[U(p)] * y_[U(li_[U(p)])];
+    y_[U(j)] = v;
+  }
+  for (int k = 0; k < n_; ++k) b[node_[U(k)]] = y_[U(k)];
+}
+
+}  // namespace kalvo

@@ -1,0 +1,49 @@
+// A sparse symmetric L D L^T factorization for node systems of any size:
+// the fill-reducing order (approximate minimum degree) and the pattern of
+// the factor are found once, and every factorization after that works in
+// storage sized then, so it allocates nothing.
+#pragma once
+
+#include <vector>
+
+namespace kalvo {
+
+class SparseLdl {
+ public:
+  // The system's pattern: for row r (0..n-1), the other rows adj[start[r]..
+  // start[r+1]) it is coupled to (either order, repeats allowed). Finds the
+  // order and the factor's pattern.
+  void Analyze(int n, const std::vector<int>& start, const std::vector<int>& adj);
+
+  int Size() const { return n_; }
+  // Where the coefficient of rows r and c (r != c) lives in Values(); -1 when
+  // they are not coupled. Where row r's diagonal lives.
+  int OffDiagonalSlot(int r, int c) const;
+  int DiagonalSlot(int r) const { return diag_[static_cast<std::size_t>(pos_[static_cast<std::size_t>(r)])]; }
+  // The matrix by slot, set by the caller before Factor.
+  std::vector<double>& Values() { return ax_; }
+
+  // Factors the matrix in Values(). Returns false when a pivot is not
+  // negative (the node matrix must be negative definite).
+  bool Factor();
+  // Solves with the factor: b (by row) becomes the solution.
+  void Solve(double* b);
+
+  // Entries of L below the diagonal, fill included.
+  long long FactorEntries() const { return lp_.empty() ? 0 : lp_.back(); }
+
+ private:
+  int n_ = 0;
+  std::vector<int> pos_, node_;      // row -> ordered position and back
+  std::vector<int> ap_, ai_, diag_;  // upper triangle of the ordered matrix by column
+  std::vector<double> ax_;
+  std::vector<int> parent_, lnz_, flag_, pattern_;  // elimination tree and work
+  std::vector<int> lp_, li_;
+  // Row k of L found once: the columns i < k where it has an entry, in the
+  // order the factorization visits them (rowCol_), and where the entry goes
+  // in L (rowAt_), from rowStart_[k].
+  std::vector<int> rowStart_, rowCol_, rowAt_;
+  std::vector<double> lx_, d_, y_;
+};
+
+}  // namespace kalvo

@@ -1,0 +1,35 @@
+// libFuzzer target for the JSON network reader. Any input is either refused
+// with a NetworkJsonError or read; a network read is written back and must
+// read again to the same records, and nothing else may escape.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "cli/network_json.h"
+#include "core/datafile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto net = std::make_unique<kalvo::Network>();
+  try {
+    kalvo::cli::ReadNetworkJson(text, *net);
+  } catch (const kalvo::cli::NetworkJsonError&) {
+    return 0;
+  }
+  auto again = std::make_unique<kalvo::Network>();
+  try {
+    kalvo::cli::ReadNetworkJson(kalvo::cli::NetworkJson(*net), *again);
+  } catch (const kalvo::cli::NetworkJsonError& e) {
+    std::fprintf(stderr, "a network read does not read back: %s\n", e.what());
+    std::abort();
+  }
+  if (kalvo::FormatDataFile(*net) != kalvo::FormatDataFile(*again)) {
+    std::fprintf(stderr, "a network read reads back to other records\n");
+    std::abort();
+  }
+  return 0;
+}
