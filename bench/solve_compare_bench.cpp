@@ -170,7 +170,7 @@ void EigenLinear(benchmark::State& state, const char* file) {
     trip.emplace_back(i - 1, i - 1, 1.0);
     for (int t = 0; t < net->Comp.ItemCount[i]; ++t, p += 3) {
       const int o = net->Comp.NodeItems[p];
-      if (net->Comp.NodeItems[p + 2] < 4 && o < i) trip.emplace_back(i - 1, o - 1, 1.0);
+      if (!OtherEndFixed(net->Comp.NodeItems[p + 2]) && o < i) trip.emplace_back(i - 1, o - 1, 1.0);
     }
   }
   Eigen::SparseMatrix<double> a(n, n);
@@ -183,7 +183,7 @@ void EigenLinear(benchmark::State& state, const char* file) {
     diag[i] = &a.coeffRef(i - 1, i - 1);
     for (int t = 0; t < net->Comp.ItemCount[i]; ++t, p += 3) {
       const int o = net->Comp.NodeItems[p];
-      if (net->Comp.NodeItems[p + 2] < 4 && o < i) slot[p] = &a.coeffRef(i - 1, o - 1);
+      if (!OtherEndFixed(net->Comp.NodeItems[p + 2]) && o < i) slot[p] = &a.coeffRef(i - 1, o - 1);
     }
   }
   Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> ldlt;
@@ -198,7 +198,7 @@ void EigenLinear(benchmark::State& state, const char* file) {
         const double g = net->Item[net->Comp.NodeItems[q + 1]].LinCoef;
         s += g;
         if (slot[q]) *slot[q] -= g;
-        if (net->Comp.NodeItems[q + 2] >= 4) r -= net->Sol.NodePress[net->Comp.NodeItems[q]] * g;
+        if (OtherEndFixed(net->Comp.NodeItems[q + 2])) r -= net->Sol.NodePress[net->Comp.NodeItems[q]] * g;
       }
       *diag[i] = s;
       b[i - 1] = -r;

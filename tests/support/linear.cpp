@@ -75,20 +75,18 @@ void AssembleEquations(Network& net, ReferenceSystem& sys) {
   for (int c = 1; c <= n; ++c) {
     for (int r = 1; r <= n; ++r) sys.Mat[c][r] = 0;
   }
-  int p = 1;
+  NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n; ++i) {
     double s = 0;
     double b = net.Node[i].NetFlow;
     net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
-    for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += 3) {
-      const int o = net.Comp.NodeItems[p];
-      const int e = net.Comp.NodeItems[p + 1];
-      const int kind = net.Comp.NodeItems[p + 2];
+    for (const NodeItem item : walk.Next(i)) {
+      const int o = item.other, e = item.equip, kind = item.kind;
       const double g = net.Item[e].LinCoef;
       const double p0 = net.Equip[e].D1;
       s = s - g;
       // Items in parallel between the same two nodes add their coefficients.
-      if (kind < 4) sys.Mat[o][i] = static_cast<float>(sys.Mat[o][i] + g);
+      if (!OtherEndFixed(kind)) sys.Mat[o][i] = static_cast<float>(sys.Mat[o][i] + g);
       b = AddKnownFlow(b, kind, g, p0, net.Sol.NodePress[o]);
     }
     sys.Mat[i][i] = static_cast<float>(s);
