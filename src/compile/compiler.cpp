@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "compile/name_index.h"
+#include "core/name_index.h"
 #include "compile/sort.h"
 #include "core/node_items.h"
 

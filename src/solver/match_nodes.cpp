@@ -1,54 +1,25 @@
 // Node matching: the node records rearranged so that record n holds
 // compiled node n. Each name is found through an index built once, so the
 // matching takes time in proportion to the records.
-#include <cstdint>
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/name_index.h"
 #include "solver/network_solver.h"
 
 namespace kalvo {
 
 namespace {
 
-// Compiled node names to their numbers, by hashing (open addressing over
-// views of NodeTab, which matching never changes).
-class CompiledNames {
- public:
-  explicit CompiledNames(const Network& net) {
-    std::size_t size = 16;
-    while (size < 2 * static_cast<std::size_t>(net.Comp.NumCompNodes) + 2) size *= 2;
-    slots_.assign(size, 0);
-    mask_ = size - 1;
-    names_ = &net.Comp.NodeTab;
-    for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
-      std::size_t at = Hash(net.Comp.NodeTab[n]) & mask_;
-      while (slots_[at] != 0 && net.Comp.NodeTab[slots_[at]] != net.Comp.NodeTab[n]) at = (at + 1) & mask_;
-      if (slots_[at] == 0) slots_[at] = n;
-    }
-  }
-  // The number of a compiled node named name, or 0.
-  int Find(std::string_view name) const {
-    for (std::size_t at = Hash(name) & mask_; slots_[at] != 0; at = (at + 1) & mask_) {
-      if ((*names_)[slots_[at]] == name) return slots_[at];
-    }
-    return 0;
-  }
-
- private:
-  static std::size_t Hash(std::string_view name) {
-    std::uint64_t h = 0xcbf29ce484222325u;
-    for (unsigned char c : name) h = (h ^ c) * 0x100000001b3u;
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdu;
-    h ^= h >> 33;
-    return static_cast<std::size_t>(h);
-  }
-  std::vector<int> slots_;
-  std::size_t mask_ = 0;
-  const Table<std::string>* names_ = nullptr;
-};
+// Compiled node names to their numbers (views of NodeTab, which matching
+// never changes); a name that two compiled nodes share keeps the first.
+NameIndex CompiledNames(const Network& net) {
+  NameIndex names(static_cast<std::size_t>(net.Comp.NumCompNodes));
+  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) names.Insert(net.Comp.NodeTab[n], n);
+  return names;
+}
 
 }  // namespace
 
@@ -56,7 +27,7 @@ int MatchNodes(Network& net) {
   net.Sol.PsiPerFt = net.Liquid.Density / 144;
   const int numNodes = NodeCount(net);
   const std::size_t size = static_cast<std::size_t>(numNodes) + 2;
-  const CompiledNames names(net);
+  const NameIndex names = CompiledNames(net);
   // For compiled node c, the record positions holding its name, ascending:
   // first[c], then next[position] (0 ends a list). Record n is matched as
   // the search from n onward would match it: the first position of its name
@@ -65,7 +36,7 @@ int MatchNodes(Network& net) {
   std::vector<int> first(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, 0), next(size, 0), number(size, 0);
   std::vector<int> last(first.size(), 0);
   for (int m = 1; m <= numNodes; ++m) {
-    const int c = names.Find(net.Node[m].NodeName);
+    const int c = std::max(names.Find(net.Node[m].NodeName), 0);  // 0: no compiled node
     number[static_cast<std::size_t>(m)] = c;
     if (c == 0) continue;
     if (first[static_cast<std::size_t>(c)] == 0) first[static_cast<std::size_t>(c)] = m;
@@ -100,7 +71,7 @@ int MatchNodes(Network& net) {
 std::vector<int> NodesWithoutRecords(const Network& net) {
   std::vector<int> missing;
   if (net.Comp.NumCompNodes < 0 || !IsNodeSlot(net, net.Comp.NumCompNodes)) return missing;
-  const CompiledNames names(net);
+  const NameIndex names = CompiledNames(net);
   std::vector<char> hasRecord(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, 0);
   for (int m = 1; m <= NodeCount(net); ++m) {
     hasRecord[static_cast<std::size_t>(names.Find(net.Node[m].NodeName))] = 1;

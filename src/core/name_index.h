@@ -1,6 +1,7 @@
 // Names to numbers by hashing: the compiler's sets of node names and their
-// numbers, found in constant time whatever the size of the network. The
-// names are views of strings that must outlive the index.
+// numbers, and the compiled node numbers that node matching looks up, found
+// in constant time whatever the size of the network. The names are views
+// of strings that must outlive the index.
 #pragma once
 
 #include <cstdint>
