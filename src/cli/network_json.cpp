@@ -257,13 +257,7 @@ void ReadNetworkJson(std::string_view text, Network& net) {
 
   // Everything read: only now does the network change.
   net.Liquid = std::move(n.Liquid);
-  net.NumNodes = n.NumNodes;
-  net.NumEquip = n.NumEquip;
-  net.NumPipes = n.NumPipes;
-  net.NumValves = n.NumValves;
-  net.NumPumps = n.NumPumps;
-  net.NumInOut = n.NumInOut;
-  SizeRecordTables(net, n.NumNodes, n.NumEquip);
+  TakeRecordCounts(net, n);
   for (int i = 1; i <= n.NumNodes; ++i) net.Node[i] = std::move(n.Node[i]);
   for (int j = 1; j <= n.NumEquip; ++j) net.Equip[j] = std::move(n.Equip[j]);
   net.NotCompiled = 1;

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/places.h"
 #include "core/numtext.h"
+#include "core/records.h"
 #include "core/text.h"
 
 namespace kalvo {
@@ -351,14 +352,8 @@ namespace {
 
 template <typename Contents>
 void Apply(Contents&& f, Network& net) {
-  SizeRecordTables(net, f.NumNodes, f.NumEquip);
+  TakeRecordCounts(net, f);
   net.NotCompiled = 1;
-  net.NumEquip = f.NumEquip;
-  net.NumNodes = f.NumNodes;
-  net.NumInOut = f.NumInOut;
-  net.NumPipes = f.NumPipes;
-  net.NumPumps = f.NumPumps;
-  net.NumValves = f.NumValves;
   net.Liquid.LiquidEntered = f.LiquidEntered;
   net.Liquid.Density = f.Density;
   net.Liquid.Viscosity = f.Viscosity;

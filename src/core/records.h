@@ -27,6 +27,20 @@ double FieldValue(const std::string& text, const FilledText& from);
 int FindNode(const Network& net, const std::string& name);
 int FindEquip(const Network& net, const std::string& name);
 
+// The record counters of counts (a data file's contents, a network read
+// elsewhere: anything with NumEquip, NumNodes and the type counters) set
+// in net, its tables sized for them; the records themselves follow.
+template <typename Counts>
+void TakeRecordCounts(Network& net, const Counts& counts) {
+  SizeRecordTables(net, counts.NumNodes, counts.NumEquip);
+  net.NumEquip = counts.NumEquip;
+  net.NumNodes = counts.NumNodes;
+  net.NumInOut = counts.NumInOut;
+  net.NumPipes = counts.NumPipes;
+  net.NumPumps = counts.NumPumps;
+  net.NumValves = counts.NumValves;
+}
+
 // ---- Nodes
 
 // Stores node as a new record after the last; false (nothing changed) when
