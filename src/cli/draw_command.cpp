@@ -65,9 +65,7 @@ CommandRun DefineDraw(CLI::App& sub) {
   AddUnitsOption(sub, opt->units);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
-    const std::string path = ResolveNetPath(opt->net);
-    const std::string name = InputName(path);
-    const auto net = LoadNetworkFile(path);
+    const auto [path, name, net] = OpenNetwork(opt->net);
     DrawOptions options;
     options.title = path == kStandardStream ? name : std::filesystem::path(path).filename().string();
     options.page = PageNamed(opt->page);

@@ -43,9 +43,7 @@ CommandRun DefineExport(CLI::App& sub) {
   AddSolveOptions(sub, opt->settings);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
-    const std::string path = ResolveNetPath(opt->net);
-    const std::string name = InputName(path);
-    const auto net = LoadNetworkFile(path);
+    const auto [path, name, net] = OpenNetwork(opt->net);
     if (opt->to == "json" || opt->to == "net") {
       // The data as it stands: nothing is compiled or solved.
       RefuseNonFinite(path, *net, false);

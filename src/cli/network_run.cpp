@@ -79,6 +79,13 @@ std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
   return ParseNetworkBytes(std::move(bytes), path);
 }
 
+OpenedNetwork OpenNetwork(const std::string& given) {
+  std::string path = ResolveNetPath(given);
+  std::string name = InputName(path);
+  auto net = LoadNetworkFile(path);
+  return {std::move(path), std::move(name), std::move(net)};
+}
+
 std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name) {
   auto net = std::make_unique<Network>();
   if (LooksLikeJson(bytes)) {

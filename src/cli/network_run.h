@@ -46,6 +46,14 @@ std::string InputName(const std::string& path);
 // file and where it is damaged, or the error number and its meaning.
 std::unique_ptr<Network> LoadNetworkFile(const std::string& path);
 
+// A data file as typed: its path (ResolveNetPath), its name in messages
+// (InputName) and the network read from it (LoadNetworkFile).
+struct OpenedNetwork {
+  std::string path, name;
+  std::unique_ptr<Network> net;
+};
+OpenedNetwork OpenNetwork(const std::string& given);
+
 // A data file's bytes already read parsed into a fresh network: a JSON
 // network (told by its first character) through ReadNetworkJson, else
 // through LoadDataBytes, the parse LoadDataFile uses, with no bound on the

@@ -37,9 +37,7 @@ CommandRun DefineReport(CLI::App& sub) {
   sub.add_option("--other-title", opt->titles.TitleOther, "page header title OTHER TITLE:");
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
-    const std::string path = ResolveNetPath(opt->net);
-    const std::string name = InputName(path);
-    const auto net = LoadNetworkFile(path);
+    const auto [path, name, net] = OpenNetwork(opt->net);
     MemoryPrinter printer;
     PrintOutput out(printer);
     // The data listing of the network as loaded, as "Print Data" prints it
