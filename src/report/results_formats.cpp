@@ -219,6 +219,11 @@ class JsonWriter {
     empty_[depth_] = false;
     NewLine(depth_);
   }
+  // Opens an object as the next element of the array open now.
+  void ObjectElement() {
+    Element();
+    Open('{');
+  }
   // Starts a member of the object open now; its value follows.
   void Key(std::string_view key) {
     Element();
@@ -441,8 +446,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run, const Results
   w.Key("warnings");
   w.Open('[');
   for (const RunWarning& warning : run.warnings) {
-    w.Element();
-    w.Open('{');
+    w.ObjectElement();
     w.Member("kind", warning.kind);
     w.Member(warning.node ? "node" : "item", NameUtf8(warning.name));
     w.Member("text", NameUtf8(warning.text));
@@ -459,8 +463,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run, const Results
   w.Open('[');
   for (int n = 1; run.hasResults && n <= CompNodeCount(net); ++n) {
     NodeRow r = NodeAt(net, n);
-    w.Element();
-    w.Open('{');
+    w.ObjectElement();
     w.Member("name", std::move(r.name));
     w.Member(key(kElevation), value(kElevation, r.elevation));
     w.Member(key(kNodePressure), value(kNodePressure, r.pressure));
@@ -476,8 +479,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run, const Results
   w.Open('[');
   for (int i = 1; run.hasResults && i <= EquipCount(net); ++i) {
     EquipRow r = EquipAt(net, i);
-    w.Element();
-    w.Open('{');
+    w.ObjectElement();
     w.Member("name", std::move(r.name));
     w.Member("type", std::move(r.type));
     w.Member("up_node", std::move(r.up));
