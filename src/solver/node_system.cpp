@@ -116,9 +116,10 @@ void NodeSystem::Analyze(const Network& net) {
   }
   std::array<Bits, kMaxRecords> adj{};
   Bits fixedNeighbour;
-  NodeItemWalk walk(net.Comp);
+  int p = 1;
   for (int i = 1; i <= n_; ++i) {
-    for (const NodeItem item : walk.Next(i)) {
+    for (int t = 0; t < net.Comp.ItemCount[i]; ++t, p += kNodeItemStride) {
+      const NodeItem item = NodeItemAt(net.Comp, p);
       const int o = item.other;
       if (OtherEndFixed(item.kind)) {
         fixedNeighbour.Set(i - 1);
