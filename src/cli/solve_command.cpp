@@ -78,7 +78,7 @@ CommandRun DefineSolve(CLI::App& sub) {
       } else if (run.converged) {
         fio.out += opt->format == "csv" ? ResultsCsv(*net, opt->results) : ResultsText(*net, opt->results);
       }
-      for (const RunWarning& w : run.warnings) WarnOf(fio, name, w.text);
+      for (const std::string& line : WarningLines(run.warnings)) WarnOf(fio, name, line);
       if (!run.converged) {
         Warn(fio, name + ": " + run.error);
         return static_cast<int>(kExitNotSolved);
