@@ -79,7 +79,7 @@ CommandRun DefineSolve(CLI::App& sub) {
       // the tables only a solution.
       const ResultsWriter& writer = ResultsWriterFor(opt->results.format);
       if (run.converged || writer.withoutSolution) fio.out += writer.write(*net, run, opt->results);
-      for (const RunWarning& w : run.warnings) WarnOf(fio, name, w.text);
+      for (const std::string& line : WarningLines(run.warnings)) WarnOf(fio, name, line);
       if (!run.converged) {
         Warn(fio, name + ": " + run.error);
         return static_cast<int>(kExitNotSolved);
