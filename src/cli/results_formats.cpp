@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/network_run.h"
+#include "core/flow_formulas.h"
 #include "core/cp437.h"
 #include "core/design_figures.h"
 #include "core/text.h"
@@ -97,7 +98,7 @@ std::vector<Field> DataFields(const Network& net, int j) {
               // D3 is stored as roughness in feet per inch of diameter: the
               // absolute roughness is D3 * D1, the ratio the law uses 12 * D3.
               {&kRoughnessFt, e.D3 * e.D1},
-              {&kRoughness, 12 * e.D3},
+              {&kRoughness, law::kRoughnessInPerFt * e.D3},
               {&kVelocity, f.velocityFtS},
               {&kReynolds, f.reynoldsNumber},
               {&kFriction, f.frictionFactor},
