@@ -73,10 +73,22 @@ CommandRun DefineSolve(CLI::App& sub) {
       }
       // JSON always carries the run, also one that failed; the listings and
       // the tables only a solution.
-      if (opt->format == "json") {
-        fio.out += ResultsJson(*net, run, opt->results);
-      } else if (run.converged) {
-        fio.out += opt->format == "csv" ? ResultsCsv(*net, opt->results) : ResultsText(*net, opt->results);
+      if (opt->format == "json" || run.converged) {
+        auto write = [&](TextSink& sink) {
+          if (opt->format == "json") WriteResultsJson(sink, *net, run, opt->results);
+          else if (opt->format == "csv") WriteResultsCsv(sink, *net, opt->results);
+          else WriteResultsText(sink, *net, opt->results);
+        };
+        if (fio.stream) {
+          fio.stream([&](const ByteSink& bytes) {
+            TextSink sink{{}, bytes};
+            write(sink);
+          });
+        } else {
+          TextSink sink;
+          write(sink);
+          fio.out += sink.text;
+        }
       }
       for (const std::string& line : WarningLines(run.warnings)) WarnOf(fio, name, line);
       if (!run.converged) {
