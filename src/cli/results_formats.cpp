@@ -434,6 +434,7 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     w.Member(warning.node ? "node" : "item", NameUtf8(warning.name));
     w.Member("text", NameUtf8(warning.text));
     w.Close('}');
+    sink.Spill();
   }
   w.Close(']');
   w.Key("liquid");
