@@ -9,9 +9,10 @@ tree  a plant-like tree: pumped supplies (one per 5,000 nodes) into branching
       pipes sized by the flow they carry, control valves at some branch
       points, 0.5 gpm taken at every node, and a few outlets through valves.
 mix   a grid and a tree of half the nodes each, tied by pipes.
-flow  a rectangular grid (4 to 5 rows per 5 columns) of 8-inch pipes with
-      100 psig in at one corner and 10 psig out at the opposite one, 1 gpm
-      taken at every third node: the flow crosses the whole mesh.
+flow  a rectangular grid (4 to 5 rows per 5 columns) of 4-inch pipes, 100 psig
+      at one corner, 45 to 55 gpm given to each row and column along two
+      sides and taken out along the opposite two: the flow crosses the whole
+      mesh, and every pipe runs above its low-flow range.
 """
 import math
 import random
@@ -151,17 +152,35 @@ def main():
         rows = max(2, int(math.sqrt(n * 0.8)))
         cols = max(2, n // rows)
         name = lambda r, c: 'G%d_%d' % (r, c)
+        # Liquid enters along the top row and the left column and leaves along
+        # the bottom row and the right column, each row and column taking out
+        # what it was given (45 to 55 gpm): every pipe runs well above its
+        # low-flow range (7.1 gpm in a 4-inch pipe), where EPANET's laws are
+        # KALVO's.
+        across = [rng.uniform(45, 55) for _ in range(rows)]
+        down = [rng.uniform(45, 55) for _ in range(cols)]
+        flow = {}
         for r in range(rows):
             for c in range(cols):
-                net.node(name(r, c), round(rng.uniform(0, 20), 2), 1.0 if (r * cols + c) % 3 == 0 else 0.0)
+                flow[r, c] = 0.0
+        for r in range(rows):
+            flow[r, 0] -= across[r]
+            flow[r, cols - 1] += across[r]
+        for c in range(cols):
+            flow[0, c] -= down[c]
+            flow[rows - 1, c] += down[c]
+        for r in range(rows):
+            for c in range(cols):
+                f = 0.0 if (r, c) == (0, 0) else round(flow[r, c], 2)
+                net.node(name(r, c), round(rng.uniform(0, 20), 2), f)
         for r in range(rows):
             for c in range(cols):
                 if c + 1 < cols:
-                    net.pipe('H%d_%d' % (r, c), name(r, c), name(r, c + 1), 8, 300)
+                    net.pipe('H%d_%d' % (r, c), name(r, c), name(r, c + 1), 4, 300)
                 if r + 1 < rows:
-                    net.pipe('V%d_%d' % (r, c), name(r, c), name(r + 1, c), 8, 300)
+                    net.pipe('V%d_%d' % (r, c), name(r, c), name(r + 1, c), 4, 300)
+        # The corner's supply, and the pressure level of the whole grid.
         net.inout('IN', name(0, 0), 100)
-        net.inout('OUT', name(rows - 1, cols - 1), 10)
     elif kind == 'mix':
         a = grid(net, n // 2, 'A', rng)
         tree(net, n - n // 2, 'B', rng)

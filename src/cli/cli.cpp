@@ -121,7 +121,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   }
   for (auto& [sub, run] : commands) {
     if (!sub->parsed()) continue;
-    CommandIo io{{}, err, quiet ? Verbosity::kQuiet : verbose ? Verbosity::kVerbose : Verbosity::kNormal};
+    CommandIo io{{}, err, quiet ? Verbosity::kQuiet : verbose ? Verbosity::kVerbose : Verbosity::kNormal, &out, {}};
     int status = kExitUsage;
     try {
       status = run(io);

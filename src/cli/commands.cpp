@@ -48,9 +48,31 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
     io.out += bytes;
     return;
   }
+  Deliver(io, inputFile, outputFile, [&bytes](const ByteSink& sink) { sink(bytes); });
+}
+
+void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, const ByteProducer& produce) {
+  if (outputFile.empty()) {
+    if (io.console == nullptr) {
+      produce([&io](std::string_view piece) { io.out += piece; });
+      return;
+    }
+    // What the command held before goes first.
+    std::ostream& out = *io.console;
+    auto put = [&out](std::string_view piece) {
+      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      if (!out) throw CommandFailure{kExitUsage, "cannot write standard output"};
+    };
+    put(io.out);
+    io.out.clear();
+    produce(put);
+    out.flush();
+    if (!out) throw CommandFailure{kExitUsage, "cannot write standard output"};
+    return;
+  }
   RefuseOverInput(inputFile, outputFile);
   try {
-    WriteOutputFile(outputFile, bytes);
+    WriteOutputFile(outputFile, produce);
   } catch (const RunTimeError& e) {
     const std::string why = e.what();
     throw CommandFailure{kExitUsage, outputFile + ": cannot write output file (error " + std::to_string(e.number) +

@@ -11,6 +11,7 @@
 
 #include "cli/command_options.h"
 #include "core/network.h"
+#include "host/safe_write.h"  // ByteProducer
 
 namespace CLI {
 class App;
@@ -19,11 +20,20 @@ class App;
 namespace kalvo::cli {
 
 // Where a command writes. Standard output is held until the command ends,
-// so that a failure with status 2 leaves it empty.
+// so that a failure with status 2 leaves it empty; results too large to be
+// held go through stream, once every check before writing has passed.
 struct CommandIo {
   std::string out;    // for stdout
   std::ostream& err;  // messages, written at once
   Verbosity verbosity = Verbosity::kNormal;
+  // The program's standard output, for results written as they are made;
+  // null: they are added to out.
+  std::ostream* console = nullptr;
+  // Set where a command's results may go to their destination as they are
+  // made (the one data file of a command): the bytes produce hands over are
+  // delivered at once, as Deliver delivers them. Unset: the command adds
+  // its results to out.
+  std::function<void(const ByteProducer& produce)> stream;
 };
 
 // Carries out a parsed command; returns the exit status or throws
@@ -57,6 +67,11 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
 // The same for bytes made for the purpose: standard output takes them over
 // rather than a copy (a large network's results are held once).
 void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, std::string&& bytes);
+// The same for bytes made while they are written: a file's temporary copy,
+// or standard output (io.console) a piece at a time, so that they are never
+// held whole. Standard output that fails throws CommandFailure with status
+// 2 ("cannot write standard output") and stops the producer.
+void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, const ByteProducer& produce);
 
 // Compiles a loaded network; the warnings of a model that still compiles
 // go to the error stream, a refusal throws CommandFailure with status 1.

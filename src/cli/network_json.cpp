@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "report/results_formats.h"
 #include "core/cp437.h"
 #include "core/equipment_types.h"
+#include "core/flow_formulas.h"
 #include "core/records.h"
 
 namespace kalvo::cli {
@@ -33,8 +35,8 @@ const char* TypeWord(int type) {
 
 // The names of D1..D5 for a type, as solve's JSON names them in US units
 // (the type table's meanings and quantities); empty where the type gives
-// the field no meaning. A pipe's D3 stands as stored, under
-// "relative_roughness".
+// the field no meaning. A pipe's D3 stands under "relative_roughness", as
+// the ratio below.
 std::array<std::string, 5> DataFieldNames(Int16 type) {
   std::array<std::string, 5> names{};
   const EquipType* t = FindEquipType(type);
@@ -48,6 +50,30 @@ std::array<std::string, 5> DataFieldNames(Int16 type) {
 }
 
 Json Number(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
+
+// A pipe's D3 is written as the true relative roughness, 12 x D3, as solve's
+// JSON gives it, and read back as that number over 12. Of the doubles next to
+// 12 x D3 this is the nearest whose division by 12 gives D3 back. Some D3 have
+// none (12 x D3 has fewer doubles in its binade than D3 has in its own):
+// exact is false, and the writer adds D3 itself under its own name.
+struct RoughnessRatio {
+  double ratio;
+  bool exact;
+};
+
+RoughnessRatio RatioOf(double d3) {
+  double ratio = law::kRoughnessInPerFt * d3;
+  if (std::isinf(ratio) && std::isfinite(d3)) ratio = std::copysign(std::numeric_limits<double>::max(), d3);
+  double down = ratio, up = ratio;
+  if (ratio / law::kRoughnessInPerFt == d3) return {ratio, true};
+  for (int step = 0; step < 3; ++step) {
+    down = std::nextafter(down, -HUGE_VAL);
+    if (down / law::kRoughnessInPerFt == d3) return {down, true};
+    up = std::nextafter(up, HUGE_VAL);
+    if (up / law::kRoughnessInPerFt == d3) return {up, true};
+  }
+  return {ratio, false};
+}
 
 // UTF-8 back to code page 437 bytes; where stands for the field's path.
 std::string NameBytes(const std::string& utf8, const std::string& where) {
@@ -125,9 +151,13 @@ std::string NetworkJson(const Network& net) {
     item["down_node"] = NameUtf8(e.DnNode);
     const double d[5] = {e.D1, e.D2, e.D3, e.D4, e.D5};
     const auto names = DataFieldNames(e.EType);
+    const bool pipe = e.EType == kPipe;
+    const RoughnessRatio roughness = RatioOf(e.D3);
     for (int k = 0; k < 5; ++k) {
-      if (!names[k].empty()) item[names[k]] = Number(d[k]);
+      if (names[k].empty()) continue;
+      item[names[k]] = Number(pipe && k == 2 ? roughness.ratio : d[k]);
     }
+    if (pipe && !roughness.exact && std::isfinite(e.D3)) item[kRawNames[2]] = Number(e.D3);
     for (int k = 0; k < 5; ++k) {
       // -0.0 is kept too: it is written "-0" in a data file.
       if (names[k].empty() && (d[k] != 0 || std::signbit(d[k]))) item[kRawNames[k]] = Number(d[k]);
@@ -233,6 +263,18 @@ void ReadNetworkJson(std::string_view text, Network& net) {
         d[f] = NumberAt(Member(v, names[f].c_str(), at), at + "." + names[f]);
       } else if (const auto it = v.find(kRawNames[f]); it != v.end()) {
         d[f] = NumberAt(*it, at + "." + kRawNames[f]);
+      }
+    }
+    if (r.EType == kPipe) {
+      // The stored D3 where the writer had to add it, else the ratio over 12.
+      const double ratio = d[2];
+      if (const auto it = v.find(kRawNames[2]); it != v.end()) {
+        d[2] = NumberAt(*it, at + "." + kRawNames[2]);
+        if (RatioOf(d[2]).ratio != ratio) {
+          throw NetworkJsonError(at + "." + kRawNames[2] + ": does not agree with relative_roughness");
+        }
+      } else {
+        d[2] = ratio / law::kRoughnessInPerFt;
       }
     }
     r.D1 = d[0], r.D2 = d[1], r.D3 = d[2], r.D4 = d[3], r.D5 = d[4];

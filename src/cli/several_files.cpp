@@ -32,9 +32,14 @@ int RunEachFile(CommandIo& io, const std::vector<std::string>& nets, Joining joi
   }
   if (nets.size() == 1) {
     const std::string path = ResolveNetPath(nets.front());
-    CommandIo one{{}, io.err, io.verbosity};
+    CommandIo one{{}, io.err, io.verbosity, nullptr, {}};
+    bool streamed = false;
+    one.stream = [&](const ByteProducer& produce) {
+      streamed = true;
+      Deliver(io, path, output, produce);
+    };
     const int status = run(one, path);
-    Deliver(io, path, output, one.out);
+    if (!streamed || !one.out.empty()) Deliver(io, path, output, one.out);
     return status;
   }
   std::vector<std::string> paths;
@@ -43,7 +48,7 @@ int RunEachFile(CommandIo& io, const std::vector<std::string>& nets, Joining joi
   int worst = kExitDone;
   std::string joined;
   for (const std::string& path : paths) {
-    CommandIo one{{}, io.err, io.verbosity};
+    CommandIo one{{}, io.err, io.verbosity, nullptr, {}};
     int status = kExitUsage;
     try {
       status = run(one, path);

@@ -78,7 +78,19 @@ CommandRun DefineSolve(CLI::App& sub) {
       // JSON always carries the run, also one that failed; the listings and
       // the tables only a solution.
       const ResultsWriter& writer = ResultsWriterFor(opt->results.format);
-      if (run.converged || writer.withoutSolution) fio.out += writer.write(*net, run, opt->results);
+      if (run.converged || writer.withoutSolution) {
+        auto write = [&](TextSink& sink) { writer.write(sink, *net, run, opt->results); };
+        if (fio.stream) {
+          fio.stream([&](const ByteSink& bytes) {
+            TextSink sink{{}, bytes};
+            write(sink);
+          });
+        } else {
+          TextSink sink;
+          write(sink);
+          fio.out += sink.text;
+        }
+      }
       for (const std::string& line : WarningLines(run.warnings)) WarnOf(fio, name, line);
       if (!run.converged) {
         Warn(fio, name + ": " + run.error);

@@ -253,27 +253,37 @@ void WriteAll(int fd, std::string_view bytes, int where, const std::function<int
 
 // The new contents written into the existing file itself, which keeps its
 // owner, group and hard links, as a plain shell redirection does. The
-// complete temporary copy is written first: if the file cannot take the
-// bytes, the copy takes its place, so the new contents are never lost.
-void WriteInPlace(const OutputTarget& target, std::string_view bytes, mode_t mode, TempFile& temp) {
+// complete temporary copy is written first and is read back here: if the
+// file cannot take the bytes, the copy takes its place, so the new contents
+// are never lost.
+void WriteInPlace(const OutputTarget& target, std::size_t size, mode_t mode, TempFile& temp) {
   bool written = false;
   {
     const SignalsHeld held;  // a file half old and half new is never left
-    const int fd = open(target.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const int from = open(temp.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = from < 0 ? -1 : open(target.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
+      std::vector<char> buf(kWriteChunk);
       std::size_t done = 0;
       bool ok = true;
-      while (ok && done < bytes.size()) {
-        const ssize_t w = write(fd, bytes.data() + done, std::min(kWriteChunk, bytes.size() - done));
-        if (w < 0 && errno == EINTR) continue;
-        ok = w > 0;
-        if (ok) done += static_cast<std::size_t>(w);
+      while (ok && done < size) {
+        const ssize_t r = read(from, buf.data(), std::min(kWriteChunk, size - done));
+        if (r < 0 && errno == EINTR) continue;
+        ok = r > 0;
+        for (ssize_t put = 0; ok && put < r;) {
+          const ssize_t w = write(fd, buf.data() + put, static_cast<std::size_t>(r - put));
+          if (w < 0 && errno == EINTR) continue;
+          ok = w > 0;
+          if (ok) put += w;
+        }
+        if (ok) done += static_cast<std::size_t>(r);
       }
-      ok = ok && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+      ok = ok && ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
       // Set-user-ID and set-group-ID are not carried onto new contents.
       if (ok) fchmod(fd, mode);
       written = close(fd) == 0 && ok;
     }
+    if (from >= 0) close(from);
     if (!written) {
       if (rename(temp.path().c_str(), target.path.c_str()) != 0) Fail(errno, kPlaceInPlace);
       temp.Keep();
@@ -284,6 +294,10 @@ void WriteInPlace(const OutputTarget& target, std::string_view bytes, mode_t mod
 }  // namespace
 
 void SafeWriteFile(const std::string& hostPath, std::string_view bytes, const WriteFaultHook& fault) {
+  SafeWriteFile(hostPath, [bytes](const ByteSink& sink) { sink(bytes); }, fault);
+}
+
+void SafeWriteFile(const std::string& hostPath, const ByteProducer& produce, const WriteFaultHook& fault) {
   auto injected = [&](WriteStep step) { return fault ? fault(step) : 0; };
   const OutputTarget target = ResolveOutputPath(hostPath);
   const std::string dir = DirectoryOf(target.path);
@@ -317,7 +331,11 @@ void SafeWriteFile(const std::string& hostPath, std::string_view bytes, const Wr
   }
   fchmod(temp.fd(), mode);  // best effort: the data matter more than the bits
 
-  WriteAll(temp.fd(), bytes, kPlaceWrite, injected);
+  std::size_t size = 0;
+  produce([&](std::string_view piece) {
+    WriteAll(temp.fd(), piece, kPlaceWrite, injected);
+    size += piece.size();
+  });
 
   if (int err = injected(WriteStep::kSync)) Fail(err, kPlaceSync);
   if (fsync(temp.fd()) != 0) Fail(errno, kPlaceSync);
@@ -334,7 +352,7 @@ void SafeWriteFile(const std::string& hostPath, std::string_view bytes, const Wr
   ThrowIfInterrupted();
   if (int err = injected(WriteStep::kRename)) Fail(err, kPlaceRename);
   if (inPlace) {
-    WriteInPlace(target, bytes, mode, temp);
+    WriteInPlace(target, size, mode, temp);
   } else {
     const SignalsHeld held;
     if (rename(temp.path().c_str(), target.path.c_str()) != 0) Fail(errno, kPlaceRename);
@@ -350,6 +368,10 @@ void SafeWriteFile(const std::string& hostPath, std::string_view bytes, const Wr
 }
 
 void WriteDeviceFile(const std::string& hostPath, std::string_view bytes) {
+  WriteDeviceFile(hostPath, [bytes](const ByteSink& sink) { sink(bytes); });
+}
+
+void WriteDeviceFile(const std::string& hostPath, const ByteProducer& produce) {
   int fd = -1;
   do {
     ThrowIfInterrupted();
@@ -362,17 +384,21 @@ void WriteDeviceFile(const std::string& hostPath, std::string_view bytes) {
       if (fd >= 0) close(fd);
     }
   } closer{fd};
-  WriteAll(fd, bytes, kPlaceWrite, [](WriteStep) { return 0; });
+  produce([fd](std::string_view piece) { WriteAll(fd, piece, kPlaceWrite, [](WriteStep) { return 0; }); });
   closer.fd = -1;
   if (close(fd) != 0) Fail(errno, kPlaceClose);
 }
 
 void WriteOutputFile(const std::string& hostPath, std::string_view bytes) {
+  WriteOutputFile(hostPath, [bytes](const ByteSink& sink) { sink(bytes); });
+}
+
+void WriteOutputFile(const std::string& hostPath, const ByteProducer& produce) {
   const OutputTarget target = ResolveOutputPath(hostPath);
   if (target.exists && !S_ISREG(target.st.st_mode) && !S_ISDIR(target.st.st_mode)) {
-    WriteDeviceFile(target.path, bytes);
+    WriteDeviceFile(target.path, produce);
   } else {
-    SafeWriteFile(target.path, bytes);
+    SafeWriteFile(target.path, produce);
   }
 }
 

@@ -70,14 +70,27 @@ OutputTarget ResolveOutputPath(const std::string& hostPath);
 void SafeWriteFile(const std::string& hostPath, std::string_view bytes,
                    const WriteFaultHook& fault = nullptr);
 
+// Where a write's bytes go, a piece at a time, and what hands them over:
+// the contents made while they are written, so that they are never held
+// whole. What the producer throws ends the write as a failure does (the
+// temporary file removed, the old file untouched).
+using ByteSink = std::function<void(std::string_view)>;
+using ByteProducer = std::function<void(const ByteSink&)>;
+
+// SafeWriteFile of the bytes produce hands over.
+void SafeWriteFile(const std::string& hostPath, const ByteProducer& produce,
+                   const WriteFaultHook& fault = nullptr);
+
 // Writes bytes to an existing file that is no ordinary file (a device such
 // as /dev/null, a pipe, a terminal) as it stands: such a file cannot be
 // replaced, only written. Throws RunTimeError.
 void WriteDeviceFile(const std::string& hostPath, std::string_view bytes);
+void WriteDeviceFile(const std::string& hostPath, const ByteProducer& produce);
 
 // The output of a command: a device or a pipe written as it stands, any
 // other name by SafeWriteFile. Throws RunTimeError.
 void WriteOutputFile(const std::string& hostPath, std::string_view bytes);
+void WriteOutputFile(const std::string& hostPath, const ByteProducer& produce);
 
 // For a program without a terminal: SIGINT, SIGTERM and SIGHUP remove the
 // temporary file of a write under way, then end the program by the signal.

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/flow_formulas.h"
 #include "core/cp437.h"
 #include "core/design_figures.h"
 #include "core/equipment_types.h"
@@ -118,7 +119,7 @@ std::vector<Field> DataFields(const Network& net, int j) {
   for (std::size_t d = 0; d < 5; ++d) {
     if (type->fields[d].shown) fields.push_back({&kFieldColumns[t][d], values[d]});
     if (IsPipeRoughness(*type, d)) {
-      fields.insert(fields.end(), {{&kRoughnessFt, e.D3 * e.D1}, {&kRoughness, 12 * e.D3}});
+      fields.insert(fields.end(), {{&kRoughnessFt, e.D3 * e.D1}, {&kRoughness, law::kRoughnessInPerFt * e.D3}});
     }
   }
   switch (e.EType) {
@@ -384,9 +385,11 @@ void CsvLine(std::string& out, const std::vector<std::string>& fields) {
 }  // namespace
 
 const std::array<ResultsWriter, 3> kResultsWriters = {{
-    {"text", [](const Network& net, const RunSummary&, const ResultsOptions& o) { return ResultsText(net, o); }},
-    {"json", ResultsJson, true},
-    {"csv", [](const Network& net, const RunSummary&, const ResultsOptions& o) { return ResultsCsv(net, o); }},
+    {"text",
+     [](TextSink& sink, const Network& net, const RunSummary&, const ResultsOptions& o) { WriteResultsText(sink, net, o); }},
+    {"json", WriteResultsJson, true},
+    {"csv",
+     [](TextSink& sink, const Network& net, const RunSummary&, const ResultsOptions& o) { WriteResultsCsv(sink, net, o); }},
 }};
 
 std::vector<std::string> ResultsFormatNames() {
@@ -404,7 +407,7 @@ const ResultsWriter& ResultsWriterFor(std::string_view name) {
 
 std::string NameUtf8(std::string_view name) { return Cp437ToUtf8(name, ControlCodes::kKept); }
 
-std::string ResultsText(const Network& net, const ResultsOptions& options) {
+void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& options) {
   const System s = options.units;
   const ListingScale scale{units::Factor(Quantity::kFlow, s), units::Factor(Quantity::kGaugePressure, s)};
   // The units under the heading's words.
@@ -412,19 +415,30 @@ std::string ResultsText(const Network& net, const ResultsOptions& options) {
                                      {34, LabelOf(Quantity::kGaugePressure, s)},
                                      {54, LabelOf(Quantity::kGaugePressure, s)},
                                      {66, LabelOf(Quantity::kPressureDiff, s)}};
-  std::string out;
+  std::string& out = sink.text;
   AppendListing(out, EquipmentResultsListing(net, kPipe, scale), equipmentUnits);
+  sink.Spill();
   AppendListing(out, EquipmentResultsListing(net, kValve, scale), equipmentUnits);
+  sink.Spill();
   AppendListing(out, EquipmentResultsListing(net, kPump, scale), equipmentUnits);
+  sink.Spill();
   AppendListing(out, InOutResultsListing(net, scale),
                 {{32, LabelOf(Quantity::kFlow, s)}, {52, LabelOf(Quantity::kGaugePressure, s)}});
+  sink.Spill();
   AppendListing(out, NodeResultsListing(net, scale),
                 {{23, LabelOf(Quantity::kGaugePressure, s)}, {41, LabelOf(Quantity::kFlow, s)}});
+  sink.Spill();
   if (options.details) AppendDesignFigures(out, net, s);
-  return out;
+  sink.Finish();
 }
 
-std::string ResultsJson(const Network& net, const RunSummary& run, const ResultsOptions& options) {
+std::string ResultsText(const Network& net, const ResultsOptions& options) {
+  TextSink sink;
+  WriteResultsText(sink, net, options);
+  return std::move(sink.text);
+}
+
+void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run, const ResultsOptions& options) {
   const System s = options.units;
   auto key = [s](const Column& c) { return c.Key(s); };
   auto value = [s](const Column& c, double us) { return Number(units::Convert(us, c.quantity, s)); };
@@ -433,8 +447,8 @@ std::string ResultsJson(const Network& net, const RunSummary& run, const Results
   };
   const Column maxError{"max_error", Quantity::kFlow}, tolerance{"tolerance", Quantity::kFlow},
       density{"density", Quantity::kDensity}, viscosity{"viscosity", Quantity::kViscosity};
-  std::string out;
-  out.reserve(EquipCount(net) * 720 + CompNodeCount(net) * 260 + 512);
+  std::string& out = sink.text;
+  if (!sink.flush) out.reserve(EquipCount(net) * 720 + CompNodeCount(net) * 260 + 512);
   JsonWriter w(out);
   w.Open('{');
   w.Member("converged", run.converged);
@@ -451,6 +465,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run, const Results
     w.Member(warning.node ? "node" : "item", NameUtf8(warning.name));
     w.Member("text", NameUtf8(warning.text));
     w.Close('}');
+    sink.Spill();
   }
   w.Close(']');
   w.Key("liquid");
@@ -473,6 +488,7 @@ std::string ResultsJson(const Network& net, const RunSummary& run, const Results
     w.Member(key(kNodeHead), value(kNodeHead, r.figures.headFt));
     w.Member(key(kNodeAbsPressure), value(kNodeAbsPressure, r.figures.pressurePsia));
     w.Close('}');
+    sink.Spill();
   }
   w.Close(']');
   w.Key("equipment");
@@ -492,17 +508,24 @@ std::string ResultsJson(const Network& net, const RunSummary& run, const Results
       w.Member(key(*f.column), f.column->flag ? Json(f.value != 0) : Number(Converted(f, s)));
     }
     w.Close('}');
+    sink.Spill();
   }
   w.Close(']');
   w.Close('}');
   out += '\n';
-  return out;
+  sink.Finish();
 }
 
-std::string ResultsCsv(const Network& net, const ResultsOptions& options) {
+std::string ResultsJson(const Network& net, const RunSummary& run, const ResultsOptions& options) {
+  TextSink sink;
+  WriteResultsJson(sink, net, run, options);
+  return std::move(sink.text);
+}
+
+void WriteResultsCsv(TextSink& sink, const Network& net, const ResultsOptions& options) {
   const System s = options.units;
   auto number = [s](const Column& c, double us) { return ShortestNumber(units::Convert(us, c.quantity, s)); };
-  std::string out;
+  std::string& out = sink.text;
   if (options.tables != CsvTables::kEquipment) {
     std::vector<std::string> header;
     for (const Column* c : {&kNodeName, &kElevation, &kNodePressure, &kNetFlow, &kFlowError, &kFixed, &kNodeHead,
@@ -515,9 +538,13 @@ std::string ResultsCsv(const Network& net, const ResultsOptions& options) {
       CsvLine(out, {CsvField(r.name), number(kElevation, r.elevation), number(kNodePressure, r.pressure),
                     number(kNetFlow, r.netFlow), number(kFlowError, r.flowError), r.fixed ? "true" : "false",
                     number(kNodeHead, r.figures.headFt), number(kNodeAbsPressure, r.figures.pressurePsia)});
+      sink.Spill();
     }
   }
-  if (options.tables == CsvTables::kNodes) return out;
+  if (options.tables == CsvTables::kNodes) {
+    sink.Finish();
+    return;
+  }
   if (options.tables == CsvTables::kBoth) out += "\r\n";
   std::vector<std::string> header;
   for (const Column* c : {&kName, &kType, &kUpNode, &kDownNode, &kFlow, &kUpPressure, &kDownPressure, &kDeltaP}) {
@@ -546,8 +573,15 @@ std::string ResultsCsv(const Network& net, const ResultsOptions& options) {
       fields.push_back(cell);
     }
     CsvLine(out, fields);
+    sink.Spill();
   }
-  return out;
+  sink.Finish();
+}
+
+std::string ResultsCsv(const Network& net, const ResultsOptions& options) {
+  TextSink sink;
+  WriteResultsCsv(sink, net, options);
+  return std::move(sink.text);
 }
 
 }  // namespace kalvo

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,26 +48,48 @@ struct ResultsOptions {
   CsvTables tables = CsvTables::kBoth;
 };
 
+// Text made a piece at a time. With flush, what it holds is handed on
+// whenever it passes 64 KB, and at Finish, so that large results are never
+// held whole; without, it is all kept in text.
+struct TextSink {
+  static constexpr std::size_t kSpillBytes = 64 * 1024;
+  std::string text;
+  std::function<void(std::string_view)> flush;
+
+  void Spill() {
+    if (flush && text.size() > kSpillBytes) Finish();
+  }
+  void Finish() {
+    if (flush && !text.empty()) {
+      flush(text);
+      text.clear();
+    }
+  }
+};
+
 // Pipes, valves, pumps, inlet/outlets and nodes, each as its title, heading,
 // a line of the columns' units, rule and rows at their window columns,
 // separated by one empty line; with details, then a table of the design
 // figures of each type.
 std::string ResultsText(const Network& net, const ResultsOptions& options = {});
+void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& options = {});
 
 // One JSON object, ended by a line feed. Numbers carry the shortest digits
 // that read back as the value; a value that is not finite is null.
 std::string ResultsJson(const Network& net, const RunSummary& run, const ResultsOptions& options = {});
+void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run, const ResultsOptions& options = {});
 
 // The node table, one empty line, the equipment table; or the one table
 // asked for. RFC 4180 (CR LF line ends, fields quoted when they hold a
 // comma, quote or line break).
 std::string ResultsCsv(const Network& net, const ResultsOptions& options = {});
+void WriteResultsCsv(TextSink& sink, const Network& net, const ResultsOptions& options = {});
 
 // A results format: its name, its writer, and whether it is written for a
 // run without a solution too (it then carries why).
 struct ResultsWriter {
   std::string_view name;
-  std::string (*write)(const Network& net, const RunSummary& run, const ResultsOptions& options);
+  void (*write)(TextSink& sink, const Network& net, const RunSummary& run, const ResultsOptions& options);
   bool withoutSolution = false;
 };
 // The formats, the default first: "text", "json", "csv".

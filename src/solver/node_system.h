@@ -8,8 +8,9 @@
 // in a fill-reducing order found once from the compiled network; each
 // iteration only refactors the numbers. A system the screens can hold (up to
 // 100 solved nodes) is ordered by exact minimum degree and factored in fixed
-// tables; a larger one by approximate minimum degree in sparse storage sized
-// once (SparseLdl). Either way no iteration allocates.
+// tables; a larger one by approximate minimum degree (or, on large meshes,
+// nested dissection) in sparse storage sized once (SparseLdl). Either way no
+// iteration allocates.
 #pragma once
 
 #include <array>

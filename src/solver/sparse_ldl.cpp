@@ -4,11 +4,65 @@
 
 #include <Eigen/OrderingMethods>
 #include <Eigen/SparseCore>
+#include <metis.h>
 
 namespace kalvo {
 
 namespace {
 std::size_t U(int i) { return static_cast<std::size_t>(i); }
+
+// From this many rows a nested dissection order is tried beside the
+// approximate minimum degree one, and kept when its factor is smaller.
+constexpr int kNestedDissectionRows = 20000;
+
+// The entries of L below the diagonal in the order node (position to row)
+// and pos (row to position): the column counts by the elimination tree.
+long long FillOf(int n, const std::vector<int>& start, const std::vector<int>& adj, const std::vector<int>& node,
+                 const std::vector<int>& pos) {
+  std::vector<int> parent(U(n), -1), flag(U(n), -1);
+  long long count = 0;
+  for (int k = 0; k < n; ++k) {
+    flag[U(k)] = k;
+    const int r = node[U(k)];
+    for (int x = start[U(r)]; x < start[U(r) + 1]; ++x) {
+      for (int i = pos[U(adj[U(x)])]; i < k && flag[U(i)] != k; i = parent[U(i)]) {
+        if (parent[U(i)] == -1) parent[U(i)] = k;
+        ++count;
+        flag[U(i)] = k;
+      }
+    }
+  }
+  return count;
+}
+
+// METIS's nested dissection of the pattern, its seed fixed so that every run
+// gives the same order; false when it fails.
+bool NestedDissection(int n, const std::vector<int>& start, const std::vector<int>& adj, std::vector<int>& node,
+                      std::vector<int>& pos) {
+  std::vector<idx_t> xadj(U(n) + 1, 0), adjncy;
+  adjncy.reserve(adj.size());
+  for (int r = 0; r < n; ++r) {
+    const std::size_t first = adjncy.size();
+    for (int x = start[U(r)]; x < start[U(r) + 1]; ++x) {
+      if (adj[U(x)] != r) adjncy.push_back(adj[U(x)]);
+    }
+    std::sort(adjncy.begin() + static_cast<std::ptrdiff_t>(first), adjncy.end());
+    adjncy.erase(std::unique(adjncy.begin() + static_cast<std::ptrdiff_t>(first), adjncy.end()), adjncy.end());
+    xadj[U(r) + 1] = static_cast<idx_t>(adjncy.size());
+  }
+  idx_t options[METIS_NOPTIONS];
+  METIS_SetDefaultOptions(options);
+  options[METIS_OPTION_SEED] = 1;
+  options[METIS_OPTION_NUMBERING] = 0;
+  idx_t nv = n;
+  std::vector<idx_t> perm(U(n)), iperm(U(n));
+  if (METIS_NodeND(&nv, xadj.data(), adjncy.data(), nullptr, options, perm.data(), iperm.data()) != METIS_OK) {
+    return false;
+  }
+  node.assign(perm.begin(), perm.end());
+  pos.assign(iperm.begin(), iperm.end());
+  return true;
+}
 }  // namespace
 
 void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<int>& adj) {
@@ -35,6 +89,14 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
     const int r = perm.indices()[k];
     node_[U(k)] = r;
     pos_[U(r)] = k;
+  }
+  if (n >= kNestedDissectionRows) {
+    std::vector<int> node, pos;
+    if (NestedDissection(n, start, adj, node, pos) &&
+        FillOf(n, start, adj, node, pos) < FillOf(n, start, adj, node_, pos_)) {
+      node_.swap(node);
+      pos_.swap(pos);
+    }
   }
 
   // The upper triangle by column in the ordered numbering, rows ascending,

@@ -1,5 +1,6 @@
 // A sparse symmetric L D L^T factorization for node systems of any size:
-// the fill-reducing order (approximate minimum degree) and the pattern of
+// the fill-reducing order (approximate minimum degree, or nested dissection
+// where that gives a smaller factor, on large meshes) and the pattern of
 // the factor are found once, and every factorization after that works in
 // storage sized then, so it allocates nothing.
 #pragma once

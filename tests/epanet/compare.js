@@ -1,10 +1,11 @@
 // Solves an INP file with the EPANET 2.2 engine of epanet-js and compares
 // node pressures and item flows with KALVO's solution (the JSON of
 // `kalvo solve --format json`): pressures within .01 psi, flows within
-// .05 gpm + 1E-4 |Q|; a pipe in KALVO's low-flow range, whose friction KALVO
-// holds at its value at D5 where EPANET's transition law applies (a law the
-// INP file cannot match), within .1 gpm + 0.1 %. KALVO's names are matched to the file's IDs by name, or
-// through the substitutes the file lists in its comments.
+// .05 gpm + 1E-4 |Q|, every one. (Below D5 KALVO holds a pipe's friction at
+// its value there where EPANET applies its transition and laminar laws, a law
+// the INP file cannot match: the networks compared keep their pipes above.)
+// KALVO's names are matched to the file's IDs by name, or through the
+// substitutes the file lists in its comments.
 //
 //   node compare.js FILE.inp FILE.json
 //
@@ -18,8 +19,6 @@ const { EpanetEngine } = require("epanet-js/engines/v2.2");
 const PRESSURE_TOL = 0.01;
 const FLOW_TOL = 0.05;
 const FLOW_REL = 1E-4;
-const LOW_FLOW_TOL = 0.1;
-const LOW_FLOW_REL = 0.001;
 const PSI_PER_FT = 0.4333;
 
 async function main() {
@@ -89,9 +88,7 @@ async function main() {
       q = model.getLinkValue(model.getLinkIndex(link.id), LinkProperty.Flow);
     }
     const diff = Math.abs(q - link.flow);
-    const allowed = link.low_flow_range === true
-      ? LOW_FLOW_TOL + LOW_FLOW_REL * Math.abs(link.flow)
-      : FLOW_TOL + FLOW_REL * Math.abs(link.flow);
+    const allowed = FLOW_TOL + FLOW_REL * Math.abs(link.flow);
     if (diff - allowed > worstQ.excess) worstQ = { diff, excess: diff - allowed, id: link.id, kalvo: link.flow, epanet: q };
     if (diff > allowed) {
       failures++;

@@ -20,9 +20,14 @@ TEST(ResultsFormats, TheTableWritesWhatEachWriterWrites) {
   const RunSummary run{};
   ResultsOptions options;
   options.tables = CsvTables::kNodes;
-  EXPECT_EQ(ResultsWriterFor("text").write(*net, run, options), ResultsText(*net, options));
-  EXPECT_EQ(ResultsWriterFor("json").write(*net, run, options), ResultsJson(*net, run, options));
-  EXPECT_EQ(ResultsWriterFor("csv").write(*net, run, options), ResultsCsv(*net, options));
+  auto written = [&](std::string_view format) {
+    TextSink sink;
+    ResultsWriterFor(format).write(sink, *net, run, options);
+    return sink.text;
+  };
+  EXPECT_EQ(written("text"), ResultsText(*net, options));
+  EXPECT_EQ(written("json"), ResultsJson(*net, run, options));
+  EXPECT_EQ(written("csv"), ResultsCsv(*net, options));
 }
 
 }  // namespace

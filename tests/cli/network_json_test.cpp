@@ -1,0 +1,106 @@
+// The JSON network's pipe roughness: written as the true relative roughness
+// (12 x D3, as solve's JSON gives it) and read back to the stored D3 bit for
+// bit, over many random D3 of every magnitude a network can hold.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/network_json.h"
+#include "core/datafile.h"
+#include "core/network.h"
+#include "core/records.h"
+
+namespace kalvo::cli {
+namespace {
+
+// One pipe between two nodes, its D3 given.
+Network PipeWith(const std::vector<double>& d3s) {
+  Network net;
+  SizeRecordTables(net, 2, static_cast<int>(d3s.size()));
+  net.Liquid.LiquidName = "WATER";
+  net.Liquid.Density = 62.4;
+  net.Liquid.Viscosity = 1;
+  net.NumNodes = 2;
+  net.Node[1].NodeName = "A";
+  net.Node[2].NodeName = "B";
+  for (std::size_t i = 0; i < d3s.size(); ++i) {
+    EquipRecord& e = net.Equip[static_cast<int>(i) + 1];
+    e.EType = kPipe;
+    e.EName = "P" + std::to_string(i);
+    e.UpNode = "A";
+    e.DnNode = "B";
+    e.D1 = 4;
+    e.D2 = 100;
+    e.D3 = d3s[i];
+  }
+  net.NumEquip = static_cast<int>(d3s.size());
+  net.NumPipes = net.NumEquip;
+  return net;
+}
+
+TEST(NetworkJsonTest, RoughnessIsTheTrueRatioAndReadsBackBitForBit) {
+  std::mt19937_64 random(20261225);
+  std::vector<double> d3s = {0.0, -0.0, 0.0000375, 0.00015 / 4, 1.0 / 3, 4.0 / 3, 1.9999999999999998,
+                             std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+                             std::numeric_limits<double>::max(), std::numeric_limits<double>::max() / 12, -1e-5};
+  // Any bit pattern of a finite double, and ratios as a data file holds them
+  // (absolute roughness over a diameter).
+  while (d3s.size() < 20000) {
+    const double x = std::bit_cast<double>(random());
+    if (std::isfinite(x)) d3s.push_back(x);
+    const double r = std::uniform_real_distribution<double>(1e-6, 1e-2)(random);
+    d3s.push_back(r / std::uniform_real_distribution<double>(0.5, 48)(random));
+  }
+  const Network net = PipeWith(d3s);
+  const std::string text = NetworkJson(net);
+  const auto doc = nlohmann::json::parse(text);
+  Network back;
+  ReadNetworkJson(text, back);
+  int exact = 0;
+  for (int j = 1; j <= net.NumEquip; ++j) {
+    const double d3 = net.Equip[j].D3;
+    const auto& pipe = doc["equipment"][j - 1];
+    const double ratio = pipe["relative_roughness"].get<double>();
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(back.Equip[j].D3), std::bit_cast<std::uint64_t>(d3)) << d3;
+    // The ratio is 12 x D3 to within a few units in the last place.
+    if (std::isfinite(12 * d3)) {
+      EXPECT_LE(std::abs(ratio - 12 * d3), 4 * std::abs(std::nextafter(12 * d3, HUGE_VAL) - 12 * d3) + 1e-320)
+          << d3;
+    }
+    // The stored value itself is only written where no ratio carries it.
+    const bool carried = ratio / 12 == d3;
+    EXPECT_EQ(pipe.contains("D3"), !carried) << d3;
+    exact += carried;
+  }
+  EXPECT_GT(exact, net.NumEquip / 2);
+  // And the data file written from what was read is the one written before.
+  EXPECT_EQ(FormatDataFile(back), FormatDataFile(net));
+}
+
+TEST(NetworkJsonTest, StoredRoughnessThatDisagreesIsRefused) {
+  // Of consecutive doubles from 1.5 up, some have no ratio that carries them.
+  std::vector<double> d3s = {1.5};
+  while (d3s.size() < 64) d3s.push_back(std::nextafter(d3s.back(), 2.0));
+  auto doc = nlohmann::ordered_json::parse(NetworkJson(PipeWith(d3s)));
+  int stored = -1;
+  for (int i = 0; i < 64 && stored < 0; ++i) {
+    if (doc["equipment"][i].contains("D3")) stored = i;
+  }
+  ASSERT_GE(stored, 0);
+  doc["equipment"][stored]["relative_roughness"] = 0.0009;
+  Network back;
+  try {
+    ReadNetworkJson(doc.dump(), back);
+    ADD_FAILURE() << "read";
+  } catch (const NetworkJsonError& e) {
+    EXPECT_EQ(std::string(e.what()), "equipment[" + std::to_string(stored) + "].D3: does not agree with relative_roughness");
+  }
+}
+
+}  // namespace
+}  // namespace kalvo::cli
