@@ -29,7 +29,6 @@ constexpr int kPlaceLoadAmbiguous = place::kModel + 203;  // the name matches se
 enum class FileOp { kSave, kLoad };
 
 const char* const kDataMask = "*.NET";
-const char* const kDataExt = ".NET";
 const char* const kDefaultName = "PipeNetw";
 
 bool IsFileNameError(const RunTimeError& e) {
