@@ -74,7 +74,9 @@ std::vector<int> NodesWithoutRecords(const Network& net) {
   const NameIndex names = CompiledNames(net);
   std::vector<char> hasRecord(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, 0);
   for (int m = 1; m <= NodeCount(net); ++m) {
-    hasRecord[static_cast<std::size_t>(names.Find(net.Node[m].NodeName))] = 1;
+    // A record whose name is no compiled node (Find gives -1) matches none.
+    const int c = names.Find(net.Node[m].NodeName);
+    if (c > 0) hasRecord[static_cast<std::size_t>(c)] = 1;
   }
   for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
     if (hasRecord[static_cast<std::size_t>(n)] == 0) missing.push_back(n);

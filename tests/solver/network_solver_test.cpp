@@ -1,5 +1,6 @@
 #include "solver/network_solver.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -761,6 +762,26 @@ TEST(NewtonMethod, ReachesTheSecantAnswerInFewerIterations) {
           << newton->Equip[j].EName;
     }
   }
+}
+
+// Too few node records, one of them named for no compiled node (an edited
+// or stale record): the start step names the nodes without a record and
+// reads nothing outside its tables.
+TEST(StartRun, InsufficientNodeDataNamesTheNodesWithoutRecords) {
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 30)
+                 .Pipe("P1", "A", "N", 4, 100)
+                 .Pipe("P2", "N", "M", 4, 100)
+                 .InOut("OUT", "M", 0)
+                 .Node("STALE").Node("N")
+                 .Compiled();
+  SolverRun run;
+  const RunStart start = StartRun(*net, run);
+  EXPECT_EQ(start.refusal, Refusal::kInsufficientNodeData);
+  std::vector<std::string> names;
+  for (int n : start.nodes) names.push_back(net->Comp.NodeTab[n]);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "M"}));
 }
 
 }  // namespace
