@@ -6,9 +6,9 @@
 
 namespace kalvo {
 
-ScopedWindow OpenTitledWindow(WindowLayer& w, const WindowSpec& spec, std::string_view title, std::uint8_t titleAttr,
+ScopedWindow OpenTitledWindow(WindowLayer& w, const WindowSpec& shape, std::string_view title, std::uint8_t titleAttr,
                               std::string_view bottom, std::uint8_t bottomAttr, std::uint8_t level) {
-  ScopedWindow window(w, spec);
+  ScopedWindow window(w, shape);
   w.FrameTitle(2, titleAttr, title);
   if (!bottom.empty()) w.FrameTitle(5, bottomAttr, bottom);
   w.WindowLevel(level);

@@ -49,10 +49,10 @@ inline constexpr WindowSpec kListingWindow{.row = 16, .col = 1, .height = 9, .wi
 // Rows 15-24 below the data window: the typical liquids, the data files.
 inline constexpr WindowSpec kLowerWindow = kListingWindow.WithRow(15).WithHeight(10);
 
-// Opens spec with its title in the top frame line and, when bottom is given,
-// a second one in the bottom line, each in its colour; text written in the
-// window then takes level (see WindowLayer::WindowLevel).
-[[nodiscard]] ScopedWindow OpenTitledWindow(WindowLayer& w, const WindowSpec& spec, std::string_view title,
+// Opens a window of that shape with its title in the top frame line and,
+// when bottom is given, a second one in the bottom line, each in its colour;
+// text written in the window then takes level (see WindowLayer::WindowLevel).
+[[nodiscard]] ScopedWindow OpenTitledWindow(WindowLayer& w, const WindowSpec& shape, std::string_view title,
                                             std::uint8_t titleAttr, std::string_view bottom = {},
                                             std::uint8_t bottomAttr = 0,
                                             std::uint8_t level = palette::kPaneFrame);

@@ -15,14 +15,14 @@ expect share/bash-completion/completions/kalvo
 extra=$(cd "$prefix/share/doc/kalvo/examples" && ls | grep -vxE 'BIG.NET|EXAMPLE.NET|GRID.NET|LARGE.NET|LOOP.NET|README.md' || true)
 [[ -z $extra ]] || { echo "FAIL: installed besides the examples: $extra"; fail=1; }
 # Sourced by bash, the installed file completes kalvo.
-spec=$(bash --norc --noprofile -c "source '$prefix/share/bash-completion/completions/kalvo' && complete -p kalvo")
-[[ $spec == "complete -F _kalvo kalvo" ]] || { echo "FAIL: complete -p kalvo: $spec"; fail=1; }
+registered=$(bash --norc --noprofile -c "source '$prefix/share/bash-completion/completions/kalvo' && complete -p kalvo")
+[[ $registered == "complete -F _kalvo kalvo" ]] || { echo "FAIL: complete -p kalvo: $registered"; fail=1; }
 # Found by bash-completion's own loader through the prefix, where it is on
 # this machine.
 loader=/usr/share/bash-completion/bash_completion
 if [[ -f $loader ]]; then
-  spec=$(XDG_DATA_DIRS="$prefix/share" bash --norc --noprofile -c \
+  registered=$(XDG_DATA_DIRS="$prefix/share" bash --norc --noprofile -c \
     "source $loader; __load_completion kalvo 2>/dev/null || _completion_loader kalvo; complete -p kalvo" 2>&1 || true)
-  [[ $spec == "complete -F _kalvo kalvo" ]] || { echo "FAIL: bash-completion does not find it: $spec"; fail=1; }
+  [[ $registered == "complete -F _kalvo kalvo" ]] || { echo "FAIL: bash-completion does not find it: $registered"; fail=1; }
 fi
 exit $fail
