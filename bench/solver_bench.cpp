@@ -50,15 +50,20 @@ void FiftyIterations(benchmark::State& state, const char* file) {
   state.counters["maxErr"] = net->Sol.MaxErr;
 }
 
-void WholeSolve(benchmark::State& state, const char* file) {
+// A whole run to 0.1 gpm at the default pressure tolerance, or with the
+// flow tests alone (pressureRule false), which stop where a run stopped
+// before the pressure tolerance: the same work, for comparing the cost of
+// a run with builds that had no pressure test.
+void WholeSolve(benchmark::State& state, const char* file, bool pressureRule) {
   const auto compiled = Compiled(file);
   auto net = std::make_unique<Network>();
+  const RunTolerances tolerances{0.1, pressureRule ? kDefaultPressureTolerance : HUGE_VAL};
   RunOutcome outcome{};
   for (auto _ : state) {
     state.PauseTiming();
     *net = *compiled;
     state.ResumeTiming();
-    outcome = SolveToTolerance(*net, 0.1, 1000);
+    outcome = SolveToTolerance(*net, tolerances, 1000).outcome;
     benchmark::DoNotOptimize(outcome);
   }
   if (outcome != RunOutcome::kConverged) state.SkipWithError("did not converge");
@@ -114,8 +119,10 @@ BENCHMARK_CAPTURE(OneIteration, LARGE, "LARGE.NET");
 BENCHMARK_CAPTURE(OneIteration, GRID, "GRID.NET");
 BENCHMARK_CAPTURE(FiftyIterations, LARGE, "LARGE.NET");
 BENCHMARK_CAPTURE(FiftyIterations, GRID, "GRID.NET");
-BENCHMARK_CAPTURE(WholeSolve, LARGE, "LARGE.NET");
-BENCHMARK_CAPTURE(WholeSolve, GRID, "GRID.NET");
+BENCHMARK_CAPTURE(WholeSolve, LARGE, "LARGE.NET", true);
+BENCHMARK_CAPTURE(WholeSolve, GRID, "GRID.NET", true);
+BENCHMARK_CAPTURE(WholeSolve, LARGE_flow_tests_alone, "LARGE.NET", false);
+BENCHMARK_CAPTURE(WholeSolve, GRID_flow_tests_alone, "GRID.NET", false);
 BENCHMARK_CAPTURE(FiftyIterationsInTheWindow, LARGE, "LARGE.NET");
 BENCHMARK_CAPTURE(Elimination, LARGE_sparse, "LARGE.NET", true);
 BENCHMARK_CAPTURE(Elimination, LARGE_plain, "LARGE.NET", false);

@@ -29,10 +29,6 @@ constexpr int kWatchedFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 // A pipe flow below this fraction of D5 is linearised as no flow.
 constexpr double kNoFlow = 1e-12;
 
-// Differences of pressure within this many rounding units of the larger end
-// pressure count as none.
-constexpr double kRoundingUnits = 4;
-
 enum class Step { kInit, kUpdate, kFlow };
 
 // What in the data made a flow law fail, and whether it is a zero divisor.
@@ -403,22 +399,6 @@ void UpdateFlowLawPass(Network& net, int count) {
   }
 }
 
-double FlowFromPressures(const Network& net, int j) {
-  const Int16 type = net.Equip[j].EType;
-  if (type != kPipe && type != kValve && type != kPump) return 0;
-  const double pu = net.Sol.NodePress[net.Comp.UpNodeNo[j]];
-  const double pv = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
-  double delta = type == kPump ? (net.Equip[j].D1 + pu) - pv : pu - pv;
-  // A difference at the rounding level of the pressures is no difference: a
-  // dead end's flow would otherwise follow the rounding of its pressure.
-  if (std::fabs(delta) <= kRoundingUnits * std::numeric_limits<double>::epsilon() *
-                               std::max(std::fabs(pu), std::fabs(pv))) {
-    delta = 0;
-  }
-  const double s = delta < 0 ? -1 : 1;
-  const double q = s * std::sqrt(net.Item[j].Conduct * std::fabs(delta));
-  if (!std::isfinite(q)) Fail(net, j, Step::kFlow, kPlaceFlow, 0, std::isnan(q));
-  return q;
-}
+void FlowFailure(const Network& net, int j, bool sawNaN) { Fail(net, j, Step::kFlow, kPlaceFlow, 0, sawNaN); }
 
 }  // namespace kalvo

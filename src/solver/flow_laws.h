@@ -3,6 +3,9 @@
 // pressure of their node.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/errors.h"
@@ -42,9 +45,32 @@ void UpdateFlowLaw(Network& net, int j);
 // stores: a failure leaves the records before the failing one updated and
 // the rest as they were.
 void UpdateFlowLawPass(Network& net, int count);
+// Raises the ArithmeticFailure of a flow that came out infinite or NaN.
+[[noreturn]] void FlowFailure(const Network& net, int j, bool sawNaN);
+
+// Differences of pressure within this many rounding units of the larger end
+// pressure count as none.
+inline constexpr double kRoundingUnits = 4;
+
 // The flow of record j from NodePress at its two ends with this iteration's
-// Conduct(j).
-double FlowFromPressures(const Network& net, int j);
+// Conduct(j). Inline: it runs for every item in every iteration.
+inline double FlowFromPressures(const Network& net, int j) {
+  const Int16 type = net.Equip[j].EType;
+  if (type != kPipe && type != kValve && type != kPump) return 0;
+  const double pu = net.Sol.NodePress[net.Comp.UpNodeNo[j]];
+  const double pv = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
+  double delta = type == kPump ? (net.Equip[j].D1 + pu) - pv : pu - pv;
+  // A difference at the rounding level of the pressures is no difference: a
+  // dead end's flow would otherwise follow the rounding of its pressure.
+  if (std::fabs(delta) <= kRoundingUnits * std::numeric_limits<double>::epsilon() *
+                               std::max(std::fabs(pu), std::fabs(pv))) {
+    delta = 0;
+  }
+  const double s = delta < 0 ? -1 : 1;
+  const double q = s * std::sqrt(net.Item[j].Conduct * std::fabs(delta));
+  if (!std::isfinite(q)) FlowFailure(net, j, std::isnan(q));
+  return q;
+}
 
 // All three raise ArithmeticFailure instead of leaving an infinity or NaN in
 // the network; the record's fields are then as they were before the call.

@@ -115,37 +115,48 @@ void UpdateFlowLaws(Network& net) {
 }
 
 void ApplySolution(Network& net) {
-  for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
-    if (!std::isfinite(net.Sol.Rhs[i])) {
+  const int unknown = net.Comp.NumUnknown, nodes = net.Comp.NumCompNodes;
+  const int flowItems = net.Comp.NumFlowItems, records = net.NumEquip;
+  // The tables through their data: each store would otherwise make every
+  // later lookup reload them.
+  const double* const rhs = net.Sol.Rhs.data();
+  double* const press = net.Sol.NodePress.data();
+  double* const err = net.Sol.FlowErr.data();
+  ItemState* const state = net.Item.data();
+  const int* const up = net.Comp.UpNodeNo.data();
+  const int* const down = net.Comp.DnNodeNo.data();
+  for (int i = 1; i <= unknown; ++i) {
+    if (!std::isfinite(rhs[i])) {
       throw ArithmeticFailure(kErrOverflow, kPlaceSolution, 0, "IN THE NODE EQUATIONS",
                               "CHECK THE NETWORK DATA");
     }
   }
-  for (int i = 1; i <= net.Comp.NumUnknown; ++i) net.Sol.NodePress[i] = net.Sol.Rhs[i];
-  for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) net.Sol.FlowErr[n] = 0;
-  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+  for (int i = 1; i <= unknown; ++i) press[i] = rhs[i];
+  for (int n = unknown + 1; n <= nodes; ++n) err[n] = 0;
+  for (int j = 1; j <= flowItems; ++j) {
     const double q = FlowFromPressures(net, j);
-    net.Item[j].Flow = q;
-    net.Sol.FlowErr[net.Comp.UpNodeNo[j]] = net.Sol.FlowErr[net.Comp.UpNodeNo[j]] - q;
-    net.Sol.FlowErr[net.Comp.DnNodeNo[j]] = q + net.Sol.FlowErr[net.Comp.DnNodeNo[j]];
+    state[j].Flow = q;
+    err[up[j]] = err[up[j]] - q;
+    err[down[j]] = q + err[down[j]];
   }
-  for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
-    net.Item[j].Flow = net.Sol.FlowErr[net.Comp.DnNodeNo[j]];
-  }
-  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
-    if (!std::isfinite(net.Sol.FlowErr[n])) {
+  for (int j = flowItems + 1; j <= records; ++j) state[j].Flow = err[down[j]];
+  double maxErr = 0;
+  int maxErrNode = net.Sol.MaxErrNode;
+  for (int n = 1; n <= nodes; ++n) {
+    if (!std::isfinite(err[n])) {
       throw ArithmeticFailure(kErrOverflow, kPlaceFlowErr, 0, "IN THE NODE FLOW BALANCE",
                               "CHECK THE NETWORK DATA");
     }
   }
-  net.Sol.MaxErr = 0;
-  for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
-    const double e = std::fabs(net.Sol.FlowErr[i]);
-    if (e > net.Sol.MaxErr) {
-      net.Sol.MaxErr = e;
-      net.Sol.MaxErrNode = i;
+  for (int i = 1; i <= unknown; ++i) {
+    const double e = std::fabs(err[i]);
+    if (e > maxErr) {
+      maxErr = e;
+      maxErrNode = i;
     }
   }
+  net.Sol.MaxErr = maxErr;
+  net.Sol.MaxErrNode = maxErrNode;
 }
 
 namespace {

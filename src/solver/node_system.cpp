@@ -81,26 +81,30 @@ double NewtonFlowTerm(const Network& net, double b, int i, int e) {
 }
 
 // Equation i over the node's triples with this iteration's coefficients
-// (Newton's with newton): FlowErr(i) = -NetFlow(i), Rhs(i) the known flows,
+// (Newton's with kNewton): FlowErr(i) = -NetFlow(i), Rhs(i) the known flows,
 // and the diagonal, which is returned. Each item whose other end o is not a
 // fixed-pressure node calls offDiagonal(o, g, entry) with its coefficient g
 // and its triple's entry in NodeItems; items in parallel between the same
 // two nodes add theirs.
-template <typename OffDiagonal>
-double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, bool newton, OffDiagonal offDiagonal) {
+template <bool kNewton, typename OffDiagonal>
+double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, OffDiagonal offDiagonal) {
+  // The tables are read through their data: a store into FlowErr or Rhs
+  // could otherwise make each lookup reload them.
+  const ItemState* const state = net.Item.data();
+  const EquipRecord* const equip = net.Equip.data();
+  const double* const press = net.Sol.NodePress.data();
   double s = 0;
   double b = net.Node[i].NetFlow;
-  net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
   for (auto it = items.begin(); it != items.end(); ++it) {
     const NodeItem item = *it;
     const int e = item.equip;
-    const double g = newton ? NewtonCoefficient(net, e) : net.Item[e].LinCoef;
-    const double p0 = net.Equip[e].D1;
+    const double g = kNewton ? NewtonCoefficient(net, e) : state[e].LinCoef;
     s = s - g;
     if (!OtherEndFixed(item.kind)) offDiagonal(item.other, g, it.Entry());
-    b = AddKnownFlow(b, item.kind, g, p0, net.Sol.NodePress[item.other]);
-    if (newton) b = NewtonFlowTerm(net, b, i, e);
+    b = AddKnownFlow(b, item.kind, g, equip[e].D1, press[item.other]);
+    if constexpr (kNewton) b = NewtonFlowTerm(net, b, i, e);
   }
+  net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
   net.Sol.Rhs[i] = b;
   return s;
 }
@@ -255,24 +259,24 @@ void NodeSystem::AnalyzeSparse(const Network& net) {
   analyzed_ = true;
 }
 
+template <bool kNewton>
 void NodeSystem::AssembleSparse(Network& net) {
   std::vector<double>& w = ldl_.Values();
   std::fill(w.begin(), w.end(), 0.0);
+  double* const values = w.data();
+  const int* const slots = itemSlot_.data();
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
-    w[static_cast<std::size_t>(ldl_.DiagonalSlot(i - 1))] =
-        AssembleNodeEquation(net, i, walk.Next(i), newton_, [&](int, double g, int entry) {
-          const int slot = itemSlot_[static_cast<std::size_t>(entry)];
-          if (slot >= 0) w[static_cast<std::size_t>(slot)] += g;
+    values[ldl_.DiagonalSlot(i - 1)] =
+        AssembleNodeEquation<kNewton>(net, i, walk.Next(i), [&](int, double g, int entry) {
+          const int slot = slots[entry];
+          if (slot >= 0) values[slot] += g;
         });
   }
 }
 
-void NodeSystem::Assemble(Network& net) {
-  if (sparse_) {
-    AssembleSparse(net);
-    return;
-  }
+template <bool kNewton>
+void NodeSystem::AssembleDense(Network& net) {
   for (int k = 0; k < n_; ++k) {
     w_[k][k] = 0;
     for (int x = start_[k]; x < start_[k + 1]; ++x) w_[rows_[x]][k] = 0;
@@ -282,9 +286,18 @@ void NodeSystem::Assemble(Network& net) {
     const int pi = pos_[i];
     // An item between two solved nodes is listed at both; its coefficient
     // goes below the diagonal once, from the end ordered later.
-    w_[pi][pi] = AssembleNodeEquation(net, i, walk.Next(i), newton_, [&](int o, double g, int) {
+    w_[pi][pi] = AssembleNodeEquation<kNewton>(net, i, walk.Next(i), [&](int o, double g, int) {
       if (IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
     });
+  }
+}
+
+void NodeSystem::Assemble(Network& net) {
+  // The step is chosen once for the pass, not once for every item.
+  if (sparse_) {
+    newton_ ? AssembleSparse<true>(net) : AssembleSparse<false>(net);
+  } else {
+    newton_ ? AssembleDense<true>(net) : AssembleDense<false>(net);
   }
 }
 

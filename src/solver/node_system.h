@@ -70,7 +70,10 @@ class NodeSystem {
 
  private:
   void AnalyzeSparse(const Network& net);
+  template <bool kNewton>
   void AssembleSparse(Network& net);
+  template <bool kNewton>
+  void AssembleDense(Network& net);
 
   bool sparse_ = false;
   bool newton_ = false;
