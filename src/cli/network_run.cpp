@@ -172,60 +172,18 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
   return result;
 }
 
-namespace {
-
-// A figure in a warning: four significant digits, as the screens' status
-// lines show an error ("180.5", "5.247E-002").
-std::string Figure(double x) { return NumText(RoundSignificant(x, 4)); }
-
-}  // namespace
-
-std::vector<RunWarning> RunWarnings(const Network& net) {
-  std::vector<RunWarning> warnings;
-  // Absolute pressure: the gauge pressure plus one atmosphere.
-  constexpr double kAtmosphere = 14.696;
-  for (int n = 1; n <= CompNodeCount(net); ++n) {
-    const double psia = NodeGaugePressure(net, n) + kAtmosphere;
-    if (psia < 0) {
-      warnings.push_back({"low_pressure", net.Comp.NodeTab[n], true,
-                          "node " + net.Comp.NodeTab[n] + " is at" + Figure(psia) +
-                              " psia, below 0: the liquid cannot be there, the answer is not physical"});
-    }
-  }
-  for (int j = 1; j <= RecordCount(net.Comp.NumFlowItems, net.Equip); ++j) {
-    const std::string& name = net.Equip[j].EName;
-    const double q = net.Item[j].Flow;
-    if (net.Equip[j].EType == kPump) {
-      const double rated = net.Equip[j].D5;
-      if (q < 0) {
-        warnings.push_back({"pump_reverse", name, false,
-                            "pump " + name + " runs backwards (" + Figure(q) + " gpm)"});
-      } else if (q > 1.5 * rated) {
-        warnings.push_back({"pump_range", name, false,
-                            "pump " + name + " runs at" + Figure(q) + " gpm, beyond its curve (0 to" +
-                                Figure(1.5 * rated) + " gpm)"});
-      }
-    } else if (net.Equip[j].EType == kPipe && std::fabs(q) < net.Equip[j].D5) {
-      warnings.push_back({"pipe_low_flow", name, false,
-                          "pipe " + name + " carries" + Figure(std::fabs(q)) +
-                              " gpm, in its low-flow range (below" + Figure(net.Equip[j].D5) +
-                              " gpm): its friction is held at its value there"});
-    }
-  }
-  return warnings;
-}
-
-std::vector<std::string> WarningLines(const std::vector<RunWarning>& warnings) {
+std::vector<std::string> WarningLines(const Network& net, const std::vector<RunWarning>& warnings) {
   std::vector<std::string> lines;
-  std::vector<std::pair<std::string, std::size_t>> kinds;  // kind, how many of it so far
+  std::vector<std::pair<std::string_view, std::size_t>> kinds;  // kind, how many of it so far
   for (const RunWarning& w : warnings) {
-    auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == w.kind; });
-    if (it == kinds.end()) it = kinds.insert(kinds.end(), {w.kind, 0});
-    if (++it->second <= kWarningsShownPerKind) lines.push_back(w.text);
+    const std::string_view key = WarningKey(w.kind);
+    auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == key; });
+    if (it == kinds.end()) it = kinds.insert(kinds.end(), {key, 0});
+    if (++it->second <= kWarningsShownPerKind) lines.push_back(WarningText(net, w));
   }
   for (const auto& [kind, count] : kinds) {
     if (count > kWarningsShownPerKind) {
-      lines.push_back("and " + std::to_string(count - kWarningsShownPerKind) + " more of the kind " + kind +
+      lines.push_back("and " + std::to_string(count - kWarningsShownPerKind) + " more of the kind " + std::string(kind) +
                       " (the JSON lists every one)");
     }
   }

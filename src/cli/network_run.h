@@ -87,14 +87,11 @@ Method SolveMethod(const Network& net, const std::string& method);
 SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations,
                          const IterationCallback& onIteration = {}, const std::string& method = "auto");
 
-// What a solution may hold that is not physical or outside the laws' range.
-std::vector<RunWarning> RunWarnings(const Network& net);
-
 // The warnings as lines for the error stream: the first kWarningsShownPerKind
 // of each kind in full, then one line per kind saying how many more there
 // are, so that a large network's warnings stay readable.
 constexpr std::size_t kWarningsShownPerKind = 10;
-std::vector<std::string> WarningLines(const std::vector<RunWarning>& warnings);
+std::vector<std::string> WarningLines(const Network& net, const std::vector<RunWarning>& warnings);
 
 // The name of compiled node MaxErrNode, or "" when it is out of range.
 std::string MaxErrNodeName(const Network& net);

@@ -91,7 +91,7 @@ CommandRun DefineSolve(CLI::App& sub) {
           fio.out += sink.text;
         }
       }
-      for (const std::string& line : WarningLines(run.warnings)) WarnOf(fio, name, line);
+      for (const std::string& line : WarningLines(*net, run.warnings)) WarnOf(fio, name, line);
       if (!run.converged) {
         Warn(fio, name + ": " + run.error);
         return static_cast<int>(kExitNotSolved);

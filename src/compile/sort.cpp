@@ -67,9 +67,25 @@ void MergeSortEquipment(Network& net, int low, int high) {
     }
     order.swap(merged);
   }
-  std::vector<EquipRecord> sorted(n);
-  for (std::size_t i = 0; i < n; ++i) sorted[i] = std::move(net.Equip[order[i]]);
-  for (std::size_t i = 0; i < n; ++i) net.Equip[low + static_cast<int>(i)] = std::move(sorted[i]);
+  // Position low + i takes record order[i]: the permutation is applied in
+  // place, a cycle at a time, so that no second copy of the records is held.
+  // merged marks the positions already filled.
+  std::fill(merged.begin(), merged.end(), 0);
+  for (std::size_t start = 0; start < n; ++start) {
+    if (merged[start] != 0) continue;
+    EquipRecord held = std::move(net.Equip[low + static_cast<int>(start)]);
+    std::size_t i = start;
+    for (;;) {
+      merged[i] = 1;
+      const std::size_t from = static_cast<std::size_t>(order[i] - low);
+      if (from == start) {
+        net.Equip[low + static_cast<int>(i)] = std::move(held);
+        break;
+      }
+      net.Equip[low + static_cast<int>(i)] = std::move(net.Equip[order[i]]);
+      i = from;
+    }
+  }
 }
 
 }  // namespace

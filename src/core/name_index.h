@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +21,7 @@ class NameIndex {
     for (std::size_t at = Hash(name) & mask_;; at = (at + 1) & mask_) {
       const Slot& s = slots_[at];
       if (s.value < 0) return -1;
-      if (s.name == name) return s.value;
+      if (s.Name() == name) return s.value;
     }
   }
   bool Contains(std::string_view name) const { return Find(name) >= 0; }
@@ -28,24 +29,29 @@ class NameIndex {
   // Stores value (0 or more) for name unless name is there; returns the
   // value the name then has.
   int Insert(std::string_view name, int value) {
+    if (name.size() > UINT32_MAX) throw std::length_error("name too long to index");
     if (2 * (size_ + 1) > slots_.size()) Rehash(2 * (size_ + 1));
     for (std::size_t at = Hash(name) & mask_;; at = (at + 1) & mask_) {
       Slot& s = slots_[at];
       if (s.value < 0) {
-        s = {name, value};
+        s = {name.data(), static_cast<std::uint32_t>(name.size()), value};
         ++size_;
         return value;
       }
-      if (s.name == name) return s.value;
+      if (s.Name() == name) return s.value;
     }
   }
 
   std::size_t Size() const { return size_; }
 
  private:
+  // A name's characters and length, in 16 bytes: a large network's index
+  // is two slots a name.
   struct Slot {
-    std::string_view name;
+    const char* data = nullptr;
+    std::uint32_t size = 0;
     int value = -1;
+    std::string_view Name() const { return {data, size}; }
   };
 
   // 64-bit FNV-1a with a final mix, so that names differing only at the end
@@ -69,7 +75,7 @@ class NameIndex {
     mask_ = n - 1;
     size_ = 0;
     for (const Slot& s : old) {
-      if (s.value >= 0) Insert(s.name, s.value);
+      if (s.value >= 0) Insert(s.Name(), s.value);
     }
   }
 

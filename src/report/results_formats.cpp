@@ -461,9 +461,9 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
   w.Open('[');
   for (const RunWarning& warning : run.warnings) {
     w.ObjectElement();
-    w.Member("kind", warning.kind);
-    w.Member(warning.node ? "node" : "item", NameUtf8(warning.name));
-    w.Member("text", NameUtf8(warning.text));
+    w.Member("kind", std::string(WarningKey(warning.kind)));
+    w.Member(NodeWarning(warning.kind) ? "node" : "item", NameUtf8(WarningName(net, warning)));
+    w.Member("text", NameUtf8(WarningText(net, warning)));
     w.Close('}');
     sink.Spill();
   }

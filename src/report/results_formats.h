@@ -14,16 +14,9 @@
 #include "core/network.h"
 #include "core/units.h"
 #include "core/numtext.h"  // ShortestNumber
+#include "report/run_warnings.h"
 
 namespace kalvo {
-
-// What a solution may hold that is not physical or outside the laws' range.
-struct RunWarning {
-  std::string kind;  // "low_pressure", "pump_reverse", "pump_range", "pipe_low_flow"
-  std::string name;  // the node or item
-  bool node = false; // name is a node's, not an item's
-  std::string text;  // the words after "warning: "
-};
 
 // What the run reports beside the network's own tables.
 struct RunSummary {

@@ -166,7 +166,7 @@ namespace {
 // iteration started from. The next iteration linearises there; the node
 // errors stay those of the laws' own flows at the new pressures
 // (ApplySolution).
-void NewtonFlows(Network& net, const Table<ItemState>& before) {
+void NewtonFlows(Network& net, const Table<SolverRun::SavedLaw>& before) {
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     const Int16 type = net.Equip[j].EType;
     if (type != kPipe && type != kValve) continue;
@@ -198,8 +198,9 @@ IterationResult Iterate(Network& net, SolverRun& run,
     if (onStage) onStage(s);
   };
   // What a failing iteration must leave as it found it.
-  Table<ItemState>& items = run.savedItems;
-  items.assign(net.Item.begin(), net.Item.end());
+  Table<SolverRun::SavedLaw>& items = run.savedItems;
+  items.resize(net.Item.size());
+  for (std::size_t j = 0; j < items.size(); ++j) items[j] = {net.Item[j].Flow, net.Item[j].Conduct, net.Item[j].LinCoef};
   run.savedPress.assign(net.Sol.NodePress.begin(), net.Sol.NodePress.end());
   run.savedFlowErr.assign(net.Sol.FlowErr.begin(), net.Sol.FlowErr.end());
   const double maxErr = net.Sol.MaxErr;
@@ -220,7 +221,11 @@ IterationResult Iterate(Network& net, SolverRun& run,
   try {
     ApplySolution(net);
   } catch (const ArithmeticFailure&) {
-    std::copy(items.begin(), items.end(), net.Item.begin());
+    for (std::size_t j = 0; j < items.size(); ++j) {
+      net.Item[j].Flow = items[j].Flow;
+      net.Item[j].Conduct = items[j].Conduct;
+      net.Item[j].LinCoef = items[j].LinCoef;
+    }
     std::copy(run.savedPress.begin(), run.savedPress.end(), net.Sol.NodePress.begin());
     std::copy(run.savedFlowErr.begin(), run.savedFlowErr.end(), net.Sol.FlowErr.begin());
     net.Sol.MaxErr = maxErr;

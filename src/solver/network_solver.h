@@ -73,9 +73,13 @@ struct SolverRun {
   int MaxChangeItem = 0;
   double MaxPressChange = 0;
   int MaxPressNode = 0;
-  // The item states, pressures and flow errors an iteration starts from,
+  // What an iteration changes of an item: its flow and this iteration's law.
+  struct SavedLaw {
+    double Flow, Conduct, LinCoef;
+  };
+  // The item laws, pressures and flow errors an iteration starts from,
   // restored when it fails; sized by StartIterations.
-  Table<ItemState> savedItems;
+  Table<SavedLaw> savedItems;
   Table<double> savedPress, savedFlowErr;
 };
 // Once per run, after InitFlowLaws: analyses the node equations.

@@ -243,7 +243,7 @@ void NodeSystem::AnalyzeSparse(const Network& net) {
   reachesFixed_ = queue.size() == n;
 
   ldl_.Analyze(n_, start, adj);
-  itemSlot_.assign(static_cast<std::size_t>(walk.Position()), -1);
+  itemSlot_.assign(static_cast<std::size_t>(walk.Position() / kNodeItemStride) + 1, -1);
   NodeItemWalk slots(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     const NodeItemSpan items = slots.Next(i);
@@ -252,7 +252,7 @@ void NodeSystem::AnalyzeSparse(const Network& net) {
       // Below the diagonal once, from the end ordered later: the slot is
       // the same from either end, so the later end in the node order adds it.
       if (!OtherEndFixed(item.kind) && IsSolved(item.other, n_) && item.other < i) {
-        itemSlot_[static_cast<std::size_t>(it.Entry())] = ldl_.OffDiagonalSlot(i - 1, item.other - 1);
+        itemSlot_[static_cast<std::size_t>(it.Entry() / kNodeItemStride)] = ldl_.OffDiagonalSlot(i - 1, item.other - 1);
       }
     }
   }
@@ -269,7 +269,7 @@ void NodeSystem::AssembleSparse(Network& net) {
   for (int i = 1; i <= n_; ++i) {
     values[ldl_.DiagonalSlot(i - 1)] =
         AssembleNodeEquation<kNewton>(net, i, walk.Next(i), [&](int, double g, int entry) {
-          const int slot = slots[entry];
+          const int slot = slots[entry / kNodeItemStride];
           if (slot >= 0) values[slot] += g;
         });
   }

@@ -12,8 +12,12 @@ namespace {
 std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
 // From this many rows a nested dissection order is tried beside the
-// approximate minimum degree one, and kept when its factor is smaller.
+// approximate minimum degree one, and kept when its factor is smaller. It is
+// tried only where minimum degree leaves a factor of more than twice the
+// matrix's own entries: on a tree or a network of few loops the elimination
+// makes next to no fill, and the dissection would cost more than the solve.
 constexpr int kNestedDissectionRows = 20000;
+constexpr long long kNestedDissectionFill = 2;
 
 // The entries of L below the diagonal in the order node (position to row)
 // and pos (row to position): the column counts by the elimination tree.
@@ -67,21 +71,32 @@ bool NestedDissection(int n, const std::vector<int>& start, const std::vector<in
 
 void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<int>& adj) {
   n_ = n;
-  // The order: approximate minimum degree on the pattern.
-  std::vector<Eigen::Triplet<double, int>> entries;
-  entries.reserve(adj.size() + U(n));
+  // The order: approximate minimum degree on the pattern, given to the
+  // ordering as compressed columns built straight from the adjacency (each
+  // column sorted, repeats dropped, the diagonal included), which holds far
+  // less than a list of triplets would while it is assembled.
+  std::vector<int> outer(U(n) + 1, 0), inner;
+  inner.reserve(adj.size() + U(n));
   for (int r = 0; r < n; ++r) {
-    entries.emplace_back(r, r, 1.0);
-    for (int x = start[U(r)]; x < start[U(r) + 1]; ++x) entries.emplace_back(r, adj[U(x)], 1.0);
+    const std::size_t first = inner.size();
+    inner.push_back(r);
+    for (int x = start[U(r)]; x < start[U(r) + 1]; ++x) inner.push_back(adj[U(x)]);
+    std::sort(inner.begin() + static_cast<std::ptrdiff_t>(first), inner.end());
+    inner.erase(std::unique(inner.begin() + static_cast<std::ptrdiff_t>(first), inner.end()), inner.end());
+    outer[U(r) + 1] = static_cast<int>(inner.size());
   }
-  Eigen::SparseMatrix<double, Eigen::ColMajor, int> pattern(n, n);
-  pattern.setFromTriplets(entries.begin(), entries.end());
-  entries = {};
   Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> perm;
-  Eigen::AMDOrdering<int> amd;
-  amd(pattern, perm);
-  pattern.resize(0, 0);
-  pattern.data().squeeze();
+  {
+    Eigen::SparseMatrix<double, Eigen::ColMajor, int> pattern(n, n);
+    pattern.resizeNonZeros(static_cast<Eigen::Index>(inner.size()));
+    std::copy(outer.begin(), outer.end(), pattern.outerIndexPtr());
+    std::copy(inner.begin(), inner.end(), pattern.innerIndexPtr());
+    std::fill(pattern.valuePtr(), pattern.valuePtr() + inner.size(), 1.0);
+    outer = {};
+    inner = {};
+    Eigen::AMDOrdering<int> amd;
+    amd(pattern, perm);
+  }
   // perm maps an ordered position to its row.
   pos_.assign(U(n), 0);
   node_.assign(U(n), 0);
@@ -91,9 +106,14 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
     pos_[U(r)] = k;
   }
   if (n >= kNestedDissectionRows) {
+    // Each coupling is listed from both ends: adj.size() / 2 entries below
+    // the diagonal (parallel items count more than once, which only raises
+    // the bar).
+    const long long minimumDegreeFill = FillOf(n, start, adj, node_, pos_);
+    const long long below = static_cast<long long>(adj.size()) / 2;
     std::vector<int> node, pos;
-    if (NestedDissection(n, start, adj, node, pos) &&
-        FillOf(n, start, adj, node, pos) < FillOf(n, start, adj, node_, pos_)) {
+    if (minimumDegreeFill > kNestedDissectionFill * below && NestedDissection(n, start, adj, node, pos) &&
+        FillOf(n, start, adj, node, pos) < minimumDegreeFill) {
       node_.swap(node);
       pos_.swap(pos);
     }

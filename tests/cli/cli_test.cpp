@@ -546,7 +546,7 @@ TEST_F(CliTest, WarningsAfterASolve) {
       {"pressure below 0 psia",
        "2,2,1,1,0,0,1,62.37,1.12,\"Water\"\r\n\"IN\",\"\",\"A\",0,0,0,0,0,4\r\n"
        "\"P1\",\"A\",\"B\",4,100,.0000375,0,0,1\r\n\"A\",0,0\r\n\"B\",100,0\r\n",
-       "low_pressure", "B", "node B is at"},
+       "low_pressure", "B", "node B is at -"},
       {"pump backwards",
        "4,3,2,1,1,0,1,62.37,1.12,\"Water\"\r\n\"IN\",\"\",\"A\",10,0,0,0,0,4\r\n"
        "\"PU\",\"A\",\"N\",20,19,16,11,100,3\r\n\"PB\",\"N\",\"B\",4,100,.0000375,0,0,1\r\n"

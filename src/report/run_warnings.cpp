@@ -1,0 +1,79 @@
+#include "report/run_warnings.h"
+
+#include <cmath>
+
+#include "core/numtext.h"
+
+namespace kalvo {
+
+namespace {
+
+// Absolute pressure: the gauge pressure plus one atmosphere.
+constexpr double kAtmosphere = 14.696;
+
+double AbsolutePressure(const Network& net, int n) { return NodeGaugePressure(net, n) + kAtmosphere; }
+
+// A figure in a warning: four significant digits, as the screens' status
+// lines show an error ("180.5", "5.247E-002").
+std::string Figure(double x) { return NumText(RoundSignificant(x, 4)); }
+
+}  // namespace
+
+std::vector<RunWarning> RunWarnings(const Network& net) {
+  std::vector<RunWarning> warnings;
+  for (int n = 1; n <= CompNodeCount(net); ++n) {
+    if (AbsolutePressure(net, n) < 0) warnings.push_back({WarningKind::kLowPressure, n});
+  }
+  for (int j = 1; j <= RecordCount(net.Comp.NumFlowItems, net.Equip); ++j) {
+    const double q = net.Item[j].Flow;
+    if (net.Equip[j].EType == kPump) {
+      if (q < 0) {
+        warnings.push_back({WarningKind::kPumpReverse, j});
+      } else if (q > 1.5 * net.Equip[j].D5) {
+        warnings.push_back({WarningKind::kPumpRange, j});
+      }
+    } else if (net.Equip[j].EType == kPipe && std::fabs(q) < net.Equip[j].D5) {
+      warnings.push_back({WarningKind::kPipeLowFlow, j});
+    }
+  }
+  return warnings;
+}
+
+std::string_view WarningKey(WarningKind kind) {
+  switch (kind) {
+    case WarningKind::kLowPressure: return "low_pressure";
+    case WarningKind::kPumpReverse: return "pump_reverse";
+    case WarningKind::kPumpRange: return "pump_range";
+    case WarningKind::kPipeLowFlow: return "pipe_low_flow";
+  }
+  return "";
+}
+
+bool NodeWarning(WarningKind kind) { return kind == WarningKind::kLowPressure; }
+
+const std::string& WarningName(const Network& net, const RunWarning& warning) {
+  return NodeWarning(warning.kind) ? net.Comp.NodeTab[warning.record] : net.Equip[warning.record].EName;
+}
+
+std::string WarningText(const Network& net, const RunWarning& warning) {
+  const int r = warning.record;
+  const std::string& name = WarningName(net, warning);
+  switch (warning.kind) {
+    case WarningKind::kLowPressure:
+      // The pressure is below 0: its figure starts with its sign.
+      return "node " + name + " is at " + Figure(AbsolutePressure(net, r)) +
+             " psia, below 0: the liquid cannot be there, the answer is not physical";
+    case WarningKind::kPumpReverse:
+      return "pump " + name + " runs backwards (" + Figure(net.Item[r].Flow) + " gpm)";
+    case WarningKind::kPumpRange:
+      return "pump " + name + " runs at" + Figure(net.Item[r].Flow) + " gpm, beyond its curve (0 to" +
+             Figure(1.5 * net.Equip[r].D5) + " gpm)";
+    case WarningKind::kPipeLowFlow:
+      return "pipe " + name + " carries" + Figure(std::fabs(net.Item[r].Flow)) +
+             " gpm, in its low-flow range (below" + Figure(net.Equip[r].D5) +
+             " gpm): its friction is held at its value there";
+  }
+  return "";
+}
+
+}  // namespace kalvo
