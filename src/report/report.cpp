@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -99,6 +99,12 @@ class Section {
     if (paging_.breakAfterFullRow) BreakIfFull();
   }
 
+  // Rows 1 to count, printRow(n) writing the items of row n.
+  template <typename PrintRow>
+  void Rows(int count, PrintRow printRow) {
+    for (int n = 1; n <= count; ++n) Row([&] { printRow(n); });
+  }
+
  private:
   void BreakIfFull() {
     if (!w_.PageFull()) return;
@@ -137,6 +143,27 @@ int TypeCount(const Network& net, Int16 type) {
     case kValve: return net.NumValves;
     case kPump: return net.NumPumps;
     default: return net.NumInOut;
+  }
+}
+
+// A listing's section of one equipment type, under its heading.
+struct TypeSection {
+  Int16 type;
+  const Heading& heading;
+};
+
+// A section for each type the network has, in the order given, one row per
+// record of the type (printRow writes its items), each followed by line
+// feeds.
+void PrintTypeSections(ReportWriter& w, const Network& net, std::span<const TypeSection> sections,
+                       const SectionPaging& paging, void (*printRow)(PrintOutput&, const Network&, int)) {
+  const int numEquip = EquipCount(net);
+  for (const TypeSection& s : sections) {
+    if (TypeCount(net, s.type) <= 0) continue;
+    Section section(w, s.heading, paging);
+    for (int i = 1; i <= numEquip; ++i)
+      if (net.Equip[i].EType == s.type) section.Row([&] { printRow(w.out(), net, i); });
+    w.LineFeeds();
   }
 }
 
@@ -208,14 +235,9 @@ const Heading kNodeDataHeading{{35, "NODE DATA"},
                                20,
                                40};
 
-const Heading& DataHeading(Int16 type) {
-  switch (type) {
-    case kPipe: return kPipeDataHeading;
-    case kValve: return kValveDataHeading;
-    case kPump: return kPumpDataHeading;
-    default: return kInOutDataHeading;
-  }
-}
+// The data listing's equipment sections, in the order it prints them.
+const TypeSection kDataSections[] = {
+    {kPipe, kPipeDataHeading}, {kValve, kValveDataHeading}, {kPump, kPumpDataHeading}, {kInOut, kInOutDataHeading}};
 
 void PrintDataRow(PrintOutput& out, const Network& net, int i) {
   switch (net.Equip[i].EType) {
@@ -311,14 +333,11 @@ const Heading kNodeResultsHeading{
     20,
     50};
 
-const Heading& ResultsHeading(Int16 type) {
-  switch (type) {
-    case kPump: return kPumpResultsHeading;
-    case kInOut: return kInOutResultsHeading;
-    case kPipe: return kPipeResultsHeading;
-    default: return kValveResultsHeading;
-  }
-}
+// The results listing's equipment sections, in the order it prints them.
+const TypeSection kResultsSections[] = {{kPump, kPumpResultsHeading},
+                                        {kInOut, kInOutResultsHeading},
+                                        {kPipe, kPipeResultsHeading},
+                                        {kValve, kValveResultsHeading}};
 
 void PrintResultsRow(PrintOutput& out, const Network& net, int i) {
   const double down = ShownGauge(net, net.Comp.DnNodeNo[i]);
@@ -393,26 +412,16 @@ void WriteDataListing(PrintOutput& out, const Network& net, const OutputTitles& 
   });
   w.LineFeeds();
 
-  const int numEquip = EquipCount(net);
-  for (Int16 type : {kPipe, kValve, kPump, kInOut}) {
-    if (TypeCount(net, type) <= 0) continue;
-    Section section(w, DataHeading(type), kDataSection);
-    for (int i = 1; i <= numEquip; ++i)
-      if (net.Equip[i].EType == type) section.Row([&] { PrintDataRow(out, net, i); });
-    w.LineFeeds();
-  }
+  PrintTypeSections(w, net, kDataSections, kDataSection, PrintDataRow);
 
   const int numNodes = NodeCount(net);
   if (numNodes == 0) return;
 
-  Section nodes(w, kNodeDataHeading, kDataSection);
-  for (int n = 1; n <= numNodes; ++n) {
-    nodes.Row([&] {
-      NameAt(out, 20, net.Node[n].NodeName);
-      NumberAt(out, 38, net.Node[n].NodeElev);
-      NumberAt(out, 52, net.Node[n].NetFlow);
-    });
-  }
+  Section(w, kNodeDataHeading, kDataSection).Rows(numNodes, [&](int n) {
+    NameAt(out, 20, net.Node[n].NodeName);
+    NumberAt(out, 38, net.Node[n].NodeElev);
+    NumberAt(out, 52, net.Node[n].NetFlow);
+  });
   PrintClosing(w);
 }
 
@@ -420,24 +429,13 @@ void WriteResultsListing(PrintOutput& out, const Network& net, const OutputTitle
   ReportWriter w(out, titles);
   w.PrintPageHeader();
 
-  const int numEquip = EquipCount(net);
-  for (Int16 type : {kPump, kInOut, kPipe, kValve}) {
-    if (TypeCount(net, type) <= 0) continue;
-    Section section(w, ResultsHeading(type), kResultsEquipmentSection);
-    for (int i = 1; i <= numEquip; ++i)
-      if (net.Equip[i].EType == type) section.Row([&] { PrintResultsRow(out, net, i); });
-    w.LineFeeds();
-  }
+  PrintTypeSections(w, net, kResultsSections, kResultsEquipmentSection, PrintResultsRow);
 
-  Section nodes(w, kNodeResultsHeading, kResultsNodeSection);
-  const int numCompNodes = CompNodeCount(net);
-  for (int n = 1; n <= numCompNodes; ++n) {
-    nodes.Row([&] {
-      NameAt(out, 20, net.Comp.NodeTab[n]);
-      NumberAt(out, 30, FloorTenth(NodeGaugePressure(net, n)));
-      NumberAt(out, 45, n <= net.Comp.NumUnknown ? net.Sol.FlowErr[n] : 0.0);
-    });
-  }
+  Section(w, kNodeResultsHeading, kResultsNodeSection).Rows(CompNodeCount(net), [&](int n) {
+    NameAt(out, 20, net.Comp.NodeTab[n]);
+    NumberAt(out, 30, FloorTenth(NodeGaugePressure(net, n)));
+    NumberAt(out, 45, n <= net.Comp.NumUnknown ? net.Sol.FlowErr[n] : 0.0);
+  });
   PrintClosing(w);
 }
 
