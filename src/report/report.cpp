@@ -285,16 +285,19 @@ void PrintClosing(ReportWriter& w) {
 
 // ---- Results listing ----------------------------------------------------
 
-const Heading kPumpResultsHeading{{33, Titled(kPump, "FLOWRATES")},
-                                  33,
-                                  "--------------",
-                                  {{5, Caps(kPump)},
-                                   {15, "FLOWRATE"},
-                                   {30, "UpNode PRESSURE"},
-                                   {50, "DnNode PRESSURE"},
-                                   {70, "DELTA-P"}},
-                                  5,
-                                  69};
+// Pumps, pipes and valves share the columns of their flowrates.
+Heading LinkResultsHeading(Int16 type, int titleCol, std::string_view underline, int ruleLength) {
+  return {{titleCol, Titled(type, "FLOWRATES")},
+          titleCol,
+          underline,
+          {{5, Caps(type)}, {15, "FLOWRATE"}, {30, "UpNode PRESSURE"}, {50, "DnNode PRESSURE"}, {70, "DELTA-P"}},
+          5,
+          ruleLength};
+}
+
+const Heading kPumpResultsHeading = LinkResultsHeading(kPump, 33, "--------------", 69);
+const Heading kPipeResultsHeading = LinkResultsHeading(kPipe, 33, "--------------", 72);
+const Heading kValveResultsHeading = LinkResultsHeading(kValve, 32, "---------------", 69);
 
 const Heading kInOutResultsHeading{{29, WordTitled(kInOut, "FLOWRATES")},
                                    29,
@@ -302,28 +305,6 @@ const Heading kInOutResultsHeading{{29, WordTitled(kInOut, "FLOWRATES")},
                                    {{15, Caps(kInOut)}, {30, "FLOWRATE"}, {45, "DnNode PRESSURE"}},
                                    15,
                                    50};
-
-const Heading kPipeResultsHeading{{33, Titled(kPipe, "FLOWRATES")},
-                                  33,
-                                  "--------------",
-                                  {{5, Caps(kPipe)},
-                                   {15, "FLOWRATE"},
-                                   {30, "UpNode PRESSURE"},
-                                   {50, "DnNode PRESSURE"},
-                                   {70, "DELTA-P"}},
-                                  5,
-                                  72};
-
-const Heading kValveResultsHeading{{32, Titled(kValve, "FLOWRATES")},
-                                   32,
-                                   "---------------",
-                                   {{5, Caps(kValve)},
-                                    {15, "FLOWRATE"},
-                                    {30, "UpNode PRESSURE"},
-                                    {50, "DnNode PRESSURE"},
-                                    {70, "DELTA-P"}},
-                                   5,
-                                   69};
 
 const Heading kNodeResultsHeading{
     {32, "NODE FLOWRATE ERROR"},
