@@ -14,7 +14,6 @@
 #include "cli/finite_values.h"
 #include "cli/draw_loader.h"
 #include "cli/network_run.h"
-#include "cli/progress.h"
 #include "compile/compiler.h"
 #include "core/datafile.h"  // kAnyCount
 #include "draw/drawing.h"
@@ -88,8 +87,7 @@ CommandRun DefineDraw(CLI::App& sub) {
       if (options.messages.empty()) options.messages.push_back({"MODEL NOT COMPILED", "", true});
       status = kExitNotSolved;
     } else if (opt->solve) {
-      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
-                                              IterationLines(io, name), opt->settings.method);
+      const SolveResult solved = SolveForCommand(io, name, *net, opt->settings);
       if (!solved.converged && !solved.stoppedAtLimit) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
       options.solved = true;
       options.converged = solved.converged;

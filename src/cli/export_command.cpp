@@ -15,7 +15,6 @@
 #include "cli/finite_values.h"
 #include "cli/network_json.h"
 #include "cli/network_run.h"
-#include "cli/progress.h"
 #include "core/datafile.h"
 #include "report/results_formats.h"
 #include "exchange/inp_writer.h"
@@ -60,8 +59,7 @@ CommandRun DefineExport(CLI::App& sub) {
     }
     CompileForCommand(io, name, *net);
     if (opt->solve) {
-      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
-                                              IterationLines(io, name), opt->settings.method);
+      const SolveResult solved = SolveForCommand(io, name, *net, opt->settings);
       if (!solved.converged) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
     }
     // The drawing's map, so that EPANET's editor shows the same picture; an

@@ -9,7 +9,6 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/network_run.h"
-#include "cli/progress.h"
 #include "report/printer.h"
 #include "report/report.h"
 
@@ -44,18 +43,9 @@ CommandRun DefineReport(CLI::App& sub) {
     // before the model is compiled.
     WriteDataListing(out, *net, opt->titles);
     if (opt->results) {
-      const CompileResult compiled = CompileNetwork(*net);
-      if (!compiled.compiled) {
-        Warn(io, name + ": " + (compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back()));
-        return static_cast<int>(kExitNotSolved);
-      }
-      for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(io, name + ": " + compiled.messages[i]);
-      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
-                                              IterationLines(io, name), opt->settings.method);
-      if (!solved.converged) {
-        Warn(io, name + ": " + solved.failure);
-        return static_cast<int>(kExitNotSolved);
-      }
+      CompileForCommand(io, name, *net);
+      const SolveResult solved = SolveForCommand(io, name, *net, opt->settings);
+      if (!solved.converged) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
       WriteResultsListing(out, *net, opt->titles);
     }
     Deliver(io, path, opt->output, printer.data());
