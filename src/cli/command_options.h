@@ -41,6 +41,16 @@ struct SolveSettings {
 };
 void AddSolveOptions(CLI::App& sub, SolveSettings& settings);
 
+// The arguments every command on one data file takes: NET, the solve
+// settings and --output. The command adds them (AddNetArgument,
+// AddSolveOptions, AddOutputOption) with its own options in between, in the
+// order its help lists them.
+struct OneNetArguments {
+  std::string net;
+  SolveSettings settings;
+  std::string output;
+};
+
 // --units us|si (any case): the unit system of the values written.
 void AddUnitsOption(CLI::App& sub, units::System& system);
 

@@ -22,10 +22,8 @@ namespace kalvo::cli {
 
 namespace {
 
-struct DrawCommandOptions {
-  std::string net, output;
+struct DrawCommandOptions : OneNetArguments {
   bool solve = false;
-  SolveSettings settings;
   std::string page = "fit", format = "svg";
   units::System units = units::System::kUs;
 };

@@ -23,10 +23,9 @@ namespace kalvo::cli {
 
 namespace {
 
-struct ExportOptions {
-  std::string net, to, output;
+struct ExportOptions : OneNetArguments {
+  std::string to;
   bool solve = false;
-  SolveSettings settings;
 };
 
 }  // namespace

@@ -16,10 +16,8 @@ namespace kalvo::cli {
 
 namespace {
 
-struct ReportOptions {
-  std::string net, output;
+struct ReportOptions : OneNetArguments {
   bool results = false;
-  SolveSettings settings;
   OutputTitles titles;
 };
 
