@@ -23,7 +23,6 @@ namespace kalvo::cli {
 namespace {
 
 struct DrawCommandOptions : OneNetArguments {
-  bool solve = false;
   std::string page = "fit", format = "svg";
   units::System units = units::System::kUs;
 };
@@ -51,8 +50,7 @@ class MessageRecorder : public CompileReporter {
 CommandRun DefineDraw(CLI::App& sub) {
   auto opt = std::make_shared<DrawCommandOptions>();
   AddNetArgument(sub, opt->net);
-  sub.add_flag("-s,--solve", opt->solve, "solve the network and draw its flows and pressures");
-  AddSolveOptions(sub, opt->settings);
+  AddSolveFlag(sub, "-s,--solve", "solve the network and draw its flows and pressures", *opt);
   sub.add_option("--page", opt->page, "page the drawing is scaled to: letter, a4, a3 or fit (its own size, the default)")
       ->transform(CLI::IsMember({"letter", "a4", "a3", "fit"}, CLI::ignore_case))
       ->option_text("PAGE");

@@ -25,7 +25,6 @@ namespace {
 
 struct ExportOptions : OneNetArguments {
   std::string to;
-  bool solve = false;
 };
 
 }  // namespace
@@ -37,8 +36,7 @@ CommandRun DefineExport(CLI::App& sub) {
                  "inp (an EPANET 2.2 input file), json (the network's data) or net (a data file)")
       ->required()
       ->transform(CLI::IsMember({"inp", "json", "net"}, CLI::ignore_case));
-  sub.add_flag("-s,--solve", opt->solve, "solve first, and put the pump curves through the operating points");
-  AddSolveOptions(sub, opt->settings);
+  AddSolveFlag(sub, "-s,--solve", "solve first, and put the pump curves through the operating points", *opt);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const auto [path, name, net] = OpenNetwork(opt->net);

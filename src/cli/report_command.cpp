@@ -16,8 +16,8 @@ namespace kalvo::cli {
 
 namespace {
 
+// The solve flag is --results: the solution's listing after the data.
 struct ReportOptions : OneNetArguments {
-  bool results = false;
   OutputTitles titles;
 };
 
@@ -26,8 +26,7 @@ struct ReportOptions : OneNetArguments {
 CommandRun DefineReport(CLI::App& sub) {
   auto opt = std::make_shared<ReportOptions>();
   AddNetArgument(sub, opt->net);
-  sub.add_flag("-r,--results", opt->results, "solve the network and add the results listing");
-  AddSolveOptions(sub, opt->settings);
+  AddSolveFlag(sub, "-r,--results", "solve the network and add the results listing", *opt);
   sub.add_option("--engineer", opt->titles.TitleEngineer, "page header title ENGINEER:");
   sub.add_option("--project", opt->titles.TitleProject, "page header title PROJECT TITLE:");
   sub.add_option("--network-title", opt->titles.TitleNetwork, "page header title NETWORK TITLE:");
@@ -40,7 +39,7 @@ CommandRun DefineReport(CLI::App& sub) {
     // The data listing of the network as loaded, as "Print Data" prints it
     // before the model is compiled.
     WriteDataListing(out, *net, opt->titles);
-    if (opt->results) {
+    if (opt->solve) {
       CompileForCommand(io, name, *net);
       const SolveResult solved = SolveForCommand(io, name, *net, opt->settings);
       if (!solved.converged) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
