@@ -20,17 +20,16 @@ struct TabText {
 };
 
 // The five-line heading of a section: title, underline, empty line, column
-// headings, rule.
+// headings, rule. The underline is a dash under each character of the title
+// unless the heading gives its own; the rule starts under the first column.
 struct Heading {
   struct {
     int col;
     std::string text;
   } title;
-  int underlineCol;
-  std::string_view underline;
   TabText columns[8];
-  int ruleCol;
   int ruleLength;
+  TabText underline{};
 };
 
 void PrintHeading(ReportWriter& w, const Heading& h) {
@@ -38,8 +37,13 @@ void PrintHeading(ReportWriter& w, const Heading& h) {
   out.Tab(h.title.col);
   out.Text(h.title.text);
   w.EndLine();
-  out.Tab(h.underlineCol);
-  out.Text(h.underline);
+  if (h.underline.text.empty()) {
+    out.Tab(h.title.col);
+    out.Text(std::string(h.title.text.size(), '-'));
+  } else {
+    out.Tab(h.underline.col);
+    out.Text(h.underline.text);
+  }
   w.EndLine();
   w.EndLine();
   for (const TabText& c : h.columns) {
@@ -48,7 +52,7 @@ void PrintHeading(ReportWriter& w, const Heading& h) {
     out.Text(c.text);
   }
   w.EndLine();
-  out.Tab(h.ruleCol);
+  out.Tab(h.columns[0].col);
   out.Text(std::string(static_cast<std::size_t>(h.ruleLength), '-'));
   w.EndLine();
 }
@@ -180,96 +184,68 @@ std::string WordTitled(Int16 type, std::string_view what) {
   return word + ' ' + std::string(what);
 }
 
-const Heading kLiquidHeading{{34, "LIQUID DATA"},
-                             34,
-                             "-----------",
-                             {{10, "LIQUID"}, {30, "DENSITY [LB/FT3]"}, {56, "VISCOSITY [CP]"}},
-                             10,
-                             64};
+const Heading kLiquidHeading{
+    {34, "LIQUID DATA"}, {{10, "LIQUID"}, {30, "DENSITY [LB/FT3]"}, {56, "VISCOSITY [CP]"}}, 64};
 
-const Heading kPipeDataHeading{{35, Titled(kPipe, "DATA")},
-                               35,
-                               "---------",
-                               {{10, "NAME"},
-                                {20, "UpNode"},
-                                {30, "DnNode"},
-                                {38, "DIAM [in]"},
-                                {48, "LENGTH [ft]"},
-                                {62, "REL. ROUGH."}},
-                               10,
-                               64};
+const Heading kPipeDataHeading{
+    {35, Titled(kPipe, "DATA")},
+    {{10, "NAME"}, {20, "UpNode"}, {30, "DnNode"}, {38, "DIAM [in]"}, {48, "LENGTH [ft]"}, {62, "REL. ROUGH."}},
+    64};
 
-const Heading kValveDataHeading{{35, Titled(kValve, "DATA")},
-                                35,
-                                "----------",
-                                {{10, "NAME"}, {20, "UpNode"}, {30, "DnNode"}, {40, "VALVE Cv"}},
-                                10,
-                                64};
+const Heading kValveDataHeading{
+    {35, Titled(kValve, "DATA")}, {{10, "NAME"}, {20, "UpNode"}, {30, "DnNode"}, {40, "VALVE Cv"}}, 64};
 
 const Heading kPumpDataHeading{{35, Titled(kPump, "DATA")},
-                               35,
-                               "---------",
-                               {{10, "NAME"},
-                                {18, "UpNode"},
-                                {26, "DnNode"},
-                                {34, "P(0%)"},
-                                {42, "P(50%)"},
-                                {50, "P(100%)"},
-                                {58, " P(150%)"},
-                                {68, "Rated Flow"}},
-                               10,
+                               {{10, "NAME"}, {18, "UpNode"}, {26, "DnNode"}, {34, "P(0%)"}, {42, "P(50%)"},
+                                {50, "P(100%)"}, {58, " P(150%)"}, {68, "Rated Flow"}},
                                69};
 
-// The underline ends in character 30, the printer's up-arrow glyph.
+// Its own underline, one to the left of the title and ending in character
+// 30, the printer's up-arrow glyph.
 const Heading kInOutDataHeading{{33, Titled(kInOut, "DATA")},
-                                32,
-                                "--------------\x1e",
                                 {{25, "NAME"}, {33, "DnNode"}, {45, "PRESSURE"}},
-                                25,
-                                28};
+                                28,
+                                {32, "--------------\x1e"}};
 
-const Heading kNodeDataHeading{{35, "NODE DATA"},
-                               35,
-                               "---------",
-                               {{20, "NODE NAME"}, {35, "ELEVATION"}, {50, "FLOWRATE"}},
-                               20,
-                               40};
+const Heading kNodeDataHeading{{35, "NODE DATA"}, {{20, "NODE NAME"}, {35, "ELEVATION"}, {50, "FLOWRATE"}}, 40};
 
 // The data listing's equipment sections, in the order it prints them.
 const TypeSection kDataSections[] = {
     {kPipe, kPipeDataHeading}, {kValve, kValveDataHeading}, {kPump, kPumpDataHeading}, {kInOut, kInOutDataHeading}};
 
+// A record's name and its two nodes, at the columns of its section.
+void NamesAt(PrintOutput& out, const EquipRecord& e, int nameCol, int upCol, int downCol) {
+  NameAt(out, nameCol, e.EName);
+  NameAt(out, upCol, e.UpNode);
+  NameAt(out, downCol, e.DnNode);
+}
+
 void PrintDataRow(PrintOutput& out, const Network& net, int i) {
-  switch (net.Equip[i].EType) {
+  const EquipRecord& e = net.Equip[i];
+  switch (e.EType) {
     case kPipe:
-      NameAt(out, 10, net.Equip[i].EName);
-      NameAt(out, 20, net.Equip[i].UpNode);
-      NameAt(out, 30, net.Equip[i].DnNode);
-      NumberAt(out, 40, net.Equip[i].D1);
-      NumberAt(out, 50, net.Equip[i].D2);
+      NamesAt(out, e, 10, 20, 30);
+      NumberAt(out, 40, e.D1);
+      NumberAt(out, 50, e.D2);
       // D3 is stored per inch of diameter; the ratio is 12 * D3.
-      TextAt(out, 62, ClippedNumText(12 * net.Equip[i].D3, 9));
+      TextAt(out, 62, ClippedNumText(12 * e.D3, 9));
       break;
     case kValve:
-      NameAt(out, 10, net.Equip[i].EName);
-      NameAt(out, 20, net.Equip[i].UpNode);
-      NameAt(out, 30, net.Equip[i].DnNode);
-      TextAt(out, 40, ClippedNumText(net.Equip[i].D1, 8));
+      NamesAt(out, e, 10, 20, 30);
+      TextAt(out, 40, ClippedNumText(e.D1, 8));
       break;
     case kPump:
-      NameAt(out, 10, net.Equip[i].EName);
-      NameAt(out, 18, net.Equip[i].UpNode);
-      NameAt(out, 26, net.Equip[i].DnNode);
-      NumberAt(out, 34, net.Equip[i].D1);
-      NumberAt(out, 42, net.Equip[i].D2);
-      NumberAt(out, 50, net.Equip[i].D3);
-      NumberAt(out, 59, net.Equip[i].D4);
-      NumberAt(out, 70, net.Equip[i].D5);
+      NamesAt(out, e, 10, 18, 26);
+      NumberAt(out, 34, e.D1);
+      NumberAt(out, 42, e.D2);
+      NumberAt(out, 50, e.D3);
+      NumberAt(out, 59, e.D4);
+      NumberAt(out, 70, e.D5);
       break;
     default:
-      NameAt(out, 25, net.Equip[i].EName);
-      NameAt(out, 34, net.Equip[i].DnNode);
-      TextAt(out, 46, ClippedNumText(net.Equip[i].D1, 8));
+      NameAt(out, 25, e.EName);
+      NameAt(out, 34, e.DnNode);
+      TextAt(out, 46, ClippedNumText(e.D1, 8));
       break;
   }
 }
@@ -286,33 +262,21 @@ void PrintClosing(ReportWriter& w) {
 // ---- Results listing ----------------------------------------------------
 
 // Pumps, pipes and valves share the columns of their flowrates.
-Heading LinkResultsHeading(Int16 type, int titleCol, std::string_view underline, int ruleLength) {
+Heading LinkResultsHeading(Int16 type, int titleCol, int ruleLength) {
   return {{titleCol, Titled(type, "FLOWRATES")},
-          titleCol,
-          underline,
           {{5, Caps(type)}, {15, "FLOWRATE"}, {30, "UpNode PRESSURE"}, {50, "DnNode PRESSURE"}, {70, "DELTA-P"}},
-          5,
           ruleLength};
 }
 
-const Heading kPumpResultsHeading = LinkResultsHeading(kPump, 33, "--------------", 69);
-const Heading kPipeResultsHeading = LinkResultsHeading(kPipe, 33, "--------------", 72);
-const Heading kValveResultsHeading = LinkResultsHeading(kValve, 32, "---------------", 69);
+const Heading kPumpResultsHeading = LinkResultsHeading(kPump, 33, 69);
+const Heading kPipeResultsHeading = LinkResultsHeading(kPipe, 33, 72);
+const Heading kValveResultsHeading = LinkResultsHeading(kValve, 32, 69);
 
-const Heading kInOutResultsHeading{{29, WordTitled(kInOut, "FLOWRATES")},
-                                   29,
-                                   "----------------------",
-                                   {{15, Caps(kInOut)}, {30, "FLOWRATE"}, {45, "DnNode PRESSURE"}},
-                                   15,
-                                   50};
+const Heading kInOutResultsHeading{
+    {29, WordTitled(kInOut, "FLOWRATES")}, {{15, Caps(kInOut)}, {30, "FLOWRATE"}, {45, "DnNode PRESSURE"}}, 50};
 
 const Heading kNodeResultsHeading{
-    {32, "NODE FLOWRATE ERROR"},
-    32,
-    "-------------------",
-    {{20, "NODE"}, {30, "PRESSURE"}, {45, "NODE FLOWRATE ERROR"}},
-    20,
-    50};
+    {32, "NODE FLOWRATE ERROR"}, {{20, "NODE"}, {30, "PRESSURE"}, {45, "NODE FLOWRATE ERROR"}}, 50};
 
 // The results listing's equipment sections, in the order it prints them.
 const TypeSection kResultsSections[] = {{kPump, kPumpResultsHeading},
