@@ -84,7 +84,9 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
 
 std::optional<std::string> CompileRefusal(CommandIo& io, const std::string& path, Network& net) {
   const CompileResult compiled = CompileNetwork(net);
-  if (!compiled.compiled) return compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back();
+  if (!compiled.compiled) {
+    return compiled.messages.empty() ? RefusalText(Refusal::kNotCompiled) : compiled.messages.back();
+  }
   for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(io, path + ": " + compiled.messages[i]);
   return std::nullopt;
 }

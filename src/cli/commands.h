@@ -77,8 +77,8 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
 
 // Compiles a loaded network; the warnings of a model that still compiles
 // go to the error stream (Notice). Returns nothing when it compiled, else the
-// refusal: the message that ended the compilation, "MODEL NOT COMPILED"
-// when there was none.
+// refusal: the message that ended the compilation, the solver's "MODEL NOT
+// COMPILED" when there was none.
 std::optional<std::string> CompileRefusal(CommandIo& io, const std::string& path, Network& net);
 // The same, a refusal throwing CommandFailure with status 1.
 void CompileForCommand(CommandIo& io, const std::string& path, Network& net);

@@ -80,7 +80,7 @@ CommandRun DefineDraw(CLI::App& sub) {
     if (!compiled) {
       // Drawn all the same, which is when a picture helps most.
       options.messages = recorder.messages;
-      if (options.messages.empty()) options.messages.push_back({"MODEL NOT COMPILED", "", true});
+      if (options.messages.empty()) options.messages.push_back({RefusalText(Refusal::kNotCompiled), "", true});
       status = kExitNotSolved;
     } else if (opt->solve) {
       const SolveResult solved = SolveForCommand(io, name, *net, opt->settings);
