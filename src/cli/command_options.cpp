@@ -72,6 +72,11 @@ void AddSolveOptions(CLI::App& sub, SolveSettings& settings) {
       ->option_text("auto|secant|newton");
 }
 
+void AddSolveFlag(CLI::App& sub, const std::string& names, const std::string& help, OneNetArguments& args) {
+  sub.add_flag(names, args.solve, help);
+  AddSolveOptions(sub, args.settings);
+}
+
 void AddUnitsOption(CLI::App& sub, units::System& system) {
   sub.add_option_function<std::string>(
          "--units", [&system](const std::string& name) { system = name == "si" ? units::System::kSi : units::System::kUs; },

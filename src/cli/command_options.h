@@ -41,6 +41,20 @@ struct SolveSettings {
 };
 void AddSolveOptions(CLI::App& sub, SolveSettings& settings);
 
+// The arguments every command on one data file takes: NET, the flag that
+// asks for a solve with the settings of that solve, and --output. The
+// command adds them (AddNetArgument, AddSolveFlag, AddOutputOption) with its
+// own options in between, in the order its help lists them.
+struct OneNetArguments {
+  std::string net;
+  bool solve = false;
+  SolveSettings settings;
+  std::string output;
+};
+// The flag that asks for a solve (its names and help as the command words
+// them), and after it the settings of that solve (AddSolveOptions).
+void AddSolveFlag(CLI::App& sub, const std::string& names, const std::string& help, OneNetArguments& args);
+
 // --units us|si (any case): the unit system of the values written.
 void AddUnitsOption(CLI::App& sub, units::System& system);
 

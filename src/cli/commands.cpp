@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cli/network_run.h"
+#include "cli/progress.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "host/safe_write.h"
@@ -81,13 +82,23 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
   }
 }
 
-void CompileForCommand(CommandIo& io, const std::string& path, Network& net) {
+std::optional<std::string> CompileRefusal(CommandIo& io, const std::string& path, Network& net) {
   const CompileResult compiled = CompileNetwork(net);
   if (!compiled.compiled) {
-    throw CommandFailure{kExitNotSolved,
-                         path + ": " + (compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back())};
+    return compiled.messages.empty() ? RefusalText(Refusal::kNotCompiled) : compiled.messages.back();
   }
   for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(io, path + ": " + compiled.messages[i]);
+  return std::nullopt;
+}
+
+void CompileForCommand(CommandIo& io, const std::string& path, Network& net) {
+  if (const std::optional<std::string> refusal = CompileRefusal(io, path, net)) {
+    throw CommandFailure{kExitNotSolved, path + ": " + *refusal};
+  }
+}
+
+SolveResult SolveForCommand(CommandIo& io, const std::string& path, Network& net, const SolveSettings& settings) {
+  return SolveNetwork(net, settings.tolerances, settings.maxIterations, IterationLines(io, path), settings.method);
 }
 
 void RefuseOverInput(const std::string& inputFile, const std::string& outputFile) {

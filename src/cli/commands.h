@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "cli/command_options.h"
+#include "cli/network_run.h"  // SolveResult
 #include "core/network.h"
 #include "host/safe_write.h"  // ByteProducer
 
@@ -74,8 +76,16 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
 void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, const ByteProducer& produce);
 
 // Compiles a loaded network; the warnings of a model that still compiles
-// go to the error stream, a refusal throws CommandFailure with status 1.
+// go to the error stream (Notice). Returns nothing when it compiled, else the
+// refusal: the message that ended the compilation, the solver's "MODEL NOT
+// COMPILED" when there was none.
+std::optional<std::string> CompileRefusal(CommandIo& io, const std::string& path, Network& net);
+// The same, a refusal throwing CommandFailure with status 1.
 void CompileForCommand(CommandIo& io, const std::string& path, Network& net);
+
+// Solves a compiled network with the command's settings, the iterations
+// shown as IterationLines (cli/progress.h) shows them.
+SolveResult SolveForCommand(CommandIo& io, const std::string& path, Network& net, const SolveSettings& settings);
 
 // Refuses (CommandFailure, status 2) an output file that is the data file
 // it would be made from.

@@ -14,7 +14,6 @@
 #include "cli/finite_values.h"
 #include "cli/draw_loader.h"
 #include "cli/network_run.h"
-#include "cli/progress.h"
 #include "compile/compiler.h"
 #include "core/datafile.h"  // kAnyCount
 #include "draw/drawing.h"
@@ -23,10 +22,7 @@ namespace kalvo::cli {
 
 namespace {
 
-struct DrawCommandOptions {
-  std::string net, output;
-  bool solve = false;
-  SolveSettings settings;
+struct DrawCommandOptions : OneNetArguments {
   std::string page = "fit", format = "svg";
   units::System units = units::System::kUs;
 };
@@ -54,8 +50,7 @@ class MessageRecorder : public CompileReporter {
 CommandRun DefineDraw(CLI::App& sub) {
   auto opt = std::make_shared<DrawCommandOptions>();
   AddNetArgument(sub, opt->net);
-  sub.add_flag("-s,--solve", opt->solve, "solve the network and draw its flows and pressures");
-  AddSolveOptions(sub, opt->settings);
+  AddSolveFlag(sub, "-s,--solve", "solve the network and draw its flows and pressures", *opt);
   sub.add_option("--page", opt->page, "page the drawing is scaled to: letter, a4, a3 or fit (its own size, the default)")
       ->transform(CLI::IsMember({"letter", "a4", "a3", "fit"}, CLI::ignore_case))
       ->option_text("PAGE");
@@ -85,11 +80,10 @@ CommandRun DefineDraw(CLI::App& sub) {
     if (!compiled) {
       // Drawn all the same, which is when a picture helps most.
       options.messages = recorder.messages;
-      if (options.messages.empty()) options.messages.push_back({"MODEL NOT COMPILED", "", true});
+      if (options.messages.empty()) options.messages.push_back({RefusalText(Refusal::kNotCompiled), "", true});
       status = kExitNotSolved;
     } else if (opt->solve) {
-      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
-                                              IterationLines(io, name), opt->settings.method);
+      const SolveResult solved = SolveForCommand(io, name, *net, opt->settings);
       if (!solved.converged && !solved.stoppedAtLimit) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
       options.solved = true;
       options.converged = solved.converged;

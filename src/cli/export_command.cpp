@@ -15,7 +15,6 @@
 #include "cli/finite_values.h"
 #include "cli/network_json.h"
 #include "cli/network_run.h"
-#include "cli/progress.h"
 #include "core/datafile.h"
 #include "report/results_formats.h"
 #include "exchange/inp_writer.h"
@@ -24,10 +23,8 @@ namespace kalvo::cli {
 
 namespace {
 
-struct ExportOptions {
-  std::string net, to, output;
-  bool solve = false;
-  SolveSettings settings;
+struct ExportOptions : OneNetArguments {
+  std::string to;
 };
 
 }  // namespace
@@ -39,8 +36,7 @@ CommandRun DefineExport(CLI::App& sub) {
                  "inp (an EPANET 2.2 input file), json (the network's data) or net (a data file)")
       ->required()
       ->transform(CLI::IsMember({"inp", "json", "net"}, CLI::ignore_case));
-  sub.add_flag("-s,--solve", opt->solve, "solve first, and put the pump curves through the operating points");
-  AddSolveOptions(sub, opt->settings);
+  AddSolveFlag(sub, "-s,--solve", "solve first, and put the pump curves through the operating points", *opt);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     const auto [path, name, net] = OpenNetwork(opt->net);
@@ -60,8 +56,7 @@ CommandRun DefineExport(CLI::App& sub) {
     }
     CompileForCommand(io, name, *net);
     if (opt->solve) {
-      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
-                                              IterationLines(io, name), opt->settings.method);
+      const SolveResult solved = SolveForCommand(io, name, *net, opt->settings);
       if (!solved.converged) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
     }
     // The drawing's map, so that EPANET's editor shows the same picture; an

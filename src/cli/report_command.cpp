@@ -9,7 +9,6 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/network_run.h"
-#include "cli/progress.h"
 #include "report/printer.h"
 #include "report/report.h"
 
@@ -17,10 +16,8 @@ namespace kalvo::cli {
 
 namespace {
 
-struct ReportOptions {
-  std::string net, output;
-  bool results = false;
-  SolveSettings settings;
+// The solve flag is --results: the solution's listing after the data.
+struct ReportOptions : OneNetArguments {
   OutputTitles titles;
 };
 
@@ -29,8 +26,7 @@ struct ReportOptions {
 CommandRun DefineReport(CLI::App& sub) {
   auto opt = std::make_shared<ReportOptions>();
   AddNetArgument(sub, opt->net);
-  sub.add_flag("-r,--results", opt->results, "solve the network and add the results listing");
-  AddSolveOptions(sub, opt->settings);
+  AddSolveFlag(sub, "-r,--results", "solve the network and add the results listing", *opt);
   sub.add_option("--engineer", opt->titles.TitleEngineer, "page header title ENGINEER:");
   sub.add_option("--project", opt->titles.TitleProject, "page header title PROJECT TITLE:");
   sub.add_option("--network-title", opt->titles.TitleNetwork, "page header title NETWORK TITLE:");
@@ -43,19 +39,10 @@ CommandRun DefineReport(CLI::App& sub) {
     // The data listing of the network as loaded, as "Print Data" prints it
     // before the model is compiled.
     WriteDataListing(out, *net, opt->titles);
-    if (opt->results) {
-      const CompileResult compiled = CompileNetwork(*net);
-      if (!compiled.compiled) {
-        Warn(io, name + ": " + (compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back()));
-        return static_cast<int>(kExitNotSolved);
-      }
-      for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(io, name + ": " + compiled.messages[i]);
-      const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
-                                              IterationLines(io, name), opt->settings.method);
-      if (!solved.converged) {
-        Warn(io, name + ": " + solved.failure);
-        return static_cast<int>(kExitNotSolved);
-      }
+    if (opt->solve) {
+      CompileForCommand(io, name, *net);
+      const SolveResult solved = SolveForCommand(io, name, *net, opt->settings);
+      if (!solved.converged) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
       WriteResultsListing(out, *net, opt->titles);
     }
     Deliver(io, path, opt->output, printer.data());

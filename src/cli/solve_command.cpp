@@ -9,7 +9,6 @@
 #include "cli/commands.h"
 #include "cli/finite_values.h"
 #include "cli/network_run.h"
-#include "cli/progress.h"
 #include "report/results_formats.h"
 #include "cli/several_files.h"
 
@@ -57,18 +56,14 @@ CommandRun DefineSolve(CLI::App& sub) {
       const std::string name = InputName(path);
       const auto net = LoadNetworkFile(path);
       RunSummary run{false, false, opt->settings.tolerances.flow, {}, {}};
-      const CompileResult compiled = CompileNetwork(*net);
-      if (compiled.compiled) {
-        // Warnings of a model that still compiled.
-        for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(fio, name + ": " + compiled.messages[i]);
-        const SolveResult solved = SolveNetwork(*net, opt->settings.tolerances, opt->settings.maxIterations,
-                                                IterationLines(fio, name), opt->settings.method);
+      if (const std::optional<std::string> refusal = CompileRefusal(fio, name, *net)) {
+        run.error = *refusal;
+      } else {
+        const SolveResult solved = SolveForCommand(fio, name, *net, opt->settings);
         run.converged = solved.converged;
         run.hasResults = solved.started;
         run.error = solved.failure;
         if (solved.converged) run.warnings = RunWarnings(*net);
-      } else {
-        run.error = compiled.messages.empty() ? "MODEL NOT COMPILED" : compiled.messages.back();
       }
       // A value that is not finite is never written; after a failed run the
       // solver's own refusal says why.

@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,17 +20,16 @@ struct TabText {
 };
 
 // The five-line heading of a section: title, underline, empty line, column
-// headings, rule.
+// headings, rule. The underline is a dash under each character of the title
+// unless the heading gives its own; the rule starts under the first column.
 struct Heading {
   struct {
     int col;
     std::string text;
   } title;
-  int underlineCol;
-  std::string_view underline;
   TabText columns[8];
-  int ruleCol;
   int ruleLength;
+  TabText underline{};
 };
 
 void PrintHeading(ReportWriter& w, const Heading& h) {
@@ -38,8 +37,13 @@ void PrintHeading(ReportWriter& w, const Heading& h) {
   out.Tab(h.title.col);
   out.Text(h.title.text);
   w.EndLine();
-  out.Tab(h.underlineCol);
-  out.Text(h.underline);
+  if (h.underline.text.empty()) {
+    out.Tab(h.title.col);
+    out.Text(std::string(h.title.text.size(), '-'));
+  } else {
+    out.Tab(h.underline.col);
+    out.Text(h.underline.text);
+  }
   w.EndLine();
   w.EndLine();
   for (const TabText& c : h.columns) {
@@ -48,7 +52,7 @@ void PrintHeading(ReportWriter& w, const Heading& h) {
     out.Text(c.text);
   }
   w.EndLine();
-  out.Tab(h.ruleCol);
+  out.Tab(h.columns[0].col);
   out.Text(std::string(static_cast<std::size_t>(h.ruleLength), '-'));
   w.EndLine();
 }
@@ -99,6 +103,12 @@ class Section {
     if (paging_.breakAfterFullRow) BreakIfFull();
   }
 
+  // Rows 1 to count, printRow(n) writing the items of row n.
+  template <typename PrintRow>
+  void Rows(int count, PrintRow printRow) {
+    for (int n = 1; n <= count; ++n) Row([&] { printRow(n); });
+  }
+
  private:
   void BreakIfFull() {
     if (!w_.PageFull()) return;
@@ -140,6 +150,27 @@ int TypeCount(const Network& net, Int16 type) {
   }
 }
 
+// A listing's section of one equipment type, under its heading.
+struct TypeSection {
+  Int16 type;
+  const Heading& heading;
+};
+
+// A section for each type the network has, in the order given, one row per
+// record of the type (printRow writes its items), each followed by line
+// feeds.
+void PrintTypeSections(ReportWriter& w, const Network& net, std::span<const TypeSection> sections,
+                       const SectionPaging& paging, void (*printRow)(PrintOutput&, const Network&, int)) {
+  const int numEquip = EquipCount(net);
+  for (const TypeSection& s : sections) {
+    if (TypeCount(net, s.type) <= 0) continue;
+    Section section(w, s.heading, paging);
+    for (int i = 1; i <= numEquip; ++i)
+      if (net.Equip[i].EType == s.type) section.Row([&] { printRow(w.out(), net, i); });
+    w.LineFeeds();
+  }
+}
+
 // ---- Data listing -------------------------------------------------------
 
 // A type's capitals as the type table has them ("PIPE", "IN/OUTLET").
@@ -153,101 +184,68 @@ std::string WordTitled(Int16 type, std::string_view what) {
   return word + ' ' + std::string(what);
 }
 
-const Heading kLiquidHeading{{34, "LIQUID DATA"},
-                             34,
-                             "-----------",
-                             {{10, "LIQUID"}, {30, "DENSITY [LB/FT3]"}, {56, "VISCOSITY [CP]"}},
-                             10,
-                             64};
+const Heading kLiquidHeading{
+    {34, "LIQUID DATA"}, {{10, "LIQUID"}, {30, "DENSITY [LB/FT3]"}, {56, "VISCOSITY [CP]"}}, 64};
 
-const Heading kPipeDataHeading{{35, Titled(kPipe, "DATA")},
-                               35,
-                               "---------",
-                               {{10, "NAME"},
-                                {20, "UpNode"},
-                                {30, "DnNode"},
-                                {38, "DIAM [in]"},
-                                {48, "LENGTH [ft]"},
-                                {62, "REL. ROUGH."}},
-                               10,
-                               64};
+const Heading kPipeDataHeading{
+    {35, Titled(kPipe, "DATA")},
+    {{10, "NAME"}, {20, "UpNode"}, {30, "DnNode"}, {38, "DIAM [in]"}, {48, "LENGTH [ft]"}, {62, "REL. ROUGH."}},
+    64};
 
-const Heading kValveDataHeading{{35, Titled(kValve, "DATA")},
-                                35,
-                                "----------",
-                                {{10, "NAME"}, {20, "UpNode"}, {30, "DnNode"}, {40, "VALVE Cv"}},
-                                10,
-                                64};
+const Heading kValveDataHeading{
+    {35, Titled(kValve, "DATA")}, {{10, "NAME"}, {20, "UpNode"}, {30, "DnNode"}, {40, "VALVE Cv"}}, 64};
 
 const Heading kPumpDataHeading{{35, Titled(kPump, "DATA")},
-                               35,
-                               "---------",
-                               {{10, "NAME"},
-                                {18, "UpNode"},
-                                {26, "DnNode"},
-                                {34, "P(0%)"},
-                                {42, "P(50%)"},
-                                {50, "P(100%)"},
-                                {58, " P(150%)"},
-                                {68, "Rated Flow"}},
-                               10,
+                               {{10, "NAME"}, {18, "UpNode"}, {26, "DnNode"}, {34, "P(0%)"}, {42, "P(50%)"},
+                                {50, "P(100%)"}, {58, " P(150%)"}, {68, "Rated Flow"}},
                                69};
 
-// The underline ends in character 30, the printer's up-arrow glyph.
+// Its own underline, one to the left of the title and ending in character
+// 30, the printer's up-arrow glyph.
 const Heading kInOutDataHeading{{33, Titled(kInOut, "DATA")},
-                                32,
-                                "--------------\x1e",
                                 {{25, "NAME"}, {33, "DnNode"}, {45, "PRESSURE"}},
-                                25,
-                                28};
+                                28,
+                                {32, "--------------\x1e"}};
 
-const Heading kNodeDataHeading{{35, "NODE DATA"},
-                               35,
-                               "---------",
-                               {{20, "NODE NAME"}, {35, "ELEVATION"}, {50, "FLOWRATE"}},
-                               20,
-                               40};
+const Heading kNodeDataHeading{{35, "NODE DATA"}, {{20, "NODE NAME"}, {35, "ELEVATION"}, {50, "FLOWRATE"}}, 40};
 
-const Heading& DataHeading(Int16 type) {
-  switch (type) {
-    case kPipe: return kPipeDataHeading;
-    case kValve: return kValveDataHeading;
-    case kPump: return kPumpDataHeading;
-    default: return kInOutDataHeading;
-  }
+// The data listing's equipment sections, in the order it prints them.
+const TypeSection kDataSections[] = {
+    {kPipe, kPipeDataHeading}, {kValve, kValveDataHeading}, {kPump, kPumpDataHeading}, {kInOut, kInOutDataHeading}};
+
+// A record's name and its two nodes, at the columns of its section.
+void NamesAt(PrintOutput& out, const EquipRecord& e, int nameCol, int upCol, int downCol) {
+  NameAt(out, nameCol, e.EName);
+  NameAt(out, upCol, e.UpNode);
+  NameAt(out, downCol, e.DnNode);
 }
 
 void PrintDataRow(PrintOutput& out, const Network& net, int i) {
-  switch (net.Equip[i].EType) {
+  const EquipRecord& e = net.Equip[i];
+  switch (e.EType) {
     case kPipe:
-      NameAt(out, 10, net.Equip[i].EName);
-      NameAt(out, 20, net.Equip[i].UpNode);
-      NameAt(out, 30, net.Equip[i].DnNode);
-      NumberAt(out, 40, net.Equip[i].D1);
-      NumberAt(out, 50, net.Equip[i].D2);
+      NamesAt(out, e, 10, 20, 30);
+      NumberAt(out, 40, e.D1);
+      NumberAt(out, 50, e.D2);
       // D3 is stored per inch of diameter; the ratio is 12 * D3.
-      TextAt(out, 62, ClippedNumText(12 * net.Equip[i].D3, 9));
+      TextAt(out, 62, ClippedNumText(12 * e.D3, 9));
       break;
     case kValve:
-      NameAt(out, 10, net.Equip[i].EName);
-      NameAt(out, 20, net.Equip[i].UpNode);
-      NameAt(out, 30, net.Equip[i].DnNode);
-      TextAt(out, 40, ClippedNumText(net.Equip[i].D1, 8));
+      NamesAt(out, e, 10, 20, 30);
+      TextAt(out, 40, ClippedNumText(e.D1, 8));
       break;
     case kPump:
-      NameAt(out, 10, net.Equip[i].EName);
-      NameAt(out, 18, net.Equip[i].UpNode);
-      NameAt(out, 26, net.Equip[i].DnNode);
-      NumberAt(out, 34, net.Equip[i].D1);
-      NumberAt(out, 42, net.Equip[i].D2);
-      NumberAt(out, 50, net.Equip[i].D3);
-      NumberAt(out, 59, net.Equip[i].D4);
-      NumberAt(out, 70, net.Equip[i].D5);
+      NamesAt(out, e, 10, 18, 26);
+      NumberAt(out, 34, e.D1);
+      NumberAt(out, 42, e.D2);
+      NumberAt(out, 50, e.D3);
+      NumberAt(out, 59, e.D4);
+      NumberAt(out, 70, e.D5);
       break;
     default:
-      NameAt(out, 25, net.Equip[i].EName);
-      NameAt(out, 34, net.Equip[i].DnNode);
-      TextAt(out, 46, ClippedNumText(net.Equip[i].D1, 8));
+      NameAt(out, 25, e.EName);
+      NameAt(out, 34, e.DnNode);
+      TextAt(out, 46, ClippedNumText(e.D1, 8));
       break;
   }
 }
@@ -263,62 +261,28 @@ void PrintClosing(ReportWriter& w) {
 
 // ---- Results listing ----------------------------------------------------
 
-const Heading kPumpResultsHeading{{33, Titled(kPump, "FLOWRATES")},
-                                  33,
-                                  "--------------",
-                                  {{5, Caps(kPump)},
-                                   {15, "FLOWRATE"},
-                                   {30, "UpNode PRESSURE"},
-                                   {50, "DnNode PRESSURE"},
-                                   {70, "DELTA-P"}},
-                                  5,
-                                  69};
+// Pumps, pipes and valves share the columns of their flowrates.
+Heading LinkResultsHeading(Int16 type, int titleCol, int ruleLength) {
+  return {{titleCol, Titled(type, "FLOWRATES")},
+          {{5, Caps(type)}, {15, "FLOWRATE"}, {30, "UpNode PRESSURE"}, {50, "DnNode PRESSURE"}, {70, "DELTA-P"}},
+          ruleLength};
+}
 
-const Heading kInOutResultsHeading{{29, WordTitled(kInOut, "FLOWRATES")},
-                                   29,
-                                   "----------------------",
-                                   {{15, Caps(kInOut)}, {30, "FLOWRATE"}, {45, "DnNode PRESSURE"}},
-                                   15,
-                                   50};
+const Heading kPumpResultsHeading = LinkResultsHeading(kPump, 33, 69);
+const Heading kPipeResultsHeading = LinkResultsHeading(kPipe, 33, 72);
+const Heading kValveResultsHeading = LinkResultsHeading(kValve, 32, 69);
 
-const Heading kPipeResultsHeading{{33, Titled(kPipe, "FLOWRATES")},
-                                  33,
-                                  "--------------",
-                                  {{5, Caps(kPipe)},
-                                   {15, "FLOWRATE"},
-                                   {30, "UpNode PRESSURE"},
-                                   {50, "DnNode PRESSURE"},
-                                   {70, "DELTA-P"}},
-                                  5,
-                                  72};
-
-const Heading kValveResultsHeading{{32, Titled(kValve, "FLOWRATES")},
-                                   32,
-                                   "---------------",
-                                   {{5, Caps(kValve)},
-                                    {15, "FLOWRATE"},
-                                    {30, "UpNode PRESSURE"},
-                                    {50, "DnNode PRESSURE"},
-                                    {70, "DELTA-P"}},
-                                   5,
-                                   69};
+const Heading kInOutResultsHeading{
+    {29, WordTitled(kInOut, "FLOWRATES")}, {{15, Caps(kInOut)}, {30, "FLOWRATE"}, {45, "DnNode PRESSURE"}}, 50};
 
 const Heading kNodeResultsHeading{
-    {32, "NODE FLOWRATE ERROR"},
-    32,
-    "-------------------",
-    {{20, "NODE"}, {30, "PRESSURE"}, {45, "NODE FLOWRATE ERROR"}},
-    20,
-    50};
+    {32, "NODE FLOWRATE ERROR"}, {{20, "NODE"}, {30, "PRESSURE"}, {45, "NODE FLOWRATE ERROR"}}, 50};
 
-const Heading& ResultsHeading(Int16 type) {
-  switch (type) {
-    case kPump: return kPumpResultsHeading;
-    case kInOut: return kInOutResultsHeading;
-    case kPipe: return kPipeResultsHeading;
-    default: return kValveResultsHeading;
-  }
-}
+// The results listing's equipment sections, in the order it prints them.
+const TypeSection kResultsSections[] = {{kPump, kPumpResultsHeading},
+                                        {kInOut, kInOutResultsHeading},
+                                        {kPipe, kPipeResultsHeading},
+                                        {kValve, kValveResultsHeading}};
 
 void PrintResultsRow(PrintOutput& out, const Network& net, int i) {
   const double down = ShownGauge(net, net.Comp.DnNodeNo[i]);
@@ -393,26 +357,16 @@ void WriteDataListing(PrintOutput& out, const Network& net, const OutputTitles& 
   });
   w.LineFeeds();
 
-  const int numEquip = EquipCount(net);
-  for (Int16 type : {kPipe, kValve, kPump, kInOut}) {
-    if (TypeCount(net, type) <= 0) continue;
-    Section section(w, DataHeading(type), kDataSection);
-    for (int i = 1; i <= numEquip; ++i)
-      if (net.Equip[i].EType == type) section.Row([&] { PrintDataRow(out, net, i); });
-    w.LineFeeds();
-  }
+  PrintTypeSections(w, net, kDataSections, kDataSection, PrintDataRow);
 
   const int numNodes = NodeCount(net);
   if (numNodes == 0) return;
 
-  Section nodes(w, kNodeDataHeading, kDataSection);
-  for (int n = 1; n <= numNodes; ++n) {
-    nodes.Row([&] {
-      NameAt(out, 20, net.Node[n].NodeName);
-      NumberAt(out, 38, net.Node[n].NodeElev);
-      NumberAt(out, 52, net.Node[n].NetFlow);
-    });
-  }
+  Section(w, kNodeDataHeading, kDataSection).Rows(numNodes, [&](int n) {
+    NameAt(out, 20, net.Node[n].NodeName);
+    NumberAt(out, 38, net.Node[n].NodeElev);
+    NumberAt(out, 52, net.Node[n].NetFlow);
+  });
   PrintClosing(w);
 }
 
@@ -420,24 +374,13 @@ void WriteResultsListing(PrintOutput& out, const Network& net, const OutputTitle
   ReportWriter w(out, titles);
   w.PrintPageHeader();
 
-  const int numEquip = EquipCount(net);
-  for (Int16 type : {kPump, kInOut, kPipe, kValve}) {
-    if (TypeCount(net, type) <= 0) continue;
-    Section section(w, ResultsHeading(type), kResultsEquipmentSection);
-    for (int i = 1; i <= numEquip; ++i)
-      if (net.Equip[i].EType == type) section.Row([&] { PrintResultsRow(out, net, i); });
-    w.LineFeeds();
-  }
+  PrintTypeSections(w, net, kResultsSections, kResultsEquipmentSection, PrintResultsRow);
 
-  Section nodes(w, kNodeResultsHeading, kResultsNodeSection);
-  const int numCompNodes = CompNodeCount(net);
-  for (int n = 1; n <= numCompNodes; ++n) {
-    nodes.Row([&] {
-      NameAt(out, 20, net.Comp.NodeTab[n]);
-      NumberAt(out, 30, FloorTenth(NodeGaugePressure(net, n)));
-      NumberAt(out, 45, n <= net.Comp.NumUnknown ? net.Sol.FlowErr[n] : 0.0);
-    });
-  }
+  Section(w, kNodeResultsHeading, kResultsNodeSection).Rows(CompNodeCount(net), [&](int n) {
+    NameAt(out, 20, net.Comp.NodeTab[n]);
+    NumberAt(out, 30, FloorTenth(NodeGaugePressure(net, n)));
+    NumberAt(out, 45, n <= net.Comp.NumUnknown ? net.Sol.FlowErr[n] : 0.0);
+  });
   PrintClosing(w);
 }
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <ranges>
 #include <string_view>
 #include <vector>
 
@@ -249,6 +250,21 @@ class JsonWriter {
   int depth_ = 0;
 };
 
+// The member key: an array with one object per item, its members written by
+// writeMembers(item); a large array goes to the sink an object at a time.
+template <typename Items, typename WriteMembers>
+void ObjectArray(JsonWriter& w, TextSink& sink, std::string_view key, const Items& items, WriteMembers writeMembers) {
+  w.Key(key);
+  w.Open('[');
+  for (const auto& item : items) {
+    w.ObjectElement();
+    writeMembers(item);
+    w.Close('}');
+    sink.Spill();
+  }
+  w.Close(']');
+}
+
 // A listing with the units of its columns on the line under its heading.
 void AppendListing(std::string& out, const ResultsListing& list, const ListingRow& unitsLine) {
   if (!out.empty()) out += '\n';
@@ -457,28 +473,23 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
   w.Member("max_error_node", MaxErrNodeOrNull(net));
   w.Member(key(tolerance), value(tolerance, run.tolerance));
   w.Member("error", run.error.empty() ? Json(nullptr) : Json(NameUtf8(run.error)));
-  w.Key("warnings");
-  w.Open('[');
-  for (const RunWarning& warning : run.warnings) {
-    w.ObjectElement();
+  ObjectArray(w, sink, "warnings", run.warnings, [&](const RunWarning& warning) {
     w.Member("kind", std::string(WarningKey(warning.kind)));
     w.Member(NodeWarning(warning.kind) ? "node" : "item", NameUtf8(WarningName(net, warning)));
     w.Member("text", NameUtf8(WarningText(net, warning)));
-    w.Close('}');
-    sink.Spill();
-  }
-  w.Close(']');
+  });
   w.Key("liquid");
   w.Open('{');
   w.Member("name", NameUtf8(net.Liquid.LiquidName));
   w.Member(key(density), value(density, net.Liquid.Density));
   w.Member(key(viscosity), value(viscosity, net.Liquid.Viscosity));
   w.Close('}');
-  w.Key("nodes");
-  w.Open('[');
-  for (int n = 1; run.hasResults && n <= CompNodeCount(net); ++n) {
+  // Nodes and equipment only for a run that matched the nodes: the flows and
+  // pressures are then this run's.
+  const auto nodes = std::views::iota(1, (run.hasResults ? CompNodeCount(net) : 0) + 1);
+  const auto equipment = std::views::iota(1, (run.hasResults ? EquipCount(net) : 0) + 1);
+  ObjectArray(w, sink, "nodes", nodes, [&](int n) {
     NodeRow r = NodeAt(net, n);
-    w.ObjectElement();
     w.Member("name", std::move(r.name));
     w.Member(key(kElevation), value(kElevation, r.elevation));
     w.Member(key(kNodePressure), value(kNodePressure, r.pressure));
@@ -487,15 +498,9 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     w.Member("fixed", r.fixed);
     w.Member(key(kNodeHead), value(kNodeHead, r.figures.headFt));
     w.Member(key(kNodeAbsPressure), value(kNodeAbsPressure, r.figures.pressurePsia));
-    w.Close('}');
-    sink.Spill();
-  }
-  w.Close(']');
-  w.Key("equipment");
-  w.Open('[');
-  for (int i = 1; run.hasResults && i <= EquipCount(net); ++i) {
+  });
+  ObjectArray(w, sink, "equipment", equipment, [&](int i) {
     EquipRow r = EquipAt(net, i);
-    w.ObjectElement();
     w.Member("name", std::move(r.name));
     w.Member("type", std::move(r.type));
     w.Member("up_node", std::move(r.up));
@@ -507,10 +512,7 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     for (const Field& f : r.data) {
       w.Member(key(*f.column), f.column->flag ? Json(f.value != 0) : Number(Converted(f, s)));
     }
-    w.Close('}');
-    sink.Spill();
-  }
-  w.Close(']');
+  });
   w.Close('}');
   out += '\n';
   sink.Finish();
