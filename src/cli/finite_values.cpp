@@ -36,29 +36,29 @@ std::optional<std::string> FindNonFiniteValue(const Network& net, bool results) 
     });
     if (refusal) return refusal;
   }
+  // The place is spelled only for a value that is refused.
   for (int m = 1; m <= NodeCount(net); ++m) {
-    const std::string where = "AT NODE " + net.Node[m].NodeName;
-    if (bad(net.Node[m].NodeElev)) return Refusal(net.Node[m].NodeElev, where, "ELEVATION");
-    if (bad(net.Node[m].NetFlow)) return Refusal(net.Node[m].NetFlow, where, "NET FLOW");
+    auto where = [&] { return "AT NODE " + net.Node[m].NodeName; };
+    if (bad(net.Node[m].NodeElev)) return Refusal(net.Node[m].NodeElev, where(), "ELEVATION");
+    if (bad(net.Node[m].NetFlow)) return Refusal(net.Node[m].NetFlow, where(), "NET FLOW");
   }
   if (!results) return std::nullopt;
   if (bad(net.Sol.MaxErr)) return Refusal(net.Sol.MaxErr, "IN THE SOLUTION", "MAXIMUM FLOWRATE ERROR");
   const int nodes = CompNodeCount(net);
   auto pressureAt = [&](int n) { return n >= 1 && n <= nodes ? NodeGaugePressure(net, n) : 0.0; };
   for (int j = 1; j <= EquipCount(net); ++j) {
-    const std::string where = EquipmentWhereText(net, j);
-    if (bad(net.Item[j].Flow)) return Refusal(net.Item[j].Flow, where, "FLOWRATE");
+    auto where = [&] { return EquipmentWhereText(net, j); };
+    if (bad(net.Item[j].Flow)) return Refusal(net.Item[j].Flow, where(), "FLOWRATE");
     const double up = pressureAt(net.Comp.UpNodeNo[j]), down = pressureAt(net.Comp.DnNodeNo[j]);
-    if (bad(up)) return Refusal(up, where, "UPSTREAM PRESSURE");
-    if (bad(down)) return Refusal(down, where, "DOWNSTREAM PRESSURE");
-    if (bad(up - down)) return Refusal(up - down, where, "PRESSURE DIFFERENCE");
+    if (bad(up)) return Refusal(up, where(), "UPSTREAM PRESSURE");
+    if (bad(down)) return Refusal(down, where(), "DOWNSTREAM PRESSURE");
+    if (bad(up - down)) return Refusal(up - down, where(), "PRESSURE DIFFERENCE");
   }
   for (int n = 1; n <= nodes; ++n) {
-    const std::string where = "AT NODE " + net.Comp.NodeTab[n];
     const Field fields[] = {{"PRESSURE", NodeGaugePressure(net, n)},
                             {"FLOWRATE ERROR", n <= net.Comp.NumUnknown ? net.Sol.FlowErr[n] : 0.0}};
     for (const auto& [field, x] : fields) {
-      if (bad(x)) return Refusal(x, where, field);
+      if (bad(x)) return Refusal(x, "AT NODE " + net.Comp.NodeTab[n], field);
     }
   }
   return std::nullopt;

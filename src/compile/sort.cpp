@@ -1,6 +1,9 @@
 #include "compile/sort.h"
 
 #include <algorithm>
+#include <array>
+#include <compare>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -28,24 +31,51 @@ std::size_t PrefixLength(std::string_view name) {
 // records that need not move keep their order, and it stays in bounds
 // whatever the comparison says (names such as A1 and A01 tie, and the
 // order is not transitive across lengths).
+// The first bytes of text as big-endian words, zero-padded: where two
+// texts' words differ, they order as the texts do (a text that ends first
+// pads with 0, which is below any byte that follows in the other); where
+// they agree, only the whole texts can tell.
+template <std::size_t kWords>
+struct TextHead {
+  std::array<std::uint64_t, kWords> words{};
+  explicit TextHead(std::string_view text) {
+    for (std::size_t k = 0; k < 8 * kWords && k < text.size(); ++k) {
+      words[k / 8] |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * (7 - k % 8));
+    }
+  }
+  auto operator<=>(const TextHead&) const = default;
+};
+
 void MergeSortEquipment(Network& net, int low, int high) {
   const std::size_t n = static_cast<std::size_t>(high - low + 1);
-  // NamesOutOfOrder with each name's prefix and number read once.
+  // NamesOutOfOrder with each name's prefix, number and leading bytes read
+  // once into a compact key, so that most comparisons read two keys and no
+  // record.
   struct Key {
-    std::string_view name, prefix;
+    TextHead<2> nameHead;
+    TextHead<1> prefixHead;
     double number;
+    std::size_t nameLength, prefixLength;
   };
-  std::vector<Key> keys(static_cast<std::size_t>(high) + 1);
+  std::vector<Key> keys;
+  keys.reserve(n);
   for (int j = low; j <= high; ++j) {
     const std::string_view name = net.Equip[j].EName;
     const std::size_t p = PrefixLength(name);
-    keys[static_cast<std::size_t>(j)] = {name, name.substr(0, p), TextNumber(name.substr(p))};
+    keys.push_back({TextHead<2>(name), TextHead<1>(name.substr(0, p)), TextNumber(name.substr(p)), name.size(), p});
   }
-  auto outOfOrder = [&keys](int i, int j) {
-    const Key& a = keys[static_cast<std::size_t>(i)];
-    const Key& b = keys[static_cast<std::size_t>(j)];
-    if (a.name.size() == b.name.size()) return a.name > b.name;
-    if (a.prefix != b.prefix) return a.prefix > b.prefix;
+  // The records' names are read only where the heads agree.
+  auto outOfOrder = [&](int i, int j) {
+    const Key& a = keys[static_cast<std::size_t>(i - low)];
+    const Key& b = keys[static_cast<std::size_t>(j - low)];
+    if (a.nameLength == b.nameLength) {
+      if (a.nameHead != b.nameHead) return a.nameHead > b.nameHead;
+      return std::string_view(net.Equip[i].EName) > std::string_view(net.Equip[j].EName);
+    }
+    if (a.prefixHead != b.prefixHead) return a.prefixHead > b.prefixHead;
+    const std::string_view prefixA = std::string_view(net.Equip[i].EName).substr(0, a.prefixLength);
+    const std::string_view prefixB = std::string_view(net.Equip[j].EName).substr(0, b.prefixLength);
+    if (prefixA != prefixB) return prefixA > prefixB;
     return a.number > b.number;
   };
   std::vector<int> order(n), merged(n);
@@ -67,16 +97,18 @@ void MergeSortEquipment(Network& net, int low, int high) {
     }
     order.swap(merged);
   }
+  keys = {};
+  merged = {};
+  std::vector<char> placed(n, 0);
   // Position low + i takes record order[i]: the permutation is applied in
   // place, a cycle at a time, so that no second copy of the records is held.
-  // merged marks the positions already filled.
-  std::fill(merged.begin(), merged.end(), 0);
+  // placed marks the positions already filled.
   for (std::size_t start = 0; start < n; ++start) {
-    if (merged[start] != 0) continue;
+    if (placed[start] != 0) continue;
     EquipRecord held = std::move(net.Equip[low + static_cast<int>(start)]);
     std::size_t i = start;
     for (;;) {
-      merged[i] = 1;
+      placed[i] = 1;
       const std::size_t from = static_cast<std::size_t>(order[i] - low);
       if (from == start) {
         net.Equip[low + static_cast<int>(i)] = std::move(held);

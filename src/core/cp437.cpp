@@ -87,6 +87,10 @@ void AppendUtf8(char32_t u, std::string& out) {
 }  // namespace
 
 std::string Cp437ToUtf8(std::string_view text, ControlCodes controls) {
+  // Printable ASCII is the same in both: most names are nothing else.
+  if (std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7f; })) {
+    return std::string(text);
+  }
   std::string out;
   out.reserve(text.size());
   for (const unsigned char c : text) {

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <optional>
 #include <ranges>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -200,6 +202,14 @@ Json Number(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
 // The serializer class is in the library's detail namespace (3.11): its
 // public interface has no call that writes one value into a string of ours,
 // and a whole document costs more than the rest of a solve of LARGE.NET.
+// True when every byte of text is printable ASCII other than '"' and '\\'.
+bool PlainAscii(std::string_view text) {
+  for (const unsigned char c : text) {
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
 class JsonWriter {
  public:
   explicit JsonWriter(std::string& out)
@@ -236,6 +246,19 @@ class JsonWriter {
   void Member(std::string_view key, const Json& value) {
     Key(key);
     values_.dump(value, false, false, 0);
+  }
+  // A string member: one of printable ASCII without a quote or a backslash
+  // stands as it is, which is what the serializer writes for it; any other
+  // goes through the serializer.
+  void Member(std::string_view key, const std::string& text) {
+    if (!PlainAscii(text)) {
+      Member(key, Json(text));
+      return;
+    }
+    Key(key);
+    out_ += '"';
+    out_ += text;
+    out_ += '"';
   }
 
  private:
@@ -456,7 +479,13 @@ std::string ResultsText(const Network& net, const ResultsOptions& options) {
 
 void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run, const ResultsOptions& options) {
   const System s = options.units;
-  auto key = [s](const Column& c) { return c.Key(s); };
+  // Each column's key is made once: a large network writes it for every row.
+  std::unordered_map<const Column*, std::string> keys;
+  auto key = [s, &keys](const Column& c) -> const std::string& {
+    auto it = keys.find(&c);
+    if (it == keys.end()) it = keys.emplace(&c, c.Key(s)).first;
+    return it->second;
+  };
   auto value = [s](const Column& c, double us) { return Number(units::Convert(us, c.quantity, s)); };
   auto optional = [s](const Column& c, const std::optional<double>& us) {
     return us ? Number(units::Convert(*us, c.quantity, s)) : Json(nullptr);

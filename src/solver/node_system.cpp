@@ -62,22 +62,19 @@ bool IsSolved(int o, int n) { return o >= 1 && o <= n; }
 
 double NewtonCoefficient(const Network& net, int e) {
   const Int16 type = net.Equip[e].EType;
-  return type == kPipe || type == kValve ? 0.5 * net.Item[e].LinCoef : net.Item[e].LinCoef;
+  return NewtonSlope(type == kPipe || type == kValve, net.Item[e].LinCoef);
 }
 
 double NewtonKnownFlow(const Network& net, int e) {
-  const ItemState& item = net.Item[e];
-  if (item.LinCoef == 0) return 0;
-  return item.Flow - NewtonCoefficient(net, e) * (item.Flow / item.LinCoef);
+  return NewtonKnown(net.Item[e].Flow, NewtonCoefficient(net, e), net.Item[e].LinCoef);
 }
 
 namespace {
 
-double NewtonFlowTerm(const Network& net, double b, int i, int e) {
-  const Int16 type = net.Equip[e].EType;
-  if (type != kPipe && type != kValve) return b;
-  const double known = NewtonKnownFlow(net, e);
-  return b - (net.Comp.UpNodeNo[e] == i ? -known : known);
+// True when the kind is a pump's end, whose rise enters the known flow.
+constexpr bool PumpEnd(int kind) {
+  return kind == kConnPumpSuction || kind == kConnPumpDischarge || kind == kConnSuctionToFixed ||
+         kind == kConnDischargeFromFixed;
 }
 
 // Equation i over the node's triples with this iteration's coefficients
@@ -85,34 +82,55 @@ double NewtonFlowTerm(const Network& net, double b, int i, int e) {
 // and the diagonal, which is returned. Each item whose other end o is not a
 // fixed-pressure node calls offDiagonal(o, g, entry) with its coefficient g
 // and its triple's entry in NodeItems; items in parallel between the same
-// two nodes add theirs.
+// two nodes add theirs. squareLaw marks the pipes and valves by record
+// (NewtonCoefficient, NewtonKnownFlow), read from a table of a byte a
+// record rather than from the records themselves.
 template <bool kNewton, typename OffDiagonal>
-double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, OffDiagonal offDiagonal) {
+double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, const unsigned char* squareLaw,
+                            OffDiagonal offDiagonal) {
   // The tables are read through their data: a store into FlowErr or Rhs
   // could otherwise make each lookup reload them.
   const ItemState* const state = net.Item.data();
   const EquipRecord* const equip = net.Equip.data();
   const double* const press = net.Sol.NodePress.data();
+  const int* const up = net.Comp.UpNodeNo.data();
   double s = 0;
   double b = net.Node[i].NetFlow;
   for (auto it = items.begin(); it != items.end(); ++it) {
     const NodeItem item = *it;
     const int e = item.equip;
-    const double g = kNewton ? NewtonCoefficient(net, e) : state[e].LinCoef;
+    const double lin = state[e].LinCoef;
+    const double g = kNewton ? NewtonSlope(squareLaw[e] != 0, lin) : lin;
     s = s - g;
     if (!OtherEndFixed(item.kind)) offDiagonal(item.other, g, it.Entry());
-    b = AddKnownFlow(b, item.kind, g, equip[e].D1, press[item.other]);
-    if constexpr (kNewton) b = NewtonFlowTerm(net, b, i, e);
+    // Only a pump's end reads its rise.
+    b = AddKnownFlow(b, item.kind, g, PumpEnd(item.kind) ? equip[e].D1 : 0.0, press[item.other]);
+    if constexpr (kNewton) {
+      if (squareLaw[e]) {
+        const double known = NewtonKnown(state[e].Flow, g, lin);
+        b = b - (up[e] == i ? -known : known);
+      }
+    }
   }
   net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
   net.Sol.Rhs[i] = b;
   return s;
 }
 
+// The pipes and valves by record: 1 where Newton's step takes the law's
+// derivative.
+void MarkSquareLaws(const Network& net, std::vector<unsigned char>& squareLaw) {
+  squareLaw.assign(net.Equip.size(), 0);
+  for (std::size_t j = 0; j < net.Equip.size(); ++j) {
+    squareLaw[j] = net.Equip[j].EType == kPipe || net.Equip[j].EType == kValve;
+  }
+}
+
 }  // namespace
 
 void NodeSystem::Analyze(const Network& net) {
   n_ = net.Comp.NumUnknown;
+  MarkSquareLaws(net, squareLaw_);
   sparse_ = n_ > kMaxRecords;
   if (sparse_) {
     AnalyzeSparse(net);
@@ -268,7 +286,7 @@ void NodeSystem::AssembleSparse(Network& net) {
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     values[ldl_.DiagonalSlot(i - 1)] =
-        AssembleNodeEquation<kNewton>(net, i, walk.Next(i), [&](int, double g, int entry) {
+        AssembleNodeEquation<kNewton>(net, i, walk.Next(i), squareLaw_.data(), [&](int, double g, int entry) {
           const int slot = slots[entry / kNodeItemStride];
           if (slot >= 0) values[slot] += g;
         });
@@ -286,7 +304,7 @@ void NodeSystem::AssembleDense(Network& net) {
     const int pi = pos_[i];
     // An item between two solved nodes is listed at both; its coefficient
     // goes below the diagonal once, from the end ordered later.
-    w_[pi][pi] = AssembleNodeEquation<kNewton>(net, i, walk.Next(i), [&](int o, double g, int) {
+    w_[pi][pi] = AssembleNodeEquation<kNewton>(net, i, walk.Next(i), squareLaw_.data(), [&](int o, double g, int) {
       if (IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
     });
   }

@@ -38,8 +38,16 @@ inline double AddKnownFlow(double b, int kind, double g, double p0, double pOthe
   }
 }
 
-// Newton's coefficient of item e (see node_system.cpp), and the part of its
-// flow that does not follow the pressures, Q - p dP(Q).
+// Newton's coefficient of an item (see node_system.cpp) from its secant
+// LinCoef: half of it for a pipe's or a valve's law (squareLaw), the secant
+// itself for a pump's.
+inline double NewtonSlope(bool squareLaw, double linCoef) { return squareLaw ? 0.5 * linCoef : linCoef; }
+// The part of an item's flow that does not follow the pressures,
+// Q - p dP(Q), with p its Newton coefficient; 0 for an item without a law.
+inline double NewtonKnown(double flow, double p, double linCoef) {
+  return linCoef == 0 ? 0 : flow - p * (flow / linCoef);
+}
+// The two for item e.
 double NewtonCoefficient(const Network& net, int e);
 double NewtonKnownFlow(const Network& net, int e);
 
@@ -79,6 +87,7 @@ class NodeSystem {
   bool newton_ = false;
   SparseLdl ldl_;
   std::vector<int> itemSlot_;  // by NodeItems triple: where its coefficient goes, or -1
+  std::vector<unsigned char> squareLaw_;  // by record: a pipe or a valve
   static constexpr int kMaxBelow = kMaxRecords * (kMaxRecords - 1) / 2;
 
   bool analyzed_ = false;

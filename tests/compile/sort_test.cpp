@@ -160,6 +160,51 @@ TEST(SortEquipmentTest, HundredRecordsInAnyStartingOrder) {
   }
 }
 
+// A range longer than the screens hold is merged, its comparisons mostly
+// decided by the names' leading bytes: it must give exactly the order a
+// plain merge by NamesOutOfOrder gives, also for names that agree in their
+// first 16 bytes, hold bytes 0 or above 127, or tie by number.
+TEST(SortEquipmentTest, LongRangesMergeAsTheNameOrderSays) {
+  std::mt19937 rng(7);
+  const std::vector<std::string> stems = {"P", "PIPE", "PIPELINE_SECTION_", "PIPELINE_SECTION_B", "Q",
+                                          std::string("P\0", 2), "\xC4\xC4", "A", ""};
+  std::vector<std::string> names;
+  for (int k = 0; k < 700; ++k) {
+    std::string name = stems[rng() % stems.size()];
+    if (rng() % 4 != 0) name += std::to_string(rng() % 60);
+    if (rng() % 5 == 0) name += rng() % 2 ? "X" : "-1";
+    if (rng() % 7 == 0) name = "0" + name;
+    names.push_back(name);
+  }
+  // The reference: the same bottom-up merge over the names themselves.
+  std::vector<std::string> expected = names, merged(names.size());
+  for (std::size_t width = 1; width < expected.size(); width *= 2) {
+    for (std::size_t left = 0; left < expected.size(); left += 2 * width) {
+      const std::size_t mid = std::min(left + width, expected.size());
+      const std::size_t right = std::min(left + 2 * width, expected.size());
+      std::size_t a = left, b = mid, out = left;
+      while (a < mid && b < right) {
+        merged[out++] = NamesOutOfOrder(expected[a], expected[b]) ? expected[b++] : expected[a++];
+      }
+      while (a < mid) merged[out++] = expected[a++];
+      while (b < right) merged[out++] = expected[b++];
+    }
+    expected.swap(merged);
+  }
+  Network net;
+  SizeRecordTables(net, 0, static_cast<int>(names.size()));
+  for (std::size_t j = 0; j < names.size(); ++j) {
+    net.Equip[j + 1].EName = names[j];
+    net.Equip[j + 1].D1 = static_cast<double>(j);
+  }
+  net.NumEquip = static_cast<int>(names.size());
+  RecordingReporter rep;
+  SortEquipment(net, 1, net.NumEquip, rep);
+  ASSERT_EQ(Names(net), expected);
+  // Each record moved whole: its data still belongs to its name.
+  for (int j = 1; j <= net.NumEquip; ++j) EXPECT_EQ(names[static_cast<std::size_t>(net.Equip[j].D1)], net.Equip[j].EName);
+}
+
 TEST(SortEquipmentTest, RangesOutsideTheTableAreRefused) {
   Network net = PipesNamed({"B", "A"});
   RecordingReporter rep;
