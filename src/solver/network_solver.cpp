@@ -166,14 +166,19 @@ namespace {
 // iteration started from. The next iteration linearises there; the node
 // errors stay those of the laws' own flows at the new pressures
 // (ApplySolution).
-void NewtonFlows(Network& net, const Table<SolverRun::SavedLaw>& before) {
+void NewtonFlows(Network& net, const NodeSystem& equations) {
+  const std::vector<unsigned char>& squareLaw = equations.SquareLaws();
+  const std::vector<double>& coef = equations.Coefficients();
+  const std::vector<double>& known = equations.KnownFlows();
+  const double* const press = net.Sol.NodePress.data();
+  ItemState* const state = net.Item.data();
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    const Int16 type = net.Equip[j].EType;
-    if (type != kPipe && type != kValve) continue;
-    const double dp = net.Sol.NodePress[net.Comp.UpNodeNo[j]] - net.Sol.NodePress[net.Comp.DnNodeNo[j]];
-    // This iteration's coefficients (UpdateFlowLaws) at the flow it started from.
-    net.Item[j].Flow = before[j].Flow;
-    net.Item[j].Flow = NewtonKnownFlow(net, j) + NewtonCoefficient(net, j) * dp;
+    const std::size_t e = static_cast<std::size_t>(j);
+    if (!squareLaw[e]) continue;
+    const double dp = press[net.Comp.UpNodeNo[e]] - press[net.Comp.DnNodeNo[e]];
+    // This iteration's coefficients (UpdateFlowLaws) at the flow it started
+    // from, as the equations took them.
+    state[e].Flow = known[e] + coef[e] * dp;
   }
 }
 
@@ -232,7 +237,7 @@ IterationResult Iterate(Network& net, SolverRun& run,
     net.Sol.MaxErrNode = maxErrNode;
     throw;
   }
-  if (run.equations.Newton()) NewtonFlows(net, items);
+  if (run.equations.Newton()) NewtonFlows(net, run.equations);
   run.MaxPressChange = 0;
   for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
     const double change = std::fabs(net.Sol.NodePress[i] - run.savedPress[i]);

@@ -58,18 +58,6 @@ bool IsSolved(int o, int n) { return o >= 1 && o <= n; }
 // taken as Q - p dP(Q) + p dP, so the pressures solve
 //   sum of p (P_other - P_i) = NetFlow(i) - sum of (Q - p dP(Q)) into i.
 // A pump keeps the secant law of the iteration.
-}  // namespace
-
-double NewtonCoefficient(const Network& net, int e) {
-  const Int16 type = net.Equip[e].EType;
-  return NewtonSlope(type == kPipe || type == kValve, net.Item[e].LinCoef);
-}
-
-double NewtonKnownFlow(const Network& net, int e) {
-  return NewtonKnown(net.Item[e].Flow, NewtonCoefficient(net, e), net.Item[e].LinCoef);
-}
-
-namespace {
 
 // True when the kind is a pump's end, whose rise enters the known flow.
 constexpr bool PumpEnd(int kind) {
@@ -77,20 +65,29 @@ constexpr bool PumpEnd(int kind) {
          kind == kConnDischargeFromFixed;
 }
 
+// By record, for one assembly: the coefficient each item enters with, and
+// for the pipes and valves (squareLaw) under Newton's step the part of the
+// flow that does not follow the pressures.
+struct ItemTerms {
+  const double* coef;
+  const double* known;
+  const unsigned char* squareLaw;
+};
+
 // Equation i over the node's triples with this iteration's coefficients
 // (Newton's with kNewton): FlowErr(i) = -NetFlow(i), Rhs(i) the known flows,
 // and the diagonal, which is returned. Each item whose other end o is not a
 // fixed-pressure node calls offDiagonal(o, g, entry) with its coefficient g
 // and its triple's entry in NodeItems; items in parallel between the same
-// two nodes add theirs. squareLaw marks the pipes and valves by record
-// (NewtonCoefficient, NewtonKnownFlow), read from a table of a byte a
-// record rather than from the records themselves.
+// two nodes add theirs. The items' coefficients and Newton's known flows
+// come from terms, worked out once per record for the pass (an item is
+// listed at both its ends), in tables of their own rather than from the
+// records themselves.
 template <bool kNewton, typename OffDiagonal>
-double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, const unsigned char* squareLaw,
+double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, const ItemTerms& terms,
                             OffDiagonal offDiagonal) {
   // The tables are read through their data: a store into FlowErr or Rhs
   // could otherwise make each lookup reload them.
-  const ItemState* const state = net.Item.data();
   const EquipRecord* const equip = net.Equip.data();
   const double* const press = net.Sol.NodePress.data();
   const int* const up = net.Comp.UpNodeNo.data();
@@ -99,15 +96,14 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
   for (auto it = items.begin(); it != items.end(); ++it) {
     const NodeItem item = *it;
     const int e = item.equip;
-    const double lin = state[e].LinCoef;
-    const double g = kNewton ? NewtonSlope(squareLaw[e] != 0, lin) : lin;
+    const double g = terms.coef[e];
     s = s - g;
     if (!OtherEndFixed(item.kind)) offDiagonal(item.other, g, it.Entry());
     // Only a pump's end reads its rise.
     b = AddKnownFlow(b, item.kind, g, PumpEnd(item.kind) ? equip[e].D1 : 0.0, press[item.other]);
     if constexpr (kNewton) {
-      if (squareLaw[e]) {
-        const double known = NewtonKnown(state[e].Flow, g, lin);
+      if (terms.squareLaw[e]) {
+        const double known = terms.known[e];
         b = b - (up[e] == i ? -known : known);
       }
     }
@@ -115,6 +111,20 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
   net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
   net.Sol.Rhs[i] = b;
   return s;
+}
+
+// The terms of every record for one assembly, into coef and known (sized
+// by Analyze).
+template <bool kNewton>
+ItemTerms TermsOf(const Network& net, const std::vector<unsigned char>& squareLaw, std::vector<double>& coef,
+                  std::vector<double>& known) {
+  const ItemState* const state = net.Item.data();
+  for (std::size_t e = 0; e < coef.size(); ++e) {
+    const double lin = state[e].LinCoef;
+    coef[e] = kNewton ? NewtonSlope(squareLaw[e] != 0, lin) : lin;
+    if (kNewton && squareLaw[e]) known[e] = NewtonKnown(state[e].Flow, coef[e], lin);
+  }
+  return {coef.data(), known.data(), squareLaw.data()};
 }
 
 // The pipes and valves by record: 1 where Newton's step takes the law's
@@ -131,6 +141,8 @@ void MarkSquareLaws(const Network& net, std::vector<unsigned char>& squareLaw) {
 void NodeSystem::Analyze(const Network& net) {
   n_ = net.Comp.NumUnknown;
   MarkSquareLaws(net, squareLaw_);
+  coef_.assign(net.Item.size(), 0.0);
+  known_.assign(net.Item.size(), 0.0);
   sparse_ = n_ > kMaxRecords;
   if (sparse_) {
     AnalyzeSparse(net);
@@ -283,10 +295,11 @@ void NodeSystem::AssembleSparse(Network& net) {
   std::fill(w.begin(), w.end(), 0.0);
   double* const values = w.data();
   const int* const slots = itemSlot_.data();
+  const ItemTerms terms = TermsOf<kNewton>(net, squareLaw_, coef_, known_);
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     values[ldl_.DiagonalSlot(i - 1)] =
-        AssembleNodeEquation<kNewton>(net, i, walk.Next(i), squareLaw_.data(), [&](int, double g, int entry) {
+        AssembleNodeEquation<kNewton>(net, i, walk.Next(i), terms, [&](int, double g, int entry) {
           const int slot = slots[entry / kNodeItemStride];
           if (slot >= 0) values[slot] += g;
         });
@@ -299,12 +312,13 @@ void NodeSystem::AssembleDense(Network& net) {
     w_[k][k] = 0;
     for (int x = start_[k]; x < start_[k + 1]; ++x) w_[rows_[x]][k] = 0;
   }
+  const ItemTerms terms = TermsOf<kNewton>(net, squareLaw_, coef_, known_);
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     const int pi = pos_[i];
     // An item between two solved nodes is listed at both; its coefficient
     // goes below the diagonal once, from the end ordered later.
-    w_[pi][pi] = AssembleNodeEquation<kNewton>(net, i, walk.Next(i), squareLaw_.data(), [&](int o, double g, int) {
+    w_[pi][pi] = AssembleNodeEquation<kNewton>(net, i, walk.Next(i), terms, [&](int o, double g, int) {
       if (IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
     });
   }

@@ -47,9 +47,6 @@ inline double NewtonSlope(bool squareLaw, double linCoef) { return squareLaw ? 0
 inline double NewtonKnown(double flow, double p, double linCoef) {
   return linCoef == 0 ? 0 : flow - p * (flow / linCoef);
 }
-// The two for item e.
-double NewtonCoefficient(const Network& net, int e);
-double NewtonKnownFlow(const Network& net, int e);
 
 class NodeSystem {
  public:
@@ -65,6 +62,12 @@ class NodeSystem {
   // of their laws instead of the secant (see node_system.cpp).
   void Assemble(Network& net);
   void SetNewton(bool newton) { newton_ = newton; }
+  // By record, as the last Assemble took them: the pipes and valves, each
+  // item's coefficient, and under Newton's step the known part of a pipe's
+  // or valve's flow (NewtonSlope, NewtonKnown).
+  const std::vector<unsigned char>& SquareLaws() const { return squareLaw_; }
+  const std::vector<double>& Coefficients() const { return coef_; }
+  const std::vector<double>& KnownFlows() const { return known_; }
   bool Newton() const { return newton_; }
 
   // Factors and solves the assembled equations; Rhs(1..NumUnknown) becomes
@@ -88,6 +91,7 @@ class NodeSystem {
   SparseLdl ldl_;
   std::vector<int> itemSlot_;  // by NodeItems triple: where its coefficient goes, or -1
   std::vector<unsigned char> squareLaw_;  // by record: a pipe or a valve
+  std::vector<double> coef_, known_;      // by record: this assembly's terms (Terms)
   static constexpr int kMaxBelow = kMaxRecords * (kMaxRecords - 1) / 2;
 
   bool analyzed_ = false;
