@@ -69,7 +69,8 @@ constexpr bool PumpEnd(int kind) {
 // for the pipes and valves (squareLaw) under Newton's step the part of the
 // flow that does not follow the pressures.
 struct ItemTerms {
-  const double* coef;
+  const ItemState* state;  // the secant coefficients, LinCoef
+  const double* coef;      // Newton's coefficients
   const double* known;
   const unsigned char* squareLaw;
 };
@@ -96,7 +97,7 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
   for (auto it = items.begin(); it != items.end(); ++it) {
     const NodeItem item = *it;
     const int e = item.equip;
-    const double g = terms.coef[e];
+    const double g = kNewton ? terms.coef[e] : terms.state[e].LinCoef;
     s = s - g;
     if (!OtherEndFixed(item.kind)) offDiagonal(item.other, g, it.Entry());
     // Only a pump's end reads its rise.
@@ -113,18 +114,20 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
   return s;
 }
 
-// The terms of every record for one assembly, into coef and known (sized
-// by Analyze).
+// The terms of every record for one assembly: the secant's are the records'
+// own LinCoef; Newton's go into coef and known (sized by Analyze).
 template <bool kNewton>
 ItemTerms TermsOf(const Network& net, const std::vector<unsigned char>& squareLaw, std::vector<double>& coef,
                   std::vector<double>& known) {
   const ItemState* const state = net.Item.data();
-  for (std::size_t e = 0; e < coef.size(); ++e) {
-    const double lin = state[e].LinCoef;
-    coef[e] = kNewton ? NewtonSlope(squareLaw[e] != 0, lin) : lin;
-    if (kNewton && squareLaw[e]) known[e] = NewtonKnown(state[e].Flow, coef[e], lin);
+  if constexpr (kNewton) {
+    for (std::size_t e = 0; e < coef.size(); ++e) {
+      const double lin = state[e].LinCoef;
+      coef[e] = NewtonSlope(squareLaw[e] != 0, lin);
+      if (squareLaw[e]) known[e] = NewtonKnown(state[e].Flow, coef[e], lin);
+    }
   }
-  return {coef.data(), known.data(), squareLaw.data()};
+  return {state, coef.data(), known.data(), squareLaw.data()};
 }
 
 // The pipes and valves by record: 1 where Newton's step takes the law's
