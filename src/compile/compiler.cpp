@@ -182,8 +182,9 @@ class Compiler {
     return true;
   }
   bool Collect(std::string_view name) {
-    if (nodes_.Contains(name)) return true;
-    if (static_cast<long long>(nodes_.Size()) >= maxNodes_) return Fail(CompileEvent::kTooManyNodes);
+    if (static_cast<long long>(nodes_.Size()) >= maxNodes_) {
+      return nodes_.Contains(name) || Fail(CompileEvent::kTooManyNodes);
+    }
     nodes_.Insert(name, static_cast<int>(nodes_.Size()));
     return true;
   }
@@ -201,11 +202,14 @@ class Compiler {
   }
 
   void Number(int k, std::string_view name) {
+    SetNodeName(k, name);
+    numbered_.Insert(name, k);
+  }
+  void SetNodeName(int k, std::string_view name) {
     // k can only fall outside the table while tied inlet/outlets are being
     // found (more inlet/outlets than their distinct nodes), and that ends in
     // a failure; the slot is not written then.
     if (k >= 1 && static_cast<std::size_t>(k) < net_.Comp.NodeTab.size()) net_.Comp.NodeTab[k] = std::string(name);
-    numbered_.Insert(name, k);
   }
 
   // The inlet/outlet nodes take the last numbers, in record order. The
@@ -233,8 +237,8 @@ class Compiler {
   }
 
   void NumberEnd(int& k, std::string_view name) {
-    if (numbered_.Contains(name)) return;
-    Number(k, name);
+    if (!numbered_.Emplace(name, k).second) return;
+    SetNodeName(k, name);
     ++k;
   }
 

@@ -358,8 +358,17 @@ void Apply(Contents&& f, Network& net) {
   net.Liquid.Density = f.Density;
   net.Liquid.Viscosity = f.Viscosity;
   net.Liquid.LiquidName = f.LiquidName;
-  for (int i = 1; i <= f.NumEquip; ++i) net.Equip[i] = std::forward<Contents>(f).equip[i];
-  for (int i = 1; i <= f.NumNodes; ++i) net.Node[i] = std::forward<Contents>(f).nodes[i];
+  // Contents handed over are moved from, record by record (a vector's
+  // element is an lvalue whatever the vector is).
+  constexpr bool kMove = std::is_rvalue_reference_v<Contents&&>;
+  for (int i = 1; i <= f.NumEquip; ++i) {
+    if constexpr (kMove) net.Equip[i] = std::move(f.equip[i]);
+    else net.Equip[i] = f.equip[i];
+  }
+  for (int i = 1; i <= f.NumNodes; ++i) {
+    if constexpr (kMove) net.Node[i] = std::move(f.nodes[i]);
+    else net.Node[i] = f.nodes[i];
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kalvo {
@@ -28,7 +29,11 @@ class NameIndex {
 
   // Stores value (0 or more) for name unless name is there; returns the
   // value the name then has.
-  int Insert(std::string_view name, int value) {
+  int Insert(std::string_view name, int value) { return Emplace(name, value).first; }
+
+  // Insert that also says whether the name was new: one search where a
+  // Contains and an Insert would make two.
+  std::pair<int, bool> Emplace(std::string_view name, int value) {
     if (name.size() > UINT32_MAX) throw std::length_error("name too long to index");
     if (2 * (size_ + 1) > slots_.size()) Rehash(2 * (size_ + 1));
     for (std::size_t at = Hash(name) & mask_;; at = (at + 1) & mask_) {
@@ -36,9 +41,9 @@ class NameIndex {
       if (s.value < 0) {
         s = {name.data(), static_cast<std::uint32_t>(name.size()), value};
         ++size_;
-        return value;
+        return {value, true};
       }
-      if (s.Name() == name) return s.value;
+      if (s.Name() == name) return {s.value, false};
     }
   }
 
