@@ -236,10 +236,14 @@ class Compiler {
     return true;
   }
 
-  void NumberEnd(int& k, std::string_view name) {
-    if (!numbered_.Emplace(name, k).second) return;
-    SetNodeName(k, name);
-    ++k;
+  // Numbers the name unless it has a number; returns the number it has.
+  int NumberEnd(int& k, std::string_view name) {
+    const auto [number, added] = numbered_.Emplace(name, k);
+    if (added) {
+      SetNodeName(k, name);
+      ++k;
+    }
+    return number;
   }
 
   int Up(int j) const { return ends_[static_cast<std::size_t>(j)].first; }
@@ -253,29 +257,39 @@ class Compiler {
 
   // Pump ends first (suction before discharge), then the ends of pipes,
   // valves and untyped records in record order.
+  // The numbers found here are kept for the records' ends (numbered_), so
+  // that CountItems looks up only the ends numbered elsewhere.
   void NumberFlowItemNodes() {
+    numberedEnds_.assign(static_cast<std::size_t>(net_.NumEquip) + 1, {kNotLooked, kNotLooked});
+    auto numberEnds = [&](int& k, int j) {
+      const int up = NumberEnd(k, net_.Equip[j].UpNode);
+      numberedEnds_[static_cast<std::size_t>(j)] = {up, NumberEnd(k, net_.Equip[j].DnNode)};
+    };
     int k = 1;
     if (net_.NumPumps > 0) {
       out_.Stage(CompileStage::kAssigningPumpNodes);
-      for (int j = 1; j <= net_.NumPumps; ++j) {
-        NumberEnd(k, net_.Equip[j].UpNode);
-        NumberEnd(k, net_.Equip[j].DnNode);
-      }
+      for (int j = 1; j <= net_.NumPumps; ++j) numberEnds(k, j);
     }
     out_.Stage(CompileStage::kAssigningRemainder);
     for (int j = 1; j <= net_.NumEquip; ++j) {
       if (net_.Equip[j].EType >= kPump) continue;
-      NumberEnd(k, net_.Equip[j].UpNode);
-      NumberEnd(k, net_.Equip[j].DnNode);
+      numberEnds(k, j);
     }
   }
 
   void CountItems() {
     // Each record's end numbers, looked up once for the steps that follow.
+    // A number can change only by numbering a new name, so one kept from
+    // NumberFlowItemNodes is still the name's number.
+    auto numberOf = [&](int kept, std::string_view name) {
+      return kept == kNotLooked ? NumberOf(name) : kept < 1 || kept > net_.Comp.NumCompNodes ? 0 : kept;
+    };
     ends_.assign(static_cast<std::size_t>(net_.NumEquip) + 1, {0, 0});
     for (int j = 1; j <= net_.NumEquip; ++j) {
-      ends_[static_cast<std::size_t>(j)] = {NumberOf(net_.Equip[j].UpNode), NumberOf(net_.Equip[j].DnNode)};
+      const auto [up, down] = numberedEnds_[static_cast<std::size_t>(j)];
+      ends_[static_cast<std::size_t>(j)] = {numberOf(up, net_.Equip[j].UpNode), numberOf(down, net_.Equip[j].DnNode)};
     }
+    numberedEnds_ = {};
     for (int n = 1; n <= net_.Comp.NumCompNodes; ++n) net_.Comp.ItemCount[n] = 0;
     for (int j = 1; j <= net_.NumEquip; ++j) {
       if (const int u = Up(j)) ++net_.Comp.ItemCount[u];
@@ -340,6 +354,10 @@ class Compiler {
   NameIndex nodes_;     // compiled node names found at the equipment ends
   NameIndex numbered_;  // names that have a node number, with the number
   std::vector<std::pair<int, int>> ends_;  // by record: its up and down node numbers, 0 for none
+  // By record, the numbers its ends had when NumberFlowItemNodes numbered
+  // them, or kNotLooked.
+  static constexpr int kNotLooked = -1;
+  std::vector<std::pair<int, int>> numberedEnds_;
 };
 
 }  // namespace
