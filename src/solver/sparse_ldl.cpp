@@ -87,11 +87,13 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
   }
   Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> perm;
   {
-    Eigen::SparseMatrix<double, Eigen::ColMajor, int> pattern(n, n);
+    // The ordering reads the structure only: one-byte values keep its copies
+    // of the pattern small.
+    Eigen::SparseMatrix<signed char, Eigen::ColMajor, int> pattern(n, n);
     pattern.resizeNonZeros(static_cast<Eigen::Index>(inner.size()));
     std::copy(outer.begin(), outer.end(), pattern.outerIndexPtr());
     std::copy(inner.begin(), inner.end(), pattern.innerIndexPtr());
-    std::fill(pattern.valuePtr(), pattern.valuePtr() + inner.size(), 1.0);
+    std::fill(pattern.valuePtr(), pattern.valuePtr() + inner.size(), static_cast<signed char>(1));
     outer = {};
     inner = {};
     Eigen::AMDOrdering<int> amd;
