@@ -84,7 +84,7 @@ struct ItemTerms {
 // come from terms, worked out once per record for the pass (an item is
 // listed at both its ends), in tables of their own rather than from the
 // records themselves.
-template <bool kNewton, typename OffDiagonal>
+template <bool kNewton, bool kSparse, typename OffDiagonal>
 double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, const ItemTerms& terms,
                             OffDiagonal offDiagonal) {
   // The tables are read through their data: a store into FlowErr or Rhs
@@ -100,8 +100,10 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
     const double g = kNewton ? terms.coef[e] : terms.state[e].LinCoef;
     s = s - g;
     if (!OtherEndFixed(item.kind)) offDiagonal(item.other, g, it.Entry());
-    // Only a pump's end reads its rise.
-    b = AddKnownFlow(b, item.kind, g, PumpEnd(item.kind) ? equip[e].D1 : 0.0, press[item.other]);
+    // In a large system only a pump's end reads its rise: the record is
+    // then seldom in the cache.
+    const double p0 = !kSparse || PumpEnd(item.kind) ? equip[e].D1 : 0.0;
+    b = AddKnownFlow(b, item.kind, g, p0, press[item.other]);
     if constexpr (kNewton) {
       if (terms.squareLaw[e]) {
         const double known = terms.known[e];
@@ -302,7 +304,7 @@ void NodeSystem::AssembleSparse(Network& net) {
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     values[ldl_.DiagonalSlot(i - 1)] =
-        AssembleNodeEquation<kNewton>(net, i, walk.Next(i), terms, [&](int, double g, int entry) {
+        AssembleNodeEquation<kNewton, true>(net, i, walk.Next(i), terms, [&](int, double g, int entry) {
           const int slot = slots[entry / kNodeItemStride];
           if (slot >= 0) values[slot] += g;
         });
@@ -321,7 +323,7 @@ void NodeSystem::AssembleDense(Network& net) {
     const int pi = pos_[i];
     // An item between two solved nodes is listed at both; its coefficient
     // goes below the diagonal once, from the end ordered later.
-    w_[pi][pi] = AssembleNodeEquation<kNewton>(net, i, walk.Next(i), terms, [&](int o, double g, int) {
+    w_[pi][pi] = AssembleNodeEquation<kNewton, false>(net, i, walk.Next(i), terms, [&](int o, double g, int) {
       if (IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
     });
   }
