@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -275,6 +274,23 @@ class JsonWriter {
 
 // The member key: an array with one object per item, its members written by
 // writeMembers(item); a large array goes to the sink an object at a time.
+// Record numbers 1..count as a range (a plain one: not every compiler
+// takes the standard library's number ranges).
+struct Records {
+  struct Iterator {
+    int n;
+    int operator*() const { return n; }
+    Iterator& operator++() {
+      ++n;
+      return *this;
+    }
+    bool operator!=(const Iterator& o) const { return n != o.n; }
+  };
+  int count;
+  Iterator begin() const { return {1}; }
+  Iterator end() const { return {count + 1}; }
+};
+
 template <typename Items, typename WriteMembers>
 void ObjectArray(JsonWriter& w, TextSink& sink, std::string_view key, const Items& items, WriteMembers writeMembers) {
   w.Key(key);
@@ -515,8 +531,8 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
   w.Close('}');
   // Nodes and equipment only for a run that matched the nodes: the flows and
   // pressures are then this run's.
-  const auto nodes = std::views::iota(1, (run.hasResults ? CompNodeCount(net) : 0) + 1);
-  const auto equipment = std::views::iota(1, (run.hasResults ? EquipCount(net) : 0) + 1);
+  const Records nodes{run.hasResults ? CompNodeCount(net) : 0};
+  const Records equipment{run.hasResults ? EquipCount(net) : 0};
   ObjectArray(w, sink, "nodes", nodes, [&](int n) {
     NodeRow r = NodeAt(net, n);
     w.Member("name", std::move(r.name));
