@@ -17,8 +17,7 @@ namespace {
 class Compiler {
  public:
   Compiler(Network& net, CompileReporter& out, int maxNodes)
-      : net_(net), out_(out), maxNodes_(maxNodes), nodes_(static_cast<std::size_t>(NodeCount(net))),
-        numbered_(static_cast<std::size_t>(NodeCount(net))) {}
+      : net_(net), out_(out), maxNodes_(maxNodes), nodes_(static_cast<std::size_t>(NodeCount(net))) {}
 
   CompileOutcome Run() {
     if (net_.NumEquip == 0) {
@@ -171,21 +170,26 @@ class Compiler {
   bool CountNodes() {
     out_.Stage(CompileStage::kCountingNodes);
     if (net_.NumInOut == 0) return Fail(CompileEvent::kNoInOutlets);
+    endNodes_.assign(static_cast<std::size_t>(net_.NumEquip) + 1, {kNoNode, kNoNode});
     for (int j = 1; j <= net_.NumEquip; ++j) {
-      if (net_.Equip[j].EType != kInOut && !Collect(net_.Equip[j].UpNode)) return false;
-      if (!Collect(net_.Equip[j].DnNode)) return false;
+      auto& [up, down] = endNodes_[static_cast<std::size_t>(j)];
+      if (net_.Equip[j].EType != kInOut && !Collect(net_.Equip[j].UpNode, up)) return false;
+      if (!Collect(net_.Equip[j].DnNode, down)) return false;
     }
+    numberOfNode_.assign(nodes_.Size(), 0);
     net_.Comp.NumCompNodes = static_cast<int>(nodes_.Size());
     net_.Comp.NumUnknown = net_.Comp.NumCompNodes - net_.NumInOut;
     if (net_.Comp.NumUnknown == 0) return Fail(CompileEvent::kInvalidNetwork);
     SizeNodeTables(net_, net_.Comp.NumCompNodes, 0);
     return true;
   }
-  bool Collect(std::string_view name) {
+  // Finds or adds the node name; node becomes its place in nodes_.
+  bool Collect(std::string_view name, int& node) {
     if (static_cast<long long>(nodes_.Size()) >= maxNodes_) {
-      return nodes_.Contains(name) || Fail(CompileEvent::kTooManyNodes);
+      node = nodes_.Find(name);
+      return node >= 0 || Fail(CompileEvent::kTooManyNodes);
     }
-    nodes_.Insert(name, static_cast<int>(nodes_.Size()));
+    node = nodes_.Insert(name, static_cast<int>(nodes_.Size()));
     return true;
   }
 
@@ -201,9 +205,11 @@ class Compiler {
     return true;
   }
 
-  void Number(int k, std::string_view name) {
+  // Gives node (a place in nodes_) the number k unless it has one.
+  void Number(int k, int node, std::string_view name) {
     SetNodeName(k, name);
-    numbered_.Insert(name, k);
+    int& number = numberOfNode_[static_cast<std::size_t>(node)];
+    if (number == 0) number = k;
   }
   void SetNodeName(int k, std::string_view name) {
     // k can only fall outside the table while tied inlet/outlets are being
@@ -216,80 +222,66 @@ class Compiler {
   // first inlet/outlet whose node a later one shares is refused.
   bool NumberInOutNodes() {
     out_.Stage(CompileStage::kAssigningInOutNodes);
-    NameIndex later(static_cast<std::size_t>(net_.NumInOut));  // node -> its inlet/outlets still to come
-    std::vector<int> remaining;
+    std::vector<int> remaining(nodes_.Size(), 0);  // by node: its inlet/outlets still to come
     for (int j = 1; j <= net_.NumEquip; ++j) {
-      if (net_.Equip[j].EType != kInOut) continue;
-      const int at = later.Insert(net_.Equip[j].DnNode, static_cast<int>(remaining.size()));
-      if (static_cast<std::size_t>(at) == remaining.size()) remaining.push_back(0);
-      ++remaining[static_cast<std::size_t>(at)];
+      if (net_.Equip[j].EType == kInOut) ++remaining[static_cast<std::size_t>(DownNode(j))];
     }
     int k = net_.Comp.NumUnknown + 1;
     for (int j = 1; j <= net_.NumEquip; ++j) {
       if (net_.Equip[j].EType != kInOut) continue;
-      const std::string& node = net_.Equip[j].DnNode;
-      Number(k, node);
-      if (--remaining[static_cast<std::size_t>(later.Find(node))] > 0) return Fail(CompileEvent::kInOutletsTied, node);
+      const std::string& name = net_.Equip[j].DnNode;
+      Number(k, DownNode(j), name);
+      if (--remaining[static_cast<std::size_t>(DownNode(j))] > 0) return Fail(CompileEvent::kInOutletsTied, name);
       if (k == net_.Comp.NumCompNodes) break;
       ++k;
     }
     return true;
   }
 
-  // Numbers the name unless it has a number; returns the number it has.
-  int NumberEnd(int& k, std::string_view name) {
-    const auto [number, added] = numbered_.Emplace(name, k);
-    if (added) {
-      SetNodeName(k, name);
-      ++k;
-    }
-    return number;
+  // Numbers node (a place in nodes_) unless it has a number.
+  void NumberEnd(int& k, int node, std::string_view name) {
+    int& number = numberOfNode_[static_cast<std::size_t>(node)];
+    if (number != 0) return;
+    SetNodeName(k, name);
+    number = k++;
   }
 
   int Up(int j) const { return ends_[static_cast<std::size_t>(j)].first; }
   int Dn(int j) const { return ends_[static_cast<std::size_t>(j)].second; }
+  // A record's end nodes as places in nodes_ (kNoNode for an inlet/outlet's
+  // upstream end).
+  int UpNode(int j) const { return endNodes_[static_cast<std::size_t>(j)].first; }
+  int DownNode(int j) const { return endNodes_[static_cast<std::size_t>(j)].second; }
 
-  // The compiled number of a name, or 0 when it has none.
-  int NumberOf(std::string_view name) const {
-    const int n = numbered_.Find(name);
+  // The compiled number of a node (a place in nodes_), or 0 when it has none.
+  int NumberOf(int node) const {
+    const int n = node == kNoNode ? 0 : numberOfNode_[static_cast<std::size_t>(node)];
     return n < 1 || n > net_.Comp.NumCompNodes ? 0 : n;
   }
 
   // Pump ends first (suction before discharge), then the ends of pipes,
   // valves and untyped records in record order.
-  // The numbers found here are kept for the records' ends (numbered_), so
-  // that CountItems looks up only the ends numbered elsewhere.
   void NumberFlowItemNodes() {
-    numberedEnds_.assign(static_cast<std::size_t>(net_.NumEquip) + 1, {kNotLooked, kNotLooked});
-    auto numberEnds = [&](int& k, int j) {
-      const int up = NumberEnd(k, net_.Equip[j].UpNode);
-      numberedEnds_[static_cast<std::size_t>(j)] = {up, NumberEnd(k, net_.Equip[j].DnNode)};
-    };
     int k = 1;
     if (net_.NumPumps > 0) {
       out_.Stage(CompileStage::kAssigningPumpNodes);
-      for (int j = 1; j <= net_.NumPumps; ++j) numberEnds(k, j);
+      for (int j = 1; j <= net_.NumPumps; ++j) {
+        NumberEnd(k, UpNode(j), net_.Equip[j].UpNode);
+        NumberEnd(k, DownNode(j), net_.Equip[j].DnNode);
+      }
     }
     out_.Stage(CompileStage::kAssigningRemainder);
     for (int j = 1; j <= net_.NumEquip; ++j) {
       if (net_.Equip[j].EType >= kPump) continue;
-      numberEnds(k, j);
+      NumberEnd(k, UpNode(j), net_.Equip[j].UpNode);
+      NumberEnd(k, DownNode(j), net_.Equip[j].DnNode);
     }
   }
 
   void CountItems() {
-    // Each record's end numbers, looked up once for the steps that follow.
-    // A number can change only by numbering a new name, so one kept from
-    // NumberFlowItemNodes is still the name's number.
-    auto numberOf = [&](int kept, std::string_view name) {
-      return kept == kNotLooked ? NumberOf(name) : kept < 1 || kept > net_.Comp.NumCompNodes ? 0 : kept;
-    };
+    // Each record's end numbers, for the steps that follow.
     ends_.assign(static_cast<std::size_t>(net_.NumEquip) + 1, {0, 0});
-    for (int j = 1; j <= net_.NumEquip; ++j) {
-      const auto [up, down] = numberedEnds_[static_cast<std::size_t>(j)];
-      ends_[static_cast<std::size_t>(j)] = {numberOf(up, net_.Equip[j].UpNode), numberOf(down, net_.Equip[j].DnNode)};
-    }
-    numberedEnds_ = {};
+    for (int j = 1; j <= net_.NumEquip; ++j) ends_[static_cast<std::size_t>(j)] = {NumberOf(UpNode(j)), NumberOf(DownNode(j))};
     for (int n = 1; n <= net_.Comp.NumCompNodes; ++n) net_.Comp.ItemCount[n] = 0;
     for (int j = 1; j <= net_.NumEquip; ++j) {
       if (const int u = Up(j)) ++net_.Comp.ItemCount[u];
@@ -351,13 +343,13 @@ class Compiler {
   Network& net_;
   CompileReporter& out_;
   int maxNodes_;
-  NameIndex nodes_;     // compiled node names found at the equipment ends
-  NameIndex numbered_;  // names that have a node number, with the number
+  // The node names found at the equipment ends, each with its place in
+  // order of first appearance; by record, its ends' places (CountNodes).
+  NameIndex nodes_;
+  static constexpr int kNoNode = -1;
+  std::vector<std::pair<int, int>> endNodes_;
+  std::vector<int> numberOfNode_;          // by place: its node number, 0 for none yet
   std::vector<std::pair<int, int>> ends_;  // by record: its up and down node numbers, 0 for none
-  // By record, the numbers its ends had when NumberFlowItemNodes numbered
-  // them, or kNotLooked.
-  static constexpr int kNotLooked = -1;
-  std::vector<std::pair<int, int>> numberedEnds_;
 };
 
 }  // namespace
