@@ -14,6 +14,8 @@ std::size_t U(int i) { return static_cast<std::size_t>(i); }
 // From this many rows a nested dissection order is tried beside the
 // approximate minimum degree one, and kept when its factor is smaller.
 constexpr int kNestedDissectionRows = 20000;
+// From this many rows the factor is computed by supernodes.
+constexpr int kSupernodalRows = 20000;
 
 // The entries of L below the diagonal in the order node (position to row)
 // and pos (row to position): the column counts by the elimination tree.
@@ -65,7 +67,7 @@ bool NestedDissection(int n, const std::vector<int>& start, const std::vector<in
 }
 }  // namespace
 
-void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<int>& adj) {
+void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<int>& adj, LdlMethod method) {
   n_ = n;
   // The order: approximate minimum degree on the pattern.
   std::vector<Eigen::Triplet<double, int>> entries;
@@ -99,6 +101,36 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
     }
   }
 
+  OrderedUpperTriangle(start, adj);
+  TreeAndCounts();
+  supernodal_ = method == LdlMethod::kSupernodal || (method == LdlMethod::kChosen && n >= kSupernodalRows);
+  if (!supernodal_) {
+    super_ = SupernodalLdl{};
+    AnalyzeRowByRow();
+    return;
+  }
+  // Supernodes need the columns of each one together: the order becomes a
+  // postorder of its elimination tree (the same factor, renumbered).
+  PostorderTree();
+  OrderedUpperTriangle(start, adj);
+  TreeAndCounts();
+  super_.Analyze(n, ap_, ai_, parent_, lnz_);
+  parent_ = {};
+  lnz_ = {};
+  flag_ = {};
+  pattern_ = {};
+  lp_ = {};
+  li_ = {};
+  lx_ = {};
+  d_ = {};
+  rowStart_ = {};
+  rowCol_ = {};
+  rowAt_ = {};
+  y_.assign(U(n), 0.0);
+}
+
+void SparseLdl::OrderedUpperTriangle(const std::vector<int>& start, const std::vector<int>& adj) {
+  const int n = n_;
   // The upper triangle by column in the ordered numbering, rows ascending,
   // the diagonal last in each column.
   std::vector<int> count(U(n) + 1, 0);
@@ -138,7 +170,10 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
   diag_.assign(U(n), 0);
   for (int k = 0; k < n; ++k) diag_[U(k)] = ap_[U(k) + 1] - 1;
   ax_.assign(U(e), 0.0);
+}
 
+void SparseLdl::TreeAndCounts() {
+  const int n = n_;
   // The elimination tree and the column counts of L.
   parent_.assign(U(n), -1);
   lnz_.assign(U(n), 0);
@@ -154,6 +189,46 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
       }
     }
   }
+  entries_ = 0;
+  for (int k = 0; k < n; ++k) entries_ += lnz_[U(k)];
+}
+
+void SparseLdl::PostorderTree() {
+  const int n = n_;
+  // Children ascending, each subtree numbered before its root.
+  std::vector<int> head(U(n), -1), next(U(n), -1), stack, post;
+  stack.reserve(U(n));
+  post.reserve(U(n));
+  for (int j = n - 1; j >= 0; --j) {
+    const int p = parent_[U(j)];
+    if (p != -1) {
+      next[U(j)] = head[U(p)];
+      head[U(p)] = j;
+    }
+  }
+  for (int root = 0; root < n; ++root) {
+    if (parent_[U(root)] != -1) continue;
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const int p = stack.back();
+      const int c = head[U(p)];
+      if (c == -1) {
+        stack.pop_back();
+        post.push_back(p);
+      } else {
+        head[U(p)] = next[U(c)];
+        stack.push_back(c);
+      }
+    }
+  }
+  std::vector<int> node(U(n));
+  for (int k = 0; k < n; ++k) node[U(k)] = node_[U(post[U(k)])];
+  node_.swap(node);
+  for (int k = 0; k < n; ++k) pos_[U(node_[U(k)])] = k;
+}
+
+void SparseLdl::AnalyzeRowByRow() {
+  const int n = n_;
   lp_.assign(U(n) + 1, 0);
   for (int k = 0; k < n; ++k) lp_[U(k) + 1] = lp_[U(k)] + lnz_[U(k)];
   li_.assign(U(lp_[U(n)]), 0);
@@ -206,6 +281,7 @@ int SparseLdl::OffDiagonalSlot(int r, int c) const {
 }
 
 bool SparseLdl::Factor() {
+  if (supernodal_) return super_.Factor(ax_);
   // Up-looking: row k of L from the rows above it, over the pattern found
   // by Analyze. Each row leaves the work vector as it found it: zero.
   std::fill(y_.begin(), y_.end(), 0.0);
@@ -230,6 +306,12 @@ bool SparseLdl::Factor() {
 }
 
 void SparseLdl::Solve(double* b) {
+  if (supernodal_) {
+    for (int k = 0; k < n_; ++k) y_[U(k)] = b[node_[U(k)]];
+    super_.Solve(y_.data());
+    for (int k = 0; k < n_; ++k) b[node_[U(k)]] = y_[U(k)];
+    return;
+  }
   for (int k = 0; k < n_; ++k) y_[U(k)] = b[node_[U(k)]];
   for (int j = 0; j < n_; ++j) {
     const double yj = y_[U(j)];
