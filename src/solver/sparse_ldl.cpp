@@ -14,7 +14,8 @@ std::size_t U(int i) { return static_cast<std::size_t>(i); }
 // From this many rows a nested dissection order is tried beside the
 // approximate minimum degree one, and kept when its factor is smaller.
 constexpr int kNestedDissectionRows = 20000;
-// From this many rows the factor is computed by supernodes.
+// From this many rows the factor is computed by supernodes where its
+// columns are long enough for dense blocks to pay (see DenseEnough).
 constexpr int kSupernodalRows = 20000;
 
 // The entries of L below the diagonal in the order node (position to row)
@@ -103,7 +104,7 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
 
   OrderedUpperTriangle(start, adj);
   TreeAndCounts();
-  supernodal_ = method == LdlMethod::kSupernodal || (method == LdlMethod::kChosen && n >= kSupernodalRows);
+  supernodal_ = method == LdlMethod::kSupernodal || (method == LdlMethod::kChosen && n >= kSupernodalRows && DenseEnough());
   if (!supernodal_) {
     super_ = SupernodalLdl{};
     AnalyzeRowByRow();
@@ -191,6 +192,15 @@ void SparseLdl::TreeAndCounts() {
   }
   entries_ = 0;
   for (int k = 0; k < n; ++k) entries_ += lnz_[U(k)];
+}
+
+bool SparseLdl::DenseEnough() const {
+  // The mean column length of the factor weighted by each column's work
+  // (its length squared): about 2 on trees, where row by row is three times
+  // faster, and 50 to 130 on meshes and mixes, where supernodes are.
+  double work = 0;
+  for (int k = 0; k < n_; ++k) work += static_cast<double>(lnz_[U(k)]) * lnz_[U(k)];
+  return work >= 16.0 * static_cast<double>(entries_);
 }
 
 void SparseLdl::PostorderTree() {

@@ -46,6 +46,7 @@ class SparseLdl {
  private:
   void OrderedUpperTriangle(const std::vector<int>& start, const std::vector<int>& adj);
   void TreeAndCounts();
+  bool DenseEnough() const;
   void PostorderTree();
   void AnalyzeRowByRow();
 

@@ -31,13 +31,32 @@ void PackRight(const double* l, int nrow, int w, int p, int m1, double* t) {
 // C(i, j) = sum over k of A(i, k) T(k, j), k ascending, for the m1 columns
 // j and the m2 rows i >= j rounded down to a multiple of four (the entries
 // above are not needed). A is m2 rows of a block with leading dimension ld
-// and w columns; C has m2 rows. Each entry is one sum in a fixed order; the
-// loops over entries are independent, so vectorizing them changes no bits.
-void BlockProduct(int m2, int m1, int w, const double* a, int ld, const double* t, double* c) {
+// and w columns; C has m2 rows. Each entry is one sum in a fixed order, the
+// same whichever loop computes it; the loops over entries are independent,
+// so vectorizing them changes no bits. The function is also compiled for
+// wider vector units, used where the processor has them: the same
+// operations on each entry, more entries at a time (there is no fused
+// multiply-add: contraction is off).
+__attribute__((target_clones("avx2", "default"))) void BlockProduct(int m2, int m1, int w, const double* a, int ld,
+                                                                    const double* t, double* c) {
+  constexpr int kI = 8;
   for (int jb = 0; jb < m1; jb += kJ) {
     const double* tb = t + U(jb) * U(w);
     double* cb = c + U(jb) * U(m2);
     int i = jb;
+    for (; i + kI <= m2; i += kI) {
+      double acc[kJ][kI] = {};
+      for (int k = 0; k < w; ++k) {
+        const double* ak = a + U(k) * U(ld) + U(i);
+        const double* tk = tb + U(k) * kJ;
+        for (int jj = 0; jj < kJ; ++jj) {
+          for (int ii = 0; ii < kI; ++ii) acc[jj][ii] += ak[ii] * tk[jj];
+        }
+      }
+      for (int jj = 0; jj < kJ; ++jj) {
+        for (int ii = 0; ii < kI; ++ii) cb[U(jj) * U(m2) + U(i + ii)] = acc[jj][ii];
+      }
+    }
     for (; i + 4 <= m2; i += 4) {
       double acc[kJ][4] = {};
       for (int k = 0; k < w; ++k) {
