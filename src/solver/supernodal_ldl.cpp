@@ -13,16 +13,19 @@ constexpr int kMaxColumns = 64;
 // The block product works on four columns of its result at a time.
 constexpr int kJ = 4;
 int RoundUp(int m) { return (m + kJ - 1) / kJ * kJ; }
+// A supernode's own block is factored this many columns at a time.
+constexpr int kPanel = 8;
 
 // T, the right-hand factor of a block product, packed four columns at a
-// time: T(k, j) = D(k) L(p + j, k) for the m1 rows p.. of a supernode's
-// block l (nrow rows, w columns), zero past m1.
-void PackRight(const double* l, int nrow, int w, int p, int m1, double* t) {
+// time: T(k, j) = D(k) L(p + j, k) for the w columns k of block l (nrow
+// rows, column k's pivot in row d0 + k) and its m1 rows from p, zero past
+// m1.
+void PackRight(const double* l, int nrow, int w, int d0, int p, int m1, double* t) {
   for (int jb = 0; jb < m1; jb += kJ) {
     double* tb = t + U(jb) * U(w);
     for (int k = 0; k < w; ++k) {
       const double* lk = l + U(k) * U(nrow);
-      const double dk = lk[k];
+      const double dk = lk[d0 + k];
       for (int jj = 0; jj < kJ; ++jj) tb[U(k) * kJ + U(jj)] = jb + jj < m1 ? dk * lk[p + jb + jj] : 0.0;
     }
   }
@@ -88,12 +91,54 @@ void SupernodalLdl::Analyze(int n, const std::vector<int>& ap, const std::vector
   n_ = n;
   // Column j joins column j-1's supernode when it is j-1's parent and their
   // patterns below j agree (then one count is the other's plus one).
-  super_.assign(1, 0);
+  std::vector<int> first(1, 0);
   for (int j = 1; j < n; ++j) {
-    const bool same = parent[U(j) - 1] == j && counts[U(j) - 1] == counts[U(j)] + 1;
-    if (!same || j - super_.back() >= kMaxColumns) super_.push_back(j);
+    if (!(parent[U(j) - 1] == j && counts[U(j) - 1] == counts[U(j)] + 1)) first.push_back(j);
   }
-  if (n > 0) super_.push_back(n);
+  const int nf = n > 0 ? static_cast<int>(first.size()) : 0;
+  first.push_back(n);
+  // Small supernodes are merged into their parent where it follows them
+  // directly, at the price of some zeros in the blocks: fewer, larger block
+  // products. From the last to the first, so that a parent has taken in its
+  // own parent already. cols, rows: each (merged) block's shape; zeros:
+  // the zeros it holds.
+  std::vector<int> cols(U(nf)), rowsOf(U(nf)), up(U(nf), -1);
+  std::vector<long long> zeros(U(nf), 0);
+  std::vector<char> joinsNext(U(nf), 0);
+  std::vector<int> fundamentalOf(U(n));
+  for (int f = 0; f < nf; ++f) {
+    for (int j = first[U(f)]; j < first[U(f) + 1]; ++j) fundamentalOf[U(j)] = f;
+  }
+  for (int f = 0; f < nf; ++f) {
+    const int last = first[U(f) + 1] - 1;
+    cols[U(f)] = first[U(f) + 1] - first[U(f)];
+    rowsOf[U(f)] = cols[U(f)] + counts[U(last)];
+    up[U(f)] = parent[U(last)] == -1 ? -1 : fundamentalOf[U(parent[U(last)])];
+  }
+  for (int f = nf - 2; f >= 0; --f) {
+    if (up[U(f)] != f + 1) continue;
+    const long long c0 = cols[U(f)], r0 = rowsOf[U(f)], c1 = cols[U(f) + 1], r1 = rowsOf[U(f) + 1];
+    const long long c = c0 + c1, r = c0 + r1;
+    const long long z = zeros[U(f)] + zeros[U(f) + 1] + c0 * (c0 + r1 - r0);
+    const double share = static_cast<double>(z) / static_cast<double>(c * r - c * (c - 1) / 2);
+    if (c <= 4 || (c <= 16 && share < 0.8) || (c <= 48 && share < 0.1) || share < 0.05) {
+      joinsNext[U(f)] = 1;
+      cols[U(f)] = static_cast<int>(c);
+      rowsOf[U(f)] = static_cast<int>(r);
+      zeros[U(f)] = z;
+    }
+  }
+  // The supernodes: the merged runs, cut into blocks of at most kMaxColumns.
+  super_.assign(1, 0);
+  for (int f = 0; f < nf; ++f) {
+    if (f > 0 && joinsNext[U(f) - 1]) continue;
+    int g = f;
+    while (joinsNext[U(g)]) ++g;
+    const int end = first[U(g) + 1];
+    for (int j = first[U(f)] + kMaxColumns; j < end; j += kMaxColumns) super_.push_back(j);
+    super_.push_back(end);
+  }
+  if (n == 0) super_.assign(1, 0);
   ns_ = static_cast<int>(super_.size()) - 1;
   superOf_.assign(U(n), 0);
   for (int s = 0; s < ns_; ++s) {
@@ -161,6 +206,8 @@ void SupernodalLdl::Analyze(int n, const std::vector<int>& ap, const std::vector
     spx_[U(s) + 1] = spx_[U(s)] + U(ncol) * U(nrow);
     blockEntries_ += static_cast<long long>(ncol) * nrow - static_cast<long long>(ncol) * (ncol + 1) / 2;
     maxRows = std::max(maxRows, nrow);
+    cSize = std::max(cSize, U(nrow) * U(RoundUp(ncol)));
+    tSize = std::max(tSize, U(RoundUp(ncol)) * kPanel);
     // The block products this supernode makes: one for each supernode its
     // rows below its own columns reach.
     const int* srows = srow_.data() + spi_[U(s)];
@@ -216,7 +263,7 @@ bool SupernodalLdl::Factor(const std::vector<double>& ax) {
       int end = p;
       while (end < drow && drows[end] < l) ++end;
       const int m1 = end - p, m2 = drow - p;
-      PackRight(ld, drow, dcol, p, m1, t_.data());
+      PackRight(ld, drow, dcol, 0, p, m1, t_.data());
       BlockProduct(m2, m1, dcol, ld + p, drow, t_.data(), c_.data());
       for (int i = 0; i < m2; ++i) rel_[U(i)] = map_[U(drows[p + i])];
       for (int j = 0; j < m1; ++j) {
@@ -232,20 +279,35 @@ bool SupernodalLdl::Factor(const std::vector<double>& ax) {
       }
       d = dNext;
     }
-    // The supernode's own block, column by column: each column's pivot,
-    // its multipliers, and its update of the later columns of the block.
-    for (int k = 0; k < ncol; ++k) {
-      double* pk = ls + U(k) * U(nrow);
-      const double dk = pk[k];
-      if (!(dk < 0)) return false;
-      for (int i = k + 1; i < nrow; ++i) {
-        w_[U(i)] = pk[i];
-        pk[i] = w_[U(i)] / dk;
+    // The supernode's own block, kPanel columns at a time: each column's
+    // pivot, its multipliers and its update of the rest of those columns,
+    // then their update of the later columns as one block product.
+    for (int kb = 0; kb < ncol; kb += kPanel) {
+      const int ke = std::min(ncol, kb + kPanel);
+      for (int k = kb; k < ke; ++k) {
+        double* pk = ls + U(k) * U(nrow);
+        const double dk = pk[k];
+        if (!(dk < 0)) return false;
+        for (int i = k + 1; i < nrow; ++i) {
+          w_[U(i)] = pk[i];
+          pk[i] = w_[U(i)] / dk;
+        }
+        for (int j = k + 1; j < ke; ++j) {
+          const double t = w_[U(j)];
+          double* pj = ls + U(j) * U(nrow);
+          for (int i = j; i < nrow; ++i) pj[i] -= pk[i] * t;
+        }
       }
-      for (int j = k + 1; j < ncol; ++j) {
-        const double t = w_[U(j)];
-        double* pj = ls + U(j) * U(nrow);
-        for (int i = j; i < nrow; ++i) pj[i] -= pk[i] * t;
+      if (ke < ncol) {
+        const int m1 = ncol - ke, m2 = nrow - ke;
+        const double* lb = ls + U(kb) * U(nrow);
+        PackRight(lb, nrow, ke - kb, kb, ke, m1, t_.data());
+        BlockProduct(m2, m1, ke - kb, lb + ke, nrow, t_.data(), c_.data());
+        for (int j = 0; j < m1; ++j) {
+          double* pj = ls + U(ke + j) * U(nrow) + U(ke);
+          const double* cj = c_.data() + U(j) * U(m2);
+          for (int i = j; i < m2; ++i) pj[i] -= cj[i];
+        }
       }
     }
     if (ncol < nrow) {
