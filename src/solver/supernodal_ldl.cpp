@@ -266,10 +266,18 @@ bool SupernodalLdl::Factor(const std::vector<double>& ax) {
       PackRight(ld, drow, dcol, 0, p, m1, t_.data());
       BlockProduct(m2, m1, dcol, ld + p, drow, t_.data(), c_.data());
       for (int i = 0; i < m2; ++i) rel_[U(i)] = map_[U(drows[p + i])];
+      // The rows map in ascending order; where they are consecutive rows of
+      // this supernode too, the subtraction runs over a plain range.
+      const bool consecutive = rel_[U(m2) - 1] - rel_[0] == m2 - 1;
       for (int j = 0; j < m1; ++j) {
         double* col = ls + U(drows[p + j] - f) * U(nrow);
         const double* cj = c_.data() + U(j) * U(m2);
-        for (int i = j; i < m2; ++i) col[rel_[U(i)]] -= cj[i];
+        if (consecutive) {
+          double* at = col + rel_[0];
+          for (int i = j; i < m2; ++i) at[i] -= cj[i];
+        } else {
+          for (int i = j; i < m2; ++i) col[rel_[U(i)]] -= cj[i];
+        }
       }
       at_[U(d)] = end;
       if (end < drow) {
