@@ -31,57 +31,45 @@ void PackRight(const double* l, int nrow, int w, int d0, int p, int m1, double* 
   }
 }
 
+// Entries (i, j0..j0+3) of C for the R rows i0.. (see BlockProduct).
+template <int R>
+__attribute__((always_inline)) inline void BlockOfProduct(int i0, int j0, int m2, int w, const double* a, int ld, const double* t, double* c) {
+  const double* tb = t + U(j0) * U(w);
+  double acc[kJ][R] = {};
+  for (int k = 0; k < w; ++k) {
+    const double* ak = a + U(k) * U(ld) + U(i0);
+    const double* tk = tb + U(k) * kJ;
+    for (int jj = 0; jj < kJ; ++jj) {
+      for (int ii = 0; ii < R; ++ii) acc[jj][ii] += ak[ii] * tk[jj];
+    }
+  }
+  for (int jj = 0; jj < kJ; ++jj) {
+    for (int ii = 0; ii < R; ++ii) c[U(j0 + jj) * U(m2) + U(i0 + ii)] = acc[jj][ii];
+  }
+}
+
 // C(i, j) = sum over k of A(i, k) T(k, j), k ascending, for the m1 columns
-// j and the m2 rows i >= j rounded down to a multiple of four (the entries
-// above are not needed). A is m2 rows of a block with leading dimension ld
-// and w columns; C has m2 rows. Each entry is one sum in a fixed order, the
-// same whichever loop computes it; the loops over entries are independent,
-// so vectorizing them changes no bits. The function is also compiled for
-// wider vector units, used where the processor has them: the same
-// operations on each entry, more entries at a time (there is no fused
-// multiply-add: contraction is off).
+// j (rounded up to a multiple of four) and the m2 rows i >= j (and some
+// above, which are not needed). A is m2 rows of a block with leading
+// dimension ld and w columns; C has m2 rows. The rows are taken eight at a
+// time, each eight against all the columns, so that they stay in the
+// nearest cache. Each entry is one sum in a fixed order, the same whichever
+// loop computes it; the loops over entries are independent, so vectorizing
+// them changes no bits. The function is also compiled for wider vector
+// units, used where the processor has them: the same operations on each
+// entry, more entries at a time (there is no fused multiply-add:
+// contraction is off).
 __attribute__((target_clones("avx2", "default"))) void BlockProduct(int m2, int m1, int w, const double* a, int ld,
                                                                     const double* t, double* c) {
-  constexpr int kI = 8;
-  for (int jb = 0; jb < m1; jb += kJ) {
-    const double* tb = t + U(jb) * U(w);
-    double* cb = c + U(jb) * U(m2);
-    int i = jb;
-    for (; i + kI <= m2; i += kI) {
-      double acc[kJ][kI] = {};
-      for (int k = 0; k < w; ++k) {
-        const double* ak = a + U(k) * U(ld) + U(i);
-        const double* tk = tb + U(k) * kJ;
-        for (int jj = 0; jj < kJ; ++jj) {
-          for (int ii = 0; ii < kI; ++ii) acc[jj][ii] += ak[ii] * tk[jj];
-        }
-      }
-      for (int jj = 0; jj < kJ; ++jj) {
-        for (int ii = 0; ii < kI; ++ii) cb[U(jj) * U(m2) + U(i + ii)] = acc[jj][ii];
-      }
-    }
-    for (; i + 4 <= m2; i += 4) {
-      double acc[kJ][4] = {};
-      for (int k = 0; k < w; ++k) {
-        const double* ak = a + U(k) * U(ld) + U(i);
-        const double* tk = tb + U(k) * kJ;
-        for (int jj = 0; jj < kJ; ++jj) {
-          for (int ii = 0; ii < 4; ++ii) acc[jj][ii] += ak[ii] * tk[jj];
-        }
-      }
-      for (int jj = 0; jj < kJ; ++jj) {
-        for (int ii = 0; ii < 4; ++ii) cb[U(jj) * U(m2) + U(i + ii)] = acc[jj][ii];
-      }
-    }
-    for (; i < m2; ++i) {
-      double acc[kJ] = {};
-      for (int k = 0; k < w; ++k) {
-        const double ak = a[U(k) * U(ld) + U(i)];
-        const double* tk = tb + U(k) * kJ;
-        for (int jj = 0; jj < kJ; ++jj) acc[jj] += ak * tk[jj];
-      }
-      for (int jj = 0; jj < kJ; ++jj) cb[U(jj) * U(m2) + U(i)] = acc[jj];
-    }
+  int i = 0;
+  for (; i + 8 <= m2; i += 8) {
+    for (int jb = 0; jb < std::min(m1, i + 8); jb += kJ) BlockOfProduct<8>(i, jb, m2, w, a, ld, t, c);
+  }
+  for (; i + 4 <= m2; i += 4) {
+    for (int jb = 0; jb < std::min(m1, i + 4); jb += kJ) BlockOfProduct<4>(i, jb, m2, w, a, ld, t, c);
+  }
+  for (; i < m2; ++i) {
+    for (int jb = 0; jb < std::min(m1, i + 1); jb += kJ) BlockOfProduct<1>(i, jb, m2, w, a, ld, t, c);
   }
 }
 }  // namespace
