@@ -127,6 +127,27 @@ TEST(SparseLdl, SupernodesAndRowsAgreeAndAreRepeatable) {
   for (std::size_t i = 0; i < b2.size(); ++i) ASSERT_EQ(again[i], b2[i]) << i;
 }
 
+// On a tree the factor has about as many entries as the tree has pipes and
+// its columns are short: row by row is the faster way, and it is kept there
+// at any size, while a mesh of the same size goes by supernodes.
+TEST(SparseLdl, ChoosesSupernodesForMeshesNotForTrees) {
+  const int n = 30000;
+  std::vector<int> start(1, 0), adj;
+  for (int i = 0; i < n; ++i) {  // node i's parent is (i - 1) / 3
+    if (i > 0) adj.push_back((i - 1) / 3);
+    for (int c = 3 * i + 1; c <= 3 * i + 3 && c < n; ++c) adj.push_back(c);
+    start.push_back(static_cast<int>(adj.size()));
+  }
+  SparseLdl tree;
+  tree.Analyze(n, start, adj);
+  EXPECT_FALSE(tree.Supernodal());
+  EXPECT_LT(tree.FactorEntries(), 2 * n);
+  const Mesh mesh(174);  // 30,276 nodes
+  SparseLdl ldl;
+  ldl.Analyze(mesh.n, mesh.start, mesh.adj);
+  EXPECT_TRUE(ldl.Supernodal());
+}
+
 // A node whose couplings are all zero has a zero pivot: refused either way,
 // wherever it falls in the order, and the next good matrix factors again.
 TEST(SparseLdl, RefusesAPivotThatIsNotNegative) {
