@@ -104,7 +104,8 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
 
   OrderedUpperTriangle(start, adj);
   TreeAndCounts();
-  supernodal_ = method == LdlMethod::kSupernodal || (method == LdlMethod::kChosen && n >= kSupernodalRows && DenseEnough());
+  supernodal_ = method == LdlMethod::kSupernodal ||
+                (method == LdlMethod::kChosen && n >= kSupernodalRows && DenseEnough());
   if (!supernodal_) {
     super_ = SupernodalLdl{};
     AnalyzeRowByRow();

@@ -31,9 +31,18 @@ void PackRight(const double* l, int nrow, int w, int d0, int p, int m1, double* 
   }
 }
 
+// Where the processor family has wider vector units than its baseline, the
+// block product is compiled for them as well (see BlockProduct).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KALVO_WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define KALVO_WIDER_VECTORS
+#endif
+
 // Entries (i, j0..j0+3) of C for the R rows i0.. (see BlockProduct).
 template <int R>
-__attribute__((always_inline)) inline void BlockOfProduct(int i0, int j0, int m2, int w, const double* a, int ld, const double* t, double* c) {
+__attribute__((always_inline)) inline void BlockOfProduct(int i0, int j0, int m2, int w, const double* a, int ld,
+                                                          const double* t, double* c) {
   const double* tb = t + U(j0) * U(w);
   double acc[kJ][R] = {};
   for (int k = 0; k < w; ++k) {
@@ -59,8 +68,7 @@ __attribute__((always_inline)) inline void BlockOfProduct(int i0, int j0, int m2
 // units, used where the processor has them: the same operations on each
 // entry, more entries at a time (there is no fused multiply-add:
 // contraction is off).
-__attribute__((target_clones("avx2", "default"))) void BlockProduct(int m2, int m1, int w, const double* a, int ld,
-                                                                    const double* t, double* c) {
+KALVO_WIDER_VECTORS void BlockProduct(int m2, int m1, int w, const double* a, int ld, const double* t, double* c) {
   int i = 0;
   for (; i + 8 <= m2; i += 8) {
     for (int jb = 0; jb < std::min(m1, i + 8); jb += kJ) BlockOfProduct<8>(i, jb, m2, w, a, ld, t, c);

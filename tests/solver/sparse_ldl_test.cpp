@@ -160,7 +160,9 @@ TEST(SparseLdl, RefusesAPivotThatIsNotNegative) {
       mesh.Fill(ldl, x, b);
       auto& v = ldl.Values();
       v[U(ldl.DiagonalSlot(bad))] = 0.0;
-      for (int k = mesh.start[U(bad)]; k < mesh.start[U(bad) + 1]; ++k) v[U(ldl.OffDiagonalSlot(bad, mesh.adj[U(k)]))] = 0.0;
+      for (int k = mesh.start[U(bad)]; k < mesh.start[U(bad) + 1]; ++k) {
+        v[U(ldl.OffDiagonalSlot(bad, mesh.adj[U(k)]))] = 0.0;
+      }
       EXPECT_FALSE(ldl.Factor()) << bad;
       v[U(ldl.DiagonalSlot(bad))] = 1.0;  // positive
       EXPECT_FALSE(ldl.Factor()) << bad;
