@@ -201,7 +201,7 @@ bool SparseLdl::DenseEnough() const {
   // faster, and 50 to 130 on meshes and mixes, where supernodes are.
   double work = 0;
   for (int k = 0; k < n_; ++k) work += static_cast<double>(lnz_[U(k)]) * lnz_[U(k)];
-  return work >= 16.0 * static_cast<double>(entries_);
+  return entries_ > 0 && work >= 16.0 * static_cast<double>(entries_);
 }
 
 void SparseLdl::PostorderTree() {
@@ -317,22 +317,20 @@ bool SparseLdl::Factor() {
 }
 
 void SparseLdl::Solve(double* b) {
-  if (supernodal_) {
-    for (int k = 0; k < n_; ++k) y_[U(k)] = b[node_[U(k)]];
-    super_.Solve(y_.data());
-    for (int k = 0; k < n_; ++k) b[node_[U(k)]] = y_[U(k)];
-    return;
-  }
   for (int k = 0; k < n_; ++k) y_[U(k)] = b[node_[U(k)]];
-  for (int j = 0; j < n_; ++j) {
-    const double yj = y_[U(j)];
-    for (int p = lp_[U(j)]; p < lp_[U(j) + 1]; ++p) y_[U(li_[U(p)])] -= lx_[U(p)] * yj;
-  }
-  for (int j = 0; j < n_; ++j) y_[U(j)] /= d_[U(j)];
-  for (int j = n_ - 1; j >= 0; --j) {
-    double v = y_[U(j)];
-    for (int p = lp_[U(j)]; p < lp_[U(j) + 1]; ++p) v -= lx_[U(p)] * y_[U(li_[U(p)])];
-    y_[U(j)] = v;
+  if (supernodal_) {
+    super_.Solve(y_.data());
+  } else {
+    for (int j = 0; j < n_; ++j) {
+      const double yj = y_[U(j)];
+      for (int p = lp_[U(j)]; p < lp_[U(j) + 1]; ++p) y_[U(li_[U(p)])] -= lx_[U(p)] * yj;
+    }
+    for (int j = 0; j < n_; ++j) y_[U(j)] /= d_[U(j)];
+    for (int j = n_ - 1; j >= 0; --j) {
+      double v = y_[U(j)];
+      for (int p = lp_[U(j)]; p < lp_[U(j) + 1]; ++p) v -= lx_[U(p)] * y_[U(li_[U(p)])];
+      y_[U(j)] = v;
+    }
   }
   for (int k = 0; k < n_; ++k) b[node_[U(k)]] = y_[U(k)];
 }
