@@ -9,8 +9,8 @@
 // iteration only refactors the numbers. A system the screens can hold (up to
 // 100 solved nodes) is ordered by exact minimum degree and factored in fixed
 // tables; a larger one by approximate minimum degree (or, on large meshes,
-// nested dissection) in sparse storage sized once (SparseLdl). Either way no
-// iteration allocates.
+// nested dissection) in sparse storage sized once (SparseLdl: row by row,
+// or by supernodes on large meshes). Either way no iteration allocates.
 #pragma once
 
 #include <array>

@@ -18,6 +18,9 @@ std::size_t U(int i) { return static_cast<std::size_t>(i); }
 // makes next to no fill, and the dissection would cost more than the solve.
 constexpr int kNestedDissectionRows = 20000;
 constexpr long long kNestedDissectionFill = 2;
+// From this many rows the factor is computed by supernodes where its
+// columns are long enough for dense blocks to pay (see DenseEnough).
+constexpr int kSupernodalRows = 20000;
 
 // The entries of L below the diagonal in the order node (position to row)
 // and pos (row to position): the column counts by the elimination tree.
@@ -69,7 +72,7 @@ bool NestedDissection(int n, const std::vector<int>& start, const std::vector<in
 }
 }  // namespace
 
-void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<int>& adj) {
+void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<int>& adj, LdlMethod method) {
   n_ = n;
   // The order: approximate minimum degree on the pattern, given to the
   // ordering as compressed columns built straight from the adjacency (each
@@ -121,6 +124,37 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
     }
   }
 
+  OrderedUpperTriangle(start, adj);
+  TreeAndCounts();
+  supernodal_ = method == LdlMethod::kSupernodal ||
+                (method == LdlMethod::kChosen && n >= kSupernodalRows && DenseEnough());
+  if (!supernodal_) {
+    super_ = SupernodalLdl{};
+    AnalyzeRowByRow();
+    return;
+  }
+  // Supernodes need the columns of each one together: the order becomes a
+  // postorder of its elimination tree (the same factor, renumbered).
+  PostorderTree();
+  OrderedUpperTriangle(start, adj);
+  TreeAndCounts();
+  super_.Analyze(n, ap_, ai_, parent_, lnz_);
+  parent_ = {};
+  lnz_ = {};
+  flag_ = {};
+  pattern_ = {};
+  lp_ = {};
+  li_ = {};
+  lx_ = {};
+  d_ = {};
+  rowStart_ = {};
+  rowCol_ = {};
+  rowAt_ = {};
+  y_.assign(U(n), 0.0);
+}
+
+void SparseLdl::OrderedUpperTriangle(const std::vector<int>& start, const std::vector<int>& adj) {
+  const int n = n_;
   // The upper triangle by column in the ordered numbering, rows ascending,
   // the diagonal last in each column.
   std::vector<int> count(U(n) + 1, 0);
@@ -160,7 +194,10 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
   diag_.assign(U(n), 0);
   for (int k = 0; k < n; ++k) diag_[U(k)] = ap_[U(k) + 1] - 1;
   ax_.assign(U(e), 0.0);
+}
 
+void SparseLdl::TreeAndCounts() {
+  const int n = n_;
   // The elimination tree and the column counts of L.
   parent_.assign(U(n), -1);
   lnz_.assign(U(n), 0);
@@ -176,6 +213,55 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
       }
     }
   }
+  entries_ = 0;
+  for (int k = 0; k < n; ++k) entries_ += lnz_[U(k)];
+}
+
+bool SparseLdl::DenseEnough() const {
+  // The mean column length of the factor weighted by each column's work
+  // (its length squared): about 2 on trees, where row by row is three times
+  // faster, and 50 to 130 on meshes and mixes, where supernodes are.
+  double work = 0;
+  for (int k = 0; k < n_; ++k) work += static_cast<double>(lnz_[U(k)]) * lnz_[U(k)];
+  return entries_ > 0 && work >= 16.0 * static_cast<double>(entries_);
+}
+
+void SparseLdl::PostorderTree() {
+  const int n = n_;
+  // Children ascending, each subtree numbered before its root.
+  std::vector<int> head(U(n), -1), next(U(n), -1), stack, post;
+  stack.reserve(U(n));
+  post.reserve(U(n));
+  for (int j = n - 1; j >= 0; --j) {
+    const int p = parent_[U(j)];
+    if (p != -1) {
+      next[U(j)] = head[U(p)];
+      head[U(p)] = j;
+    }
+  }
+  for (int root = 0; root < n; ++root) {
+    if (parent_[U(root)] != -1) continue;
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const int p = stack.back();
+      const int c = head[U(p)];
+      if (c == -1) {
+        stack.pop_back();
+        post.push_back(p);
+      } else {
+        head[U(p)] = next[U(c)];
+        stack.push_back(c);
+      }
+    }
+  }
+  std::vector<int> node(U(n));
+  for (int k = 0; k < n; ++k) node[U(k)] = node_[U(post[U(k)])];
+  node_.swap(node);
+  for (int k = 0; k < n; ++k) pos_[U(node_[U(k)])] = k;
+}
+
+void SparseLdl::AnalyzeRowByRow() {
+  const int n = n_;
   lp_.assign(U(n) + 1, 0);
   for (int k = 0; k < n; ++k) lp_[U(k) + 1] = lp_[U(k)] + lnz_[U(k)];
   li_.assign(U(lp_[U(n)]), 0);
@@ -228,6 +314,7 @@ int SparseLdl::OffDiagonalSlot(int r, int c) const {
 }
 
 bool SparseLdl::Factor() {
+  if (supernodal_) return super_.Factor(ax_);
   // Up-looking: row k of L from the rows above it, over the pattern found
   // by Analyze. Each row leaves the work vector as it found it: zero.
   std::fill(y_.begin(), y_.end(), 0.0);
@@ -253,15 +340,19 @@ bool SparseLdl::Factor() {
 
 void SparseLdl::Solve(double* b) {
   for (int k = 0; k < n_; ++k) y_[U(k)] = b[node_[U(k)]];
-  for (int j = 0; j < n_; ++j) {
-    const double yj = y_[U(j)];
-    for (int p = lp_[U(j)]; p < lp_[U(j) + 1]; ++p) y_[U(li_[U(p)])] -= lx_[U(p)] * yj;
-  }
-  for (int j = 0; j < n_; ++j) y_[U(j)] /= d_[U(j)];
-  for (int j = n_ - 1; j >= 0; --j) {
-    double v = y_[U(j)];
-    for (int p = lp_[U(j)]; p < lp_[U(j) + 1]; ++p) v -= lx_[U(p)] * y_[U(li_[U(p)])];
-    y_[U(j)] = v;
+  if (supernodal_) {
+    super_.Solve(y_.data());
+  } else {
+    for (int j = 0; j < n_; ++j) {
+      const double yj = y_[U(j)];
+      for (int p = lp_[U(j)]; p < lp_[U(j) + 1]; ++p) y_[U(li_[U(p)])] -= lx_[U(p)] * yj;
+    }
+    for (int j = 0; j < n_; ++j) y_[U(j)] /= d_[U(j)];
+    for (int j = n_ - 1; j >= 0; --j) {
+      double v = y_[U(j)];
+      for (int p = lp_[U(j)]; p < lp_[U(j) + 1]; ++p) v -= lx_[U(p)] * y_[U(li_[U(p)])];
+      y_[U(j)] = v;
+    }
   }
   for (int k = 0; k < n_; ++k) b[node_[U(k)]] = y_[U(k)];
 }

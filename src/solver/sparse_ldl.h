@@ -2,19 +2,28 @@
 // the fill-reducing order (approximate minimum degree, or nested dissection
 // where that gives a smaller factor, on large meshes) and the pattern of
 // the factor are found once, and every factorization after that works in
-// storage sized then, so it allocates nothing.
+// storage sized then, so it allocates nothing. A small or thinly filled
+// system is factored row by row; a large one whose factor has dense parts
+// (a mesh) by supernodes (SupernodalLdl), chosen once by Analyze.
 #pragma once
 
 #include <vector>
 
+#include "solver/supernodal_ldl.h"
+
 namespace kalvo {
+
+// How the factor is computed: as Analyze chooses, or one way forced (for
+// measurements and tests).
+enum class LdlMethod { kChosen, kRowByRow, kSupernodal };
 
 class SparseLdl {
  public:
   // The system's pattern: for row r (0..n-1), the other rows adj[start[r]..
   // start[r+1]) it is coupled to (either order, repeats allowed). Finds the
-  // order and the factor's pattern.
-  void Analyze(int n, const std::vector<int>& start, const std::vector<int>& adj);
+  // order, the factor's pattern and the way it is computed.
+  void Analyze(int n, const std::vector<int>& start, const std::vector<int>& adj,
+               LdlMethod method = LdlMethod::kChosen);
 
   int Size() const { return n_; }
   // Where the coefficient of rows r and c (r != c) lives in Values(); -1 when
@@ -31,10 +40,20 @@ class SparseLdl {
   void Solve(double* b);
 
   // Entries of L below the diagonal, fill included.
-  long long FactorEntries() const { return lp_.empty() ? 0 : lp_.back(); }
+  long long FactorEntries() const { return entries_; }
+  bool Supernodal() const { return supernodal_; }
 
  private:
+  void OrderedUpperTriangle(const std::vector<int>& start, const std::vector<int>& adj);
+  void TreeAndCounts();
+  bool DenseEnough() const;
+  void PostorderTree();
+  void AnalyzeRowByRow();
+
   int n_ = 0;
+  bool supernodal_ = false;
+  long long entries_ = 0;
+  SupernodalLdl super_;
   std::vector<int> pos_, node_;      // row -> ordered position and back
   std::vector<int> ap_, ai_, diag_;  // upper triangle of the ordered matrix by column
   std::vector<double> ax_;

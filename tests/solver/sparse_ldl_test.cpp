@@ -1,6 +1,8 @@
-// The sparse factorization on a mesh large enough for the nested dissection
-// order: the system it solves is the one it was given, and the order kept
-// gives a factor no larger than minimum degree's alone would.
+// The sparse factorization on meshes large enough for the nested dissection
+// order and for supernodes: the system it solves is the one it was given,
+// the order kept gives a factor no larger than minimum degree's alone
+// would, the row by row and the supernodal factors agree, and a pivot that
+// is not negative is refused.
 #include "solver/sparse_ldl.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,56 @@
 
 namespace kalvo {
 namespace {
+
+std::size_t U(int i) { return static_cast<std::size_t>(i); }
+
+// A side x side mesh, each node coupled to its four neighbours, with a
+// second coupling to the node two columns on every seventh row (so that
+// the supernodes are not all alike).
+struct Mesh {
+  explicit Mesh(int side) : n(side * side) {
+    start.push_back(0);
+    for (int r = 0; r < side; ++r) {
+      for (int c = 0; c < side; ++c) {
+        for (auto [dr, dc] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+          if (r + dr >= 0 && r + dr < side && c + dc >= 0 && c + dc < side) adj.push_back((r + dr) * side + c + dc);
+        }
+        if (r % 7 == 3 && c + 2 < side) adj.push_back(r * side + c + 2);
+        if (r % 7 == 3 && c >= 2) adj.push_back(r * side + c - 2);
+        start.push_back(static_cast<int>(adj.size()));
+      }
+    }
+  }
+  // A negative definite node matrix, -(sum of its couplings + a little) on
+  // the diagonal, couplings between 0.2 and 1 off it, and b = A x for a
+  // known x.
+  void Fill(SparseLdl& ldl, std::vector<double>& x, std::vector<double>& b) const {
+    x.assign(U(n), 0.0);
+    b.assign(U(n), 0.0);
+    for (int i = 0; i < n; ++i) x[U(i)] = std::sin(0.37 * i) + 0.1 * (i % 13);
+    auto& v = ldl.Values();
+    auto coupling = [](int r, int c) { return 1.0 / (1 + (r + c) % 5); };
+    for (int r = 0; r < n; ++r) {
+      double diag = -0.01 * (1 + r % 3);
+      for (int k = start[U(r)]; k < start[U(r) + 1]; ++k) {
+        const int c = adj[U(k)];
+        v[U(ldl.OffDiagonalSlot(r, c))] = coupling(r, c);
+        b[U(r)] += coupling(r, c) * x[U(c)];
+        diag -= coupling(r, c);
+      }
+      v[U(ldl.DiagonalSlot(r))] = diag;
+      b[U(r)] += diag * x[U(r)];
+    }
+  }
+  int n;
+  std::vector<int> start, adj;
+};
+
+double WorstError(const std::vector<double>& got, const std::vector<double>& want) {
+  double worst = 0;
+  for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::fabs(got[i] - want[i]));
+  return worst;
+}
 
 TEST(SparseLdl, SolvesALargeMeshInItsChosenOrder) {
   const int side = 150, n = side * side;  // above the rows where nested dissection is tried
@@ -46,6 +98,80 @@ TEST(SparseLdl, SolvesALargeMeshInItsChosenOrder) {
   // Minimum degree alone leaves 546,416 entries below the diagonal of this
   // mesh's factor; the nested dissection order about 475,000.
   EXPECT_LT(ldl.FactorEntries(), 520000) << ldl.FactorEntries();
+}
+
+TEST(SparseLdl, SupernodesAndRowsAgreeAndAreRepeatable) {
+  const Mesh mesh(160);
+  SparseLdl rows, super;
+  rows.Analyze(mesh.n, mesh.start, mesh.adj, LdlMethod::kRowByRow);
+  super.Analyze(mesh.n, mesh.start, mesh.adj, LdlMethod::kSupernodal);
+  ASSERT_FALSE(rows.Supernodal());
+  ASSERT_TRUE(super.Supernodal());
+  // The same order and fill either way.
+  EXPECT_EQ(rows.FactorEntries(), super.FactorEntries());
+  std::vector<double> x, b1, b2;
+  mesh.Fill(rows, x, b1);
+  mesh.Fill(super, x, b2);
+  const std::vector<double> b = b2;
+  ASSERT_TRUE(rows.Factor());
+  ASSERT_TRUE(super.Factor());
+  rows.Solve(b1.data());
+  super.Solve(b2.data());
+  EXPECT_LT(WorstError(b1, x), 1e-9);
+  EXPECT_LT(WorstError(b2, x), 1e-9);
+  EXPECT_LT(WorstError(b1, b2), 1e-10);
+  // A second factorization of the same values gives the same bits.
+  std::vector<double> again = b;
+  ASSERT_TRUE(super.Factor());
+  super.Solve(again.data());
+  for (std::size_t i = 0; i < b2.size(); ++i) ASSERT_EQ(again[i], b2[i]) << i;
+}
+
+// On a tree the factor has about as many entries as the tree has pipes and
+// its columns are short: row by row is the faster way, and it is kept there
+// at any size, while a mesh of the same size goes by supernodes.
+TEST(SparseLdl, ChoosesSupernodesForMeshesNotForTrees) {
+  const int n = 30000;
+  std::vector<int> start(1, 0), adj;
+  for (int i = 0; i < n; ++i) {  // node i's parent is (i - 1) / 3
+    if (i > 0) adj.push_back((i - 1) / 3);
+    for (int c = 3 * i + 1; c <= 3 * i + 3 && c < n; ++c) adj.push_back(c);
+    start.push_back(static_cast<int>(adj.size()));
+  }
+  SparseLdl tree;
+  tree.Analyze(n, start, adj);
+  EXPECT_FALSE(tree.Supernodal());
+  EXPECT_LT(tree.FactorEntries(), 2 * n);
+  const Mesh mesh(174);  // 30,276 nodes
+  SparseLdl ldl;
+  ldl.Analyze(mesh.n, mesh.start, mesh.adj);
+  EXPECT_TRUE(ldl.Supernodal());
+}
+
+// A node whose couplings are all zero has a zero pivot: refused either way,
+// wherever it falls in the order, and the next good matrix factors again.
+TEST(SparseLdl, RefusesAPivotThatIsNotNegative) {
+  const Mesh mesh(150);
+  for (const LdlMethod method : {LdlMethod::kRowByRow, LdlMethod::kSupernodal}) {
+    SparseLdl ldl;
+    ldl.Analyze(mesh.n, mesh.start, mesh.adj, method);
+    for (const int bad : {0, mesh.n / 2 + 75, mesh.n - 1}) {
+      std::vector<double> x, b;
+      mesh.Fill(ldl, x, b);
+      auto& v = ldl.Values();
+      v[U(ldl.DiagonalSlot(bad))] = 0.0;
+      for (int k = mesh.start[U(bad)]; k < mesh.start[U(bad) + 1]; ++k) {
+        v[U(ldl.OffDiagonalSlot(bad, mesh.adj[U(k)]))] = 0.0;
+      }
+      EXPECT_FALSE(ldl.Factor()) << bad;
+      v[U(ldl.DiagonalSlot(bad))] = 1.0;  // positive
+      EXPECT_FALSE(ldl.Factor()) << bad;
+      mesh.Fill(ldl, x, b);
+      ASSERT_TRUE(ldl.Factor()) << bad;
+      ldl.Solve(b.data());
+      EXPECT_LT(WorstError(b, x), 1e-9);
+    }
+  }
 }
 
 }  // namespace
