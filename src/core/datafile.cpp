@@ -352,20 +352,31 @@ namespace {
 
 template <typename Contents>
 void Apply(Contents&& f, Network& net) {
+  // Contents handed over are moved from. A table of theirs that is as large
+  // as the network's own and holds no more than its records becomes the
+  // network's table whole, so that a large file's records are neither
+  // copied nor held twice; otherwise they move record by record (a vector's
+  // element is an lvalue whatever the vector is).
+  constexpr bool kMove = std::is_rvalue_reference_v<Contents&&>;
+  auto takesWhole = [](const auto& from, const auto& to, int count) {
+    return from.size() == static_cast<std::size_t>(count) + 1 && from.size() >= std::max(to.size(), SlotsFor(count));
+  };
+  bool equipTaken = false, nodesTaken = false;
+  if constexpr (kMove) {
+    if ((equipTaken = takesWhole(f.equip, net.Equip, f.NumEquip))) net.Equip.swap(f.equip);
+    if ((nodesTaken = takesWhole(f.nodes, net.Node, f.NumNodes))) net.Node.swap(f.nodes);
+  }
   TakeRecordCounts(net, f);
   net.NotCompiled = 1;
   net.Liquid.LiquidEntered = f.LiquidEntered;
   net.Liquid.Density = f.Density;
   net.Liquid.Viscosity = f.Viscosity;
   net.Liquid.LiquidName = f.LiquidName;
-  // Contents handed over are moved from, record by record (a vector's
-  // element is an lvalue whatever the vector is).
-  constexpr bool kMove = std::is_rvalue_reference_v<Contents&&>;
-  for (int i = 1; i <= f.NumEquip; ++i) {
+  for (int i = 1; !equipTaken && i <= f.NumEquip; ++i) {
     if constexpr (kMove) net.Equip[i] = std::move(f.equip[i]);
     else net.Equip[i] = f.equip[i];
   }
-  for (int i = 1; i <= f.NumNodes; ++i) {
+  for (int i = 1; !nodesTaken && i <= f.NumNodes; ++i) {
     if constexpr (kMove) net.Node[i] = std::move(f.nodes[i]);
     else net.Node[i] = f.nodes[i];
   }
