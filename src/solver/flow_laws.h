@@ -52,10 +52,10 @@ void UpdateFlowLawPass(Network& net, int count);
 // pressure count as none.
 inline constexpr double kRoundingUnits = 4;
 
-// The flow of record j from NodePress at its two ends with this iteration's
-// Conduct(j). Inline: it runs for every item in every iteration.
-inline double FlowFromPressures(const Network& net, int j) {
-  const Int16 type = net.Equip[j].EType;
+// The flow of record j, of the given type, from NodePress at its two ends
+// with this iteration's Conduct(j). Inline: it runs for every item in every
+// iteration.
+inline double FlowFromPressures(const Network& net, int j, Int16 type) {
   if (type != kPipe && type != kValve && type != kPump) return 0;
   const double pu = net.Sol.NodePress[net.Comp.UpNodeNo[j]];
   const double pv = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
@@ -71,6 +71,7 @@ inline double FlowFromPressures(const Network& net, int j) {
   if (!std::isfinite(q)) FlowFailure(net, j, std::isnan(q));
   return q;
 }
+inline double FlowFromPressures(const Network& net, int j) { return FlowFromPressures(net, j, net.Equip[j].EType); }
 
 // All three raise ArithmeticFailure instead of leaving an infinity or NaN in
 // the network; the record's fields are then as they were before the call.

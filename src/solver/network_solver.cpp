@@ -114,7 +114,9 @@ void UpdateFlowLaws(Network& net) {
   UpdateFlowLawPass(net, net.Comp.NumFlowItems);
 }
 
-void ApplySolution(Network& net) {
+void ApplySolution(Network& net) { ApplySolution(net, nullptr); }
+
+void ApplySolution(Network& net, const unsigned char* lawTypes) {
   const int unknown = net.Comp.NumUnknown, nodes = net.Comp.NumCompNodes;
   const int flowItems = net.Comp.NumFlowItems, records = net.NumEquip;
   // The tables through their data: each store would otherwise make every
@@ -134,7 +136,7 @@ void ApplySolution(Network& net) {
   for (int i = 1; i <= unknown; ++i) press[i] = rhs[i];
   for (int n = unknown + 1; n <= nodes; ++n) err[n] = 0;
   for (int j = 1; j <= flowItems; ++j) {
-    const double q = FlowFromPressures(net, j);
+    const double q = FlowFromPressures(net, j, lawTypes ? Int16{lawTypes[j]} : net.Equip[j].EType);
     state[j].Flow = q;
     err[up[j]] = err[up[j]] - q;
     err[down[j]] = q + err[down[j]];
@@ -224,7 +226,7 @@ IterationResult Iterate(Network& net, SolverRun& run,
   stage(IterationStage::kMatrixSolved);
   if (net.Sol.Singular != 0) return IterationResult::kSingular;
   try {
-    ApplySolution(net);
+    ApplySolution(net, run.equations.LawTypes().data());
   } catch (const ArithmeticFailure&) {
     for (std::size_t j = 0; j < items.size(); ++j) {
       net.Item[j].Flow = items[j].Flow;

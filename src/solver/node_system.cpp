@@ -132,12 +132,16 @@ ItemTerms TermsOf(const Network& net, const std::vector<unsigned char>& squareLa
   return {state, coef.data(), known.data(), squareLaw.data()};
 }
 
-// The pipes and valves by record: 1 where Newton's step takes the law's
-// derivative.
-void MarkSquareLaws(const Network& net, std::vector<unsigned char>& squareLaw) {
+// By record: its type where it has a flow law (a pipe, a valve, a pump),
+// else 0; and 1 for the pipes and valves, whose law Newton's step takes by
+// its derivative.
+void MarkLaws(const Network& net, std::vector<unsigned char>& lawType, std::vector<unsigned char>& squareLaw) {
+  lawType.assign(net.Equip.size(), 0);
   squareLaw.assign(net.Equip.size(), 0);
   for (std::size_t j = 0; j < net.Equip.size(); ++j) {
-    squareLaw[j] = net.Equip[j].EType == kPipe || net.Equip[j].EType == kValve;
+    const Int16 type = net.Equip[j].EType;
+    if (type == kPipe || type == kValve || type == kPump) lawType[j] = static_cast<unsigned char>(type);
+    squareLaw[j] = type == kPipe || type == kValve;
   }
 }
 
@@ -145,7 +149,7 @@ void MarkSquareLaws(const Network& net, std::vector<unsigned char>& squareLaw) {
 
 void NodeSystem::Analyze(const Network& net) {
   n_ = net.Comp.NumUnknown;
-  MarkSquareLaws(net, squareLaw_);
+  MarkLaws(net, lawType_, squareLaw_);
   coef_.assign(net.Item.size(), 0.0);
   known_.assign(net.Item.size(), 0.0);
   sparse_ = n_ > kMaxRecords;

@@ -66,6 +66,9 @@ class NodeSystem {
   // item's coefficient, and under Newton's step the known part of a pipe's
   // or valve's flow (NewtonSlope, NewtonKnown).
   const std::vector<unsigned char>& SquareLaws() const { return squareLaw_; }
+  // By record from Analyze: kPipe, kValve or kPump where it has a flow law,
+  // else 0 (the types as a table of a byte a record).
+  const std::vector<unsigned char>& LawTypes() const { return lawType_; }
   const std::vector<double>& Coefficients() const { return coef_; }
   const std::vector<double>& KnownFlows() const { return known_; }
   bool Newton() const { return newton_; }
@@ -91,6 +94,7 @@ class NodeSystem {
   SparseLdl ldl_;
   std::vector<int> itemSlot_;  // by NodeItems triple: where its coefficient goes, or -1
   std::vector<unsigned char> squareLaw_;  // by record: a pipe or a valve
+  std::vector<unsigned char> lawType_;    // by record: its type where it has a law, else 0
   std::vector<double> coef_, known_;      // by record: this assembly's terms (Terms)
   static constexpr int kMaxBelow = kMaxRecords * (kMaxRecords - 1) / 2;
 
