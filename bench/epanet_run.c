@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
   double t15 = now();
   e = EN_initH(ph, 0); long t; e = EN_runH(ph, &t);
   double t2 = now();
-  printf("openH %.3f s ", t15 - t1); t1 = t15;
   double it; EN_getstatistic(ph, EN_ITERATIONS, &it);
-  printf("read %.3f s initH+runH %.3f s iterations %.0f err %d\n", t1 - t0, t2 - t1, it, e);
+  printf("read %.3f s openH %.3f s initH+runH %.3f s total %.3f s iterations %.0f err %d\n", t1 - t0, t15 - t1,
+         t2 - t15, t2 - t0, it, e);
   return 0;
 }
