@@ -36,19 +36,17 @@
 #include "tui/menu.h"
 #include "core/numtext.h"
 #include "tui/screen.h"
+#include "support/files.h"
 
 extern char** environ;
 
 namespace kalvo {
 namespace {
 
+using testing::ReadFile;
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct RunResult {
   int status = -1;

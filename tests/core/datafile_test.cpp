@@ -20,17 +20,12 @@
 #include "compile/compiler.h"
 #include "core/errors.h"
 #include "solver/network_solver.h"
+#include "support/files.h"
 
 namespace kalvo {
 namespace {
 
-const std::string kExampleBytes =
-    "3,2,2,1,0,0,1,62.37,1.12,\"Water\"\r\n"
-    "\"IN\",\"\",\"A\",50,0,0,0,0,4\r\n"
-    "\"P1\",\"A\",\"B\",4,250,.0000375,0,0,1\r\n"
-    "\"OUT\",\"\",\"B\",0,0,0,0,0,4\r\n"
-    "\"A\",0,0\r\n"
-    "\"B\",0,0\r\n";
+const std::string& kExampleBytes = testing::kSmallNetworkBytes;
 
 void SetEquip(Network& n, int i, const char* name, const char* up, const char* dn, double d1, double d2,
               double d3, double d4, double d5, Int16 type) {

@@ -16,28 +16,17 @@
 #include <string>
 
 #include "core/errors.h"
+#include "support/files.h"
 
 namespace kalvo {
 namespace {
 
+using testing::ReadFile;
+using testing::WriteFile;
+
 namespace fs = std::filesystem;
 
-const std::string kExampleBytes =
-    "3,2,2,1,0,0,1,62.37,1.12,\"Water\"\r\n"
-    "\"IN\",\"\",\"A\",50,0,0,0,0,4\r\n"
-    "\"P1\",\"A\",\"B\",4,250,.0000375,0,0,1\r\n"
-    "\"OUT\",\"\",\"B\",0,0,0,0,0,4\r\n"
-    "\"A\",0,0\r\n"
-    "\"B\",0,0\r\n";
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+const std::string& kExampleBytes = testing::kSmallNetworkBytes;
 
 // Each test runs in an empty directory of its own.
 class SafeWriteTest : public ::testing::Test {

@@ -7,19 +7,14 @@
 
 #include "core/datafile.h"
 #include "support/entry_rig.h"
+#include "support/files.h"
 
 namespace kalvo {
 namespace {
 
 using testing::EntryRig;
 
-constexpr const char* kExampleFile =
-    "3,2,2,1,0,0,1,62.37,1.12,\"Water\"\r\n"
-    "\"IN\",\"\",\"A\",50,0,0,0,0,4\r\n"
-    "\"P1\",\"A\",\"B\",4,250,.0000375,0,0,1\r\n"
-    "\"OUT\",\"\",\"B\",0,0,0,0,0,4\r\n"
-    "\"A\",0,0\r\n"
-    "\"B\",0,0\r\n";
+const std::string& kExampleFile = testing::kSmallNetworkBytes;
 
 // The keys a user types for the example, from the data entry menu on.
 void TypeExample(EntryRig& rig) {

@@ -26,20 +26,16 @@
 #include "tui/menu.h"
 #include "core/numtext.h"
 #include "tui/screen.h"
+#include "support/files.h"
 
 namespace kalvo {
 namespace {
 
+using testing::ReadFile;
+
 namespace fs = std::filesystem;
 
 constexpr int kSnap = HeadlessTerminal::kSnapshot;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool RowHas(const Screen& s, int row, const std::string& text) {
   return s.RowText(row).find(text) != std::string::npos;
@@ -60,7 +56,7 @@ std::string Digest(const ProgramState& st) {
 }
 
 // Runs in a directory of its own, so KALVO.PRN is the test's.
-class PrintScreenTest : public testing::Test {
+class PrintScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WindowLayer& w = con.win();
@@ -71,7 +67,7 @@ class PrintScreenTest : public testing::Test {
     home_ = fs::current_path();
     dir_ = fs::temp_directory_path() /
            ("kalvo_print_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
@@ -234,7 +230,7 @@ TEST_F(PrintScreenTest, FaultShowsTheErrorWindowAndKeepsTheNetwork) {
       {true, 4000, kErrOutOfPaper},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.results ? "results" : "data") << " at byte " << c.failAt
+    SCOPED_TRACE(::testing::Message() << (c.results ? "results" : "data") << " at byte " << c.failAt
                                     << ", error " << c.number);
     HeadlessTerminal t;
     Console cn{t};
