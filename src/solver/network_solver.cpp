@@ -114,9 +114,7 @@ void UpdateFlowLaws(Network& net) {
   UpdateFlowLawPass(net, net.Comp.NumFlowItems);
 }
 
-void ApplySolution(Network& net) { ApplySolution(net, nullptr); }
-
-void ApplySolution(Network& net, const unsigned char* lawTypes) {
+void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes) {
   const int unknown = net.Comp.NumUnknown, nodes = net.Comp.NumCompNodes;
   const int flowItems = net.Comp.NumFlowItems, records = net.NumEquip;
   // The tables through their data: each store would otherwise make every
@@ -136,7 +134,7 @@ void ApplySolution(Network& net, const unsigned char* lawTypes) {
   for (int i = 1; i <= unknown; ++i) press[i] = rhs[i];
   for (int n = unknown + 1; n <= nodes; ++n) err[n] = 0;
   for (int j = 1; j <= flowItems; ++j) {
-    const double q = FlowFromPressures(net, j, lawTypes ? Int16{lawTypes[j]} : net.Equip[j].EType);
+    const double q = FlowFromPressures(net, j, Int16{lawTypes[static_cast<std::size_t>(j)]});
     state[j].Flow = q;
     err[up[j]] = err[up[j]] - q;
     err[down[j]] = q + err[down[j]];
@@ -169,14 +167,14 @@ namespace {
 // errors stay those of the laws' own flows at the new pressures
 // (ApplySolution).
 void NewtonFlows(Network& net, const NodeSystem& equations) {
-  const std::vector<unsigned char>& squareLaw = equations.SquareLaws();
+  const std::vector<unsigned char>& lawType = equations.LawTypes();
   const std::vector<double>& coef = equations.Coefficients();
   const std::vector<double>& known = equations.KnownFlows();
   const double* const press = net.Sol.NodePress.data();
   ItemState* const state = net.Item.data();
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     const std::size_t e = static_cast<std::size_t>(j);
-    if (!squareLaw[e]) continue;
+    if (!SquareLaw(lawType[e])) continue;
     const double dp = press[net.Comp.UpNodeNo[e]] - press[net.Comp.DnNodeNo[e]];
     // This iteration's coefficients (UpdateFlowLaws) at the flow it started
     // from, as the equations took them.
@@ -226,7 +224,7 @@ IterationResult Iterate(Network& net, SolverRun& run,
   stage(IterationStage::kMatrixSolved);
   if (net.Sol.Singular != 0) return IterationResult::kSingular;
   try {
-    ApplySolution(net, run.equations.LawTypes().data());
+    ApplySolution(net, run.equations.LawTypes());
   } catch (const ArithmeticFailure&) {
     for (std::size_t j = 0; j < items.size(); ++j) {
       net.Item[j].Flow = items[j].Flow;

@@ -50,10 +50,9 @@ void InitFlowLaws(Network& net);
 
 // The steps of one iteration, in order. Iterate runs them all.
 void UpdateFlowLaws(Network& net);
-void ApplySolution(Network& net);  // pressures, flows, FlowErr, MaxErr
-// The same with the records' law types from a table (NodeSystem::LawTypes)
-// rather than from the records.
-void ApplySolution(Network& net, const unsigned char* lawTypes);
+// Pressures, flows, FlowErr, MaxErr from the solved equations; the records'
+// law types come from NodeSystem::LawTypes.
+void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes);
 
 // How the iteration linearises the laws: the secant through the present
 // flow (the screens' iteration), or Newton's step (the command line's for

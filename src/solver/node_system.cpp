@@ -66,13 +66,13 @@ constexpr bool PumpEnd(int kind) {
 }
 
 // By record, for one assembly: the coefficient each item enters with, and
-// for the pipes and valves (squareLaw) under Newton's step the part of the
+// for the pipes and valves (SquareLaw) under Newton's step the part of the
 // flow that does not follow the pressures.
 struct ItemTerms {
   const ItemState* state;  // the secant coefficients, LinCoef
   const double* coef;      // Newton's coefficients
   const double* known;
-  const unsigned char* squareLaw;
+  const unsigned char* lawType;
 };
 
 // Equation i over the node's triples with this iteration's coefficients
@@ -105,7 +105,7 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
     const double p0 = !kSparse || PumpEnd(item.kind) ? equip[e].D1 : 0.0;
     b = AddKnownFlow(b, item.kind, g, p0, press[item.other]);
     if constexpr (kNewton) {
-      if (terms.squareLaw[e]) {
+      if (SquareLaw(terms.lawType[e])) {
         const double known = terms.known[e];
         b = b - (up[e] == i ? -known : known);
       }
@@ -119,29 +119,27 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
 // The terms of every record for one assembly: the secant's are the records'
 // own LinCoef; Newton's go into coef and known (sized by Analyze).
 template <bool kNewton>
-ItemTerms TermsOf(const Network& net, const std::vector<unsigned char>& squareLaw, std::vector<double>& coef,
+ItemTerms TermsOf(const Network& net, const std::vector<unsigned char>& lawType, std::vector<double>& coef,
                   std::vector<double>& known) {
   const ItemState* const state = net.Item.data();
   if constexpr (kNewton) {
     for (std::size_t e = 0; e < coef.size(); ++e) {
       const double lin = state[e].LinCoef;
-      coef[e] = NewtonSlope(squareLaw[e] != 0, lin);
-      if (squareLaw[e]) known[e] = NewtonKnown(state[e].Flow, coef[e], lin);
+      const bool square = SquareLaw(lawType[e]);
+      coef[e] = NewtonSlope(square, lin);
+      if (square) known[e] = NewtonKnown(state[e].Flow, coef[e], lin);
     }
   }
-  return {state, coef.data(), known.data(), squareLaw.data()};
+  return {state, coef.data(), known.data(), lawType.data()};
 }
 
 // By record: its type where it has a flow law (a pipe, a valve, a pump),
-// else 0; and 1 for the pipes and valves, whose law Newton's step takes by
-// its derivative.
-void MarkLaws(const Network& net, std::vector<unsigned char>& lawType, std::vector<unsigned char>& squareLaw) {
+// else 0.
+void MarkLaws(const Network& net, std::vector<unsigned char>& lawType) {
   lawType.assign(net.Equip.size(), 0);
-  squareLaw.assign(net.Equip.size(), 0);
   for (std::size_t j = 0; j < net.Equip.size(); ++j) {
     const Int16 type = net.Equip[j].EType;
     if (type == kPipe || type == kValve || type == kPump) lawType[j] = static_cast<unsigned char>(type);
-    squareLaw[j] = type == kPipe || type == kValve;
   }
 }
 
@@ -149,7 +147,7 @@ void MarkLaws(const Network& net, std::vector<unsigned char>& lawType, std::vect
 
 void NodeSystem::Analyze(const Network& net) {
   n_ = net.Comp.NumUnknown;
-  MarkLaws(net, lawType_, squareLaw_);
+  MarkLaws(net, lawType_);
   coef_.assign(net.Item.size(), 0.0);
   known_.assign(net.Item.size(), 0.0);
   sparse_ = n_ > kMaxRecords;
@@ -304,7 +302,7 @@ void NodeSystem::AssembleSparse(Network& net) {
   std::fill(w.begin(), w.end(), 0.0);
   double* const values = w.data();
   const int* const slots = itemSlot_.data();
-  const ItemTerms terms = TermsOf<kNewton>(net, squareLaw_, coef_, known_);
+  const ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_);
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     values[ldl_.DiagonalSlot(i - 1)] =
@@ -321,7 +319,7 @@ void NodeSystem::AssembleDense(Network& net) {
     w_[k][k] = 0;
     for (int x = start_[k]; x < start_[k + 1]; ++x) w_[rows_[x]][k] = 0;
   }
-  const ItemTerms terms = TermsOf<kNewton>(net, squareLaw_, coef_, known_);
+  const ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_);
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     const int pi = pos_[i];

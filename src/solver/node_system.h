@@ -42,6 +42,9 @@ inline double AddKnownFlow(double b, int kind, double g, double p0, double pOthe
 // LinCoef: half of it for a pipe's or a valve's law (squareLaw), the secant
 // itself for a pump's.
 inline double NewtonSlope(bool squareLaw, double linCoef) { return squareLaw ? 0.5 * linCoef : linCoef; }
+// Whether a record's law type (NodeSystem::LawTypes) is a pipe's or a
+// valve's, whose drop goes as the square of the flow.
+inline bool SquareLaw(unsigned char lawType) { return lawType == kPipe || lawType == kValve; }
 // The part of an item's flow that does not follow the pressures,
 // Q - p dP(Q), with p its Newton coefficient; 0 for an item without a law.
 inline double NewtonKnown(double flow, double p, double linCoef) {
@@ -62,13 +65,12 @@ class NodeSystem {
   // of their laws instead of the secant (see node_system.cpp).
   void Assemble(Network& net);
   void SetNewton(bool newton) { newton_ = newton; }
-  // By record, as the last Assemble took them: the pipes and valves, each
-  // item's coefficient, and under Newton's step the known part of a pipe's
-  // or valve's flow (NewtonSlope, NewtonKnown).
-  const std::vector<unsigned char>& SquareLaws() const { return squareLaw_; }
   // By record from Analyze: kPipe, kValve or kPump where it has a flow law,
   // else 0 (the types as a table of a byte a record).
   const std::vector<unsigned char>& LawTypes() const { return lawType_; }
+  // By record, as the last Assemble took them: each item's coefficient, and
+  // under Newton's step the known part of a pipe's or valve's flow
+  // (NewtonSlope, NewtonKnown).
   const std::vector<double>& Coefficients() const { return coef_; }
   const std::vector<double>& KnownFlows() const { return known_; }
   bool Newton() const { return newton_; }
@@ -93,7 +95,6 @@ class NodeSystem {
   bool newton_ = false;
   SparseLdl ldl_;
   std::vector<int> itemSlot_;  // by NodeItems triple: where its coefficient goes, or -1
-  std::vector<unsigned char> squareLaw_;  // by record: a pipe or a valve
   std::vector<unsigned char> lawType_;    // by record: its type where it has a law, else 0
   std::vector<double> coef_, known_;      // by record: this assembly's terms (Terms)
   static constexpr int kMaxBelow = kMaxRecords * (kMaxRecords - 1) / 2;
