@@ -7,7 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "cli/network_json.h"
+#include "exchange/finite_values.h"
+#include "exchange/network_json.h"
 #include "cli/progress.h"
 #include "compile/compiler.h"
 #include "core/errors.h"
@@ -188,6 +189,12 @@ std::vector<std::string> WarningLines(const Network& net, const std::vector<RunW
     }
   }
   return lines;
+}
+
+void RefuseNonFinite(const std::string& path, const Network& net, bool results) {
+  if (const std::optional<std::string> bad = FindNonFiniteValue(net, results)) {
+    throw CommandFailure{kExitNotSolved, path + ": " + *bad};
+  }
 }
 
 }  // namespace kalvo::cli

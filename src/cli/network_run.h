@@ -96,4 +96,8 @@ std::vector<std::string> WarningLines(const Network& net, const std::vector<RunW
 // The name of compiled node MaxErrNode, or "" when it is out of range.
 std::string MaxErrNodeName(const Network& net);
 
+// Throws CommandFailure with status 1 naming path and the value that
+// FindNonFiniteValue finds.
+void RefuseNonFinite(const std::string& path, const Network& net, bool results);
+
 }  // namespace kalvo::cli

@@ -101,6 +101,11 @@ inline std::string TypeCapsBlank(Int16 code, std::string_view otherwise) {
   return t ? std::string(t->caps) + ' ' : std::string(otherwise);
 }
 
+// "AT PIPE PA": the equipment by type and name, the name in full.
+inline std::string EquipmentWhereText(const Network& net, int j) {
+  return "AT " + TypeCapsBlank(net.Equip[j].EType, "EQUIPMENT ") + net.Equip[j].EName;
+}
+
 // What is wrong with a value for its limit.
 enum class ValueFault {
   kNone,

@@ -1,16 +1,14 @@
-#include "cli/finite_values.h"
+#include "exchange/finite_values.h"
 
 #include <cmath>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "cli/network_run.h"
 #include "core/equipment_types.h"
 #include "core/errors.h"
-#include "solver/flow_laws.h"
 
-namespace kalvo::cli {
+namespace kalvo {
 
 namespace {
 
@@ -64,10 +62,4 @@ std::optional<std::string> FindNonFiniteValue(const Network& net, bool results) 
   return std::nullopt;
 }
 
-void RefuseNonFinite(const std::string& path, const Network& net, bool results) {
-  if (const std::optional<std::string> bad = FindNonFiniteValue(net, results)) {
-    throw CommandFailure{kExitNotSolved, path + ": " + *bad};
-  }
-}
-
-}  // namespace kalvo::cli
+}  // namespace kalvo

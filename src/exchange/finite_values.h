@@ -8,7 +8,7 @@
 
 #include "core/network.h"
 
-namespace kalvo::cli {
+namespace kalvo {
 
 // The first value of the network that an output carries and that is not a
 // finite number, named by item and field in the solver's words for an
@@ -18,8 +18,4 @@ namespace kalvo::cli {
 // and their difference, the nodes' pressures and flow errors.
 std::optional<std::string> FindNonFiniteValue(const Network& net, bool results);
 
-// Throws CommandFailure with status 1 naming path and the value that
-// FindNonFiniteValue finds.
-void RefuseNonFinite(const std::string& path, const Network& net, bool results);
-
-}  // namespace kalvo::cli
+}  // namespace kalvo

@@ -1,4 +1,4 @@
-#include "cli/network_json.h"
+#include "exchange/network_json.h"
 
 #include <array>
 #include <cmath>
@@ -9,17 +9,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "report/results_formats.h"
 #include "core/cp437.h"
 #include "core/equipment_types.h"
 #include "core/flow_formulas.h"
 #include "core/records.h"
 
-namespace kalvo::cli {
+namespace kalvo {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// A name's code page 437 bytes as UTF-8, its control characters kept as
+// data for the JSON writer to escape.
+std::string NameUtf8(std::string_view name) { return Cp437ToUtf8(name, ControlCodes::kKept); }
 
 // A stored value the type gives no meaning is written under its own name
 // (DataFieldNames has none for it).
@@ -305,4 +308,4 @@ void ReadNetworkJson(std::string_view text, Network& net) {
   net.NotCompiled = 1;
 }
 
-}  // namespace kalvo::cli
+}  // namespace kalvo

@@ -133,23 +133,6 @@ ArithmeticFailure::ArithmeticFailure(Int16 number, int place, int equip, std::st
       where(std::move(where)),
       cause(std::move(cause)) {}
 
-std::string ArithmeticKindText(Int16 number) {
-  switch (number) {
-    case kErrDivisionByZero:
-      return "DIVISION BY ZERO";
-    case kErrOverflow:
-      return "OVERFLOW";
-    case kErrIllegalFunctionCall:
-      return "INVALID OPERATION";
-    default:
-      return "ARITHMETIC ERROR";
-  }
-}
-
-std::string EquipmentWhereText(const Network& net, int j) {
-  return "AT " + TypeCapsBlank(net.Equip[j].EType, "EQUIPMENT ") + net.Equip[j].EName;
-}
-
 namespace {
 
 // A pipe's two powers in its initial law depend only on its diameter within

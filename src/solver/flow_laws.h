@@ -8,7 +8,8 @@
 #include <limits>
 #include <string>
 
-#include "core/errors.h"
+#include "core/equipment_types.h"  // EquipmentWhereText
+#include "core/errors.h"  // ArithmeticKindText
 #include "core/network.h"
 
 namespace kalvo {
@@ -26,10 +27,6 @@ struct ArithmeticFailure : RunTimeError {
   std::string cause;  // "LENGTH IS 0"
 };
 
-// Text of the kind of failure for its error number.
-std::string ArithmeticKindText(Int16 number);
-// "AT PIPE PA": the equipment by type and name, the name in full.
-std::string EquipmentWhereText(const Network& net, int j);
 
 // Once per run for record j (1..NumFlowItems): the initial flow and the
 // per-type coefficients; a pipe's D4 and D5 are overwritten.

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/network_json.h"
+#include "exchange/network_json.h"
 #include "core/datafile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
