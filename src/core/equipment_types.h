@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,12 +37,17 @@ struct EquipField {
   FieldLimit limit = FieldLimit::kNone;
 };
 
+// Which law an item follows; kNone for a kind that fixes the pressure of
+// its node instead. The solver gives each its functions.
+enum class EquipLaw : std::uint8_t { kNone, kPipe, kValve, kPump };
+
 struct EquipType {
   Int16 code;
   std::string_view word;   // "pipe", "inlet/outlet": the results, the drawing
   std::string_view caps;   // "PIPE", "IN/OUTLET": messages and report columns
   std::string_view title;  // "Pipe", "Inlet/Outlet": the screens
   std::array<EquipField, 5> fields;  // D1..D5
+  EquipLaw law = EquipLaw::kNone;
 };
 
 namespace equipment_types_detail {
@@ -61,19 +67,46 @@ inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
          {"ROUGHNESS", "Absolute Roughness [ft]", Quantity::kNone, "", false, kNotNegative},
          // D4 and D5 hold the solver's powers of the diameter.
          {},
-         {}}}},
+         {}}},
+       EquipLaw::kPipe},
       {kValve, "valve", "VALVE", "Valve",
-       {{{"CV", "Valve Cv", Quantity::kValveCoefficient, "", true, kPositive}, {}, {}, {}, {}}}},
+       {{{"CV", "Valve Cv", Quantity::kValveCoefficient, "", true, kPositive}, {}, {}, {}, {}}},
+       EquipLaw::kValve},
+      // The curve's pressures are rises across the pump, as the law uses
+      // them; the screens keep their words.
       {kPump, "pump", "PUMP", "Pump",
-       {{{"BLOCK PRESSURE", "Block Pressure [psia]", Quantity::kAbsPressure, "block_pressure", true, kFinite},
-         {"PRESSURE AT 50%", "Press. at 50% rated flow", Quantity::kAbsPressure, "pressure_50", true, kFinite},
-         {"PRESSURE AT 100%", "Press. at 100% rated flow", Quantity::kAbsPressure, "pressure_100", true, kFinite},
-         {"PRESSURE AT 150%", "Press. at 150% rated flow", Quantity::kAbsPressure, "pressure_150", true, kFinite},
-         {"RATED FLOW", "Rated Flow [gpm]", Quantity::kFlow, "rated_flow", true, kPositive}}}},
+       {{{"BLOCK PRESSURE", "Block Pressure [psia]", Quantity::kPressureDiff, "shutoff_rise", true, kFinite},
+         {"PRESSURE AT 50%", "Press. at 50% rated flow", Quantity::kPressureDiff, "rise_50", true, kFinite},
+         {"PRESSURE AT 100%", "Press. at 100% rated flow", Quantity::kPressureDiff, "rise_100", true, kFinite},
+         {"PRESSURE AT 150%", "Press. at 150% rated flow", Quantity::kPressureDiff, "rise_150", true, kFinite},
+         {"RATED FLOW", "Rated Flow [gpm]", Quantity::kFlow, "rated_flow", true, kPositive}}},
+       EquipLaw::kPump},
       {kInOut, "inlet/outlet", "IN/OUTLET", "Inlet/Outlet",
        {{{"PRESSURE", "Pressure [psig]", Quantity::kGaugePressure, "pressure", true, kFinite}, {}, {}, {}, {}}}},
   }};
 }();
+
+// The keys a JSON network used to give fields whose key has changed, still
+// read: a pump's curve, once named as absolute pressures, is a rise.
+struct FormerKey {
+  Int16 code;
+  int d;  // the field, 1..5
+  std::string_view meaning;
+  units::Quantity quantity;
+};
+inline constexpr FormerKey kFormerKeys[] = {
+    {kPump, 1, "block_pressure", units::Quantity::kAbsPressure},
+    {kPump, 2, "pressure_50", units::Quantity::kAbsPressure},
+    {kPump, 3, "pressure_100", units::Quantity::kAbsPressure},
+    {kPump, 4, "pressure_150", units::Quantity::kAbsPressure},
+};
+// The former key of type code's D<d>, or null.
+constexpr const FormerKey* FindFormerKey(Int16 code, int d) {
+  for (const FormerKey& k : kFormerKeys) {
+    if (k.code == code && k.d == d) return &k;
+  }
+  return nullptr;
+}
 
 // The type of a code, or null for kNoType and any code no type has.
 constexpr const EquipType* FindEquipType(Int16 code) {
@@ -81,6 +114,13 @@ constexpr const EquipType* FindEquipType(Int16 code) {
     if (t.code == code) return &t;
   }
   return nullptr;
+}
+
+// Whether items of type code have a law (and so a status); false for an
+// inlet/outlet and a code no type has.
+constexpr bool HasLaw(Int16 code) {
+  const EquipType* t = FindEquipType(code);
+  return t && t->law != EquipLaw::kNone;
 }
 
 // The field words of type code's D<d> (1..5), or "" when it has none.

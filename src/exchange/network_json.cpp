@@ -1,6 +1,9 @@
 #include "exchange/network_json.h"
 
+#include <algorithm>
 #include <array>
+#include <span>
+#include <vector>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -9,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/closest_word.h"
 #include "core/cp437.h"
 #include "core/equipment_types.h"
 #include "core/flow_formulas.h"
@@ -27,6 +31,8 @@ std::string NameUtf8(std::string_view name) { return Cp437ToUtf8(name, ControlCo
 // A stored value the type gives no meaning is written under its own name
 // (DataFieldNames has none for it).
 constexpr const char* kRawNames[5] = {"D1", "D2", "D3", "D4", "D5"};
+// A pipe's absolute roughness, read in place of its relative roughness.
+const std::string kRoughnessFtKey = "roughness_ft";
 
 // The word of a type as solve's JSON writes it, "none" for a record without
 // a type; null for a code no type has.
@@ -165,6 +171,8 @@ std::string NetworkJson(const Network& net) {
       // -0.0 is kept too: it is written "-0" in a data file.
       if (names[k].empty() && (d[k] != 0 || std::signbit(d[k]))) item[kRawNames[k]] = Number(d[k]);
     }
+    // Open is the default, and all a data file holds.
+    if (e.Status != ItemStatus::kOpen) item["status"] = StatusWord(e.Status);
     equipment.push_back(std::move(item));
   }
   // The type counters, only where they disagree with the records (a data
@@ -181,8 +189,185 @@ std::string NetworkJson(const Network& net) {
   return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
+namespace {
+
+// The keys of an object other than known are refused by the first one's
+// path, with the known key it was most likely meant to be.
+void RefuseUnknownKeys(const Json& object, std::span<const std::string> known, const std::string& at,
+                       std::string_view whose) {
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+    const std::string path = at.empty() ? key : at + "." + key;
+    const std::string meant = ClosestWord(key, known);
+    throw NetworkJsonError(path + ": not a field of " + std::string(whose) +
+                           (meant.empty() ? "" : "; did you mean " + meant + "?"));
+  }
+}
+
+Int16 WholeNumber16(const Json& v, const std::string& at, const char* what) {
+  const double x = NumberAt(v, at);
+  if (x != std::floor(x) || x < -32768 || x > 32767) throw NetworkJsonError(at + ": " + what);
+  return static_cast<Int16>(x);
+}
+
+// "a pipe", "an inlet/outlet", "a record of no type".
+std::string KindWithArticle(Int16 type) {
+  const EquipType* t = FindEquipType(type);
+  if (t == nullptr) return "a record of no type";
+  return std::string(std::string_view("aeiou").find(t->word[0]) != std::string_view::npos ? "an " : "a ") +
+         std::string(t->word);
+}
+
+void ReadLiquid(const Json& doc, LiquidRecord& liquid) {
+  static const std::string kKeys[] = {"name", "density_lb_ft3", "viscosity_cp", "entered"};
+  const Json& v = ObjectAt(Member(doc, "liquid", "network"), "liquid");
+  RefuseUnknownKeys(v, kKeys, "liquid", "the liquid");
+  liquid.LiquidName = StringAt(Member(v, "name", "liquid"), "liquid.name");
+  liquid.Density = NumberAt(Member(v, "density_lb_ft3", "liquid"), "liquid.density_lb_ft3");
+  liquid.Viscosity = NumberAt(Member(v, "viscosity_cp", "liquid"), "liquid.viscosity_cp");
+  const auto entered = v.find("entered");
+  liquid.LiquidEntered =
+      entered != v.end() ? WholeNumber16(*entered, "liquid.entered", "not a 16-bit whole number") : Int16{1};
+}
+
+void ReadNode(const Json& v, const std::string& at, NodeRecord& r) {
+  static const std::string kKeys[] = {"name", "elevation_ft", "net_flow_gpm"};
+  ObjectAt(v, at);
+  RefuseUnknownKeys(v, kKeys, at, "a node");
+  r.NodeName = StringAt(Member(v, "name", at), at + ".name");
+  r.NodeElev = NumberAt(Member(v, "elevation_ft", at), at + ".elevation_ft");
+  r.NetFlow = NumberAt(Member(v, "net_flow_gpm", at), at + ".net_flow_gpm");
+}
+
+Int16 ReadType(const Json& v, const std::string& at) {
+  const Json& type = Member(v, "type", at);
+  if (!type.is_string()) return WholeNumber16(type, at + ".type", "not a type");
+  const std::string word = type.get<std::string>();
+  if (word == "none") return kNoType;
+  for (const EquipType& t : kEquipTypes) {
+    if (word == t.word) return t.code;
+  }
+  throw NetworkJsonError(at + ".type: not pipe, valve, pump, inlet/outlet or none");
+}
+
+// The keys an item of a type may carry, D1..D5 by their names first.
+std::vector<std::string> ItemKeys(Int16 type, const std::array<std::string, 5>& names) {
+  std::vector<std::string> keys = {"name", "type", "up_node", "down_node"};
+  for (std::size_t d = 0; d < names.size(); ++d) {
+    if (!names[d].empty()) keys.push_back(names[d]);
+    if (names[d].empty() || (type == kPipe && d == 2)) keys.emplace_back(kRawNames[d]);
+    if (const FormerKey* former = FindFormerKey(type, static_cast<int>(d) + 1)) {
+      keys.push_back(units::Key(former->meaning, former->quantity, units::System::kUs));
+    }
+  }
+  if (type == kPipe) keys.emplace_back(kRoughnessFtKey);
+  if (HasLaw(type)) keys.emplace_back("status");
+  return keys;
+}
+
+// The value of D<d+1> under its name, or under the name a JSON network
+// used to give it; not both.
+double FieldValue(const Json& v, Int16 type, std::size_t d, const std::string& name, const std::string& at) {
+  const auto it = v.find(name);
+  if (const FormerKey* key = FindFormerKey(type, static_cast<int>(d) + 1)) {
+    const std::string former = units::Key(key->meaning, key->quantity, units::System::kUs);
+    if (const auto old = v.find(former); old != v.end()) {
+      if (it != v.end()) throw NetworkJsonError(at + "." + former + ": the same field as " + name + "; give one");
+      return NumberAt(*old, at + "." + former);
+    }
+  }
+  if (it == v.end()) throw NetworkJsonError(at + "." + name + ": missing");
+  return NumberAt(*it, at + "." + name);
+}
+
+// A pipe's D3 from the relative roughness or the absolute roughness in ft
+// (one of the two), or the stored D3 where the writer had to add it, which
+// must agree with the ratio.
+double PipeRoughness(const Json& v, double diameter, const std::string& at) {
+  const auto relative = v.find("relative_roughness"), absolute = v.find(kRoughnessFtKey);
+  const auto stored = v.find(kRawNames[2]);
+  if (relative != v.end() && absolute != v.end()) {
+    throw NetworkJsonError(at + "." + kRoughnessFtKey + ": given with relative_roughness; give one");
+  }
+  if (absolute != v.end()) {
+    if (stored != v.end()) throw NetworkJsonError(at + ".D3: given with " + kRoughnessFtKey + "; give relative_roughness");
+    const double ft = NumberAt(*absolute, at + "." + kRoughnessFtKey);
+    if (!(diameter > 0)) {
+      throw NetworkJsonError(at + "." + kRoughnessFtKey + ": needs a diameter above 0; give relative_roughness");
+    }
+    return ft / diameter;
+  }
+  if (relative == v.end()) {
+    throw NetworkJsonError(at + ".relative_roughness: missing (or " + kRoughnessFtKey + ")");
+  }
+  const double ratio = NumberAt(*relative, at + ".relative_roughness");
+  if (stored == v.end()) return ratio / law::kRoughnessInPerFt;
+  const double d3 = NumberAt(*stored, at + "." + kRawNames[2]);
+  if (RatioOf(d3).ratio != ratio) {
+    throw NetworkJsonError(at + "." + kRawNames[2] + ": does not agree with relative_roughness");
+  }
+  return d3;
+}
+
+ItemStatus ReadStatus(const Json& v, const std::string& at) {
+  const auto it = v.find("status");
+  if (it == v.end()) return ItemStatus::kOpen;
+  const std::string word = it->is_string() ? it->get<std::string>() : std::string();
+  for (ItemStatus s : {ItemStatus::kOpen, ItemStatus::kClosed}) {
+    if (word == StatusWord(s)) return s;
+  }
+  throw NetworkJsonError(at + ".status: not open or closed");
+}
+
+void ReadItem(const Json& v, const std::string& at, EquipRecord& r) {
+  ObjectAt(v, at);
+  r.EType = ReadType(v, at);
+  const auto names = DataFieldNames(r.EType);
+  RefuseUnknownKeys(v, ItemKeys(r.EType, names), at, KindWithArticle(r.EType));
+  r.EName = StringAt(Member(v, "name", at), at + ".name");
+  r.UpNode = StringAt(Member(v, "up_node", at), at + ".up_node");
+  r.DnNode = StringAt(Member(v, "down_node", at), at + ".down_node");
+  double d[5] = {0, 0, 0, 0, 0};
+  for (std::size_t f = 0; f < 5; ++f) {
+    if (r.EType == kPipe && f == 2) continue;
+    if (!names[f].empty()) {
+      d[f] = FieldValue(v, r.EType, f, names[f], at);
+    } else if (const auto it = v.find(kRawNames[f]); it != v.end()) {
+      d[f] = NumberAt(*it, at + "." + kRawNames[f]);
+    }
+  }
+  if (r.EType == kPipe) d[2] = PipeRoughness(v, d[0], at);
+  r.D1 = d[0], r.D2 = d[1], r.D3 = d[2], r.D4 = d[3], r.D5 = d[4];
+  r.Status = ReadStatus(v, at);
+}
+
+void ReadTypeCounts(const Json& counts, Network& n) {
+  static const std::string kKeys[] = {"pipes", "valves", "pumps", "inlet_outlets"};
+  ObjectAt(counts, "type_counts");
+  RefuseUnknownKeys(counts, kKeys, "type_counts", "the type counts");
+  auto count = [&](const std::string& key) {
+    const double x = NumberAt(Member(counts, key.c_str(), "type_counts"), "type_counts." + key);
+    if (x != std::floor(x) || x < -2147483648.0 || x > 2147483647.0) {
+      throw NetworkJsonError("type_counts." + key + ": not a whole number");
+    }
+    return static_cast<int>(x);
+  };
+  n.NumPipes = count(kKeys[0]);
+  n.NumValves = count(kKeys[1]);
+  n.NumPumps = count(kKeys[2]);
+  n.NumInOut = count(kKeys[3]);
+}
+
+// The text after a UTF-8 byte-order mark, if it starts with one.
+std::string_view PastByteOrderMark(std::string_view text) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  return text.starts_with(kMark) ? text.substr(kMark.size()) : text;
+}
+
+}  // namespace
+
 bool LooksLikeJson(std::string_view bytes) {
-  for (char c : bytes) {
+  for (char c : PastByteOrderMark(bytes)) {
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
     return c == '{' || c == '[';
   }
@@ -190,6 +375,7 @@ bool LooksLikeJson(std::string_view bytes) {
 }
 
 void ReadNetworkJson(std::string_view text, Network& net) {
+  text = PastByteOrderMark(text);
   Json doc;
   try {
     doc = Json::parse(text.begin(), text.end());
@@ -201,21 +387,11 @@ void ReadNetworkJson(std::string_view text, Network& net) {
     throw NetworkJsonError("not JSON: " + (at == std::string::npos ? what : what.substr(at)));
   }
   ObjectAt(doc, "the document");
+  static const std::string kKeys[] = {"liquid", "nodes", "equipment", "type_counts"};
+  RefuseUnknownKeys(doc, kKeys, "", "a network");
   auto fresh = std::make_unique<Network>();
   Network& n = *fresh;
-
-  const Json& liquid = ObjectAt(Member(doc, "liquid", "network"), "liquid");
-  n.Liquid.LiquidName = StringAt(Member(liquid, "name", "liquid"), "liquid.name");
-  n.Liquid.Density = NumberAt(Member(liquid, "density_lb_ft3", "liquid"), "liquid.density_lb_ft3");
-  n.Liquid.Viscosity = NumberAt(Member(liquid, "viscosity_cp", "liquid"), "liquid.viscosity_cp");
-  const auto entered = liquid.find("entered");
-  if (entered != liquid.end()) {
-    const double x = NumberAt(*entered, "liquid.entered");
-    if (x != std::floor(x) || x < -32768 || x > 32767) throw NetworkJsonError("liquid.entered: not a 16-bit whole number");
-    n.Liquid.LiquidEntered = static_cast<Int16>(x);
-  } else {
-    n.Liquid.LiquidEntered = 1;
-  }
+  ReadLiquid(doc, n.Liquid);
 
   const Json& nodes = Member(doc, "nodes", "network");
   if (!nodes.is_array()) throw NetworkJsonError("nodes: not an array");
@@ -227,78 +403,17 @@ void ReadNetworkJson(std::string_view text, Network& net) {
   int k = 0;
   for (const Json& v : nodes) {
     ++k;
-    const std::string at = "nodes[" + std::to_string(k - 1) + "]";
-    ObjectAt(v, at);
-    NodeRecord& r = n.Node[k];
-    r.NodeName = StringAt(Member(v, "name", at), at + ".name");
-    r.NodeElev = NumberAt(Member(v, "elevation_ft", at), at + ".elevation_ft");
-    r.NetFlow = NumberAt(Member(v, "net_flow_gpm", at), at + ".net_flow_gpm");
+    ReadNode(v, "nodes[" + std::to_string(k - 1) + "]", n.Node[k]);
   }
   n.NumNodes = k;
-
   k = 0;
   for (const Json& v : equipment) {
     ++k;
-    const std::string at = "equipment[" + std::to_string(k - 1) + "]";
-    ObjectAt(v, at);
-    EquipRecord& r = n.Equip[k];
-    const Json& type = Member(v, "type", at);
-    if (type.is_string()) {
-      const std::string word = type.get<std::string>();
-      int code = -1;
-      for (int t = kNoType; t <= kInOut; ++t) {
-        if (word == TypeWord(t)) code = t;
-      }
-      if (code < 0) throw NetworkJsonError(at + ".type: not pipe, valve, pump, inlet/outlet or none");
-      r.EType = static_cast<Int16>(code);
-    } else {
-      const double x = NumberAt(type, at + ".type");
-      if (x != std::floor(x) || x < -32768 || x > 32767) throw NetworkJsonError(at + ".type: not a type");
-      r.EType = static_cast<Int16>(x);
-    }
-    r.EName = StringAt(Member(v, "name", at), at + ".name");
-    r.UpNode = StringAt(Member(v, "up_node", at), at + ".up_node");
-    r.DnNode = StringAt(Member(v, "down_node", at), at + ".down_node");
-    double d[5] = {0, 0, 0, 0, 0};
-    const auto names = DataFieldNames(r.EType);
-    for (int f = 0; f < 5; ++f) {
-      if (!names[f].empty()) {
-        d[f] = NumberAt(Member(v, names[f].c_str(), at), at + "." + names[f]);
-      } else if (const auto it = v.find(kRawNames[f]); it != v.end()) {
-        d[f] = NumberAt(*it, at + "." + kRawNames[f]);
-      }
-    }
-    if (r.EType == kPipe) {
-      // The stored D3 where the writer had to add it, else the ratio over 12.
-      const double ratio = d[2];
-      if (const auto it = v.find(kRawNames[2]); it != v.end()) {
-        d[2] = NumberAt(*it, at + "." + kRawNames[2]);
-        if (RatioOf(d[2]).ratio != ratio) {
-          throw NetworkJsonError(at + "." + kRawNames[2] + ": does not agree with relative_roughness");
-        }
-      } else {
-        d[2] = ratio / law::kRoughnessInPerFt;
-      }
-    }
-    r.D1 = d[0], r.D2 = d[1], r.D3 = d[2], r.D4 = d[3], r.D5 = d[4];
-    if (int* counter = TypeCounter(n, r.EType)) ++*counter;
+    ReadItem(v, "equipment[" + std::to_string(k - 1) + "]", n.Equip[k]);
+    if (int* counter = TypeCounter(n, n.Equip[k].EType)) ++*counter;
   }
   n.NumEquip = k;
-
-  if (const auto counts = doc.find("type_counts"); counts != doc.end()) {
-    ObjectAt(*counts, "type_counts");
-    auto count = [&](const char* key) {
-      const double x = NumberAt(Member(*counts, key, "type_counts"), std::string("type_counts.") + key);
-      if (x != std::floor(x) || x < -2147483648.0 || x > 2147483647.0) {
-        throw NetworkJsonError(std::string("type_counts.") + key + ": not a whole number");
-      }
-      return static_cast<int>(x);
-    };
-    n.NumPipes = count("pipes");
-    n.NumValves = count("valves");
-    n.NumPumps = count("pumps");
-    n.NumInOut = count("inlet_outlets");
-  }
+  if (const auto counts = doc.find("type_counts"); counts != doc.end()) ReadTypeCounts(*counts, n);
 
   // Everything read: only now does the network change.
   net.Liquid = std::move(n.Liquid);
