@@ -36,6 +36,7 @@ class Compiler {
     CountItems();
     if (!FormEndNumbers()) return CompileOutcome::Refused;
     FormNodeItems();
+    if (!CheckClosedCutOff()) return CompileOutcome::Refused;
     net_.NotCompiled = 0;
     Report({CompileEvent::kCompiled, MessageKind::kDone});
     return CompileOutcome::Compiled;
@@ -292,6 +293,13 @@ class Compiler {
         Report({CompileEvent::kNodeOneItem, MessageKind::kWarning, net_.Comp.NodeTab[n]});
       }
     }
+    // The dead ends are those of the network as drawn; the node equations
+    // count only the open items.
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (!Closed(j)) continue;
+      if (const int u = Up(j)) --net_.Comp.ItemCount[u];
+      if (const int d = Dn(j)) --net_.Comp.ItemCount[d];
+    }
   }
 
   // An item with both ends at one node is counted twice by CountItems but
@@ -333,11 +341,61 @@ class Compiler {
       q += kNodeItemStride;
     };
     for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (Closed(j)) continue;
       const int u = Up(j);
       const int d = Dn(j);
       if (u != 0) add(u, net_.Comp.DnNodeNo[j], j, true);
       if (d != 0 && d != u) add(d, net_.Comp.UpNodeNo[j], j, false);
     }
+  }
+
+  // A closed item keeps its end numbers, for its pressures in the results,
+  // but is no item end at its nodes: it is outside the node equations.
+  bool Closed(int j) const { return net_.Equip[j].Status == ItemStatus::kClosed; }
+
+  // The solved nodes that no path of open items joins to a fixed pressure,
+  // where closed items stand in the way, are refused by name with those
+  // items. A part cut off without a closed item is not this check's.
+  bool CheckClosedCutOff() {
+    const int n = net_.Comp.NumUnknown;
+    std::vector<char> reached(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<int> queue;
+    std::vector<int> first(static_cast<std::size_t>(n) + 2);
+    NodeItemWalk walk(net_.Comp);
+    for (int i = 1; i <= n; ++i) {
+      first[static_cast<std::size_t>(i)] = walk.Position();
+      for (const NodeItem item : walk.Next(i)) {
+        if (OtherEndFixed(item.kind) && !reached[static_cast<std::size_t>(i)]) {
+          reached[static_cast<std::size_t>(i)] = 1;
+          queue.push_back(i);
+        }
+      }
+    }
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+      const int i = queue[q];
+      for (const NodeItem item : NodeItemSpan(net_.Comp, first[static_cast<std::size_t>(i)], net_.Comp.ItemCount[i])) {
+        if (OtherEndFixed(item.kind) || reached[static_cast<std::size_t>(item.other)]) continue;
+        reached[static_cast<std::size_t>(item.other)] = 1;
+        queue.push_back(item.other);
+      }
+    }
+    auto cut = [&](int node) { return node >= 1 && node <= n && !reached[static_cast<std::size_t>(node)]; };
+    std::vector<std::string_view> nodes, items;
+    for (int i = 1; i <= n; ++i) {
+      if (cut(i)) nodes.push_back(net_.Comp.NodeTab[i]);
+    }
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (Closed(j) && (cut(Up(j)) || cut(Dn(j)))) items.push_back(net_.Equip[j].EName);
+    }
+    if (items.empty()) return true;
+    cutNodes_ = NameList(nodes);
+    cutItems_ = NameList(items);
+    CompileMessage m{CompileEvent::kCutOffByClosed, MessageKind::kRefusal, nodes.front()};
+    m.field = cutItems_;
+    m.more = cutNodes_;
+    m.count = static_cast<int>(nodes.size());
+    Report(m);
+    return false;
   }
 
   Network& net_;
@@ -350,9 +408,21 @@ class Compiler {
   std::vector<std::pair<int, int>> endNodes_;
   std::vector<int> numberOfNode_;          // by place: its node number, 0 for none yet
   std::vector<std::pair<int, int>> ends_;  // by record: its up and down node numbers, 0 for none
+  std::string cutNodes_, cutItems_;        // the names CheckClosedCutOff reports
 };
 
 }  // namespace
+
+std::string NameList(const std::vector<std::string_view>& names) {
+  constexpr std::size_t kShown = 10;
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
+    if (i > 0) list += ", ";
+    list += names[i];
+  }
+  if (names.size() > kShown) list += " AND " + std::to_string(names.size() - kShown) + " MORE";
+  return list;
+}
 
 MessageWords WordsOf(const CompileMessage& m) {
   const std::string name(m.name);
@@ -381,6 +451,10 @@ MessageWords WordsOf(const CompileMessage& m) {
       if (name.empty() && m.type == kNoType) return {"LIQUID " + what, "", "", {}};
       return {type, name, "", {what}};
     }
+    case CompileEvent::kCutOffByClosed:
+      return {m.count > 1 ? "NODES " : "NODE ", std::string(m.more),
+              std::string(m.count > 1 ? " ARE" : " IS") + " CUT OFF FROM EVERY FIXED PRESSURE",
+              {"BY CLOSED " + std::string(m.field)}};
     case CompileEvent::kCompiled: return {"MODEL COMPILED", "", "", {}};
   }
   return {};

@@ -42,6 +42,8 @@ enum class CompileEvent {
   kDuplicateItem,          // two equipment records share a name (name: the item)
   kDuplicateNode,          // two node records share a name (name: the node)
   kBadValue,               // a value outside its physical range (name, type, field, fault)
+  kCutOffByClosed,         // solved nodes joined to no fixed pressure but through closed items
+                           // (name: the first node; more: the nodes; field: the items; count: nodes)
   kCompiled,               // the model is compiled
 };
 
@@ -63,7 +65,13 @@ struct CompileMessage {
   std::string_view field{};
   ValueFault fault = ValueFault::kNone;
   bool node = false;  // kBadValue: name is a node record's
+  // kCutOffByClosed: the cut-off nodes' names as a list, and how many.
+  std::string_view more{};
+  int count = 0;
 };
+
+// Names joined by ", ", the first ten, then " AND n MORE".
+std::string NameList(const std::vector<std::string_view>& names);
 
 // The words of a message: prefix + name + suffix read as one line, and each
 // of more is a line of its own after it.

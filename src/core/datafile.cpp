@@ -392,6 +392,16 @@ void ApplyDataFile(DataFileContents&& f, Network& net) {
   f.nodes = {};
 }
 
+std::optional<std::string> WhatDataFileCannotHold(const Network& net) {
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    const EquipRecord& e = net.Equip[j];
+    const EquipType* t = FindEquipType(e.EType);
+    if (t && !t->inDataFile) return e.EName + " is " + KindWithArticle(e.EType);
+    if (e.Status != ItemStatus::kOpen) return e.EName + " is " + StatusWord(e.Status);
+  }
+  return std::nullopt;
+}
+
 std::optional<UnwritableValue> FindUnwritableValue(const Network& net) {
   using U = UnwritableValue;
   auto str = [](U::Record rec, int i, const char* field, const std::string& s) -> std::optional<U> {

@@ -86,6 +86,12 @@ struct UnwritableValue {
 // any.
 std::optional<UnwritableValue> FindUnwritableValue(const Network& net);
 
+// What of the network a data file cannot hold, named by its first item in
+// record order ("PRV1 is a pressure-reducing valve", "P3 is closed"); a
+// data file holds the four kinds of its codes, all open. nullopt when it
+// holds everything.
+std::optional<std::string> WhatDataFileCannotHold(const Network& net);
+
 // The canonical text of the network. A string is written in double quotes;
 // one that holds a double quote is written unquoted, which the reader takes
 // back unchanged as long as FindUnwritableValue finds nothing. Call that

@@ -48,6 +48,9 @@ struct EquipType {
   std::string_view title;  // "Pipe", "Inlet/Outlet": the screens
   std::array<EquipField, 5> fields;  // D1..D5
   EquipLaw law = EquipLaw::kNone;
+  // Whether a .NET data file holds the kind, under its code. A kind it
+  // cannot hold lives in JSON networks only.
+  bool inDataFile = true;
 };
 
 namespace equipment_types_detail {
@@ -121,6 +124,14 @@ constexpr const EquipType* FindEquipType(Int16 code) {
 constexpr bool HasLaw(Int16 code) {
   const EquipType* t = FindEquipType(code);
   return t && t->law != EquipLaw::kNone;
+}
+
+// "a pipe", "an inlet/outlet"; "a record of no type" for any other code.
+inline std::string KindWithArticle(Int16 code) {
+  const EquipType* t = FindEquipType(code);
+  if (t == nullptr) return "a record of no type";
+  const bool vowel = std::string_view("aeiou").find(t->word.front()) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + std::string(t->word);
 }
 
 // The field words of type code's D<d> (1..5), or "" when it has none.

@@ -57,6 +57,7 @@ constexpr double kClear = 5;           // room between a node and a line not its
 constexpr double kLegendFont = 9;
 constexpr const char* kFont = "Helvetica, Arial, sans-serif";
 constexpr const char* kRefusedColour = "#d55e00";  // vermilion: apart from both scales for every reader
+constexpr const char* kClosedColour = "#9a9a9a";  // grey, dashed: a closed item carries nothing
 
 std::string Scale(const std::array<unsigned, 11>& stops, double t) {
   if (!(t >= 0)) t = 0;
@@ -956,8 +957,10 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   for (const Link& l : s.links) {
     const EquipRecord& e = net.Equip[l.record];
     const double q = net.Item[l.record].Flow;
-    const std::string colour = solved ? lineColour(std::fabs(q)) : std::string("#555555");
-    const double lwd = solved ? lineWidth(std::fabs(q)) : 2;
+    // A closed item is drawn dashed, in grey, whatever the flows.
+    const bool closed = e.Status == ItemStatus::kClosed;
+    const std::string colour = closed ? std::string(kClosedColour) : solved ? lineColour(std::fabs(q)) : std::string("#555555");
+    const double lwd = solved && !closed ? lineWidth(std::fabs(q)) : 2;
     std::string tip = ItemTypeWord(e.EType) + " " + Utf8(Chars(e.EName));
     if (e.EType == kInOut) {
       tip += "\nat node " + Utf8(Chars(e.DnNode));
@@ -969,6 +972,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
       tip += "\nflow " + ValueText(u.Flow(q), u.Decimals(2, units::Quantity::kFlow), u.FlowUnit());
       if (e.EType == kInOut) tip += q >= 0 ? " (leaving the network)" : " (entering the network)";
     }
+    if (closed) tip += "\nclosed";
     if (l.marked) tip += "\nnamed by the compiler's messages";
     o += "<g class=\"item\" data-name=\"" + NameXml(e.EName) + "\" data-type=\"" + ItemTypeWord(e.EType) + "\"><title>" +
          Xml(tip) + "</title>";
@@ -979,7 +983,8 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
            C(lwd + 7) + "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>";
     }
     o += "<polyline class=\"line\" points=\"" + pts + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" + C(lwd) +
-         "\" stroke-linejoin=\"round\"" + (e.EType == kInOut ? " stroke-dasharray=\"3 2\"" : "") + "/>";
+         "\" stroke-linejoin=\"round\"" +
+         (closed ? " stroke-dasharray=\"6 4\"" : e.EType == kInOut ? " stroke-dasharray=\"3 2\"" : "") + "/>";
     MapPoint d;
     const MapPoint m = Along(l.line, 0.5, &d);
     const MapPoint nrm{-d.y, d.x};

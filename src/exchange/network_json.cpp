@@ -210,14 +210,6 @@ Int16 WholeNumber16(const Json& v, const std::string& at, const char* what) {
   return static_cast<Int16>(x);
 }
 
-// "a pipe", "an inlet/outlet", "a record of no type".
-std::string KindWithArticle(Int16 type) {
-  const EquipType* t = FindEquipType(type);
-  if (t == nullptr) return "a record of no type";
-  return std::string(std::string_view("aeiou").find(t->word[0]) != std::string_view::npos ? "an " : "a ") +
-         std::string(t->word);
-}
-
 void ReadLiquid(const Json& doc, LiquidRecord& liquid) {
   static const std::string kKeys[] = {"name", "density_lb_ft3", "viscosity_cp", "entered"};
   const Json& v = ObjectAt(Member(doc, "liquid", "network"), "liquid");

@@ -160,6 +160,7 @@ struct EquipRow {
   double flow;
   std::optional<double> upPressure, downPressure, deltaP;
   std::vector<Field> data;
+  std::string status{};  // "open" or "closed" for an item with a law, else empty
 };
 
 std::optional<double> PressureAt(const Network& net, int n) {
@@ -172,6 +173,7 @@ EquipRow EquipAt(const Network& net, int j) {
                NameUtf8(net.Equip[j].UpNode),
                NameUtf8(net.Equip[j].DnNode), net.Item[j].Flow, {}, {}, {},
                DataFields(net, j)};
+  if (HasLaw(net.Equip[j].EType)) row.status = StatusWord(net.Equip[j].Status);
   row.downPressure = PressureAt(net, net.Comp.DnNodeNo[j]);
   if (net.Equip[j].EType != kInOut) {
     row.upPressure = PressureAt(net, net.Comp.UpNodeNo[j]);
@@ -550,6 +552,7 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     w.Member("type", std::move(r.type));
     w.Member("up_node", std::move(r.up));
     w.Member("down_node", std::move(r.down));
+    if (!r.status.empty()) w.Member("status", std::move(r.status));
     w.Member(key(kFlow), value(kFlow, r.flow));
     w.Member(key(kUpPressure), optional(kUpPressure, r.upPressure));
     w.Member(key(kDownPressure), optional(kDownPressure, r.downPressure));
@@ -598,6 +601,8 @@ void WriteResultsCsv(TextSink& sink, const Network& net, const ResultsOptions& o
     header.push_back(c->Key(s));
   }
   for (const Column* c : EquipmentColumns()) header.push_back(c->Key(s));
+  // Last, so that the columns before it keep their places.
+  header.emplace_back("status");
   CsvLine(out, header);
   for (int i = 1; i <= EquipCount(net); ++i) {
     const EquipRow r = EquipAt(net, i);
@@ -619,6 +624,7 @@ void WriteResultsCsv(TextSink& sink, const Network& net, const ResultsOptions& o
       }
       fields.push_back(cell);
     }
+    fields.push_back(r.status);
     CsvLine(out, fields);
     sink.Spill();
   }

@@ -25,6 +25,8 @@ std::vector<RunWarning> RunWarnings(const Network& net) {
     if (AbsolutePressure(net, n) < 0) warnings.push_back({WarningKind::kLowPressure, n});
   }
   for (int j = 1; j <= RecordCount(net.Comp.NumFlowItems, net.Equip); ++j) {
+    // A closed item's flow is 0 by its status, not by the network.
+    if (net.Equip[j].Status == ItemStatus::kClosed) continue;
     const double q = net.Item[j].Flow;
     if (net.Equip[j].EType == kPump) {
       if (q < 0) {

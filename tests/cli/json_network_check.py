@@ -145,6 +145,45 @@ with tempfile.TemporaryDirectory() as tmp:
         if any(abs(f - w) > 1e-6 * max(1, abs(w)) for f, w in zip(flows, want)):
             failures.append(f'{what}: flows {flows} differ from {want}')
 
+    # A closed item: no flow, its status in the results, refused by the
+    # data file writer by name with nothing written; closing the pump and
+    # its discharge pipe cuts DISCH off.
+    def closing(*names):
+        def edit(doc):
+            for item in doc['equipment']:
+                if item['name'] in names:
+                    item['status'] = 'closed'
+        return edit
+
+    closed = tmp / 'CLOSED.json'
+    closed.write_text(changed(closing('P3')))
+    r = run('solve', str(closed), '-f', 'json')
+    items = {e['name']: e for e in json.loads(r.stdout)['equipment']} if r.returncode == 0 else {}
+    if r.returncode != 0 or items['P3']['flow_gpm'] != 0 or items['P3']['status'] != 'closed' \
+            or items['P2']['status'] != 'open' or 'status' in items['OUT1'] or b'low-flow' in r.stderr:
+        failures.append(f'closed P3: status {r.returncode}, {r.stderr!r}')
+    r = run('solve', str(closed), '-f', 'csv')
+    rows = r.stdout.decode().split('\r\n\r\n')[-1].strip().split('\r\n')
+    header = rows[0].split(',')
+    status = {row.split(',')[0]: row.split(',')[header.index('status')] for row in rows[1:]}
+    if header[-1] != 'status' or status != {**{n: 'open' for n in status}, 'P3': 'closed', 'OUT1': '', 'OUT2': '',
+                                            'SUPPLY': ''}:
+        failures.append(f'closed P3 in the CSV: {header[-1]} {status}')
+    net_out = tmp / 'CLOSED.NET'
+    r = run('export', str(closed), '--to', 'net', '-o', str(net_out))
+    if r.returncode != 1 or net_out.exists() or \
+            b'P3 is closed, which a .NET data file cannot hold; write JSON' not in r.stderr:
+        failures.append(f'closed P3 written as a data file: status {r.returncode}, {r.stderr!r}')
+    cut = tmp / 'CUT.json'
+    cut.write_text(changed(closing('P1', 'PUMP1')))
+    r = run('check', str(cut))
+    if r.returncode != 1 or b'NODE DISCH IS CUT OFF FROM EVERY FIXED PRESSURE BY CLOSED PUMP1, P1' not in r.stdout + r.stderr:
+        failures.append(f'cut off by closed items: status {r.returncode}, {r.stdout!r} {r.stderr!r}')
+    # A status read back as it was written.
+    r = run('export', str(closed), '--to', 'json')
+    if r.returncode != 0 or json.loads(r.stdout) != json.loads(changed(closing('P3'))):
+        failures.append('closed P3 not written back as read')
+
 for f in failures:
     print(f)
 sys.exit(1 if failures else 0)
