@@ -51,6 +51,9 @@ struct EquipType {
   // Whether a .NET data file holds the kind, under its code. A kind it
   // cannot hold lives in JSON networks only.
   bool inDataFile = true;
+  // Whether the listings show the pressure rise across the item (a pump)
+  // rather than the drop (every other kind).
+  bool showsRise = false;
 };
 
 namespace equipment_types_detail {
@@ -83,7 +86,7 @@ inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
          {"PRESSURE AT 100%", "Press. at 100% rated flow", Quantity::kPressureDiff, "rise_100", true, kFinite},
          {"PRESSURE AT 150%", "Press. at 150% rated flow", Quantity::kPressureDiff, "rise_150", true, kFinite},
          {"RATED FLOW", "Rated Flow [gpm]", Quantity::kFlow, "rated_flow", true, kPositive}}},
-       EquipLaw::kPump},
+       EquipLaw::kPump, true, true},
       {kInOut, "inlet/outlet", "IN/OUTLET", "Inlet/Outlet",
        {{{"PRESSURE", "Pressure [psig]", Quantity::kGaugePressure, "pressure", true, kFinite}, {}, {}, {}, {}}}},
   }};
@@ -124,6 +127,19 @@ constexpr const EquipType* FindEquipType(Int16 code) {
 constexpr bool HasLaw(Int16 code) {
   const EquipType* t = FindEquipType(code);
   return t && t->law != EquipLaw::kNone;
+}
+
+// The pressure difference the listings show for an item of type code from
+// its up and down pressures: minus(down, up), the rise, for a kind that
+// shows a rise, else minus(up, down), the drop. minus takes the values as
+// the listing has them (rounded as shown, or not).
+template <typename Minus>
+constexpr double ListedDifference(Int16 code, double up, double down, Minus minus) {
+  const EquipType* t = FindEquipType(code);
+  return t && t->showsRise ? minus(down, up) : minus(up, down);
+}
+constexpr double ListedDifference(Int16 code, double up, double down) {
+  return ListedDifference(code, up, down, [](double a, double b) { return a - b; });
 }
 
 // "a pipe", "an inlet/outlet"; "a record of no type" for any other code.

@@ -73,7 +73,10 @@ namespace kalvo {
 
 namespace {
 
+// EPANET's own constants (its gpm per cfs and its gravity), not the exact ones:
+// its heads are computed with these.
 constexpr double kGpmPerCfs = 448.831;
+constexpr double kEpanetGravity = 32.2;  // ft/s^2
 constexpr double kEpanetWaterNu = 1.1E-5;  // ft^2/s
 constexpr double kTcvConstant = 0.02517;
 constexpr double kValveDiameterIn = 12;
@@ -83,7 +86,7 @@ constexpr int kPumpSamples = 40;  // the coarsest sampling: intervals of 0.05 R 
 constexpr int kMaxPumpSamples = 40 << 12;
 constexpr std::size_t kMaxId = 31;
 
-const double kLengthFactor = 144 * law::kPipeLossConstant * 4 / (kLn10 * kLn10) * kGpmPerCfs * kGpmPerCfs * 32.2 *
+const double kLengthFactor = 144 * law::kPipeLossConstant * 4 / (kLn10 * kLn10) * kGpmPerCfs * kGpmPerCfs * kEpanetGravity *
                              kPi * kPi / 8 / std::pow(12.0, 5);
 
 std::string Num(double x) { return ShortestNumber(x); }
@@ -214,7 +217,7 @@ class NodeRecords {
 
 // Flow and head samples of pump j's curve (gpm, ft), heads strictly falling.
 std::vector<std::pair<double, double>> PumpCurve(const Network& net, int j, bool solved) {
-  const double ftPerPsi = 144 / net.Liquid.Density;
+  const double ftPerPsi = law::FtPerPsi(net.Liquid.Density);
   std::vector<double> flows = PumpSampleFlows(net, j);
   if (solved && net.Item[j].Flow > 0 && Finite(net.Item[j].Flow)) {
     const double q = net.Item[j].Flow;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/equipment_types.h"
 #include "core/numtext.h"
 
 namespace kalvo {
@@ -48,7 +49,7 @@ ResultsListing EquipmentResultsListing(const Network& net, int type, const Listi
         {35, NumText(up)},
         {47, net.Equip[i].DnNode},
         {55, NumText(down)},
-        {66, NumText(type == kPump ? ShownDifference(down, up) : ShownDifference(up, down))},
+        {66, NumText(ListedDifference(type, up, down, ShownDifference))},
     });
   }
   return list;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/equipment_types.h"
+#include "core/flow_formulas.h"
 #include "core/numtext.h"
 #include "core/text.h"
 
@@ -227,8 +228,7 @@ void PrintDataRow(PrintOutput& out, const Network& net, int i) {
       NamesAt(out, e, 10, 20, 30);
       NumberAt(out, 40, e.D1);
       NumberAt(out, 50, e.D2);
-      // D3 is stored per inch of diameter; the ratio is 12 * D3.
-      TextAt(out, 62, ClippedNumText(12 * e.D3, 9));
+      TextAt(out, 62, ClippedNumText(law::PipeRelativeRoughness(e.D3), 9));
       break;
     case kValve:
       NamesAt(out, e, 10, 20, 30);
@@ -294,7 +294,7 @@ void PrintResultsRow(PrintOutput& out, const Network& net, int i) {
   } else {
     const double up = ShownGauge(net, net.Comp.UpNodeNo[i]);
     // Pipes and valves show the pressure drop, pumps the pressure rise.
-    const double diff = net.Equip[i].EType == kPump ? ShownDifference(down, up) : ShownDifference(up, down);
+    const double diff = ListedDifference(net.Equip[i].EType, up, down, ShownDifference);
     NameAt(out, 5, net.Equip[i].EName);
     NumberAt(out, 15, FloorTenth(net.Item[i].Flow));
     NameAt(out, 30, net.Equip[i].UpNode + " =");

@@ -179,8 +179,7 @@ EquipRow EquipAt(const Network& net, int j) {
     row.upPressure = PressureAt(net, net.Comp.UpNodeNo[j]);
     if (row.upPressure && row.downPressure) {
       // A drop for pipes and valves, a rise for pumps, as the listings show.
-      row.deltaP = net.Equip[j].EType == kPump ? *row.downPressure - *row.upPressure
-                                         : *row.upPressure - *row.downPressure;
+      row.deltaP = ListedDifference(net.Equip[j].EType, *row.upPressure, *row.downPressure);
     }
   }
   return row;

@@ -3,15 +3,14 @@
 #include <cmath>
 
 #include "core/numtext.h"
+#include "core/units.h"
 
 namespace kalvo {
 
 namespace {
 
 // Absolute pressure: the gauge pressure plus one atmosphere.
-constexpr double kAtmosphere = 14.696;
-
-double AbsolutePressure(const Network& net, int n) { return NodeGaugePressure(net, n) + kAtmosphere; }
+double AbsolutePressure(const Network& net, int n) { return NodeGaugePressure(net, n) + units::kAtmospherePsi; }
 
 // A figure in a warning: four significant digits, as the screens' status
 // lines show an error ("180.5", "5.247E-002").
