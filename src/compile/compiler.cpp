@@ -56,17 +56,15 @@ class Compiler {
     if (net_.NumEquip < 0 || net_.NumEquip != EquipCount(net_)) {
       return Fail(CompileEvent::kEquipCountOutOfRange);
     }
-    std::array<int, 5> byType{};
+    std::array<int, kEquipTypes.size()> byKind{};
     for (int j = 1; j <= net_.NumEquip; ++j) {
       const Int16 type = net_.Equip[j].EType;
-      if (type != kNoType && FindEquipType(type) == nullptr) {
-        return Fail(CompileEvent::kUnknownType, net_.Equip[j].EName);
-      }
-      ++byType[type];
+      const EquipType* t = FindEquipType(type);
+      if (type != kNoType && t == nullptr) return Fail(CompileEvent::kUnknownType, net_.Equip[j].EName);
+      if (t) ++byKind[static_cast<std::size_t>(t - kEquipTypes.data())];
     }
-    if (net_.NumPipes != byType[kPipe] || net_.NumValves != byType[kValve] ||
-        net_.NumPumps != byType[kPump] || net_.NumInOut != byType[kInOut]) {
-      return Fail(CompileEvent::kTypeCountsMismatch);
+    for (std::size_t k = 0; k < kEquipTypes.size(); ++k) {
+      if (net_.*(kEquipTypes[k].counter) != byKind[k]) return Fail(CompileEvent::kTypeCountsMismatch);
     }
     return true;
   }
@@ -154,15 +152,18 @@ class Compiler {
     }
   }
 
-  // Pumps first, then pipes, valves and what remains (the inlet/outlets,
-  // and any records without a type), each group in name order.
+  // The kinds with a law in their group order (pumps, pipes, valves), then
+  // what remains (the inlet/outlets, and any records without a type), each
+  // group in name order.
   void Group() {
-    const int pumps = net_.NumPumps, pipes = net_.NumPipes, valves = net_.NumValves;
-    net_.Comp.NumFlowItems = valves + pumps + pipes;
+    net_.Comp.NumFlowItems = 0;
+    for (const EquipType* t : kGroupOrder) {
+      if (t) net_.Comp.NumFlowItems += net_.*(t->counter);
+    }
     int f = 0;
-    GatherAndSort(kPump, pumps, 1, f);
-    GatherAndSort(kPipe, pipes, pumps + 1, f);
-    GatherAndSort(kValve, valves, pumps + pipes + 1, f);
+    for (const EquipType* t : kGroupOrder) {
+      if (t) GatherAndSort(t->code, net_.*(t->counter), f + 1, f);
+    }
     if (net_.NumInOut > 0) SortEquipment(net_, net_.Comp.NumFlowItems + 1, net_.NumEquip, out_);
   }
 

@@ -54,6 +54,16 @@ struct EquipType {
   // Whether the listings show the pressure rise across the item (a pump)
   // rather than the drop (every other kind).
   bool showsRise = false;
+  // The network's counter of the kind's items, and its key in a JSON
+  // network's type_counts.
+  int Network::*counter = nullptr;
+  std::string_view countKey{};
+  // The kind's place among the groups the compiler gathers the items with a
+  // law into (pumps first: their ends are numbered first); the kinds
+  // without a law follow them.
+  int group = 0;
+  // The title of its results listing ("" for a kind the screens list apart).
+  std::string_view listingTitle{};
 };
 
 namespace equipment_types_detail {
@@ -74,10 +84,10 @@ inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
          // D4 and D5 hold the solver's powers of the diameter.
          {},
          {}}},
-       EquipLaw::kPipe},
+       EquipLaw::kPipe, true, false, &Network::NumPipes, "pipes", 2, " [ PIPING RESULTS ] "},
       {kValve, "valve", "VALVE", "Valve",
        {{{"CV", "Valve Cv", Quantity::kValveCoefficient, "", true, kPositive}, {}, {}, {}, {}}},
-       EquipLaw::kValve},
+       EquipLaw::kValve, true, false, &Network::NumValves, "valves", 3, " [ VALVE RESULTS ] "},
       // The curve's pressures are rises across the pump, as the law uses
       // them; the screens keep their words.
       {kPump, "pump", "PUMP", "Pump",
@@ -86,9 +96,10 @@ inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
          {"PRESSURE AT 100%", "Press. at 100% rated flow", Quantity::kPressureDiff, "rise_100", true, kFinite},
          {"PRESSURE AT 150%", "Press. at 150% rated flow", Quantity::kPressureDiff, "rise_150", true, kFinite},
          {"RATED FLOW", "Rated Flow [gpm]", Quantity::kFlow, "rated_flow", true, kPositive}}},
-       EquipLaw::kPump, true, true},
+       EquipLaw::kPump, true, true, &Network::NumPumps, "pumps", 1, " [ PUMP RESULTS ] "},
       {kInOut, "inlet/outlet", "IN/OUTLET", "Inlet/Outlet",
-       {{{"PRESSURE", "Pressure [psig]", Quantity::kGaugePressure, "pressure", true, kFinite}, {}, {}, {}, {}}}},
+       {{{"PRESSURE", "Pressure [psig]", Quantity::kGaugePressure, "pressure", true, kFinite}, {}, {}, {}, {}}},
+       EquipLaw::kNone, true, false, &Network::NumInOut, "inlet_outlets"},
   }};
 }();
 
@@ -121,6 +132,18 @@ constexpr const EquipType* FindEquipType(Int16 code) {
   }
   return nullptr;
 }
+
+// The kinds with a law in the compiler's grouping order.
+inline constexpr auto kGroupOrder = [] {
+  std::array<const EquipType*, kEquipTypes.size()> order{};
+  std::size_t n = 0;
+  for (int g = 1; g <= static_cast<int>(kEquipTypes.size()); ++g) {
+    for (const EquipType& t : kEquipTypes) {
+      if (t.law != EquipLaw::kNone && t.group == g) order[n++] = &t;
+    }
+  }
+  return order;
+}();
 
 // Whether items of type code have a law (and so a status); false for an
 // inlet/outlet and a code no type has.

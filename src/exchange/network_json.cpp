@@ -177,14 +177,15 @@ std::string NetworkJson(const Network& net) {
   }
   // The type counters, only where they disagree with the records (a data
   // file can carry such counters; the compiler refuses them).
-  int byType[5] = {0, 0, 0, 0, 0};
+  std::array<int, kEquipTypes.size()> byKind{};
   for (int j = 1; j <= EquipCount(net); ++j) {
-    if (net.Equip[j].EType >= 1 && net.Equip[j].EType <= 4) ++byType[net.Equip[j].EType];
+    if (const EquipType* t = FindEquipType(net.Equip[j].EType)) ++byKind[static_cast<std::size_t>(t - kEquipTypes.data())];
   }
-  if (byType[kPipe] != net.NumPipes || byType[kValve] != net.NumValves || byType[kPump] != net.NumPumps ||
-      byType[kInOut] != net.NumInOut) {
-    doc["type_counts"] = {{"pipes", net.NumPipes}, {"valves", net.NumValves}, {"pumps", net.NumPumps},
-                          {"inlet_outlets", net.NumInOut}};
+  bool agree = true;
+  for (std::size_t k = 0; k < kEquipTypes.size(); ++k) agree = agree && net.*(kEquipTypes[k].counter) == byKind[k];
+  if (!agree) {
+    Json& counts = doc["type_counts"] = Json::object();
+    for (const EquipType& t : kEquipTypes) counts[std::string(t.countKey)] = net.*(t.counter);
   }
   return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -334,9 +335,10 @@ void ReadItem(const Json& v, const std::string& at, EquipRecord& r) {
 }
 
 void ReadTypeCounts(const Json& counts, Network& n) {
-  static const std::string kKeys[] = {"pipes", "valves", "pumps", "inlet_outlets"};
+  std::vector<std::string> keys;
+  for (const EquipType& t : kEquipTypes) keys.emplace_back(t.countKey);
   ObjectAt(counts, "type_counts");
-  RefuseUnknownKeys(counts, kKeys, "type_counts", "the type counts");
+  RefuseUnknownKeys(counts, keys, "type_counts", "the type counts");
   auto count = [&](const std::string& key) {
     const double x = NumberAt(Member(counts, key.c_str(), "type_counts"), "type_counts." + key);
     if (x != std::floor(x) || x < -2147483648.0 || x > 2147483647.0) {
@@ -344,10 +346,7 @@ void ReadTypeCounts(const Json& counts, Network& n) {
     }
     return static_cast<int>(x);
   };
-  n.NumPipes = count(kKeys[0]);
-  n.NumValves = count(kKeys[1]);
-  n.NumPumps = count(kKeys[2]);
-  n.NumInOut = count(kKeys[3]);
+  for (const EquipType& t : kEquipTypes) n.*(t.counter) = count(std::string(t.countKey));
 }
 
 // The text after a UTF-8 byte-order mark, if it starts with one.

@@ -22,12 +22,10 @@ double GaugeAt(const Network& net, int n) {
 std::string RoundedText(double x) { return NumText(FloorTenth(x)); }
 
 
+// A code no kind has takes the pipes' title.
 std::string EquipmentTitle(int type) {
-  switch (type) {
-    case kValve: return " [ VALVE RESULTS ] ";
-    case kPump: return " [ PUMP RESULTS ] ";
-    default: return " [ PIPING RESULTS ] ";
-  }
+  const EquipType* t = FindEquipType(static_cast<Int16>(type));
+  return std::string(t && !t->listingTitle.empty() ? t->listingTitle : FindEquipType(kPipe)->listingTitle);
 }
 
 }  // namespace
