@@ -115,8 +115,8 @@ class Compiler {
       return f != ValueFault::kNone;
     };
     if (net_.Liquid.LiquidEntered != 0 &&
-        (bad("DENSITY", net_.Liquid.Density, FieldLimit::kPositive, {}, kNoType, false) ||
-         bad("VISCOSITY", net_.Liquid.Viscosity, FieldLimit::kPositive, {}, kNoType, false))) {
+        (bad(kDensityField.words, net_.Liquid.Density, kDensityField.limit, {}, kNoType, false) ||
+         bad(kViscosityField.words, net_.Liquid.Viscosity, kViscosityField.limit, {}, kNoType, false))) {
       return false;
     }
     for (int j = 1; j <= net_.NumEquip; ++j) {
@@ -128,8 +128,8 @@ class Compiler {
     }
     for (int m = 1; m <= NodeCount(net_); ++m) {
       const NodeRecord& n = net_.Node[m];
-      if (bad("ELEVATION", n.NodeElev, FieldLimit::kFinite, n.NodeName, kNoType, true) ||
-          bad("NET FLOW", n.NetFlow, FieldLimit::kFinite, n.NodeName, kNoType, true)) {
+      if (bad(kElevationField.words, n.NodeElev, kElevationField.limit, n.NodeName, kNoType, true) ||
+          bad(kNetFlowField.words, n.NetFlow, kNetFlowField.limit, n.NodeName, kNoType, true)) {
         return false;
       }
     }

@@ -21,6 +21,18 @@ enum class FieldLimit {
   kPositive,     // finite, above 0
 };
 
+// A number field of the liquid or of a node: its words in messages, its key
+// in a JSON network and the values a network that compiles holds.
+struct RecordField {
+  std::string_view words;
+  std::string_view key;
+  FieldLimit limit;
+};
+inline constexpr RecordField kDensityField{"DENSITY", "density_lb_ft3", FieldLimit::kPositive};
+inline constexpr RecordField kViscosityField{"VISCOSITY", "viscosity_cp", FieldLimit::kPositive};
+inline constexpr RecordField kElevationField{"ELEVATION", "elevation_ft", FieldLimit::kFinite};
+inline constexpr RecordField kNetFlowField{"NET FLOW", "net_flow_gpm", FieldLimit::kFinite};
+
 // One data field D1..D5 of a type.
 struct EquipField {
   // Its words in messages ("DIAMETER"); in lower case in the data file's

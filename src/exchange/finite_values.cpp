@@ -23,8 +23,8 @@ std::string Refusal(double x, const std::string& where, std::string_view field) 
 
 std::optional<std::string> FindNonFiniteValue(const Network& net, bool results) {
   auto bad = [](double x) { return !std::isfinite(x); };
-  if (bad(net.Liquid.Density)) return Refusal(net.Liquid.Density, "IN THE LIQUID DATA", "DENSITY");
-  if (bad(net.Liquid.Viscosity)) return Refusal(net.Liquid.Viscosity, "IN THE LIQUID DATA", "VISCOSITY");
+  if (bad(net.Liquid.Density)) return Refusal(net.Liquid.Density, "IN THE LIQUID DATA", kDensityField.words);
+  if (bad(net.Liquid.Viscosity)) return Refusal(net.Liquid.Viscosity, "IN THE LIQUID DATA", kViscosityField.words);
   for (int j = 1; j <= EquipCount(net); ++j) {
     const EquipRecord& e = net.Equip[j];
     std::optional<std::string> refusal;
@@ -37,8 +37,8 @@ std::optional<std::string> FindNonFiniteValue(const Network& net, bool results) 
   // The place is spelled only for a value that is refused.
   for (int m = 1; m <= NodeCount(net); ++m) {
     auto where = [&] { return "AT NODE " + net.Node[m].NodeName; };
-    if (bad(net.Node[m].NodeElev)) return Refusal(net.Node[m].NodeElev, where(), "ELEVATION");
-    if (bad(net.Node[m].NetFlow)) return Refusal(net.Node[m].NetFlow, where(), "NET FLOW");
+    if (bad(net.Node[m].NodeElev)) return Refusal(net.Node[m].NodeElev, where(), kElevationField.words);
+    if (bad(net.Node[m].NetFlow)) return Refusal(net.Node[m].NetFlow, where(), kNetFlowField.words);
   }
   if (!results) return std::nullopt;
   if (bad(net.Sol.MaxErr)) return Refusal(net.Sol.MaxErr, "IN THE SOLUTION", "MAXIMUM FLOWRATE ERROR");

@@ -140,14 +140,14 @@ const Json& ObjectAt(const Json& v, const std::string& where) {
 std::string NetworkJson(const Network& net) {
   Json doc = Json::object();
   doc["liquid"] = {{"name", NameUtf8(net.Liquid.LiquidName)},
-                   {"density_lb_ft3", Number(net.Liquid.Density)},
-                   {"viscosity_cp", Number(net.Liquid.Viscosity)},
+                   {kDensityField.key, Number(net.Liquid.Density)},
+                   {kViscosityField.key, Number(net.Liquid.Viscosity)},
                    {"entered", net.Liquid.LiquidEntered}};
   Json& nodes = doc["nodes"] = Json::array();
   for (int n = 1; n <= NodeCount(net); ++n) {
     nodes.push_back({{"name", NameUtf8(net.Node[n].NodeName)},
-                     {"elevation_ft", Number(net.Node[n].NodeElev)},
-                     {"net_flow_gpm", Number(net.Node[n].NetFlow)}});
+                     {kElevationField.key, Number(net.Node[n].NodeElev)},
+                     {kNetFlowField.key, Number(net.Node[n].NetFlow)}});
   }
   Json& equipment = doc["equipment"] = Json::array();
   for (int j = 1; j <= EquipCount(net); ++j) {
@@ -211,25 +211,30 @@ Int16 WholeNumber16(const Json& v, const std::string& at, const char* what) {
   return static_cast<Int16>(x);
 }
 
+double FieldNumber(const Json& v, const RecordField& field, const std::string& at) {
+  const std::string key(field.key);
+  return NumberAt(Member(v, key.c_str(), at), at + "." + key);
+}
+
 void ReadLiquid(const Json& doc, LiquidRecord& liquid) {
-  static const std::string kKeys[] = {"name", "density_lb_ft3", "viscosity_cp", "entered"};
+  static const std::string kKeys[] = {"name", std::string(kDensityField.key), std::string(kViscosityField.key), "entered"};
   const Json& v = ObjectAt(Member(doc, "liquid", "network"), "liquid");
   RefuseUnknownKeys(v, kKeys, "liquid", "the liquid");
   liquid.LiquidName = StringAt(Member(v, "name", "liquid"), "liquid.name");
-  liquid.Density = NumberAt(Member(v, "density_lb_ft3", "liquid"), "liquid.density_lb_ft3");
-  liquid.Viscosity = NumberAt(Member(v, "viscosity_cp", "liquid"), "liquid.viscosity_cp");
+  liquid.Density = FieldNumber(v, kDensityField, "liquid");
+  liquid.Viscosity = FieldNumber(v, kViscosityField, "liquid");
   const auto entered = v.find("entered");
   liquid.LiquidEntered =
       entered != v.end() ? WholeNumber16(*entered, "liquid.entered", "not a 16-bit whole number") : Int16{1};
 }
 
 void ReadNode(const Json& v, const std::string& at, NodeRecord& r) {
-  static const std::string kKeys[] = {"name", "elevation_ft", "net_flow_gpm"};
+  static const std::string kKeys[] = {"name", std::string(kElevationField.key), std::string(kNetFlowField.key)};
   ObjectAt(v, at);
   RefuseUnknownKeys(v, kKeys, at, "a node");
   r.NodeName = StringAt(Member(v, "name", at), at + ".name");
-  r.NodeElev = NumberAt(Member(v, "elevation_ft", at), at + ".elevation_ft");
-  r.NetFlow = NumberAt(Member(v, "net_flow_gpm", at), at + ".net_flow_gpm");
+  r.NodeElev = FieldNumber(v, kElevationField, at);
+  r.NetFlow = FieldNumber(v, kNetFlowField, at);
 }
 
 Int16 ReadType(const Json& v, const std::string& at) {
