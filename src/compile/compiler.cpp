@@ -56,17 +56,21 @@ class Compiler {
     if (net_.NumEquip < 0 || net_.NumEquip != EquipCount(net_)) {
       return Fail(CompileEvent::kEquipCountOutOfRange);
     }
-    std::array<int, kEquipTypes.size()> byKind{};
     for (int j = 1; j <= net_.NumEquip; ++j) {
       const Int16 type = net_.Equip[j].EType;
-      const EquipType* t = FindEquipType(type);
-      if (type != kNoType && t == nullptr) return Fail(CompileEvent::kUnknownType, net_.Equip[j].EName);
-      if (t) ++byKind[static_cast<std::size_t>(t - kEquipTypes.data())];
+      if (type != kNoType && FindEquipType(type) == nullptr) return Fail(CompileEvent::kUnknownType, net_.Equip[j].EName);
     }
-    for (std::size_t k = 0; k < kEquipTypes.size(); ++k) {
-      if (net_.*(kEquipTypes[k].counter) != byKind[k]) return Fail(CompileEvent::kTypeCountsMismatch);
+    for (const EquipType& t : kEquipTypes) {
+      if (net_.*(t.counter) != CountOf(t.code)) return Fail(CompileEvent::kTypeCountsMismatch);
     }
     return true;
+  }
+
+  // The records of a kind.
+  int CountOf(Int16 type) const {
+    int count = 0;
+    for (int j = 1; j <= net_.NumEquip; ++j) count += net_.Equip[j].EType == type;
+    return count;
   }
 
   // An empty end name on a pipe, valve or pump would become a node of its
@@ -156,14 +160,16 @@ class Compiler {
   // what remains (the inlet/outlets, and any records without a type), each
   // group in name order.
   void Group() {
+    // A kind a data file cannot hold has no counter of its own.
+    const std::vector<const EquipType*> order = GroupOrder();
+    std::vector<int> counts;
     net_.Comp.NumFlowItems = 0;
-    for (const EquipType* t : kGroupOrder) {
-      if (t) net_.Comp.NumFlowItems += net_.*(t->counter);
+    for (const EquipType* t : order) {
+      counts.push_back(t->counter ? net_.*(t->counter) : CountOf(t->code));
+      net_.Comp.NumFlowItems += counts.back();
     }
     int f = 0;
-    for (const EquipType* t : kGroupOrder) {
-      if (t) GatherAndSort(t->code, net_.*(t->counter), f + 1, f);
-    }
+    for (std::size_t k = 0; k < order.size(); ++k) GatherAndSort(order[k]->code, counts[k], f + 1, f);
     if (net_.NumInOut > 0) SortEquipment(net_, net_.Comp.NumFlowItems + 1, net_.NumEquip, out_);
   }
 

@@ -1,8 +1,45 @@
 #include "core/equipment_types.h"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace kalvo {
+
+namespace {
+
+std::deque<EquipType>& Kinds() {
+  static std::deque<EquipType> kinds(kEquipTypes.begin(), kEquipTypes.end());
+  return kinds;
+}
+
+}  // namespace
+
+const std::deque<EquipType>& EquipKinds() { return Kinds(); }
+
+const EquipType& AddEquipKind(const EquipType& kind) {
+  if (kind.code <= kInOut || FindEquipType(kind.code) != nullptr) {
+    throw std::invalid_argument("a kind of code " + std::to_string(kind.code) + " cannot be added");
+  }
+  return Kinds().emplace_back(kind);
+}
+
+const EquipType* FindEquipType(Int16 code) {
+  for (const EquipType& t : Kinds()) {
+    if (t.code == code) return &t;
+  }
+  return nullptr;
+}
+
+std::vector<const EquipType*> GroupOrder() {
+  std::vector<const EquipType*> order;
+  for (const EquipType& t : Kinds()) {
+    if (t.law != EquipLaw::kNone) order.push_back(&t);
+  }
+  std::stable_sort(order.begin(), order.end(), [](const EquipType* a, const EquipType* b) { return a->group < b->group; });
+  return order;
+}
 
 ValueFault FaultOf(double value, FieldLimit limit) {
   if (limit == FieldLimit::kNone) return ValueFault::kNone;

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/network.h"
 #include "core/units.h"
@@ -50,8 +52,18 @@ struct EquipField {
 };
 
 // Which law an item follows; kNone for a kind that fixes the pressure of
-// its node instead. The solver gives each its functions.
-enum class EquipLaw : std::uint8_t { kNone, kPipe, kValve, kPump };
+// its node instead. The solver gives each its functions. kFixedConduct is
+// the law of a kind that brings its own Conduct, fixed for a run
+// (Q^2 = Conduct x dP, as a valve's), through its FixedConductLaw.
+enum class EquipLaw : std::uint8_t { kNone, kPipe, kValve, kPump, kFixedConduct };
+
+// The law of a kind of kFixedConduct: its Conduct (gpm^2/psi) from the
+// record and the liquid, and the flow it starts from, which is also the
+// flow below which its law is linearised.
+struct FixedConductLaw {
+  double (*conduct)(const EquipRecord& e, const LiquidRecord& liquid);
+  double (*startFlow)(const EquipRecord& e);
+};
 
 struct EquipType {
   Int16 code;
@@ -76,6 +88,8 @@ struct EquipType {
   int group = 0;
   // The title of its results listing ("" for a kind the screens list apart).
   std::string_view listingTitle{};
+  // kFixedConduct: the law.
+  const FixedConductLaw* fixedConduct = nullptr;
 };
 
 namespace equipment_types_detail {
@@ -83,7 +97,8 @@ using units::Quantity;
 using enum FieldLimit;
 }  // namespace equipment_types_detail
 
-// The types in code order: kPipe, kValve, kPump, kInOut.
+// The kinds a data file holds, in code order: kPipe, kValve, kPump, kInOut;
+// the screens offer these. EquipKinds() holds them and any kind added.
 inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
   using namespace equipment_types_detail;
   return std::array<EquipType, 4>{{
@@ -137,29 +152,22 @@ constexpr const FormerKey* FindFormerKey(Int16 code, int d) {
   return nullptr;
 }
 
-// The type of a code, or null for kNoType and any code no type has.
-constexpr const EquipType* FindEquipType(Int16 code) {
-  for (const EquipType& t : kEquipTypes) {
-    if (t.code == code) return &t;
-  }
-  return nullptr;
-}
+// Every kind: those of kEquipTypes, then those added, in the order added.
+const std::deque<EquipType>& EquipKinds();
+// Adds a kind (a code no kind has yet, above kInOut) and returns it; the
+// kinds are read by every part, so a kind is added before any network
+// that uses it is read.
+const EquipType& AddEquipKind(const EquipType& kind);
+
+// The kind of a code, or null for kNoType and any code no kind has.
+const EquipType* FindEquipType(Int16 code);
 
 // The kinds with a law in the compiler's grouping order.
-inline constexpr auto kGroupOrder = [] {
-  std::array<const EquipType*, kEquipTypes.size()> order{};
-  std::size_t n = 0;
-  for (int g = 1; g <= static_cast<int>(kEquipTypes.size()); ++g) {
-    for (const EquipType& t : kEquipTypes) {
-      if (t.law != EquipLaw::kNone && t.group == g) order[n++] = &t;
-    }
-  }
-  return order;
-}();
+std::vector<const EquipType*> GroupOrder();
 
 // Whether items of type code have a law (and so a status); false for an
 // inlet/outlet and a code no type has.
-constexpr bool HasLaw(Int16 code) {
+inline bool HasLaw(Int16 code) {
   const EquipType* t = FindEquipType(code);
   return t && t->law != EquipLaw::kNone;
 }
@@ -169,11 +177,11 @@ constexpr bool HasLaw(Int16 code) {
 // shows a rise, else minus(up, down), the drop. minus takes the values as
 // the listing has them (rounded as shown, or not).
 template <typename Minus>
-constexpr double ListedDifference(Int16 code, double up, double down, Minus minus) {
+double ListedDifference(Int16 code, double up, double down, Minus minus) {
   const EquipType* t = FindEquipType(code);
   return t && t->showsRise ? minus(down, up) : minus(up, down);
 }
-constexpr double ListedDifference(Int16 code, double up, double down) {
+inline double ListedDifference(Int16 code, double up, double down) {
   return ListedDifference(code, up, down, [](double a, double b) { return a - b; });
 }
 
@@ -186,13 +194,13 @@ inline std::string KindWithArticle(Int16 code) {
 }
 
 // The field words of type code's D<d> (1..5), or "" when it has none.
-constexpr std::string_view FieldWords(Int16 code, int d) {
+inline std::string_view FieldWords(Int16 code, int d) {
   const EquipType* t = FindEquipType(code);
   return t && d >= 1 && d <= 5 ? t->fields[static_cast<std::size_t>(d - 1)].words : std::string_view();
 }
 
 // The type's word ("pipe"), or otherwise for a code no type has.
-constexpr std::string_view TypeWord(Int16 code, std::string_view otherwise) {
+inline std::string_view TypeWord(Int16 code, std::string_view otherwise) {
   const EquipType* t = FindEquipType(code);
   return t ? t->word : otherwise;
 }

@@ -93,7 +93,7 @@ void RemoveEquip(Network& net, int k) {
 
 int* TypeCounter(Network& net, Int16 type) {
   const EquipType* t = FindEquipType(type);
-  return t ? &(net.*(t->counter)) : nullptr;
+  return t && t->counter ? &(net.*(t->counter)) : nullptr;
 }
 
 double HeldViscosity(double density, double centistokes) {

@@ -177,12 +177,12 @@ std::string NetworkJson(const Network& net) {
   }
   // The type counters, only where they disagree with the records (a data
   // file can carry such counters; the compiler refuses them).
-  std::array<int, kEquipTypes.size()> byKind{};
-  for (int j = 1; j <= EquipCount(net); ++j) {
-    if (const EquipType* t = FindEquipType(net.Equip[j].EType)) ++byKind[static_cast<std::size_t>(t - kEquipTypes.data())];
-  }
   bool agree = true;
-  for (std::size_t k = 0; k < kEquipTypes.size(); ++k) agree = agree && net.*(kEquipTypes[k].counter) == byKind[k];
+  for (const EquipType& t : kEquipTypes) {
+    int count = 0;
+    for (int j = 1; j <= EquipCount(net); ++j) count += net.Equip[j].EType == t.code;
+    agree = agree && net.*(t.counter) == count;
+  }
   if (!agree) {
     Json& counts = doc["type_counts"] = Json::object();
     for (const EquipType& t : kEquipTypes) counts[std::string(t.countKey)] = net.*(t.counter);
@@ -242,7 +242,7 @@ Int16 ReadType(const Json& v, const std::string& at) {
   if (!type.is_string()) return WholeNumber16(type, at + ".type", "not a type");
   const std::string word = type.get<std::string>();
   if (word == "none") return kNoType;
-  for (const EquipType& t : kEquipTypes) {
+  for (const EquipType& t : EquipKinds()) {
     if (word == t.word) return t.code;
   }
   throw NetworkJsonError(at + ".type: not pipe, valve, pump, inlet/outlet or none");

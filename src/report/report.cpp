@@ -175,7 +175,7 @@ void PrintTypeSections(ReportWriter& w, const Network& net, std::span<const Type
 // ---- Data listing -------------------------------------------------------
 
 // A type's capitals as the type table has them ("PIPE", "IN/OUTLET").
-constexpr std::string_view Caps(Int16 type) { return FindEquipType(type)->caps; }
+std::string_view Caps(Int16 type) { return FindEquipType(type)->caps; }
 // A section's title: the type's capitals and what the section holds.
 std::string Titled(Int16 type, std::string_view what) { return std::string(Caps(type)) + ' ' + std::string(what); }
 // "INLET/OUTLET FLOWRATES": the type's word in capitals.

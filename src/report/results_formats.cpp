@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -61,13 +62,16 @@ constexpr Column kNodeName{"name", Quantity::kNone}, kElevation{"elevation", Qua
 // the type table names them. A pipe's D3 holds the absolute roughness in ft
 // per inch of diameter; in its place stand the absolute roughness and the
 // relative roughness the law uses.
-constexpr auto kFieldColumns = [] {
-  std::array<std::array<Column, 5>, kEquipTypes.size()> c{};
-  for (std::size_t t = 0; t < kEquipTypes.size(); ++t) {
-    for (std::size_t d = 0; d < 5; ++d) c[t][d] = {kEquipTypes[t].fields[d].meaning, kEquipTypes[t].fields[d].quantity};
+// Made once per kind: the CSV finds a cell's column by its address.
+const std::array<Column, 5>& FieldColumns(const EquipType& type) {
+  static std::deque<std::pair<const EquipType*, std::array<Column, 5>>> made;
+  for (const auto& [kind, columns] : made) {
+    if (kind == &type) return columns;
   }
-  return c;
-}();
+  std::array<Column, 5> columns{};
+  for (std::size_t d = 0; d < 5; ++d) columns[d] = {type.fields[d].meaning, type.fields[d].quantity};
+  return made.emplace_back(&type, columns).second;
+}
 constexpr Column kRoughnessFt{"roughness", Quantity::kLength}, kRoughness{"relative_roughness", Quantity::kNone};
 bool IsPipeRoughness(const EquipType& type, std::size_t d) { return type.code == kPipe && d == 2; }
 
@@ -81,20 +85,22 @@ constexpr Column kVelocity{"velocity", Quantity::kVelocity}, kReynolds{"reynolds
 
 // The CSV's equipment columns after the common ones: the data fields by
 // type in table order, then the design figures.
+// Made again only when a kind has been added since.
 const std::vector<const Column*>& EquipmentColumns() {
-  static const std::vector<const Column*> columns = [] {
-    std::vector<const Column*> c;
-    for (std::size_t t = 0; t < kEquipTypes.size(); ++t) {
-      for (std::size_t d = 0; d < 5; ++d) {
-        if (kEquipTypes[t].fields[d].shown) c.push_back(&kFieldColumns[t][d]);
-        if (IsPipeRoughness(kEquipTypes[t], d)) c.insert(c.end(), {&kRoughnessFt, &kRoughness});
-      }
+  static std::vector<const Column*> c;
+  static std::size_t kinds = 0;
+  if (kinds == EquipKinds().size()) return c;
+  kinds = EquipKinds().size();
+  c.clear();
+  for (const EquipType& t : EquipKinds()) {
+    for (std::size_t d = 0; d < 5; ++d) {
+      if (t.fields[d].shown) c.push_back(&FieldColumns(t)[d]);
+      if (IsPipeRoughness(t, d)) c.insert(c.end(), {&kRoughnessFt, &kRoughness});
     }
-    c.insert(c.end(), {&kVelocity, &kReynolds, &kFriction, &kLossHead100, &kLossPressure100, &kLowFlow,
-                       &kValveLossPressure, &kValveLossHead, &kPumpHead, &kPumpPower, &kRatedFraction});
-    return c;
-  }();
-  return columns;
+  }
+  c.insert(c.end(), {&kVelocity, &kReynolds, &kFriction, &kLossHead100, &kLossPressure100, &kLowFlow,
+                     &kValveLossPressure, &kValveLossHead, &kPumpHead, &kPumpPower, &kRatedFraction});
+  return c;
 }
 
 struct NodeRow {
@@ -115,11 +121,10 @@ std::vector<Field> DataFields(const Network& net, int j) {
   const EquipRecord& e = net.Equip[j];
   const EquipType* type = FindEquipType(e.EType);
   if (!type) return {};
-  const auto t = static_cast<std::size_t>(type - kEquipTypes.data());
   const double values[] = {e.D1, e.D2, e.D3, e.D4, e.D5};
   std::vector<Field> fields;
   for (std::size_t d = 0; d < 5; ++d) {
-    if (type->fields[d].shown) fields.push_back({&kFieldColumns[t][d], values[d]});
+    if (type->fields[d].shown) fields.push_back({&FieldColumns(*type)[d], values[d]});
     if (IsPipeRoughness(*type, d)) {
       fields.insert(fields.end(), {{&kRoughnessFt, e.D3 * e.D1}, {&kRoughness, law::kRoughnessInPerFt * e.D3}});
     }
