@@ -80,7 +80,7 @@ class Compiler {
   bool CheckEndNames() {
     for (int j = 1; j <= net_.NumEquip; ++j) {
       const Int16 type = net_.Equip[j].EType;
-      if (type != kPipe && type != kValve && type != kPump) continue;
+      if (!HasLaw(type)) continue;
       if (net_.Equip[j].UpNode.empty()) return Fail(CompileEvent::kEmptyUpNode, net_.Equip[j].EName, type);
       if (net_.Equip[j].DnNode.empty()) return Fail(CompileEvent::kEmptyDnNode, net_.Equip[j].EName, type);
     }
@@ -280,7 +280,9 @@ class Compiler {
     }
     out_.Stage(CompileStage::kAssigningRemainder);
     for (int j = 1; j <= net_.NumEquip; ++j) {
-      if (net_.Equip[j].EType >= kPump) continue;
+      // Not the pumps, numbered above, nor the kinds without a law.
+      const EquipType* t = FindEquipType(net_.Equip[j].EType);
+      if (t && (t->law == EquipLaw::kPump || t->law == EquipLaw::kNone)) continue;
       NumberEnd(k, UpNode(j), net_.Equip[j].UpNode);
       NumberEnd(k, DownNode(j), net_.Equip[j].DnNode);
     }

@@ -19,7 +19,8 @@ std::deque<EquipType>& Kinds() {
 const std::deque<EquipType>& EquipKinds() { return Kinds(); }
 
 const EquipType& AddEquipKind(const EquipType& kind) {
-  if (kind.code <= kInOut || FindEquipType(kind.code) != nullptr) {
+  // The solver keeps a record's kind in a byte.
+  if (kind.code <= kInOut || kind.code > 255 || FindEquipType(kind.code) != nullptr) {
     throw std::invalid_argument("a kind of code " + std::to_string(kind.code) + " cannot be added");
   }
   return Kinds().emplace_back(kind);

@@ -477,12 +477,13 @@ void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& 
                                      {54, LabelOf(Quantity::kGaugePressure, s)},
                                      {66, LabelOf(Quantity::kPressureDiff, s)}};
   std::string& out = sink.text;
-  AppendListing(out, EquipmentResultsListing(net, kPipe, scale), equipmentUnits);
-  sink.Spill();
-  AppendListing(out, EquipmentResultsListing(net, kValve, scale), equipmentUnits);
-  sink.Spill();
-  AppendListing(out, EquipmentResultsListing(net, kPump, scale), equipmentUnits);
-  sink.Spill();
+  // A listing for each kind that has one, as the screens' results menu
+  // lists them (pipes, valves, pumps), then any kind added.
+  for (const EquipType& kind : EquipKinds()) {
+    if (kind.listingTitle.empty()) continue;
+    AppendListing(out, EquipmentResultsListing(net, kind.code, scale), equipmentUnits);
+    sink.Spill();
+  }
   AppendListing(out, InOutResultsListing(net, scale),
                 {{32, LabelOf(Quantity::kFlow, s)}, {52, LabelOf(Quantity::kGaugePressure, s)}});
   sink.Spill();

@@ -53,7 +53,8 @@ inline constexpr double kRoundingUnits = 4;
 // with this iteration's Conduct(j). Inline: it runs for every item in every
 // iteration.
 inline double FlowFromPressures(const Network& net, int j, Int16 type) {
-  if (type != kPipe && type != kValve && type != kPump) return 0;
+  // No law (an inlet/outlet, no type) or closed: no flow.
+  if (type == kNoType || type == kInOut) return 0;
   const double pu = net.Sol.NodePress[net.Comp.UpNodeNo[j]];
   const double pv = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
   double delta = type == kPump ? (net.Equip[j].D1 + pu) - pv : pu - pv;
