@@ -192,6 +192,8 @@ void CheckData(const Network& net) {
         if (!Finite(net.Equip[j].D1)) Refuse("inlet/outlet pressure is not a number" + at);
         break;
       default:
+        // A kind of the table that has no row here.
+        if (const EquipType* t = FindEquipType(net.Equip[j].EType)) Refuse(KindWithArticle(t->code) + " has no EPANET link" + at);
         Refuse("equipment without a type" + at);
     }
   }

@@ -15,6 +15,7 @@
 #include "core/equipment_types.h"
 #include "core/records.h"
 #include "draw/drawing.h"
+#include "exchange/inp_writer.h"
 #include "exchange/network_json.h"
 #include "report/results_formats.h"
 #include "solver/network_solver.h"
@@ -144,6 +145,14 @@ TEST(NewKind, OrificePlateThroughTheTableAndItsLaw) {
   draw.solved = true;
   const std::string svg = DrawNetwork(net, draw);
   EXPECT_NE(svg.find("data-name=\"OR1\" data-type=\"orifice plate\""), std::string::npos);
+
+  // The INP export has no row for it, and says so.
+  try {
+    ExportInp(net, true, nullptr);
+    ADD_FAILURE() << "exported";
+  } catch (const InpExportError& e) {
+    EXPECT_STREQ(e.what(), "an orifice plate has no EPANET link at OR1");
+  }
 
   // And the JSON network keeps it as it was read.
   Network again;
