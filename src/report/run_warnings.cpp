@@ -12,9 +12,6 @@ namespace {
 // Absolute pressure: the gauge pressure plus one atmosphere.
 double AbsolutePressure(const Network& net, int n) { return NodeGaugePressure(net, n) + units::kAtmospherePsi; }
 
-// A figure in a warning: four significant digits, as the screens' status
-// lines show an error ("180.5", "5.247E-002").
-std::string Figure(double x) { return NumText(RoundSignificant(x, 4)); }
 
 }  // namespace
 
@@ -62,16 +59,16 @@ std::string WarningText(const Network& net, const RunWarning& warning) {
   switch (warning.kind) {
     case WarningKind::kLowPressure:
       // The pressure is below 0: its figure starts with its sign.
-      return "node " + name + " is at " + Figure(AbsolutePressure(net, r)) +
+      return "node " + name + " is at " + FigureText(AbsolutePressure(net, r)) +
              " psia, below 0: the liquid cannot be there, the answer is not physical";
     case WarningKind::kPumpReverse:
-      return "pump " + name + " runs backwards (" + Figure(net.Item[r].Flow) + " gpm)";
+      return "pump " + name + " runs backwards (" + FigureText(net.Item[r].Flow) + " gpm)";
     case WarningKind::kPumpRange:
-      return "pump " + name + " runs at" + Figure(net.Item[r].Flow) + " gpm, beyond its curve (0 to" +
-             Figure(1.5 * net.Equip[r].D5) + " gpm)";
+      return "pump " + name + " runs at " + FigureText(net.Item[r].Flow) + " gpm, beyond its curve (0 to " +
+             FigureText(1.5 * net.Equip[r].D5) + " gpm)";
     case WarningKind::kPipeLowFlow:
-      return "pipe " + name + " carries" + Figure(std::fabs(net.Item[r].Flow)) +
-             " gpm, in its low-flow range (below" + Figure(net.Equip[r].D5) +
+      return "pipe " + name + " carries " + FigureText(std::fabs(net.Item[r].Flow)) +
+             " gpm, in its low-flow range (below " + FigureText(net.Equip[r].D5) +
              " gpm): its friction is held at its value there";
   }
   return "";
