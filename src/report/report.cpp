@@ -142,13 +142,10 @@ double ShownGauge(const Network& net, int node) {
   return FloorTenth(NodeGaugePressure(net, SlotOrZero(net, node)));
 }
 
+// The counter of a kind a data file holds (the printed sections are theirs).
 int TypeCount(const Network& net, Int16 type) {
-  switch (type) {
-    case kPipe: return net.NumPipes;
-    case kValve: return net.NumValves;
-    case kPump: return net.NumPumps;
-    default: return net.NumInOut;
-  }
+  const EquipType* t = FindEquipType(type);
+  return t && t->counter ? net.*(t->counter) : 0;
 }
 
 // A listing's section of one equipment type, under its heading.
