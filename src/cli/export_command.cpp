@@ -47,8 +47,9 @@ CommandRun DefineExport(CLI::App& sub) {
         Deliver(io, path, opt->output, NetworkJson(*net));
         return static_cast<int>(kExitDone);
       }
-      if (const auto held = WhatDataFileCannotHold(*net)) {
-        throw CommandFailure{kExitNotSolved, name + ": " + *held + ", which a .NET data file cannot hold; write JSON"};
+      if (const auto misfit = WhatDataFileCannotHold(*net)) {
+        throw CommandFailure{kExitNotSolved, name + ": " + NameUtf8(net->Equip[misfit->record].EName) + " " +
+                                                 misfit->what + ", which a .NET data file cannot hold; write JSON"};
       }
       if (const auto bad = FindUnwritableValue(*net)) {
         throw CommandFailure{kExitNotSolved, name + ": cannot write a data file: " + bad->field + " of record " +

@@ -392,12 +392,19 @@ void ApplyDataFile(DataFileContents&& f, Network& net) {
   f.nodes = {};
 }
 
-std::optional<std::string> WhatDataFileCannotHold(const Network& net) {
+int FirstRecordOutsideDataFile(const Network& net) {
   for (int j = 1; j <= EquipCount(net); ++j) {
-    const EquipRecord& e = net.Equip[j];
-    const EquipType* t = FindEquipType(e.EType);
-    if (t && !t->inDataFile) return e.EName + " is " + KindWithArticle(e.EType);
-    if (e.Status != ItemStatus::kOpen) return e.EName + " is " + StatusWord(e.Status);
+    const EquipType* t = FindEquipType(net.Equip[j].EType);
+    if (t && !t->inDataFile) return j;
+  }
+  return 0;
+}
+
+std::optional<DataFileMisfit> WhatDataFileCannotHold(const Network& net) {
+  if (const int j = FirstRecordOutsideDataFile(net)) return DataFileMisfit{j, "is " + KindWithArticle(net.Equip[j].EType)};
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    const ItemStatus s = net.Equip[j].Status;
+    if (s != ItemStatus::kOpen) return DataFileMisfit{j, std::string("is ") + StatusWord(s)};
   }
   return std::nullopt;
 }

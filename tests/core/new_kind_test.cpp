@@ -95,7 +95,11 @@ TEST(NewKind, OrificePlateThroughTheTableAndItsLaw) {
   EXPECT_EQ(net.Equip[j].D2, 2.5);
 
   // A data file cannot hold it: refused by name, before anything is written.
-  EXPECT_EQ(WhatDataFileCannotHold(net), "OR1 is an orifice plate");
+  const auto misfit = WhatDataFileCannotHold(net);
+  ASSERT_TRUE(misfit.has_value());
+  EXPECT_EQ(misfit->record, j);
+  EXPECT_EQ(misfit->what, "is an orifice plate");
+  EXPECT_EQ(FirstRecordOutsideDataFile(net), j);
 
   Quiet quiet;
   ASSERT_EQ(CompileModel(net, quiet), CompileOutcome::Compiled) << quiet.refusal;
