@@ -160,6 +160,13 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
                        " iterations: Maximum Flowrate Error =" + NumText(net.Sol.MaxErr) + " GPM at Node " +
                        MaxErrNodeName(net);
       break;
+    case RunOutcome::kStatusCycle: {
+      result.started = result.stoppedAtLimit = true;
+      const StatusChange& c = *details.cycling;
+      result.failure = "no convergence: " + EquipmentWhereText(net, c.item).substr(3) + " keeps changing its status (" +
+                       std::to_string(kMaxStatusChanges) + " changes, the last " + StatusChangeText(c) + ")";
+      break;
+    }
     case RunOutcome::kUnreachable: {
       result.started = result.stoppedAtLimit = true;
       const int j = details.unreachableItem;

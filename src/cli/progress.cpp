@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "cli/network_run.h"
+#include "core/equipment_types.h"
 #include "core/numtext.h"
 #include "report/results_formats.h"
 
@@ -55,7 +56,11 @@ IterationCallback IterationLines(CommandIo& io, const std::string& name) {
   return [&io, name](const Network& net, const RunDetails& details) {
     io.err << "kalvo: " << name << ": iteration " << details.iterations << ": flow error " << FigureText(net.Sol.MaxErr)
            << " gpm at node " << NameUtf8(MaxErrNodeName(net)) << ", flow change " << FigureText(details.lastFlowChange)
-           << " gpm, pressure change " << FigureText(details.lastPressChange) << " psi\n";
+           << " gpm, pressure change " << FigureText(details.lastPressChange) << " psi";
+    for (const StatusChange& c : details.statusChanges) {
+      io.err << "; " << NameUtf8(EquipmentWhereText(net, c.item).substr(3)) << " " << StatusChangeText(c);
+    }
+    io.err << "\n";
   };
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/equipment_types.h"
 #include "core/errors.h"
+#include "core/fittings.h"
 #include "core/places.h"
 #include "core/numtext.h"
 #include "core/records.h"
@@ -405,6 +406,8 @@ std::optional<DataFileMisfit> WhatDataFileCannotHold(const Network& net) {
   for (int j = 1; j <= EquipCount(net); ++j) {
     const ItemStatus s = net.Equip[j].Status;
     if (s != ItemStatus::kOpen) return DataFileMisfit{j, std::string("is ") + StatusWord(s)};
+    if (HasMinorLoss(net.Equip[j])) return DataFileMisfit{j, "has minor losses"};
+    if (net.Equip[j].CheckValve) return DataFileMisfit{j, "has a check valve"};
   }
   return std::nullopt;
 }

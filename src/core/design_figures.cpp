@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/fittings.h"
 #include "core/flow_formulas.h"
 #include "core/units.h"
 
@@ -35,6 +36,9 @@ PipeFigures PipeFiguresOf(const Network& net, int j) {
   f.headLossPsiPer100Ft = drop * 100 / len;
   f.headLossFtPer100Ft = f.headLossPsiPer100Ft * FtPerPsi(net);
   f.lowFlowRange = d5 > std::fabs(flow);
+  const double m = law::MinorLossCoefficient(MinorLossK(e, d), d, rho);
+  f.minorLossPsi = flow * std::fabs(flow) * m;
+  f.minorLossFt = f.minorLossPsi * FtPerPsi(net);
   return f;
 }
 

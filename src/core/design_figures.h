@@ -15,6 +15,8 @@ struct PipeFigures {
   double headLossPsiPer100Ft;
   double headLossFtPer100Ft;  // of liquid
   bool lowFlowRange;          // |flow| below D5: friction held at D5's
+  double minorLossPsi;        // the drop of its fittings and minor_loss_k
+  double minorLossFt;         // of liquid
 };
 struct ValveFigures {
   double headLossPsi;

@@ -67,6 +67,22 @@ inline double DarcyFriction(double lnTerm) {
   return std::numbers::ln10 * std::numbers::ln10 / 4 / (lnTerm * lnTerm);
 }
 
+// --- Minor loss: dP = M Q^2, M the drop of K velocity heads per gpm^2 in a
+// bore of d inches: K rho v^2 / (2 g) over 144 in^2/ft^2, v = Q / area. A
+// pipe's Conduct with it is that of the friction and M in series.
+
+// Standard gravity, ft/s^2.
+inline constexpr double kGravityFtS2 = units::kStandardGravity / units::kMetresPerFoot;
+inline double MinorLossCoefficient(double k, double d, double rho) {
+  const double areaFt2 = std::numbers::pi / 4 * d * d / units::kSquareInchesPerSquareFoot;
+  const double ft3sPerGpm = units::kCubicFeetPerUsGallon / 60;
+  const double perFlow = ft3sPerGpm / areaFt2;
+  return k * rho / units::kSquareInchesPerSquareFoot * perFlow * perFlow / (2 * kGravityFtS2);
+}
+// Conduct of the friction's Conduct in series with a minor loss M; the
+// friction's own where M is 0.
+inline double WithMinorLoss(double conduct, double m) { return m == 0 ? conduct : conduct / (1 + m * conduct); }
+
 // --- Valve: dP = (rho / 62.4) (Q / Cv)^2, Conduct fixed for a run.
 
 // The density the specific gravity of a Cv is taken against, lb/ft^3.

@@ -57,6 +57,9 @@ enum class ItemStatus : std::uint8_t { kOpen, kClosed };
 // "open", "closed": the JSON network and the results.
 constexpr const char* StatusWord(ItemStatus s) { return s == ItemStatus::kClosed ? "closed" : "open"; }
 
+// The kinds of fitting a pipe may count (core/fittings.h).
+inline constexpr int kFittingKinds = 13;
+
 // An equipment record: the nine fields a data file stores per item, then
 // what only a JSON network holds. D1..D5 mean what the type makes of them;
 // the solver writes D4 and D5 of a pipe.
@@ -66,6 +69,12 @@ struct EquipRecord {
   std::string UpNode, DnNode;
   double D1 = 0, D2 = 0, D3 = 0, D4 = 0, D5 = 0;
   ItemStatus Status = ItemStatus::kOpen;
+  // A pipe's minor losses: the sum of K given on its velocity head, and the
+  // count of each fitting (kFittings' order).
+  double MinorLossK = 0;
+  std::array<int, kFittingKinds> Fittings{};
+  // Flow only forward (up to down): with none, the item closes for the run.
+  bool CheckValve = false;
   bool operator==(const EquipRecord&) const = default;
 };
 
@@ -85,6 +94,9 @@ struct CompiledModel {
 // node equations are built from.
 struct ItemState {
   double Flow = 0, Conduct = 0, LinCoef = 0, CoefA = 0, CoefB = 0, CoefC = 0;
+  // A check valve the run has closed: no forward flow. Its law stays worked
+  // out; it carries none and holds its two ends apart.
+  bool Shut = false;
   bool operator==(const ItemState&) const = default;
 };
 
@@ -152,6 +164,12 @@ inline bool IsNodeSlot(const Network& net, int n) {
 inline bool IsEquipSlot(const Network& net, int j) {
   return j >= 0 && static_cast<std::size_t>(j) < net.Equip.size() && static_cast<std::size_t>(j) < net.Item.size() &&
          static_cast<std::size_t>(j) < net.Comp.UpNodeNo.size();
+}
+
+// Whether item j carries no flow in the solution: closed, or a check valve
+// the run closed.
+inline bool ClosedInSolution(const Network& net, int j) {
+  return net.Equip[j].Status == ItemStatus::kClosed || net.Item[j].Shut;
 }
 
 // n when it is a node slot, else the unused slot 0.

@@ -17,6 +17,7 @@
 
 #include "core/cp437.h"
 #include "core/equipment_types.h"
+#include "core/fittings.h"
 
 // Graphviz's layouts, linked in. The context is made from this plugin alone
 // (no plugin configuration read), so no text layout plugin is loaded; the
@@ -850,6 +851,23 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
     entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
           "<polygon points=\"6,-5 6,5 20,-5 20,5\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>",
           ItemTypeWord(kValve));
+    bool checkValves = false, minorLosses = false;
+    for (int j = 1; j <= EquipCount(net); ++j) {
+      checkValves = checkValves || net.Equip[j].CheckValve;
+      minorLosses = minorLosses || HasMinorLoss(net.Equip[j]);
+    }
+    if (checkValves) {
+      entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
+            "<polygon points=\"7,-4 7,4 16,0\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>"
+            "<line x1=\"16\" y1=\"-5\" x2=\"16\" y2=\"5\" stroke=\"#333\" stroke-width=\"1.6\"/>",
+            "check valve: flow only toward the bar; closed when it holds back");
+    }
+    if (minorLosses) {
+      entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
+            "<line x1=\"11\" y1=\"-4\" x2=\"11\" y2=\"4\" stroke=\"#333\" stroke-width=\"1.2\"/>"
+            "<line x1=\"15\" y1=\"-4\" x2=\"15\" y2=\"4\" stroke=\"#333\" stroke-width=\"1.2\"/>",
+            "fittings or minor losses (minor_loss_k)");
+    }
     entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 2\"/>"
           "<polygon points=\"0,-4 8,-4 4,3\" fill=\"white\" stroke=\"#333\"/>",
           ItemTypeWord(kInOut) + ": from a terminal outside the network");
@@ -958,7 +976,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
     const EquipRecord& e = net.Equip[l.record];
     const double q = net.Item[l.record].Flow;
     // A closed item is drawn dashed, in grey, whatever the flows.
-    const bool closed = e.Status == ItemStatus::kClosed;
+    const bool closed = ClosedInSolution(net, l.record);
     const std::string colour = closed ? std::string(kClosedColour) : solved ? lineColour(std::fabs(q)) : std::string("#555555");
     const double lwd = solved && !closed ? lineWidth(std::fabs(q)) : 2;
     std::string tip = ItemTypeWord(e.EType) + " " + Utf8(Chars(e.EName));
@@ -999,6 +1017,30 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
       const double r = kSymbolRadius;
       o += "<polygon points=\"" + Polygon({pt(-r, -0.7 * r), pt(-r, 0.7 * r), pt(r, -0.7 * r), pt(r, 0.7 * r)}) +
            "\" fill=\"white\" stroke=\"#222\" stroke-width=\"1.3\" stroke-linejoin=\"round\"/>";
+    }
+    if (e.CheckValve) {
+      // A check valve: a triangle pointing downstream against a bar, a
+      // third of the way along.
+      const MapPoint c = Along(l.line, 1.0 / 3, &d);
+      const MapPoint cn{-d.y, d.x};
+      auto at = [&](double along, double across) { return MapPoint{c.x + d.x * along + cn.x * across, c.y + d.y * along + cn.y * across}; };
+      const double r = 0.8 * kSymbolRadius;
+      o += "<polygon class=\"check\" points=\"" + Polygon({at(-r, -0.7 * r), at(-r, 0.7 * r), at(0.6 * r, 0)}) +
+           "\" fill=\"white\" stroke=\"#222\" stroke-width=\"1.2\"/>";
+      o += "<line x1=\"" + C(at(0.6 * r, -0.8 * r).x) + "\" y1=\"" + C(at(0.6 * r, -0.8 * r).y) + "\" x2=\"" +
+           C(at(0.6 * r, 0.8 * r).x) + "\" y2=\"" + C(at(0.6 * r, 0.8 * r).y) + "\" stroke=\"#222\" stroke-width=\"1.6\"/>";
+    }
+    if (HasMinorLoss(e)) {
+      // Fittings and minor losses: two short bars across the line, two
+      // thirds of the way along.
+      const MapPoint c = Along(l.line, 2.0 / 3, &d);
+      const MapPoint cn{-d.y, d.x};
+      for (const double along : {-2.0, 2.0}) {
+        const MapPoint a{c.x + d.x * along - cn.x * 4, c.y + d.y * along - cn.y * 4};
+        const MapPoint b{c.x + d.x * along + cn.x * 4, c.y + d.y * along + cn.y * 4};
+        o += "<line class=\"fitting\" x1=\"" + C(a.x) + "\" y1=\"" + C(a.y) + "\" x2=\"" + C(b.x) + "\" y2=\"" + C(b.y) +
+             "\" stroke=\"#222\" stroke-width=\"1.2\"/>";
+      }
     }
     if (solved && q != 0 && e.EType != kPump) {
       // An arrowhead in the direction of flow, clear of the symbol.

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/equipment_types.h"
+#include "core/fittings.h"
 #include "core/flow_formulas.h"
 #include "core/numtext.h"
 #include "core/text.h"
@@ -302,13 +303,49 @@ struct InpText {
 
 // Each kind's row in its section of links, with the section's heading.
 // Closed pipes say so in their row; closed pumps and valves in [STATUS].
+// EPANET's minor loss coefficient giving KALVO's minor loss M (psi per
+// gpm^2) in a bore of d inches: EPANET's loss is kTcvConstant K / d_ft^4
+// ft per cfs^2.
+double InpMinorLoss(const Network& net, double m, double d) {
+  const double dFt = d / units::kInchesPerFoot;
+  return m * law::FtPerPsi(net.Liquid.Density) * kGpmPerCfs * kGpmPerCfs * dFt * dFt * dFt * dFt / kTcvConstant;
+}
+
+// A pipe's row: closed, a check valve (CV), or open.
+const char* PipeStatusWord(const EquipRecord& e) {
+  return e.Status == ItemStatus::kClosed ? "Closed" : e.CheckValve ? "CV" : "Open";
+}
+
 void PipeRow(const InpText& t, int j) {
   const EquipRecord& e = t.net.Equip[j];
   const auto [up, dn] = t.EndIds(j);
   const std::string item = Escaped(e.EName);
+  const double m = law::MinorLossCoefficient(MinorLossK(e, e.D1), e.D1, t.net.Liquid.Density);
   Line(t.o, {t.ex.linkId[j], up, dn, Num(Checked(e.D2 * kLengthFactor, "pipe length", item)), Num(e.D1),
-             Num(Checked(1000 * e.D3 * e.D1, "pipe roughness", item)), "0",
-             e.Status == ItemStatus::kClosed ? "Closed" : "Open"});
+             Num(Checked(1000 * e.D3 * e.D1, "pipe roughness", item)),
+             HasMinorLoss(e) ? Num(Checked(InpMinorLoss(t.net, m, e.D1), "pipe minor loss", item)) : "0",
+             PipeStatusWord(e)});
+}
+
+// A valve's loss coefficient as an EPANET valve of kValveDiameterIn takes it.
+double InpValveLoss(const InpText& t, int j) {
+  const double cv = t.net.Equip[j].D1;
+  return units::kSquareInchesPerSquareFoot * kGpmPerCfs * kGpmPerCfs /
+         (law::kValveReferenceDensity * kTcvConstant * cv * cv) *
+         std::pow(kValveDiameterIn / units::kInchesPerFoot, 4);
+}
+
+// EPANET has no check valve in a valve: a valve with one is a pipe of
+// kValveDiameterIn, kCheckValvePipeFt long and smooth, with the valve's
+// loss coefficient as its minor loss, and status CV. Its friction adds a
+// few millionths of the valve's drop.
+constexpr double kCheckValvePipeFt = 0.001;
+void CheckValveValveRow(const InpText& t, int j) {
+  const auto [up, dn] = t.EndIds(j);
+  const EquipRecord& e = t.net.Equip[j];
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(kCheckValvePipeFt), Num(kValveDiameterIn), "0",
+             Num(Checked(InpValveLoss(t, j), "valve loss coefficient", Escaped(e.EName))),
+             e.Status == ItemStatus::kClosed ? "Closed" : "CV"});
 }
 
 void PumpRow(const InpText& t, int j) {
@@ -317,10 +354,8 @@ void PumpRow(const InpText& t, int j) {
 }
 
 void ValveRow(const InpText& t, int j) {
-  const double cv = t.net.Equip[j].D1;
-  const double k = units::kSquareInchesPerSquareFoot * kGpmPerCfs * kGpmPerCfs /
-                   (law::kValveReferenceDensity * kTcvConstant * cv * cv) *
-                   std::pow(kValveDiameterIn / units::kInchesPerFoot, 4);
+  if (t.net.Equip[j].CheckValve) return;  // among the pipes
+  const double k = InpValveLoss(t, j);
   const auto [up, dn] = t.EndIds(j);
   Line(t.o, {t.ex.linkId[j], up, dn, Num(kValveDiameterIn), "TCV",
              Num(Checked(k, "valve loss coefficient", Escaped(t.net.Equip[j].EName))), "0"});
@@ -394,11 +429,14 @@ void WriteLinks(const InpText& t) {
     t.o += section.heading;
     for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
       if (Follows(net, j, section.law)) section.row(t, j);
+      if (section.law == EquipLaw::kPipe && Follows(net, j, EquipLaw::kValve) && net.Equip[j].CheckValve) {
+        CheckValveValveRow(t, j);
+      }
     }
   }
   bool status = false;
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (net.Equip[j].Status != ItemStatus::kClosed || Follows(net, j, EquipLaw::kPipe)) continue;
+    if (net.Equip[j].Status != ItemStatus::kClosed || Follows(net, j, EquipLaw::kPipe) || net.Equip[j].CheckValve) continue;
     if (!status) t.o += "\n[STATUS]\n;ID Status\n";
     status = true;
     Line(t.o, {t.ex.linkId[j], "Closed"});

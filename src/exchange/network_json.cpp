@@ -15,6 +15,7 @@
 #include "core/closest_word.h"
 #include "core/cp437.h"
 #include "core/equipment_types.h"
+#include "core/fittings.h"
 #include "core/flow_formulas.h"
 #include "core/records.h"
 
@@ -135,6 +136,25 @@ const Json& ObjectAt(const Json& v, const std::string& where) {
   return v;
 }
 
+// The keys of an item's minor losses and check valve, which only a JSON
+// network holds.
+const std::string kMinorLossKey = "minor_loss_k", kFittingsKey = "fittings", kCheckValveKey = "check_valve";
+// Which kinds take them: minor losses on a pipe's bore; a check valve in a
+// pipe or a valve.
+bool TakesMinorLosses(Int16 type) { return type == kPipe; }
+bool TakesCheckValve(Int16 type) { return type == kPipe || type == kValve; }
+
+// An item's minor losses and check valve, each only where it has one.
+void WriteMinorLosses(const EquipRecord& e, Json& item) {
+  if (e.MinorLossK != 0) item[kMinorLossKey] = Number(e.MinorLossK);
+  Json fittings = Json::object();
+  for (std::size_t f = 0; f < kFittings.size(); ++f) {
+    if (e.Fittings[f] != 0) fittings[std::string(kFittings[f].key)] = e.Fittings[f];
+  }
+  if (!fittings.empty()) item[kFittingsKey] = std::move(fittings);
+  if (e.CheckValve) item[kCheckValveKey] = true;
+}
+
 }  // namespace
 
 std::string NetworkJson(const Network& net) {
@@ -173,6 +193,7 @@ std::string NetworkJson(const Network& net) {
     }
     // Open is the default, and all a data file holds.
     if (e.Status != ItemStatus::kOpen) item["status"] = StatusWord(e.Status);
+    WriteMinorLosses(e, item);
     equipment.push_back(std::move(item));
   }
   // The type counters, only where they disagree with the records (a data
@@ -260,7 +281,42 @@ std::vector<std::string> ItemKeys(Int16 type, const std::array<std::string, 5>& 
   }
   if (type == kPipe) keys.emplace_back(kRoughnessFtKey);
   if (HasLaw(type)) keys.emplace_back("status");
+  if (TakesMinorLosses(type)) keys.insert(keys.end(), {kMinorLossKey, kFittingsKey});
+  if (TakesCheckValve(type)) keys.push_back(kCheckValveKey);
   return keys;
+}
+
+// The most of one fitting an item may count.
+constexpr int kMostFittings = 100000;
+
+// An item's minor_loss_k (0 or above), its fittings (an object of fitting
+// keys and whole counts) and its check_valve (true or false), each where
+// given.
+void ReadMinorLosses(const Json& v, const std::string& at, EquipRecord& r) {
+  if (const auto k = v.find(kMinorLossKey); k != v.end()) {
+    r.MinorLossK = NumberAt(*k, at + "." + kMinorLossKey);
+    if (r.MinorLossK < 0) throw NetworkJsonError(at + "." + kMinorLossKey + ": negative");
+  }
+  if (const auto f = v.find(kFittingsKey); f != v.end()) {
+    const std::string where = at + "." + kFittingsKey;
+    ObjectAt(*f, where);
+    std::vector<std::string> keys;
+    for (const Fitting& fitting : kFittings) keys.emplace_back(fitting.key);
+    RefuseUnknownKeys(*f, keys, where, "the fittings");
+    for (std::size_t i = 0; i < kFittings.size(); ++i) {
+      const auto n = f->find(keys[i]);
+      if (n == f->end()) continue;
+      const double count = NumberAt(*n, where + "." + keys[i]);
+      if (count != std::floor(count) || count < 0 || count > kMostFittings) {
+        throw NetworkJsonError(where + "." + keys[i] + ": not a whole number from 0 to " + std::to_string(kMostFittings));
+      }
+      r.Fittings[i] = static_cast<int>(count);
+    }
+  }
+  if (const auto c = v.find(kCheckValveKey); c != v.end()) {
+    if (!c->is_boolean()) throw NetworkJsonError(at + "." + kCheckValveKey + ": not true or false");
+    r.CheckValve = c->get<bool>();
+  }
 }
 
 // The value of D<d+1> under its name, or under the name a JSON network
@@ -337,6 +393,7 @@ void ReadItem(const Json& v, const std::string& at, EquipRecord& r) {
   if (r.EType == kPipe) d[2] = PipeRoughness(v, d[0], at);
   r.D1 = d[0], r.D2 = d[1], r.D3 = d[2], r.D4 = d[3], r.D5 = d[4];
   r.Status = ReadStatus(v, at);
+  ReadMinorLosses(v, at, r);
 }
 
 void ReadTypeCounts(const Json& counts, Network& n) {

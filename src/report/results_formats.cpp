@@ -17,6 +17,7 @@
 #include "core/cp437.h"
 #include "core/design_figures.h"
 #include "core/equipment_types.h"
+#include "core/fittings.h"
 #include "core/text.h"
 #include "report/listing_lines.h"
 
@@ -81,7 +82,8 @@ constexpr Column kVelocity{"velocity", Quantity::kVelocity}, kReynolds{"reynolds
     kLossPressure100{"head_loss", Quantity::kPressurePer100}, kLowFlow{"low_flow_range", Quantity::kNone, true},
     kValveLossPressure{"head_loss", Quantity::kPressureDiff}, kValveLossHead{"head_loss", Quantity::kHead},
     kPumpHead{"head", Quantity::kHead}, kPumpPower{"power", Quantity::kPower},
-    kRatedFraction{"fraction_of_rated_flow", Quantity::kNone};
+    kRatedFraction{"fraction_of_rated_flow", Quantity::kNone}, kMinorLossPsi{"minor_loss", Quantity::kPressureDiff},
+    kMinorLossFt{"minor_loss", Quantity::kHead};
 
 // The CSV's equipment columns after the common ones: the data fields by
 // type in table order, then the design figures.
@@ -99,7 +101,8 @@ const std::vector<const Column*>& EquipmentColumns() {
     }
   }
   c.insert(c.end(), {&kVelocity, &kReynolds, &kFriction, &kLossHead100, &kLossPressure100, &kLowFlow,
-                     &kValveLossPressure, &kValveLossHead, &kPumpHead, &kPumpPower, &kRatedFraction});
+                     &kValveLossPressure, &kValveLossHead, &kPumpHead, &kPumpPower, &kRatedFraction,
+                     &kMinorLossPsi, &kMinorLossFt});
   return c;
 }
 
@@ -138,6 +141,8 @@ std::vector<Field> DataFields(const Network& net, int j) {
                                    {&kLossHead100, f.headLossFtPer100Ft},
                                    {&kLossPressure100, f.headLossPsiPer100Ft},
                                    {&kLowFlow, f.lowFlowRange ? 1.0 : 0.0}});
+      // Beside the friction, the drop of the fittings and minor_loss_k.
+      if (HasMinorLoss(e)) fields.insert(fields.end(), {{&kMinorLossPsi, f.minorLossPsi}, {&kMinorLossFt, f.minorLossFt}});
       break;
     }
     case kValve: {
@@ -178,7 +183,8 @@ EquipRow EquipAt(const Network& net, int j) {
                NameUtf8(net.Equip[j].UpNode),
                NameUtf8(net.Equip[j].DnNode), net.Item[j].Flow, {}, {}, {},
                DataFields(net, j)};
-  if (HasLaw(net.Equip[j].EType)) row.status = StatusWord(net.Equip[j].Status);
+  // A check valve the run closed is closed as a closed item is.
+  if (HasLaw(net.Equip[j].EType)) row.status = StatusWord(ClosedInSolution(net, j) ? ItemStatus::kClosed : ItemStatus::kOpen);
   row.downPressure = PressureAt(net, net.Comp.DnNodeNo[j]);
   if (net.Equip[j].EType != kInOut) {
     row.upPressure = PressureAt(net, net.Comp.UpNodeNo[j]);

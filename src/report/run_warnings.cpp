@@ -22,7 +22,7 @@ std::vector<RunWarning> RunWarnings(const Network& net) {
   }
   for (int j = 1; j <= RecordCount(net.Comp.NumFlowItems, net.Equip); ++j) {
     // A closed item's flow is 0 by its status, not by the network.
-    if (net.Equip[j].Status == ItemStatus::kClosed) continue;
+    if (ClosedInSolution(net, j)) continue;
     const double q = net.Item[j].Flow;
     if (net.Equip[j].EType == kPump) {
       if (q < 0) {

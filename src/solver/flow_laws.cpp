@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/equipment_types.h"
+#include "core/fittings.h"
 #include "core/flow_formulas.h"
 #include "core/places.h"
 
@@ -194,6 +195,8 @@ class PipePowers {
       s.d5 = law::PipeLowFlow(d, mu, rho);
       s.a = law::PipeRoughnessTerm(net.Equip[j].D3);
       s.b = law::PipeReynoldsTerm(rePower);
+      // CoefC: the minor losses' drop per gpm^2, in series with the friction.
+      s.c = HasMinorLoss(net.Equip[j]) ? law::MinorLossCoefficient(MinorLossK(net.Equip[j], d), d, rho) : 0;
       return d4Divisor == 0 || rho == 0 || reDivisor == 0;
     }
     case kValve: {
@@ -303,7 +306,7 @@ double PipeEvalFlow(const Network& net, int j, double flow) { return law::PipeEv
 // precision. Returns whether the divisor was zero.
 bool PipeCoefficients(const Network& net, int j, double flow, double q, double lnTerm, double& conduct,
                       double& linCoef) {
-  conduct = law::PipeConduct(lnTerm, net.Equip[j].D4);
+  conduct = law::WithMinorLoss(law::PipeConduct(lnTerm, net.Equip[j].D4), net.Item[j].CoefC);
   // No flow is linearised at D5, or at the flow of a 1 psi drop where that
   // is more: a large pipe's coefficient at D5 would dwarf its neighbours'
   // and cost their pressures the precision of the solve.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,11 +114,62 @@ void InitFlowLaws(Network& net) {
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     if (net.Equip[j].Status == ItemStatus::kClosed) net.Item[j].Flow = 0;
   }
+  for (int j = 0; j < static_cast<int>(net.Item.size()); ++j) net.Item[j].Shut = false;
 }
 
 void UpdateFlowLaws(Network& net) {
   UpdateFlowLawPass(net, net.Comp.NumFlowItems);
 }
+
+std::string StatusChangeText(const StatusChange& change) {
+  return change.cause == StatusCause::kReverseFlow ? "closed: reverse flow" : "open: forward pressure difference";
+}
+
+namespace {
+
+// The pressure difference that drives check valve j forward, from its up
+// end to its down end; none at the rounding level of the pressures.
+double ForwardDrive(const Network& net, int j) {
+  const double pu = net.Sol.NodePress[net.Comp.UpNodeNo[j]];
+  const double pv = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
+  const double delta = pu - pv;
+  const double floor = kRoundingUnits * std::numeric_limits<double>::epsilon() * std::max(std::fabs(pu), std::fabs(pv));
+  return std::fabs(delta) <= floor ? 0 : delta;
+}
+
+// The change check valve j's state calls for, if any: an open one whose flow
+// is reversed by more than slack (gpm) closes; a shut one whose forward
+// pressure difference would drive more than slack through it opens.
+std::optional<StatusChange> StatusChangeOf(const Network& net, int j, double slack) {
+  const ItemState& s = net.Item[j];
+  if (!s.Shut) {
+    if (s.Flow < -slack) return StatusChange{j, true, StatusCause::kReverseFlow};
+    return std::nullopt;
+  }
+  const double drive = ForwardDrive(net, j);
+  if (drive > 0 && std::sqrt(s.Conduct * drive) > slack) return StatusChange{j, false, StatusCause::kForwardPressure};
+  return std::nullopt;
+}
+
+void ApplyStatusChange(Network& net, SolverRun& run, const StatusChange& c) {
+  net.Item[c.item].Shut = c.shut;
+  if (c.shut) net.Item[c.item].Flow = 0;
+  run.equations.SetShut(c.item, c.shut, net.Equip[c.item].EType);
+  ++run.statusChanges[static_cast<std::size_t>(c.item)];
+  run.changedNow.push_back(c);
+}
+
+// After an iteration: each check valve that has changed less than
+// kFreeStatusChanges times takes the status its flow or pressures call for.
+void UpdateStatuses(Network& net, SolverRun& run) {
+  run.changedNow.clear();
+  for (const int j : run.checkValves) {
+    if (run.statusChanges[static_cast<std::size_t>(j)] >= kFreeStatusChanges) continue;
+    if (const std::optional<StatusChange> c = StatusChangeOf(net, j, 0)) ApplyStatusChange(net, run, *c);
+  }
+}
+
+}  // namespace
 
 void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes) {
   const int unknown = net.Comp.NumUnknown, nodes = net.Comp.NumCompNodes;
@@ -200,6 +252,14 @@ void StartIterations(const Network& net, SolverRun& run) {
   run.iterations = 0;
   run.MaxPressChange = 0;
   run.MaxPressNode = 0;
+  // Every check valve starts open.
+  run.checkValves.clear();
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (net.Equip[j].CheckValve && net.Equip[j].Status == ItemStatus::kOpen) run.checkValves.push_back(j);
+  }
+  run.statusChanges.assign(net.Item.size(), 0);
+  run.changedNow.clear();
+  run.changedNow.reserve(run.checkValves.size());
 }
 
 IterationResult Iterate(Network& net, SolverRun& run,
@@ -220,6 +280,9 @@ IterationResult Iterate(Network& net, SolverRun& run,
   if (net.Sol.IterCount < std::numeric_limits<Int16>::max()) ++net.Sol.IterCount;
   stage(IterationStage::kCoefficients);
   UpdateFlowLaws(net);
+  for (const int j : run.checkValves) {
+    if (net.Item[j].Shut) net.Item[j].LinCoef = kShutCoefficient;
+  }
   stage(IterationStage::kFillMatrix);
   run.equations.SetNewton(run.method == Method::kNewton && run.iterations > 0);
   ++run.iterations;
@@ -243,6 +306,7 @@ IterationResult Iterate(Network& net, SolverRun& run,
     throw;
   }
   if (run.equations.Newton()) NewtonFlows(net, run.equations);
+  UpdateStatuses(net, run);
   run.MaxPressChange = 0;
   for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
     const double change = std::fabs(net.Sol.NodePress[i] - run.savedPress[i]);
@@ -360,10 +424,29 @@ int ItemBehind(const Network& net, const SolverRun& run, double tolerance) {
 
 bool Unreachable(double roundingFlow, double tolerance) { return roundingFlow > 0 && roundingFlow > tolerance; }
 
+// Once the flows have settled: the check valve whose status is wrong by the
+// most beyond the tolerance (the flow it reverses or would drive), if any.
+std::optional<StatusChange> SettledStatusChange(const Network& net, const SolverRun& run, double tolerance) {
+  std::optional<StatusChange> worst;
+  double worstBy = 0;
+  for (const int j : run.checkValves) {
+    const std::optional<StatusChange> c = StatusChangeOf(net, j, tolerance);
+    if (!c) continue;
+    const double by = c->shut ? -net.Item[j].Flow : std::sqrt(net.Item[j].Conduct * ForwardDrive(net, j));
+    if (!worst || by > worstBy) {
+      worst = c;
+      worstBy = by;
+    }
+  }
+  return worst;
+}
+
 }  // namespace
 
 GoOn WhyGoOn(const Network& net, const SolverRun& run, const RunTolerances& tolerances) {
   const double tolerance = tolerances.flow;
+  // A status change is a change of flow: the run goes on from it.
+  if (!run.changedNow.empty()) return GoOn::kFlowChange;
   const bool judged = net.Sol.IterCount >= kUnreachableAfter;
   if (tolerance < net.Sol.MaxErr || tolerance < run.MaxFlowChange) {
     if (judged && Unreachable(RoundingFlow(net, ItemBehind(net, run, tolerance)), tolerance)) return GoOn::kUnreachable;
@@ -403,8 +486,26 @@ RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int m
       details.outcome = RunOutcome::kSingular;
       break;
     }
+    details.statusChanges = run.changedNow;
+    GoOn why = WhyGoOn(net, run, tolerances);
+    if (why == GoOn::kStop) {
+      // Settled with the statuses as they are: the worst check valve whose
+      // status is wrong by more than the tolerance changes, and the run goes
+      // on; one that has changed too often ends it.
+      if (const std::optional<StatusChange> c = SettledStatusChange(net, run, tolerances.flow)) {
+        if (run.statusChanges[static_cast<std::size_t>(c->item)] >= kMaxStatusChanges) {
+          details.cycling = *c;
+          details.outcome = RunOutcome::kStatusCycle;
+          if (onIteration) onIteration(net, details);
+          break;
+        }
+        run.changedNow.clear();
+        ApplyStatusChange(net, run, *c);
+        details.statusChanges = run.changedNow;
+        why = GoOn::kFlowChange;
+      }
+    }
     if (onIteration) onIteration(net, details);
-    const GoOn why = WhyGoOn(net, run, tolerances);
     if (why == GoOn::kStop) {
       details.outcome = RunOutcome::kConverged;
       break;

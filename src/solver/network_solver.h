@@ -4,6 +4,7 @@
 // terminal: the solver window drives these steps and shows their progress.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,6 +62,31 @@ void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes);
 // pressures. The same stopping test ends both.
 enum class Method { kSecant, kNewton };
 
+// Why a check valve changed its status in an iteration.
+enum class StatusCause : std::uint8_t {
+  kReverseFlow,     // open with its flow reversed: closed
+  kForwardPressure, // closed with its up end's pressure above its down end's: opened
+};
+struct StatusChange {
+  int item;  // the record
+  bool shut;  // its status after the change
+  StatusCause cause;
+};
+// "closed: reverse flow", "open: forward pressure difference".
+std::string StatusChangeText(const StatusChange& change);
+
+// The most times a check valve may change its status in a run; a run whose
+// item changes more often stops (RunOutcome::kStatusCycle) naming it. The
+// first kFreeStatusChanges come in any iteration; the later ones only once
+// the flows have settled to the tolerances with the statuses as they are,
+// one item at a time, so that a change follows a solution and never
+// another change.
+inline constexpr int kFreeStatusChanges = 3;
+inline constexpr int kMaxStatusChanges = 12;
+// The coefficient (gpm/psi) a shut check valve keeps between its ends in the
+// node equations, so that a node it cuts off keeps a pivot; its flow is 0.
+inline constexpr double kShutCoefficient = 1e-12;
+
 // What a run keeps between its iterations besides the network's tables: the
 // analysed node equations, the largest change of a flow item's Flow in the
 // last iteration with the first item where it occurs, and the largest
@@ -83,6 +109,11 @@ struct SolverRun {
   // restored when it fails; sized by StartIterations.
   Table<SavedLaw> savedItems;
   Table<double> savedPress, savedFlowErr;
+  // The check valves (records, in order), how often each has changed its
+  // status in this run (by record), and the changes of the last iteration.
+  std::vector<int> checkValves;
+  std::vector<int> statusChanges;
+  std::vector<StatusChange> changedNow;
 };
 // Once per run, after InitFlowLaws: analyses the node equations.
 void StartIterations(const Network& net, SolverRun& run);
@@ -148,7 +179,10 @@ enum class GoOn { kStop, kNodeError, kFlowChange, kPressureChange, kZeroError, k
 GoOn WhyGoOn(const Network& net, const SolverRun& run, const RunTolerances& tolerances);
 
 // How a whole run without a window ended.
-enum class RunOutcome { kConverged, kSingular, kRefused, kMissingNode, kIterationLimit, kUnreachable, kFailed };
+enum class RunOutcome {
+  kConverged, kSingular, kRefused, kMissingNode, kIterationLimit, kUnreachable, kFailed,
+  kStatusCycle,  // a check valve changed its status kMaxStatusChanges times
+};
 struct RunDetails {
   RunOutcome outcome = RunOutcome::kRefused;
   RunStart start;                            // why it did not start (kRefused, kMissingNode, kFailed)
@@ -156,6 +190,10 @@ struct RunDetails {
   int iterations = 0;
   double lastFlowChange = 0, lastPressChange = 0;
   int unreachableItem = 0;  // kUnreachable: the item whose flow cannot settle, 0 when unknown
+  // The status changes of the last iteration (told to onIteration), and
+  // kStatusCycle: the last change of the item that kept changing.
+  std::vector<StatusChange> statusChanges;
+  std::optional<StatusChange> cycling;
 };
 // Told after each iteration that solved, with the details so far (the
 // iteration's flow and pressure changes): a progress line.

@@ -68,6 +68,11 @@ class NodeSystem {
   // By record from Analyze: kPipe, kValve or kPump where it has a flow law,
   // else 0 (the types as a table of a byte a record).
   const std::vector<unsigned char>& LawTypes() const { return lawType_; }
+  // A check valve (open in the compiled network) shut by the run carries no
+  // flow: its law type is 0 while shut, its own again when it opens.
+  void SetShut(int j, bool shut, Int16 type) {
+    lawType_[static_cast<std::size_t>(j)] = shut ? 0 : static_cast<unsigned char>(type);
+  }
   // By record, as the last Assemble took them: each item's coefficient, and
   // under Newton's step the known part of a pipe's or valve's flow
   // (NewtonSlope, NewtonKnown).
