@@ -167,6 +167,15 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
                        std::to_string(kMaxStatusChanges) + " changes, the last " + StatusChangeText(c) + ")";
       break;
     }
+    case RunOutcome::kCutOff: {
+      result.started = result.stoppedAtLimit = true;
+      std::string by;
+      for (const int j : details.cutOffBy) by += (by.empty() ? "" : ", ") + net.Equip[j].EName;
+      result.failure = "no solution: node " + CompNodeName(net, details.cutOffNode) + " withdraws" +
+                       NumText(net.Node[details.cutOffNode].NetFlow) + " GPM but is cut off from every fixed pressure" +
+                       (by.empty() ? std::string() : " by the check valves " + by + ", closed against its flow");
+      break;
+    }
     case RunOutcome::kUnreachable: {
       result.started = result.stoppedAtLimit = true;
       const int j = details.unreachableItem;

@@ -336,14 +336,15 @@ double InpValveLoss(const InpText& t, int j) {
 }
 
 // EPANET has no check valve in a valve: a valve with one is a pipe of
-// kValveDiameterIn, kCheckValvePipeFt long and smooth, with the valve's
-// loss coefficient as its minor loss, and status CV. Its friction adds a
-// few millionths of the valve's drop.
+// kValveDiameterIn, kCheckValvePipeFt long and drawn smooth (EPANET takes no
+// roughness of 0), with the valve's loss coefficient as its minor loss, and
+// status CV. Its friction adds a few millionths of the valve's drop.
 constexpr double kCheckValvePipeFt = 0.001;
+constexpr const char* kCheckValvePipeRoughnessMft = "0.0015";
 void CheckValveValveRow(const InpText& t, int j) {
   const auto [up, dn] = t.EndIds(j);
   const EquipRecord& e = t.net.Equip[j];
-  Line(t.o, {t.ex.linkId[j], up, dn, Num(kCheckValvePipeFt), Num(kValveDiameterIn), "0",
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(kCheckValvePipeFt), Num(kValveDiameterIn), kCheckValvePipeRoughnessMft,
              Num(Checked(InpValveLoss(t, j), "valve loss coefficient", Escaped(e.EName))),
              e.Status == ItemStatus::kClosed ? "Closed" : "CV"});
 }

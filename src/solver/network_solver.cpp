@@ -441,6 +441,47 @@ std::optional<StatusChange> SettledStatusChange(const Network& net, const Solver
   return worst;
 }
 
+// Union-find over the compiled nodes, the fixed-pressure nodes one with
+// node 0, the ends of every item open in the solution joined.
+class OpenParts {
+ public:
+  explicit OpenParts(const Network& net) : parent_(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1) {
+    for (std::size_t i = 0; i < parent_.size(); ++i) parent_[i] = static_cast<int>(i);
+    for (int i = net.Comp.NumUnknown + 1; i <= net.Comp.NumCompNodes; ++i) Join(i, 0);
+    for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+      if (!ClosedInSolution(net, j)) Join(net.Comp.UpNodeNo[j], net.Comp.DnNodeNo[j]);
+    }
+  }
+  int Root(int i) {
+    while (Up(i) != i) i = Up(i) = Up(Up(i));
+    return i;
+  }
+  bool Fixed(int i) { return Root(i) == Root(0); }
+
+ private:
+  int& Up(int i) { return parent_[static_cast<std::size_t>(i)]; }
+  void Join(int a, int b) { Up(Root(a)) = Root(b); }
+  std::vector<int> parent_;
+};
+
+// The first solved node that withdraws or supplies liquid in a part of the
+// network the open items do not join to a fixed pressure (0 when none), and
+// the check valves shut at that part's edge. Only when a run stalls.
+int CutOffNode(const Network& net, const SolverRun& run, std::vector<int>& by) {
+  OpenParts parts(net);
+  for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
+    if (net.Node[n].NetFlow == 0 || parts.Fixed(n)) continue;
+    by.clear();
+    for (const int j : run.checkValves) {
+      const bool upIn = parts.Root(net.Comp.UpNodeNo[j]) == parts.Root(n);
+      const bool downIn = parts.Root(net.Comp.DnNodeNo[j]) == parts.Root(n);
+      if (net.Item[j].Shut && upIn != downIn) by.push_back(j);
+    }
+    return n;
+  }
+  return 0;
+}
+
 }  // namespace
 
 GoOn WhyGoOn(const Network& net, const SolverRun& run, const RunTolerances& tolerances) {
@@ -510,6 +551,15 @@ RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int m
       details.outcome = RunOutcome::kConverged;
       break;
     }
+    // A node error that no flow change reduces, behind closed check valves:
+    // the liquid its node withdraws or supplies has no way.
+    if (why == GoOn::kNodeError && run.MaxFlowChange <= tolerances.flow && !run.checkValves.empty()) {
+      if (const int n = CutOffNode(net, run, details.cutOffBy)) {
+        details.outcome = RunOutcome::kCutOff;
+        details.cutOffNode = n;
+        break;
+      }
+    }
     if (why == GoOn::kUnreachable) {
       details.outcome = RunOutcome::kUnreachable;
       details.unreachableItem = ItemBehind(net, run, tolerances.flow);
@@ -517,6 +567,13 @@ RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int m
     }
   }
   return details;
+}
+
+std::vector<bool> NodesBehindClosedItems(const Network& net) {
+  OpenParts parts(net);
+  std::vector<bool> behind(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, false);
+  for (int n = 1; n <= net.Comp.NumUnknown; ++n) behind[static_cast<std::size_t>(n)] = !parts.Fixed(n);
+  return behind;
 }
 
 RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations) {

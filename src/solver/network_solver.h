@@ -85,6 +85,8 @@ inline constexpr int kFreeStatusChanges = 3;
 inline constexpr int kMaxStatusChanges = 12;
 // The coefficient (gpm/psi) a shut check valve keeps between its ends in the
 // node equations, so that a node it cuts off keeps a pivot; its flow is 0.
+// Far below any flow, and far enough above the rounding of the other
+// coefficients at its nodes that a part it cuts off keeps its pivots.
 inline constexpr double kShutCoefficient = 1e-12;
 
 // What a run keeps between its iterations besides the network's tables: the
@@ -182,6 +184,7 @@ GoOn WhyGoOn(const Network& net, const SolverRun& run, const RunTolerances& tole
 enum class RunOutcome {
   kConverged, kSingular, kRefused, kMissingNode, kIterationLimit, kUnreachable, kFailed,
   kStatusCycle,  // a check valve changed its status kMaxStatusChanges times
+  kCutOff,       // a node that withdraws or supplies liquid is cut off by closed check valves
 };
 struct RunDetails {
   RunOutcome outcome = RunOutcome::kRefused;
@@ -194,6 +197,10 @@ struct RunDetails {
   // kStatusCycle: the last change of the item that kept changing.
   std::vector<StatusChange> statusChanges;
   std::optional<StatusChange> cycling;
+  // kCutOff: the node (compiled number) and the check valves closed at the
+  // edge of its part of the network.
+  int cutOffNode = 0;
+  std::vector<int> cutOffBy;
 };
 // Told after each iteration that solved, with the details so far (the
 // iteration's flow and pressure changes): a progress line.
@@ -202,6 +209,12 @@ using IterationCallback = std::function<void(const Network&, const RunDetails&)>
 // maxIterations have run. An arithmetic failure ends the run as kFailed.
 RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int maxIterations,
                             const IterationCallback& onIteration = {}, Method method = Method::kSecant);
+// By compiled node: whether the items open in the solution (closed items and
+// check valves the run closed left out) join it to no fixed pressure. Such a
+// node carries no flow, and its pressure is only one that opens none of the
+// check valves around it.
+std::vector<bool> NodesBehindClosedItems(const Network& net);
+
 // The same at the flow tolerance and the default pressure tolerance.
 RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations);
 

@@ -78,8 +78,8 @@ with tempfile.TemporaryDirectory() as tmp:
         # A key the reader does not know is refused, with the likely one.
         ('misspelt key beside the right one', changed(set_at(['equipment', 2, 'diamter_in'], 6)),
          'equipment[2].diamter_in: not a field of a pipe; did you mean diameter_in?'),
-        ('a flag no kind has', changed(set_at(['equipment', 2, 'check_valve'], True)),
-         'equipment[2].check_valve: not a field of a pipe'),
+        ('a flag no kind has', changed(set_at(['equipment', 2, 'locked'], True)),
+         'equipment[2].locked: not a field of a pipe'),
         ('a pipe key on an inlet/outlet', changed(set_at(['equipment', 0, 'length_ft'], 5)),
          'equipment[0].length_ft: not a field of an inlet/outlet'),
         ('unknown liquid key', changed(set_at(['liquid', 'viscosity_cst'], 1)),

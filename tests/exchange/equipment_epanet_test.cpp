@@ -1,0 +1,235 @@
+// EPANET 2.3.5, built natively from its source (tests/epanet/native_setup.sh),
+// solves the INP export of generated networks with every piece of equipment
+// beyond the data file's: pipes with fittings and minor_loss_k, check valves
+// in pipes and in valves (open forward, closed against reverse flow), closed
+// items. Its junction pressures and link flows agree with KALVO's within
+// .01 psi and .05 gpm + 1E-4 |Q|. Skipped when the runner was not built.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "compile/compiler.h"
+#include "core/datafile.h"
+#include "core/fittings.h"
+#include "exchange/inp_writer.h"
+#include "exchange/network_json.h"
+#include "solver/network_solver.h"
+#include "support/solver_networks.h"
+
+namespace kalvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kPressureTolerancePsi = 0.01;
+constexpr double kFlowToleranceGpm = 0.05, kFlowToleranceFraction = 1E-4;
+
+// EPANET's results of one file, by its IDs: junction pressures (psi) and
+// link flows (gpm), from a report of every node and link.
+struct EpanetResults {
+  int status = -1;
+  std::string log;
+  std::map<std::string, double> pressure, flow;
+};
+
+EpanetResults RunEpanet(const std::string& runner, const fs::path& inp) {
+  const fs::path rpt = fs::path(inp).replace_extension(".rpt"), log = fs::path(inp).replace_extension(".log");
+  const std::string command = "'" + runner + "' '" + inp.string() + "' '" + rpt.string() + "' > '" + log.string() + "' 2>&1";
+  EpanetResults r;
+  r.status = std::system(command.c_str());
+  std::stringstream text;
+  text << std::ifstream(log).rdbuf();
+  r.log = text.str();
+  std::ifstream report(rpt);
+  std::string line;
+  enum { kNone, kNodes, kLinks } table = kNone;
+  while (std::getline(report, line)) {
+    if (line.find("Node Results") != std::string::npos) table = kNodes;
+    if (line.find("Link Results") != std::string::npos) table = kLinks;
+    std::istringstream row(line);
+    std::string id;
+    double a, b, c;
+    if (table == kNodes && row >> id >> a >> b >> c && line.find("Reservoir") == std::string::npos) r.pressure[id] = c;
+    if (table == kLinks && row >> id >> a) r.flow[id] = a;
+  }
+  return r;
+}
+
+// The export with a report of every node and link to five decimals.
+std::string InpWithFullReport(const Network& net) {
+  std::string inp = WriteInp(net, false);
+  const std::string report = "[REPORT]\n";
+  inp.replace(inp.find(report), report.size(),
+              report + "NODES ALL\nLINKS ALL\nPRESSURE PRECISION 5\nFLOW PRECISION 5\nHEAD PRECISION 5\n");
+  return inp;
+}
+
+// A small generator of its own, the same on every machine.
+class Dice {
+ public:
+  explicit Dice(std::uint64_t seed) : s_(seed * 6364136223846793005ULL + 1442695040888963407ULL) {}
+  double Uniform(double lo, double hi) {
+    s_ = s_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + (hi - lo) * static_cast<double>(s_ >> 11) / 9007199254740992.0;
+  }
+  int Below(int n) { return static_cast<int>(Uniform(0, n)); }
+  bool Chance(double p) { return Uniform(0, 1) < p; }
+
+ private:
+  std::uint64_t s_;
+};
+
+// A grid of rows x cols junctions fed from three corners at different
+// pressures (so that flows cross the grid both ways), with withdrawals and
+// elevations; each edge a pipe or a valve, some with fittings and
+// minor_loss_k, some check valves either way round, now and then a closed
+// pipe.
+std::unique_ptr<Network> GridWithEquipment(int seed) {
+  Dice dice(static_cast<std::uint64_t>(seed) + 1);
+  const int rows = 3 + dice.Below(3), cols = 3 + dice.Below(4);
+  // Hot water (0.3 cP): the pipes' low-flow range, where the two programs'
+  // friction laws differ, ends at a quarter of cold water's flow.
+  testing::NetBuilder b;
+  b.Liquid(60.1, 0.3);
+  auto node = [&](int r, int c) { return "J" + std::to_string(r) + "_" + std::to_string(c); };
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      b.Node(node(r, c), dice.Uniform(0, 40), dice.Chance(0.5) ? dice.Uniform(0, 120) : 0);
+    }
+  }
+  b.InOut("IN1", node(0, 0), dice.Uniform(60, 90));
+  b.InOut("IN2", node(rows - 1, cols - 1), dice.Uniform(30, 80));
+  b.InOut("IN3", node(0, cols - 1), dice.Uniform(20, 70));
+  struct Extra {
+    std::string name;
+    bool check, closed;
+    double k;
+    int fitting[3];
+  };
+  std::vector<Extra> extras;
+  int e = 0;
+  auto edge = [&](const std::string& a, const std::string& z) {
+    const std::string name = "E" + std::to_string(++e);
+    const bool forward = dice.Chance(0.5);
+    const std::string up = forward ? a : z, dn = forward ? z : a;
+    Extra x{name, dice.Chance(0.25), dice.Chance(0.04), 0, {0, 0, 0}};
+    if (dice.Chance(0.2)) {
+      b.Valve(name, up, dn, dice.Uniform(20, 300));
+    } else {
+      const double d = std::array{2.067, 3.068, 4.026, 6.065, 7.981}[static_cast<std::size_t>(dice.Below(5))];
+      b.Pipe(name, up, dn, d, dice.Uniform(50, 1500), dice.Uniform(0, 0.0005) / d);
+      if (dice.Chance(0.6)) {
+        x.k = dice.Chance(0.5) ? dice.Uniform(0, 5) : 0;
+        for (int& f : x.fitting) f = dice.Below(4);
+      }
+    }
+    extras.push_back(x);
+  };
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      if (c + 1 < cols) edge(node(r, c), node(r, c + 1));
+      if (r + 1 < rows) edge(node(r, c), node(r + 1, c));
+    }
+  }
+  auto net = b.Uncompiled();
+  for (const Extra& x : extras) {
+    EquipRecord& r = net->Equip[testing::Equip(*net, x.name)];
+    r.CheckValve = x.check;
+    if (x.closed && r.EType == kPipe) r.Status = ItemStatus::kClosed;
+    if (r.EType != kPipe) continue;
+    r.MinorLossK = x.k;
+    // An elbow, a gate valve and a branch of a tee (the table's first,
+    // sixth and fifth).
+    r.Fittings[0] = x.fitting[0];
+    r.Fittings[5] = x.fitting[1];
+    r.Fittings[4] = x.fitting[2];
+  }
+  return net;
+}
+
+TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
+  const char* runner = std::getenv("KALVO_RUNEPANET");
+  if (runner == nullptr || !fs::exists(runner)) GTEST_SKIP() << "EPANET 2.3.5 was not built (no source archive)";
+  const fs::path dir = fs::path(KALVO_BINARY_DIR) / "exchange" / "equipment";
+  fs::create_directories(dir);
+  int compared = 0, lowFlows = 0, cutOff = 0, closedChecks = 0, openChecks = 0, minorLosses = 0, closedItems = 0;
+  for (int k = 0; k < 200; ++k) {
+    auto net = GridWithEquipment(k);
+    testing::SilentReporter out;
+    // A closed pipe may cut a corner off every supply: the compiler refuses
+    // that, and the case is left out.
+    if (CompileModel(*net, out, kAnyCount) != CompileOutcome::Compiled) continue;
+    const fs::path inp = dir / ("G" + std::to_string(k) + ".inp");
+    // The network beside its export, to be solved again by hand.
+    std::ofstream(fs::path(inp).replace_extension(".json"), std::ios::binary) << NetworkJson(*net);
+    const RunDetails run = SolveToTolerance(*net, RunTolerances{1E-4, 1E-6}, 1000);
+    // A withdrawal behind check valves closed against it has no solution;
+    // the run says so, and EPANET has nothing to compare.
+    if (run.outcome == RunOutcome::kCutOff) {
+      ++cutOff;
+      continue;
+    }
+    EXPECT_EQ(run.outcome, RunOutcome::kConverged) << inp;
+    if (run.outcome != RunOutcome::kConverged) continue;
+    // Below D5 (Re ~5000) KALVO holds a pipe's friction at its value there,
+    // EPANET follows its laminar and transition laws: a network with a pipe
+    // carrying a flow in that range, above the flow tolerance of the
+    // comparison, is left out.
+    bool lowFlow = false;
+    for (int j = 1; j <= net->Comp.NumFlowItems; ++j) {
+      const double q = std::fabs(net->Item[j].Flow);
+      lowFlow = lowFlow || (net->Equip[j].EType == kPipe && q > kFlowToleranceGpm && q < net->Equip[j].D5);
+    }
+    if (lowFlow) {
+      ++lowFlows;
+      continue;
+    }
+    std::ofstream(inp, std::ios::binary) << InpWithFullReport(*net);
+    const EpanetResults e = RunEpanet(runner, inp);
+    ASSERT_EQ(e.status, 0) << inp << "\n" << e.log;
+    // A node that check valves closed against it cut off has the pressure of
+    // no law; each program gives one that opens none of them. So has one
+    // behind a check valve that carries no flow, closed or open.
+    auto still = std::make_unique<Network>(*net);
+    for (int j = 1; j <= still->Comp.NumFlowItems; ++j) {
+      if (still->Equip[j].CheckValve && std::fabs(still->Item[j].Flow) < kFlowToleranceGpm) still->Item[j].Shut = true;
+    }
+    const std::vector<bool> behind = NodesBehindClosedItems(*still);
+    for (int n = 1; n <= net->Comp.NumUnknown; ++n) {
+      if (behind[static_cast<std::size_t>(n)]) continue;
+      const auto it = e.pressure.find(net->Comp.NodeTab[n]);
+      ASSERT_NE(it, e.pressure.end()) << inp << " " << net->Comp.NodeTab[n];
+      EXPECT_NEAR(it->second, NodeGaugePressure(*net, n), kPressureTolerancePsi) << inp << " node " << net->Comp.NodeTab[n];
+    }
+    for (int j = 1; j <= net->Comp.NumFlowItems; ++j) {
+      const EquipRecord& r = net->Equip[j];
+      const auto it = e.flow.find(r.EName);
+      ASSERT_NE(it, e.flow.end()) << inp << " " << r.EName;
+      const double q = net->Item[j].Flow;
+      EXPECT_NEAR(it->second, q, kFlowToleranceGpm + kFlowToleranceFraction * std::fabs(q)) << inp << " item " << r.EName;
+      if (r.CheckValve) ++(net->Item[j].Shut ? closedChecks : openChecks);
+      minorLosses += HasMinorLoss(r);
+      closedItems += r.Status == ItemStatus::kClosed;
+    }
+    ++compared;
+  }
+  // The set holds every state it is for.
+  std::cout << compared << " compared, " << lowFlows << " left out for a flow in a pipe's low-flow range, " << cutOff
+            << " for a node cut off\n";
+  EXPECT_GT(compared, 100);
+  EXPECT_GT(closedChecks, 20);
+  EXPECT_GT(openChecks, 20);
+  EXPECT_GT(minorLosses, 100);
+  EXPECT_GT(closedItems, 5);
+}
+
+}  // namespace
+}  // namespace kalvo
