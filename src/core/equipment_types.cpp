@@ -1,6 +1,7 @@
 #include "core/equipment_types.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -9,10 +10,21 @@ namespace kalvo {
 
 namespace {
 
-std::deque<EquipType>& Kinds() {
-  static std::deque<EquipType> kinds(kEquipTypes.begin(), kEquipTypes.end());
-  return kinds;
+// The kinds, and each by its code (0..255, the codes a kind may have).
+struct Registry {
+  std::deque<EquipType> kinds{kEquipTypes.begin(), kEquipTypes.end()};
+  std::array<const EquipType*, 256> byCode{};
+  Registry() {
+    for (const EquipType& t : kinds) byCode[static_cast<std::size_t>(t.code)] = &t;
+  }
+};
+
+Registry& TheRegistry() {
+  static Registry registry;
+  return registry;
 }
+
+std::deque<EquipType>& Kinds() { return TheRegistry().kinds; }
 
 }  // namespace
 
@@ -23,14 +35,13 @@ const EquipType& AddEquipKind(const EquipType& kind) {
   if (kind.code <= kInOut || kind.code > 255 || FindEquipType(kind.code) != nullptr) {
     throw std::invalid_argument("a kind of code " + std::to_string(kind.code) + " cannot be added");
   }
-  return Kinds().emplace_back(kind);
+  const EquipType& added = Kinds().emplace_back(kind);
+  TheRegistry().byCode[static_cast<std::size_t>(added.code)] = &added;
+  return added;
 }
 
 const EquipType* FindEquipType(Int16 code) {
-  for (const EquipType& t : Kinds()) {
-    if (t.code == code) return &t;
-  }
-  return nullptr;
+  return code < 0 || code > 255 ? nullptr : TheRegistry().byCode[static_cast<std::size_t>(code)];
 }
 
 std::vector<const EquipType*> GroupOrder() {

@@ -65,6 +65,9 @@ struct FixedConductLaw {
   double (*startFlow)(const EquipRecord& e);
 };
 
+// The symbol the drawing puts in the middle of an item's line.
+enum class DrawSymbol : std::uint8_t { kNone, kPump, kValve };
+
 struct EquipType {
   Int16 code;
   std::string_view word;   // "pipe", "inlet/outlet": the results, the drawing
@@ -78,6 +81,7 @@ struct EquipType {
   // Whether the listings show the pressure rise across the item (a pump)
   // rather than the drop (every other kind).
   bool showsRise = false;
+  DrawSymbol symbol = DrawSymbol::kNone;
   // The network's counter of the kind's items, and its key in a JSON
   // network's type_counts.
   int Network::*counter = nullptr;
@@ -111,10 +115,10 @@ inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
          // D4 and D5 hold the solver's powers of the diameter.
          {},
          {}}},
-       EquipLaw::kPipe, true, false, &Network::NumPipes, "pipes", 2, " [ PIPING RESULTS ] "},
+       EquipLaw::kPipe, true, false, DrawSymbol::kNone, &Network::NumPipes, "pipes", 2, " [ PIPING RESULTS ] "},
       {kValve, "valve", "VALVE", "Valve",
        {{{"CV", "Valve Cv", Quantity::kValveCoefficient, "", true, kPositive}, {}, {}, {}, {}}},
-       EquipLaw::kValve, true, false, &Network::NumValves, "valves", 3, " [ VALVE RESULTS ] "},
+       EquipLaw::kValve, true, false, DrawSymbol::kValve, &Network::NumValves, "valves", 3, " [ VALVE RESULTS ] "},
       // The curve's pressures are rises across the pump, as the law uses
       // them; the screens keep their words.
       {kPump, "pump", "PUMP", "Pump",
@@ -123,10 +127,10 @@ inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
          {"PRESSURE AT 100%", "Press. at 100% rated flow", Quantity::kPressureDiff, "rise_100", true, kFinite},
          {"PRESSURE AT 150%", "Press. at 150% rated flow", Quantity::kPressureDiff, "rise_150", true, kFinite},
          {"RATED FLOW", "Rated Flow [gpm]", Quantity::kFlow, "rated_flow", true, kPositive}}},
-       EquipLaw::kPump, true, true, &Network::NumPumps, "pumps", 1, " [ PUMP RESULTS ] "},
+       EquipLaw::kPump, true, true, DrawSymbol::kPump, &Network::NumPumps, "pumps", 1, " [ PUMP RESULTS ] "},
       {kInOut, "inlet/outlet", "IN/OUTLET", "Inlet/Outlet",
        {{{"PRESSURE", "Pressure [psig]", Quantity::kGaugePressure, "pressure", true, kFinite}, {}, {}, {}, {}}},
-       EquipLaw::kNone, true, false, &Network::NumInOut, "inlet_outlets"},
+       EquipLaw::kNone, true, false, DrawSymbol::kNone, &Network::NumInOut, "inlet_outlets"},
   }};
 }();
 

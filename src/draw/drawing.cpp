@@ -163,6 +163,11 @@ struct ContextCloser {
 // The type's word in a tooltip and the SVG's data; "item" for a record
 // without a type.
 std::string ItemTypeWord(Int16 type) { return std::string(TypeWord(type, "item")); }
+// The symbol of a kind, from the kind table; none for a record of no type.
+DrawSymbol SymbolOf(Int16 type) {
+  const EquipType* t = FindEquipType(type);
+  return t ? t->symbol : DrawSymbol::kNone;
+}
 
 struct Box {
   double x0, y0, x1, y1;
@@ -504,8 +509,8 @@ void LayScene(Scene& s) {
       taken.Add({x.at.x - h, x.at.y - h, x.at.x + h, x.at.y + h});
     }
     for (const Link& l : s.links) {
-      const Int16 type = l.type;
-      if (type != kPump && type != kValve) continue;
+      const bool symbol = SymbolOf(l.type) != DrawSymbol::kNone;
+      if (!symbol) continue;
       const MapPoint m = [&] {
         // the middle of the line by length, as the symbol is drawn
         double total = 0;
@@ -528,7 +533,7 @@ void LayScene(Scene& s) {
     bool placedAll = true;
     for (Link& l : s.links) {
       if (!placedAll) break;
-      const Int16 type = l.type;
+      const bool symbol = SymbolOf(l.type) != DrawSymbol::kNone;
       const Box size = LabelSize(l.name, kItemFont);
       const double w = size.x1, h = size.y1;
       double total = 0;
@@ -548,7 +553,7 @@ void LayScene(Scene& s) {
           }
           left -= seg;
         }
-        const double clearance = ((type == kPump || type == kValve) && f == 0.5 ? kSymbolRadius : kMaxLine / 2) + 2;
+        const double clearance = (symbol && f == 0.5 ? kSymbolRadius : kMaxLine / 2) + 2;
         for (double side : {1.0, -1.0, 1.5, -1.5}) {
           // Beside the line, then (|side| 1.5) a little further out.
           const double nx = -d.y * (side > 0 ? 1 : -1), ny = d.x * (side > 0 ? 1 : -1);
@@ -1007,13 +1012,14 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
     const MapPoint m = Along(l.line, 0.5, &d);
     const MapPoint nrm{-d.y, d.x};
     auto pt = [&](double along, double across) { return MapPoint{m.x + d.x * along + nrm.x * across, m.y + d.y * along + nrm.y * across}; };
-    if (e.EType == kPump) {
+    const DrawSymbol symbol = SymbolOf(e.EType);
+    if (symbol == DrawSymbol::kPump) {
       const double r = kSymbolRadius;
       o += "<circle cx=\"" + C(m.x) + "\" cy=\"" + C(m.y) + "\" r=\"" + C(r) + "\" fill=\"white\" stroke=\"#222\" stroke-width=\"1.3\"/>";
       // Long and narrow, so that its point reads at any angle.
       o += "<polygon points=\"" + Polygon({pt(-0.55 * r, -0.42 * r), pt(-0.55 * r, 0.42 * r), pt(0.8 * r, 0)}) +
            "\" fill=\"#222\"/>";
-    } else if (e.EType == kValve) {
+    } else if (symbol == DrawSymbol::kValve) {
       const double r = kSymbolRadius;
       o += "<polygon points=\"" + Polygon({pt(-r, -0.7 * r), pt(-r, 0.7 * r), pt(r, -0.7 * r), pt(r, 0.7 * r)}) +
            "\" fill=\"white\" stroke=\"#222\" stroke-width=\"1.3\" stroke-linejoin=\"round\"/>";
@@ -1042,11 +1048,11 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
              "\" stroke=\"#222\" stroke-width=\"1.2\"/>";
       }
     }
-    if (solved && q != 0 && e.EType != kPump) {
+    if (solved && q != 0 && symbol != DrawSymbol::kPump) {
       // An arrowhead in the direction of flow, clear of the symbol.
       const double toward = TowardB(net, l) > 0 ? 1 : -1;
       MapPoint ad;
-      const MapPoint am = Along(l.line, e.EType == kValve ? (toward > 0 ? 0.78 : 0.22) : 0.5, &ad);
+      const MapPoint am = Along(l.line, symbol == DrawSymbol::kValve ? (toward > 0 ? 0.78 : 0.22) : 0.5, &ad);
       const double a = 3 + lwd;
       const MapPoint dd{ad.x * toward, ad.y * toward}, nn{-dd.y, dd.x};
       o += "<polygon class=\"arrow\" points=\"" +

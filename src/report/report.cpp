@@ -177,9 +177,7 @@ std::string_view Caps(Int16 type) { return FindEquipType(type)->caps; }
 std::string Titled(Int16 type, std::string_view what) { return std::string(Caps(type)) + ' ' + std::string(what); }
 // "INLET/OUTLET FLOWRATES": the type's word in capitals.
 std::string WordTitled(Int16 type, std::string_view what) {
-  std::string word(FindEquipType(type)->word);
-  for (char& c : word) c = Upper(c);
-  return word + ' ' + std::string(what);
+  return UpperText(FindEquipType(type)->word) + ' ' + std::string(what);
 }
 
 const Heading kLiquidHeading{
