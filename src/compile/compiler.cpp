@@ -30,6 +30,7 @@ class Compiler {
     if (!CheckValues()) return CompileOutcome::Refused;
     Group();
     if (!CountNodes()) return CompileOutcome::Refused;
+    if (!CheckJoinedNodes()) return CompileOutcome::Refused;
     if (!CheckInOutUpNodes()) return CompileOutcome::Refused;
     if (!NumberInOutNodes()) return CompileOutcome::Refused;
     NumberFlowItemNodes();
@@ -94,9 +95,9 @@ class Compiler {
       if (items.Insert(net_.Equip[j].EName, j) != j) return Fail(CompileEvent::kDuplicateItem, net_.Equip[j].EName);
     }
     const int nodes = NodeCount(net_);
-    NameIndex records(static_cast<std::size_t>(nodes));
+    records_ = NameIndex(static_cast<std::size_t>(nodes));
     for (int m = 1; m <= nodes; ++m) {
-      if (records.Insert(net_.Node[m].NodeName, m) != m) {
+      if (records_.Insert(net_.Node[m].NodeName, m) != m) {
         return Fail(CompileEvent::kDuplicateNode, net_.Node[m].NodeName);
       }
     }
@@ -179,8 +180,43 @@ class Compiler {
     numberOfNode_.assign(nodes_.Size(), 0);
     net_.Comp.NumCompNodes = static_cast<int>(nodes_.Size());
     net_.Comp.NumUnknown = net_.Comp.NumCompNodes - net_.NumInOut;
-    if (net_.Comp.NumUnknown == 0) return Fail(CompileEvent::kInvalidNetwork);
+    if (net_.Comp.NumUnknown == 0) return FailInvalid();
     SizeNodeTables(net_, net_.Comp.NumCompNodes, 0);
+    return true;
+  }
+  // No node is left to solve for. With two inlet/outlets on one node the
+  // network has a solved node all the same, and the tie is what is wrong;
+  // else every node holds an inlet/outlet, and the first item that is not
+  // one joins two of them.
+  bool FailInvalid() {
+    std::vector<int> atNode(nodes_.Size(), 0);  // by node: its inlet/outlets
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (net_.Equip[j].EType == kInOut) ++atNode[static_cast<std::size_t>(DownNode(j))];
+    }
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (net_.Equip[j].EType == kInOut && atNode[static_cast<std::size_t>(DownNode(j))] > 1) {
+        return Fail(CompileEvent::kInOutletsTied, net_.Equip[j].DnNode);
+      }
+    }
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (net_.Equip[j].EType != kInOut) return Fail(CompileEvent::kInvalidNetwork, net_.Equip[j].EName, net_.Equip[j].EType);
+    }
+    return Fail(CompileEvent::kInvalidNetwork);
+  }
+
+  // A node record whose name no item end has is in no equation: its net
+  // flow would be left out of the solution without a word. With a flow
+  // that is refused; without, it is only said.
+  bool CheckJoinedNodes() {
+    for (int m = 1; m <= NodeCount(net_); ++m) {
+      const NodeRecord& n = net_.Node[m];
+      if (nodes_.Contains(n.NodeName)) continue;
+      if (n.NetFlow != 0) {
+        Report({CompileEvent::kNodeNotJoined, MessageKind::kRefusal, n.NodeName});
+        return false;
+      }
+      Report({CompileEvent::kNodeNotJoined, MessageKind::kWarning, n.NodeName});
+    }
     return true;
   }
   // Finds or adds the node name; node becomes its place in nodes_.
@@ -289,7 +325,10 @@ class Compiler {
     }
     for (int n = 1; n <= net_.Comp.NumCompNodes; ++n) {
       if (net_.Comp.ItemCount[n] < 2) {
-        Report({CompileEvent::kNodeOneItem, MessageKind::kWarning, net_.Comp.NodeTab[n]});
+        CompileMessage m{CompileEvent::kNodeOneItem, MessageKind::kWarning, net_.Comp.NodeTab[n]};
+        const int record = records_.Find(m.name);
+        m.withFlow = record > 0 && net_.Node[record].NetFlow != 0;
+        Report(m);
       }
     }
   }
@@ -346,6 +385,7 @@ class Compiler {
   // The node names found at the equipment ends, each with its place in
   // order of first appearance; by record, its ends' places (CountNodes).
   NameIndex nodes_;
+  NameIndex records_;  // node record names to their positions (CheckUniqueNames)
   static constexpr int kNoNode = -1;
   std::vector<std::pair<int, int>> endNodes_;
   std::vector<int> numberOfNode_;          // by place: its node number, 0 for none yet
@@ -366,12 +406,19 @@ MessageWords WordsOf(const CompileMessage& m) {
     case CompileEvent::kEmptyUpNode: return {type, name, "", {"UPSTREAM NODE NAME IS EMPTY"}};
     case CompileEvent::kEmptyDnNode: return {type, name, "", {"DOWNSTREAM NODE NAME IS EMPTY"}};
     case CompileEvent::kNoInOutlets: return {"NO IN/OUTLETS", "", "", {}};
-    case CompileEvent::kInvalidNetwork: return {"INVALID NETWORK", "", "", {}};
+    case CompileEvent::kInvalidNetwork:
+      if (name.empty()) return {"NO PIPE, VALVE OR PUMP", "", "", {}, "INVALID NETWORK"};
+      return {type, name, " HAS IN/OUTLETS AT BOTH ENDS", {}, "INVALID NETWORK"};
     case CompileEvent::kTooManyNodes: return {"MORE THAN 100 NODES", "", "", {}};
     case CompileEvent::kInOutUpNodeInNetwork:
       return {TypeCapsBlank(kInOut, ""), name, "", {"UPSTREAM NODE IS A NETWORK NODE"}};
     case CompileEvent::kInOutletsTied: return {"IN/OUTLETS TIED AT NODE ", name, "", {}};
     case CompileEvent::kNodeOneItem: return {"NODE ", name, " HAS ONLY ONE ITEM", {}};
+    case CompileEvent::kNodeNotJoined:
+      if (m.kind == MessageKind::kRefusal) {
+        return {"NODE ", name, " IS NOT JOINED TO ANY ITEM,", {"SO ITS NET FLOW CANNOT BE DELIVERED"}};
+      }
+      return {"NODE ", name, " IS NOT JOINED TO ANY ITEM", {}};
     case CompileEvent::kNodeDataError: return {"NODE DATA ERROR AT NODE ", name, "", {}};
     case CompileEvent::kDuplicateItem: return {"TWO ITEMS NAMED ", name, "", {}};
     case CompileEvent::kDuplicateNode: return {"TWO NODE RECORDS FOR ", name, "", {}};
@@ -386,9 +433,34 @@ MessageWords WordsOf(const CompileMessage& m) {
   return {};
 }
 
+std::string_view EventKey(CompileEvent what) {
+  switch (what) {
+    case CompileEvent::kNoData: return "no_data";
+    case CompileEvent::kEquipCountOutOfRange: return "equipment_count";
+    case CompileEvent::kUnknownType: return "unknown_type";
+    case CompileEvent::kTypeCountsMismatch: return "type_counts";
+    case CompileEvent::kEmptyUpNode: return "empty_up_node";
+    case CompileEvent::kEmptyDnNode: return "empty_down_node";
+    case CompileEvent::kNoInOutlets: return "no_inlet_outlets";
+    case CompileEvent::kInvalidNetwork: return "invalid_network";
+    case CompileEvent::kTooManyNodes: return "too_many_nodes";
+    case CompileEvent::kInOutUpNodeInNetwork: return "inlet_outlet_up_node";
+    case CompileEvent::kInOutletsTied: return "inlet_outlets_tied";
+    case CompileEvent::kNodeOneItem: return "node_one_item";
+    case CompileEvent::kNodeNotJoined: return "node_not_joined";
+    case CompileEvent::kNodeDataError: return "node_data_error";
+    case CompileEvent::kDuplicateItem: return "duplicate_item";
+    case CompileEvent::kDuplicateNode: return "duplicate_node";
+    case CompileEvent::kBadValue: return "bad_value";
+    case CompileEvent::kCompiled: return "compiled";
+  }
+  return {};
+}
+
 std::string MessageLine(const CompileMessage& m) {
   const MessageWords w = WordsOf(m);
-  std::string line = w.prefix + w.name + w.suffix;
+  std::string line = w.heading.empty() ? "" : w.heading + ": ";
+  line += w.prefix + w.name + w.suffix;
   for (const std::string& more : w.more) line += " " + more;
   return line;
 }

@@ -33,11 +33,14 @@ enum class CompileEvent {
   kEmptyUpNode,            // a flow item's upstream name is empty (name, type: the item)
   kEmptyDnNode,            // a flow item's downstream name is empty (name, type: the item)
   kNoInOutlets,            // no inlet/outlet
-  kInvalidNetwork,         // every node is an inlet/outlet node
+  kInvalidNetwork,         // every node is an inlet/outlet node (name, type: the first
+                           // flow item, whose ends both hold one; empty: there is none)
   kTooManyNodes,           // more distinct nodes than the screens hold
   kInOutUpNodeInNetwork,   // an inlet/outlet's upstream node is a network node (name: the item)
   kInOutletsTied,          // two inlet/outlets share a node (name: the node)
   kNodeOneItem,            // a node has only one item end (name: the node)
+  kNodeNotJoined,          // a node record no item joins (name: the node); a refusal
+                           // when the record has a net flow, which nothing could carry
   kNodeDataError,          // an item has both ends at one node (name: the node)
   kDuplicateItem,          // two equipment records share a name (name: the item)
   kDuplicateNode,          // two node records share a name (name: the node)
@@ -63,19 +66,29 @@ struct CompileMessage {
   std::string_view field{};
   ValueFault fault = ValueFault::kNone;
   bool node = false;  // kBadValue: name is a node record's
+  // kNodeOneItem: the node's record has a net flow, so the dead end is a
+  // delivery point (or a supply), as the ends of a tree's branches are.
+  bool withFlow = false;
 };
 
-// The words of a message: prefix + name + suffix read as one line, and each
-// of more is a line of its own after it.
+// The event's name in lower case words ("node_one_item"), for the kinds of
+// messages a script tells apart.
+std::string_view EventKey(CompileEvent what);
+
+// The words of a message: heading, when there is one, on a line of its own;
+// then prefix + name + suffix read as one line, and each of more is a line
+// of its own after it.
 struct MessageWords {
   std::string prefix;
   std::string name;
   std::string suffix;
   std::vector<std::string> more;
+  std::string heading{};
 };
 MessageWords WordsOf(const CompileMessage& m);
 
-// The whole message on one line, its parts joined by blanks, nothing cut.
+// The whole message on one line, nothing cut: the heading and a colon, then
+// the other parts joined by blanks.
 std::string MessageLine(const CompileMessage& m);
 
 // Where the compiler's stages and messages go: the compile window on screen,

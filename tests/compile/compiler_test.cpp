@@ -144,9 +144,21 @@ TEST(CompileModelTest, RefusesBadNetworksAndKeepsNotCompiled) {
   const std::vector<BadCase> cases = {
       {"no inlet/outlet", {{"P2", kPipe, "A", "B"}, {"P1", kPipe, "B", "C"}},
        {"NO IN/OUTLETS"}, {"P1", "P2"}},
+      // No node left to solve: the message names the item that joins two
+      // inlet/outlet nodes, or says there is none; with a tie the tie is
+      // what is wrong (the pipe's far end would be a solved node).
       {"only inlet/outlet nodes",
        {{"I2", kInOut, "", "B"}, {"P1", kPipe, "A", "B"}, {"I1", kInOut, "", "A"}},
-       {"INVALID NETWORK"}, {"P1", "I1", "I2"}},
+       {"INVALID NETWORK / PIPE P1 HAS IN/OUTLETS AT BOTH ENDS"}, {"P1", "I1", "I2"}},
+      {"a long pump name between inlet/outlet nodes",
+       {{"I1", kInOut, "", "A"}, {std::string(40, 'U'), kPump, "A", "B"}, {"I2", kInOut, "", "B"}},
+       {"INVALID NETWORK / PUMP / " + std::string(35, 'U') + "... / HAS IN/OUTLETS AT BOTH ENDS"},
+       {std::string(40, 'U'), "I1", "I2"}},
+      {"only inlet/outlets", {{"I2", kInOut, "", "B"}, {"I1", kInOut, "", "A"}},
+       {"INVALID NETWORK / NO PIPE, VALVE OR PUMP"}, {"I1", "I2"}},
+      {"two inlet/outlets on one node and no other node to solve",
+       {{"I2", kInOut, "", "A"}, {"P1", kPipe, "A", "B"}, {"I1", kInOut, "", "A"}},
+       {"IN/OUTLETS TIED AT NODE A"}, {"P1", "I1", "I2"}},
       {"two inlet/outlets on one node",
        {{"I1", kInOut, "", "A"}, {"I2", kInOut, "", "A"}, {"P1", kPipe, "A", "B"},
         {"I3", kInOut, "", "C"}, {"P2", kPipe, "B", "C"}, {"P3", kPipe, "B", "D"},
@@ -198,6 +210,47 @@ TEST(CompileModelTest, RefusesBadNetworksAndKeepsNotCompiled) {
       EXPECT_EQ(Names(net), c.order);
       EXPECT_EQ(net.Comp.NodeTab[0], "");  // never written, whatever the counts
     }
+  }
+}
+
+// A node record that no item end names is in no equation: without a flow it
+// is a warning, with one a refusal by name, since its flow would be lost.
+TEST(CompileModelTest, NodeRecordsThatNoItemJoins) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, double>> nodes;  // name, net flow
+    CompileOutcome outcome;
+    Strings messages;
+  };
+  const std::vector<Case> cases = {
+      {"every record joined", {{"A", 0}, {"N", 5}, {"B", 0}}, CompileOutcome::Compiled, {"MODEL COMPILED"}},
+      {"a spare record without a flow", {{"A", 0}, {"SPARE", 0}, {"N", 0}, {"B", 0}}, CompileOutcome::Compiled,
+       {"NODE SPARE IS NOT JOINED TO ANY ITEM", "MODEL COMPILED"}},
+      {"a record with a demand", {{"A", 0}, {"X", 5}, {"N", 0}}, CompileOutcome::Refused,
+       {"NODE X IS NOT JOINED TO ANY ITEM, / SO ITS NET FLOW CANNOT BE DELIVERED"}},
+      {"a record with a supply after a spare one", {{"S", 0}, {"X", -0.5}}, CompileOutcome::Refused,
+       {"NODE S IS NOT JOINED TO ANY ITEM", "NODE X IS NOT JOINED TO ANY ITEM, / SO ITS NET FLOW CANNOT BE DELIVERED"}},
+      // Names are exact: a case or a blank apart is another node.
+      {"a name in another case", {{"n", 5}}, CompileOutcome::Refused,
+       {"NODE n IS NOT JOINED TO ANY ITEM, / SO ITS NET FLOW CANNOT BE DELIVERED"}},
+      // An inlet/outlet's upstream name is outside the network.
+      {"the upstream name of an inlet/outlet", {{"OUTSIDE", 0}}, CompileOutcome::Compiled,
+       {"NODE OUTSIDE IS NOT JOINED TO ANY ITEM", "MODEL COMPILED"}},
+      {"a long name", {{std::string(40, 'X'), 1}}, CompileOutcome::Refused,
+       {"NODE / " + std::string(35, 'X') + "... / IS NOT JOINED TO ANY ITEM, / SO ITS NET FLOW CANNOT BE DELIVERED"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Network net = MakeNetwork({{"I1", kInOut, "OUTSIDE", "A"}, {"P1", kPipe, "A", "N"}, {"P2", kPipe, "N", "B"},
+                               {"I2", kInOut, "", "B"}});
+    for (const auto& [name, flow] : c.nodes) {
+      ++net.NumNodes;
+      net.Node[net.NumNodes] = {name, 0, flow};
+    }
+    RecordingReporter rep;
+    EXPECT_EQ(CompileModel(net, rep), c.outcome);
+    EXPECT_EQ(rep.messages, c.messages);
+    EXPECT_EQ(net.NotCompiled, c.outcome == CompileOutcome::Compiled ? 0 : 1);
   }
 }
 

@@ -397,7 +397,7 @@ TEST(NetworkSolver, NodeRecordsFollowTheCompiledOrder) {
                  .Pipe("P1", "A", "N", 4, 100)
                  .Pipe("P2", "N", "M", 4, 100)
                  .InOut("OUT", "M", 0)
-                 .Node("SPARE", 99, 9)
+                 .Node("SPARE", 99, 0)  // no item joins it: only a warning without a flow
                  .Node("M", 3, 0)
                  .Node("A", 1, 0)
                  .Node("N", 2, 40)
