@@ -82,12 +82,14 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
   }
 }
 
-std::optional<std::string> CompileRefusal(CommandIo& io, const std::string& path, Network& net) {
+std::optional<std::string> CompileRefusal(CommandIo& io, const std::string& path, Network& net,
+                                          std::vector<CompileWarningRecord>* warnings) {
   const CompileResult compiled = CompileNetwork(net);
+  if (warnings != nullptr) *warnings = CompileWarningRecords(compiled.messages);
   if (!compiled.compiled) {
-    return compiled.messages.empty() ? RefusalText(Refusal::kNotCompiled) : compiled.messages.back();
+    return compiled.messages.empty() ? RefusalText(Refusal::kNotCompiled) : compiled.messages.back().text;
   }
-  for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(io, path + ": " + compiled.messages[i]);
+  for (const std::string& line : CompileWarningLines(compiled.messages)) Notice(io, path + ": " + line);
   return std::nullopt;
 }
 

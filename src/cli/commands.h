@@ -76,10 +76,12 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
 void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, const ByteProducer& produce);
 
 // Compiles a loaded network; the warnings of a model that still compiles
-// go to the error stream (Notice). Returns nothing when it compiled, else the
+// go to the error stream (Notice, as CompileWarningLines gives them), and
+// into warnings when given. Returns nothing when it compiled, else the
 // refusal: the message that ended the compilation, the solver's "MODEL NOT
 // COMPILED" when there was none.
-std::optional<std::string> CompileRefusal(CommandIo& io, const std::string& path, Network& net);
+std::optional<std::string> CompileRefusal(CommandIo& io, const std::string& path, Network& net,
+                                          std::vector<CompileWarningRecord>* warnings = nullptr);
 // The same, a refusal throwing CommandFailure with status 1.
 void CompileForCommand(CommandIo& io, const std::string& path, Network& net);
 

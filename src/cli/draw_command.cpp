@@ -34,16 +34,6 @@ DrawPage PageNamed(const std::string& name) {
   return DrawPage::kFit;
 }
 
-// The compiler's messages with the names they name, for the drawing.
-class MessageRecorder : public CompileReporter {
- public:
-  void Stage(CompileStage /*stage*/) override {}
-  void Message(const CompileMessage& m) override {
-    if (m.kind == MessageKind::kDone) return;
-    messages.push_back({MessageLine(m), std::string(m.name), m.kind == MessageKind::kRefusal});
-  }
-  std::vector<DrawMessage> messages;
-};
 
 }  // namespace
 
@@ -67,19 +57,17 @@ CommandRun DefineDraw(CLI::App& sub) {
     options.format = opt->format == "pdf" ? DrawFormat::kPdf : DrawFormat::kSvg;
     options.units = DrawUnits(opt->units);
     int status = kExitDone;
-    MessageRecorder recorder;
-    const bool compiled = CompileModel(*net, recorder, kAnyCount) == CompileOutcome::Compiled;
-    // The refusal is an error; the warnings before it are left out by --quiet.
-    for (const DrawMessage& m : recorder.messages) {
-      if (m.refusal) {
-        Warn(io, name + ": " + m.text);
-      } else {
-        Notice(io, name + ": " + m.text);
-      }
-    }
+    const CompileResult result = CompileNetwork(*net);
+    const bool compiled = result.compiled;
+    // The warnings are left out by --quiet, the refusal is an error.
+    for (const std::string& line : CompileWarningLines(result.messages)) Notice(io, name + ": " + line);
+    if (!compiled && !result.messages.empty()) Warn(io, name + ": " + result.messages.back().text);
     if (!compiled) {
-      // Drawn all the same, which is when a picture helps most.
-      options.messages = recorder.messages;
+      // Drawn all the same, which is when a picture helps most, with the
+      // compiler's messages and the names they name.
+      for (const CompileNote& m : result.messages) {
+        if (m.kind != MessageKind::kDone) options.messages.push_back({m.text, m.name, m.kind == MessageKind::kRefusal});
+      }
       if (options.messages.empty()) options.messages.push_back({RefusalText(Refusal::kNotCompiled), "", true});
       status = kExitNotSolved;
     } else if (opt->solve) {

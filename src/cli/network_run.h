@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compile/compiler.h"
 #include "core/network.h"
 #include "report/results_formats.h"  // RunWarning
 #include "solver/network_solver.h"
@@ -60,13 +61,37 @@ OpenedNetwork OpenNetwork(const std::string& given);
 // counts but memory; name is what a failure is called.
 std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name);
 
-// What the compiler showed: one entry per message it waited on (its words
-// on one line, with names in full), in order.
+// One message the compiler waited on: its event and kind, the name it
+// names, and its words on one line with names in full (MessageLine).
+struct CompileNote {
+  CompileEvent what = CompileEvent::kCompiled;
+  MessageKind kind = MessageKind::kDone;
+  bool withFlow = false;  // kNodeOneItem: a dead end that delivers or supplies a flow
+  std::string name;
+  std::string text;
+};
+// What the compiler showed: one entry per message, in order.
 struct CompileResult {
   bool compiled = false;
-  std::vector<std::string> messages;
+  std::vector<CompileNote> messages;
 };
 CompileResult CompileNetwork(Network& net);
+
+// Collects the compiler's messages as CompileNotes; the stages are not shown.
+class NoteRecorder : public CompileReporter {
+ public:
+  void Stage(CompileStage /*stage*/) override {}
+  void Message(const CompileMessage& m) override;
+  std::vector<CompileNote> notes;
+};
+
+// The compile warnings for the error stream, in the words WarningLines
+// uses: a dead end with a flow is none (the ends of a tree's branches are
+// its delivery points), and past kWarningsShownPerKind of a kind one line
+// says how many more there are (check lists every one). The JSON of a solve
+// lists every warning (CompileWarningRecords).
+std::vector<std::string> CompileWarningLines(const std::vector<CompileNote>& notes);
+std::vector<CompileWarningRecord> CompileWarningRecords(const std::vector<CompileNote>& notes);
 
 // The start step of a run as the command line reports it: "" when the
 // network can be solved, else the message that says why not.

@@ -56,7 +56,7 @@ CommandRun DefineSolve(CLI::App& sub) {
       const std::string name = InputName(path);
       const auto net = LoadNetworkFile(path);
       RunSummary run{false, false, opt->settings.tolerances.flow, {}, {}};
-      if (const std::optional<std::string> refusal = CompileRefusal(fio, name, *net)) {
+      if (const std::optional<std::string> refusal = CompileRefusal(fio, name, *net, &run.compileWarnings)) {
         run.error = *refusal;
       } else {
         const SolveResult solved = SolveForCommand(fio, name, *net, opt->settings);

@@ -523,6 +523,11 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     w.Member(NodeWarning(warning.kind) ? "node" : "item", NameUtf8(WarningName(net, warning)));
     w.Member("text", NameUtf8(WarningText(net, warning)));
   });
+  ObjectArray(w, sink, "compile_warnings", run.compileWarnings, [&](const CompileWarningRecord& warning) {
+    w.Member("kind", warning.kind);
+    w.Member("node", NameUtf8(warning.node));
+    w.Member("text", NameUtf8(warning.text));
+  });
   w.Key("liquid");
   w.Open('{');
   w.Member("name", NameUtf8(net.Liquid.LiquidName));
