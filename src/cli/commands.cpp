@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -108,6 +110,54 @@ void RefuseOverInput(const std::string& inputFile, const std::string& outputFile
   std::error_code ec;
   if (std::filesystem::equivalent(inputFile, outputFile, ec)) {
     throw CommandFailure{kExitUsage, outputFile + ": cannot write output file over the data file it is made from"};
+  }
+}
+
+namespace {
+
+// The formats the commands write: the option's name, the words for what is
+// written, the extension of its files ("" for none of its own) and the words
+// for a file with that extension.
+struct OutputFormat {
+  std::string_view option, words, extension, fileWords;
+  bool binary = false;
+};
+constexpr OutputFormat kOutputFormats[] = {
+    {"text", "text", "", ""},
+    {"report", "the report", "", ""},
+    {"json", "JSON", ".json", "a JSON file's"},
+    {"csv", "CSV", ".csv", "a CSV file's"},
+    {"svg", "SVG", ".svg", "an SVG drawing's"},
+    {"pdf", "PDF", ".pdf", "a PDF file's", true},
+    {"inp", "an EPANET input file", ".inp", "an EPANET input file's"},
+    {"net", "a data file", ".NET", "a data file's"},
+};
+
+const OutputFormat* FormatNamed(std::string_view option) {
+  for (const OutputFormat& f : kOutputFormats) {
+    if (f.option == option) return &f;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void RefuseMisnamedOutput(const std::string& format, const std::string& outputFile) {
+  const OutputFormat* own = FormatNamed(format);
+  if (own == nullptr) return;
+  if (outputFile.empty()) {
+    if (own->binary && ::isatty(STDOUT_FILENO) == 1) {
+      throw CommandFailure{kExitUsage, "refusing to write " + std::string(own->words) + " to a terminal; use -o FILE"};
+    }
+    return;
+  }
+  const std::string extension = Lower(std::filesystem::path(outputFile).extension().string());
+  for (const OutputFormat& other : kOutputFormats) {
+    if (&other == own || other.extension.empty() || extension != Lower(other.extension)) continue;
+    std::string message = "refusing to write " + std::string(own->words) + " to " + outputFile + ", " +
+                          std::string(other.fileWords) + " name";
+    if (!own->extension.empty()) message += "; use a name that ends in " + std::string(own->extension);
+    throw CommandFailure{kExitUsage, message};
   }
 }
 
