@@ -142,9 +142,13 @@ const OutputFormat* FormatNamed(std::string_view option) {
 
 }  // namespace
 
-void RefuseMisnamedOutput(const std::string& format, const std::string& outputFile) {
+void RefuseMisnamedOutput(const std::string& format, const std::string& outputFile,
+                          std::span<const std::string> nets) {
   const OutputFormat* own = FormatNamed(format);
   if (own == nullptr) return;
+  if (!outputFile.empty()) {
+    for (const std::string& given : nets) RefuseOverInput(ResolveNetPath(given), outputFile);
+  }
   if (outputFile.empty()) {
     if (own->binary && ::isatty(STDOUT_FILENO) == 1) {
       throw CommandFailure{kExitUsage, "refusing to write " + std::string(own->words) + " to a terminal; use -o FILE"};

@@ -50,7 +50,7 @@ CommandRun DefineDraw(CLI::App& sub) {
   AddUnitsOption(sub, opt->units);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
-    RefuseMisnamedOutput(opt->format, opt->output);
+    RefuseMisnamedOutput(opt->format, opt->output, {&opt->net, 1});
     const auto [path, name, net] = OpenNetwork(opt->net);
     DrawOptions options;
     options.title = path == kStandardStream ? name : std::filesystem::path(path).filename().string();

@@ -39,7 +39,7 @@ CommandRun DefineExport(CLI::App& sub) {
   AddSolveFlag(sub, "-s,--solve", "solve first, and put the pump curves through the operating points", *opt);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
-    RefuseMisnamedOutput(opt->to, opt->output);
+    RefuseMisnamedOutput(opt->to, opt->output, {&opt->net, 1});
     const auto [path, name, net] = OpenNetwork(opt->net);
     if (opt->to == "json" || opt->to == "net") {
       // The data as it stands: nothing is compiled or solved.

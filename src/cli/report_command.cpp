@@ -33,7 +33,7 @@ CommandRun DefineReport(CLI::App& sub) {
   sub.add_option("--other-title", opt->titles.TitleOther, "page header title OTHER TITLE:");
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
-    RefuseMisnamedOutput("report", opt->output);
+    RefuseMisnamedOutput("report", opt->output, {&opt->net, 1});
     const auto [path, name, net] = OpenNetwork(opt->net);
     MemoryPrinter printer;
     PrintOutput out(printer);

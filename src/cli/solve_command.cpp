@@ -51,7 +51,7 @@ CommandRun DefineSolve(CLI::App& sub) {
       throw CommandFailure{kExitUsage, "--table needs --format csv"};
     }
     if (format == "csv" && opt->nets.size() > 1) throw CommandFailure{kExitUsage, "--format csv takes one data file"};
-    RefuseMisnamedOutput(format, opt->output);
+    RefuseMisnamedOutput(format, opt->output, opt->nets);
     const Joining joining = format == "json" ? Joining::kJsonLines : Joining::kText;
     return RunEachFile(io, opt->nets, joining, opt->output, [opt](CommandIo& fio, const std::string& path) {
       const std::string name = InputName(path);

@@ -194,7 +194,7 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"report", "."}, 2, "", "kalvo: .: cannot read data file (error 53, file not found)\n"},
       {{"check", "BAD"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count: the file ends before it\n"},
       {{"solve", "BAD", "-f", "json"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count: the file ends before it\n"},
-      {{"solve", "GOOD", "-o", "nodir/out.json"}, 2, "", "kalvo: nodir/out.json: cannot write output file (error 53, file not found)\n"},
+      {{"solve", "GOOD", "-o", "nodir/out.txt"}, 2, "", "kalvo: nodir/out.txt: cannot write output file (error 53, file not found)\n"},
       // Networks that do not compile or cannot be solved: status 1.
       {{"solve", "NOCOMP"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
       {{"solve", "NOLIQ"}, 1, "", "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n"},
@@ -703,7 +703,9 @@ TEST_F(CliTest, DrawAndExportWriteOnlyWhatTheyCanStandBy) {
       {{"export", "GOOD", "--to", "csv"}, 2, "", "kalvo: --to: ", false},
       {{"draw", "GOOD", "--format", "png"}, 2, "", "kalvo: --format: png not in {svg,pdf}", false},
       {{"draw", "GOOD", "--page", "b5"}, 2, "", "kalvo: --page: b5 not in {letter,a4,a3,fit}", false},
-      {{"draw", "GOOD", "--page", "A4", "--format", "PDF", "-o", "out.svg"}, 0, "", "", true},
+      // Words in any case; PDF under an SVG drawing's name is refused.
+      {{"draw", "GOOD", "--page", "A4", "--format", "PDF", "-o", "out.svg"}, 2, "",
+       "kalvo: refusing to write PDF to out.svg, an SVG drawing's name; use a name that ends in .pdf\n", false},
       {{"draw", "GOOD", "--solve", "--units", "SI", "-o", "out.svg"}, 0, "", "", true},
       {{"draw", "GOOD", "--units", "metric", "-o", "out.svg"}, 2, "", "kalvo: --units: metric not in {us,si}", false},
   };
