@@ -19,7 +19,11 @@ constexpr int kListFirstRow = 18;
 }  // namespace
 
 void ListText(WindowLayer& win, int row, int col, std::string_view text) {
-  win.PutText(row, col, text, kListAttr);
+  // Cut at the listing's right edge (column 79), so that a long name never
+  // reaches the frame.
+  constexpr int kLastListColumn = 79;
+  if (col > kLastListColumn) return;
+  win.PutText(row, col, text.substr(0, static_cast<std::size_t>(kLastListColumn - col + 1)), kListAttr);
 }
 
 void BlankListRows(WindowLayer& win) {
