@@ -19,11 +19,13 @@ constexpr int kListFirstRow = 18;
 }  // namespace
 
 void ListText(WindowLayer& win, int row, int col, std::string_view text) {
-  // Cut at the listing's right edge (column 79), so that a long name never
-  // reaches the frame.
+  win.PutText(row, col, text, kListAttr);
+}
+
+void ListName(WindowLayer& win, int row, int col, std::string_view name) {
   constexpr int kLastListColumn = 79;
   if (col > kLastListColumn) return;
-  win.PutText(row, col, text.substr(0, static_cast<std::size_t>(kLastListColumn - col + 1)), kListAttr);
+  ListText(win, row, col, name.substr(0, static_cast<std::size_t>(kLastListColumn - col + 1)));
 }
 
 void BlankListRows(WindowLayer& win) {
