@@ -809,6 +809,164 @@ std::string Tenths(double x) { return NumText(FloorTenth(x)); }
 // --method reaches the run in every solving command: Newton's step ends in
 // fewer iterations than the screens' own, at the same stopping test, and
 // auto keeps the screens' iteration for a network they hold.
+// ---- messages ------------------------------------------------------------
+
+// A network of two pipes from IN to OUT through M, with branches from M to
+// dead ends E0.. (the first `delivering` of them take 1 gpm), and extra node
+// records after the others.
+std::string Branches(int deadEnds, int delivering, const std::string& extraNodes = "", int extraCount = 0) {
+  std::string equipment = "\"IN\",\"\",\"A\",60,0,0,0,0,4\r\n\"OUT\",\"\",\"B\",0,0,0,0,0,4\r\n"
+                          "\"PM\",\"A\",\"M\",4,100,.0000375,0,0,1\r\n\"PB\",\"M\",\"B\",4,100,.0000375,0,0,1\r\n";
+  std::string nodes = "\"A\",0,0\r\n\"M\",0,0\r\n\"B\",0,0\r\n";
+  for (int i = 0; i < deadEnds; ++i) {
+    const std::string e = "E" + std::to_string(i);
+    equipment += "\"D" + std::to_string(i) + "\",\"M\",\"" + e + "\",2,50,.0000375,0,0,1\r\n";
+    nodes += "\"" + e + "\",0," + (i < delivering ? "1" : "0") + "\r\n";
+  }
+  return std::to_string(4 + deadEnds) + "," + std::to_string(3 + deadEnds + extraCount) + ",2," +
+         std::to_string(2 + deadEnds) + ",0,0,1,62.37,1.12,\"Water\"\r\n" + equipment + nodes + extraNodes;
+}
+
+// Each message a command gives for what it was handed, with its status: a
+// node record no item joins, a network with no node to solve, dead ends by
+// the dozen, command words in any case, and outputs named for another
+// format or bound for a terminal.
+TEST_F(CliTest, MessagesSayWhatIsWrongInProportion) {
+  Write("LOST.NET", Branches(0, 0, "\"LOST\",0,5\r\n", 1));
+  Write("SPARE.NET", Branches(0, 0, "\"SPARE\",0,0\r\n", 1));
+  Write("INOUTS.NET",
+        "3,2,2,1,0,0,1,62.37,1.12,\"Water\"\r\n\"IN\",\"\",\"A\",50,0,0,0,0,4\r\n"
+        "\"P1\",\"A\",\"B\",4,250,.0000375,0,0,1\r\n\"OUT\",\"\",\"B\",0,0,0,0,0,4\r\n\"A\",0,0\r\n\"B\",0,0\r\n");
+  // 12 dead ends that take nothing, 3 that deliver.
+  Write("TREE.NET", Branches(15, 3));
+  std::string treeLines, treeAll;
+  for (int i = 3; i < 13; ++i) treeLines += "kalvo: TREE.NET: NODE E" + std::to_string(i) + " HAS ONLY ONE ITEM\n";
+  treeLines += "kalvo: TREE.NET: and 2 more of the kind node_one_item (kalvo check lists every one)\n";
+  for (int i = 0; i < 15; ++i) treeAll += "NODE E" + std::to_string(i) + " HAS ONLY ONE ITEM\n";
+  const std::string lost =
+      "kalvo: LOST.NET: NODE LOST IS NOT JOINED TO ANY ITEM, SO ITS NET FLOW CANNOT BE DELIVERED\n";
+  const std::string good = ReadFile("GOOD.NET");
+  struct Case {
+    std::vector<std::string> args;
+    const std::string* input;  // through a pipe; nullptr: /dev/null
+    int status;
+    std::string out;  // stdout exactly, or its start when ending in "..."
+    std::string err;  // stderr exactly
+  };
+  const Case cases[] = {
+      // A flow that no item can carry is refused on every command that compiles.
+      {{"check", "LOST"}, nullptr, 1, "", lost},
+      {{"solve", "LOST"}, nullptr, 1, "", lost},
+      {{"solve", "LOST", "-f", "json"}, nullptr, 1, "{\n  \"converged\": false,...", lost},
+      {{"report", "LOST", "--results"}, nullptr, 1, "", lost},
+      {{"export", "LOST", "--to", "inp"}, nullptr, 1, "", lost},
+      {{"draw", "LOST", "-o", "lost.svg"}, nullptr, 1, "", lost},
+      // Without a flow it is said, and the network is solved.
+      {{"check", "SPARE"}, nullptr, 0, "NODE SPARE IS NOT JOINED TO ANY ITEM\nMODEL COMPILED\n", ""},
+      {{"solve", "SPARE"}, nullptr, 0, "[ PIPING RESULTS ]...", "kalvo: SPARE.NET: NODE SPARE IS NOT JOINED TO ANY ITEM\n"},
+      {{"draw", "SPARE"}, nullptr, 0, "<?xml...", "kalvo: SPARE.NET: NODE SPARE IS NOT JOINED TO ANY ITEM\n"},
+      {{"solve", "SPARE", "--quiet"}, nullptr, 0, "[ PIPING RESULTS ]...", ""},
+      // No node to solve: the item that makes it so.
+      {{"check", "INOUTS"}, nullptr, 1, "", "kalvo: INOUTS.NET: INVALID NETWORK: PIPE P1 HAS IN/OUTLETS AT BOTH ENDS\n"},
+      // Dead ends: those that deliver are a tree's branches; the others stop
+      // at ten on stderr, while check lists every one.
+      {{"solve", "TREE"}, nullptr, 0, "[ PIPING RESULTS ]...", treeLines + "..."},
+      {{"draw", "TREE", "-o", "tree.svg"}, nullptr, 0, "", treeLines},
+      {{"check", "TREE"}, nullptr, 0, treeAll + "MODEL COMPILED\n", ""},
+      // Command words in any case; help on help.
+      {{"SOLVE", "GOOD"}, nullptr, 0, "[ PIPING RESULTS ]...", ""},
+      {{"Check", "GOOD"}, nullptr, 0, "MODEL COMPILED\n", ""},
+      {{"HELP", "Solve"}, nullptr, 0, "Solve networks and print their results\n...", ""},
+      {{"help", "help"}, nullptr, 0, "print the help of kalvo, or of a command (kalvo help solve)\nUsage: kalvo help...", ""},
+      {{"help", "--help"}, nullptr, 0, "KALVO: Liquid Piping Network Analysis\n...", ""},
+      {{"SLOVE", "GOOD"}, nullptr, 2, "", "kalvo: 'SLOVE' is not a command or a data file; see 'kalvo --help'\n"},
+      // An output named for another format, in any case, is refused before
+      // anything is read or written.
+      {{"export", "-", "--to", "json", "-o", "GOOD.NET"}, &good, 2, "",
+       "kalvo: refusing to write JSON to GOOD.NET, a data file's name; use a name that ends in .json\n"},
+      {{"export", "-", "--to", "json", "-o", "other.net"}, &good, 2, "",
+       "kalvo: refusing to write JSON to other.net, a data file's name; use a name that ends in .json\n"},
+      {{"solve", "GOOD", "-f", "json", "-o", "r.CSV"}, nullptr, 2, "",
+       "kalvo: refusing to write JSON to r.CSV, a CSV file's name; use a name that ends in .json\n"},
+      {{"solve", "GOOD", "-o", "r.json"}, nullptr, 2, "", "kalvo: refusing to write text to r.json, a JSON file's name\n"},
+      {{"report", "GOOD", "-o", "r.pdf"}, nullptr, 2, "", "kalvo: refusing to write the report to r.pdf, a PDF file's name\n"},
+      {{"draw", "GOOD", "-o", "d.inp"}, nullptr, 2, "",
+       "kalvo: refusing to write SVG to d.inp, an EPANET input file's name; use a name that ends in .svg\n"},
+      {{"export", "GOOD", "--to", "inp", "-o", "e.svg"}, nullptr, 2, "",
+       "kalvo: refusing to write an EPANET input file to e.svg, an SVG drawing's name; use a name that ends in .inp\n"},
+      // Its own extension in any case, or one no format has, is taken.
+      {{"export", "-", "--to", "net", "-o", "copy.net"}, &good, 0, "", ""},
+      {{"export", "GOOD", "--to", "INP", "-o", "e.INP"}, nullptr, 0, "", ""},
+      {{"draw", "GOOD", "-f", "pdf", "-o", "d.PDF"}, nullptr, 0, "", ""},
+      {{"report", "GOOD", "-o", "r.prn"}, nullptr, 0, "", ""},
+      {{"solve", "GOOD", "-o", "r.txt"}, nullptr, 0, "", ""},
+      // Standard output that is no terminal takes PDF.
+      {{"draw", "GOOD", "-f", "pdf"}, nullptr, 0, "%PDF-...", ""},
+  };
+  auto matches = [](const std::string& got, const std::string& want) {
+    if (want.size() >= 3 && want.ends_with("...")) return got.starts_with(want.substr(0, want.size() - 3));
+    return got == want;
+  };
+  for (const Case& c : cases) {
+    std::string label = "kalvo";
+    for (const std::string& a : c.args) label += " " + a;
+    const RunResult r = RunKalvo(c.args, nullptr, c.input);
+    EXPECT_EQ(r.status, c.status) << label << "\n" << r.err;
+    EXPECT_TRUE(matches(r.out, c.out)) << label << "\nstdout: " << r.out.substr(0, 200);
+    EXPECT_TRUE(matches(r.err, c.err)) << label << "\nstderr: " << r.err;
+  }
+  EXPECT_EQ(ReadFile("GOOD.NET"), good);
+  EXPECT_FALSE(fs::exists("other.net") || fs::exists("r.CSV") || fs::exists("r.json") || fs::exists("r.pdf") ||
+               fs::exists("d.inp") || fs::exists("e.svg"));
+  EXPECT_EQ(ReadFile("copy.net"), good);
+  // The drawing of a network that does not compile names its refusal.
+  EXPECT_NE(ReadFile("lost.svg").find("NODE LOST IS NOT JOINED TO ANY ITEM"), std::string::npos);
+
+  // The JSON lists every compile warning, the dead ends that deliver too.
+  const Json tree = Json::parse(RunKalvo({"solve", "TREE", "-f", "json"}).out);
+  ASSERT_EQ(tree["compile_warnings"].size(), 15u);
+  EXPECT_EQ(tree["compile_warnings"][14],
+            Json({{"kind", "node_one_item"}, {"node", "E14"}, {"text", "NODE E14 HAS ONLY ONE ITEM"}}));
+  const Json spare = Json::parse(RunKalvo({"solve", "SPARE", "-f", "json"}).out);
+  EXPECT_EQ(spare["compile_warnings"],
+            Json::array({{{"kind", "node_not_joined"}, {"node", "SPARE"}, {"text", "NODE SPARE IS NOT JOINED TO ANY ITEM"}}}));
+  EXPECT_TRUE(Json::parse(RunKalvo({"solve", "GOOD", "-f", "json"}).out)["compile_warnings"].empty());
+}
+
+// A name as long as a name may be is cut where a text listing ends; the
+// JSON keeps the whole of it.
+TEST_F(CliTest, LongNamesAreCutAtTheEdgeOfTextListings) {
+  const std::string name(251, 'N');
+  std::string bytes = TwoPipes();
+  for (std::size_t at; (at = bytes.find("\"N\"")) != std::string::npos;) bytes.replace(at, 3, "\"" + name + "\"");
+  Write("LONG.NET", bytes);
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t width;  // no line is longer
+  } const cases[] = {
+      {{"solve", "LONG"}, 78},
+      {{"solve", "LONG", "--details"}, 82},  // the pipe figures' own rule is 82 long
+      {{"solve", "LONG", "--details", "--units", "si"}, 82},
+      {{"report", "LONG"}, 80},
+      {{"report", "LONG", "--results"}, 80},
+  };
+  for (const Case& c : cases) {
+    std::string label = "kalvo";
+    for (const std::string& a : c.args) label += " " + a;
+    const RunResult r = RunKalvo(c.args);
+    ASSERT_EQ(r.status, 0) << label << "\n" << r.err;
+    EXPECT_NE(r.out.find(std::string(8, 'N')), std::string::npos) << label;
+    std::size_t start = 0;
+    for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+      std::string line = r.out.substr(start, end - start);
+      if (line.ends_with('\r')) line.pop_back();
+      EXPECT_LE(line.size(), c.width) << label << "\n" << line;
+    }
+  }
+  const Json j = Json::parse(RunKalvo({"solve", "LONG", "-f", "json"}).out);
+  EXPECT_EQ(j["equipment"][0]["down_node"], name);
+}
+
 TEST_F(CliTest, MethodChoosesTheIteration) {
   auto iterations = [&](const std::vector<std::string>& args) {
     const RunResult run = RunKalvo(args);
