@@ -146,15 +146,14 @@ void RefuseMisnamedOutput(const std::string& format, const std::string& outputFi
                           std::span<const std::string> nets) {
   const OutputFormat* own = FormatNamed(format);
   if (own == nullptr) return;
-  if (!outputFile.empty()) {
-    for (const std::string& given : nets) RefuseOverInput(ResolveNetPath(given), outputFile);
-  }
   if (outputFile.empty()) {
     if (own->binary && ::isatty(STDOUT_FILENO) == 1) {
       throw CommandFailure{kExitUsage, "refusing to write " + std::string(own->words) + " to a terminal; use -o FILE"};
     }
     return;
   }
+  // The data file itself is the plainer message.
+  for (const std::string& given : nets) RefuseOverInput(ResolveNetPath(given), outputFile);
   const std::string extension = Lower(std::filesystem::path(outputFile).extension().string());
   for (const OutputFormat& other : kOutputFormats) {
     if (&other == own || other.extension.empty() || extension != Lower(other.extension)) continue;

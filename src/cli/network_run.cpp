@@ -98,9 +98,19 @@ std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string&
   return net;
 }
 
-void NoteRecorder::Message(const CompileMessage& m) {
-  notes.push_back({m.what, m.kind, m.withFlow, std::string(m.name), MessageLine(m)});
-}
+namespace {
+
+// Collects the compiler's messages as CompileNotes; the stages are not shown.
+class NoteRecorder : public CompileReporter {
+ public:
+  void Stage(CompileStage /*stage*/) override {}
+  void Message(const CompileMessage& m) override {
+    notes.push_back({m.what, m.kind, m.withFlow, std::string(m.name), MessageLine(m)});
+  }
+  std::vector<CompileNote> notes;
+};
+
+}  // namespace
 
 CompileResult CompileNetwork(Network& net) {
   NoteRecorder reporter;

@@ -77,19 +77,11 @@ struct CompileResult {
 };
 CompileResult CompileNetwork(Network& net);
 
-// Collects the compiler's messages as CompileNotes; the stages are not shown.
-class NoteRecorder : public CompileReporter {
- public:
-  void Stage(CompileStage /*stage*/) override {}
-  void Message(const CompileMessage& m) override;
-  std::vector<CompileNote> notes;
-};
-
-// The compile warnings for the error stream, in the words WarningLines
-// uses: a dead end with a flow is none (the ends of a tree's branches are
-// its delivery points), and past kWarningsShownPerKind of a kind one line
-// says how many more there are (check lists every one). The JSON of a solve
-// lists every warning (CompileWarningRecords).
+// The compile warnings as lines for the error stream: a dead end with a
+// flow is none (the ends of a tree's branches are its delivery points), and
+// past kWarningsShownPerKind of a kind one line says how many more there are
+// (check lists every one), as WarningLines does for a solution's. The JSON
+// of a solve lists every warning (CompileWarningRecords).
 std::vector<std::string> CompileWarningLines(const std::vector<CompileNote>& notes);
 std::vector<CompileWarningRecord> CompileWarningRecords(const std::vector<CompileNote>& notes);
 
