@@ -65,7 +65,8 @@ int RunEachFile(CommandIo& io, const std::vector<std::string>& nets, Joining joi
       joined += "==> " + InputName(path) + " <==\n" + one.out;
     }
   }
-  Deliver(io, paths.front(), output, joined);
+  // When no file gave results, a file named by -o keeps what it held.
+  if (!joined.empty() || output.empty()) Deliver(io, paths.front(), output, joined);
   return worst;
 }
 

@@ -1,8 +1,10 @@
-// The one record of a termination signal (SIGTERM, SIGINT, SIGHUP, SIGQUIT)
+// The one record of a termination signal (SIGTERM, SIGINT, SIGHUP, SIGQUIT, ...)
 // that has arrived and not yet ended the program. A signal handler records
 // it; every wait that could block for long (a key read, a printer or a pipe
 // that takes no bytes) looks at it and gives way.
 #pragma once
+
+#include <signal.h>
 
 #include <csignal>
 
@@ -33,5 +35,30 @@ inline void ClearRecordedSignal() { interrupt_detail::gRecordedSignal = 0; }
 inline void ThrowIfInterrupted() {
   if (const int sig = RecordedSignal(); sig != 0) throw Interrupted{sig};
 }
+
+// The signals that end the program by default and that it may catch: each
+// one removes a temporary file and restores the terminal before the end.
+// (SIGXFSZ is ignored: a file-size limit is a write that fails.)
+inline constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM,
+                                         SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+
+// Holds off the ending signals while it lives: for a step that must not be
+// cut in two, and around a library call that would catch one itself and
+// so lose it. A signal that arrives meanwhile is delivered when it ends.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndingSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 }  // namespace kalvo

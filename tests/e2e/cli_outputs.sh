@@ -55,10 +55,14 @@ else
   echo "SKIP: planted link and ownership need root and setpriv"
 fi
 
-# A hard link stays linked.
+# A file under two names (hard links) is refused: a replacement would give
+# only one name the new contents, a write in place could be cut half way.
 echo old >h1; ln h1 h2
-$K solve LOOP.NET -o h1 || fail "hard link"
-[ "$(stat -c %h h1)" -eq 2 ] && cmp -s h1 h2 && grep -q "PIPING RESULTS" h2 || fail "the hard link was split"
+$K solve LOOP.NET -o h1 2>err; st=$?
+[ $st -eq 2 ] && grep -q "cannot write output file (error 70, permission denied): a file with other hard links" err ||
+  fail "hard link: status $st: $(cat err)"
+[ "$(stat -c %h h1)" -eq 2 ] && [ "$(cat h1)" = old ] && [ "$(cat h2)" = old ] || fail "the hard-linked file changed"
+no_temp .
 
 # --- Limits ------------------------------------------------------------
 echo old >limited.json
