@@ -152,7 +152,11 @@ open('ELEV.NET', 'wb').write(s.replace(b'"J1",10,0', b'"J1",1E308,0').replace(b'
 open('CV.NET', 'wb').write(s.replace(b'"V1","J3","J4",25,', b'"V1","J3","J4",1E-200,'))
 open('VISC.NET', 'wb').write(s.replace(b'62.37,1.12,', b'62.37,1E308,'))
 open('DENS.NET', 'wb').write(s.replace(b'62.37,1.12,', b'1E-308,1.12,'))
+# A node far up in an ordinary liquid: its pressure is finite in psi and
+# past the largest number in kPa.
+open('ELEVSI.NET', 'wb').write(s.replace(b'"J1",10,0', b'"J1",1E308,0'))
 PY
+$K solve ELEVSI.NET -o us.txt || fail "ELEVSI.NET in US units: $(cat err)"
 while read -r net cmd want; do
   rm -f out.any
   # shellcheck disable=SC2086
@@ -165,6 +169,9 @@ ELEV.NET solve_-f_json OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE 
 ELEV.NET solve_-f_csv OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
 ELEV.NET solve OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
 ELEV.NET draw_-s OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
+ELEVSI.NET solve_--units_si OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
+ELEVSI.NET solve_-f_json_--units_si OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
+ELEVSI.NET draw_-s_--units_si OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
 CV.NET export_--to_inp valve loss coefficient is not a finite number at V1
 VISC.NET export_--to_inp the liquid's viscosity is not a finite number
 DENS.NET export_--to_inp reservoir head is not a finite number at OUT1
