@@ -1,6 +1,7 @@
 // KALVO: the program on the real terminal, or its command line.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -30,6 +31,27 @@ int RunInteractive(const std::string& network) {
   }
 }
 
+// The end of a command line that ran out of memory where an exception
+// cannot pass (a library's destructor that allocates while memory running
+// out unwinds): the same message and status as a std::bad_alloc caught in
+// main, not an abort; any other reason ends as it would have.
+std::terminate_handler gDefaultTerminate = nullptr;
+
+[[noreturn]] void OnTerminate() {
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+      kalvo::RemoveLiveTempFile();
+      std::fprintf(stderr, "kalvo: %s\n", kalvo::cli::kOutOfMemoryMessage);
+      std::_Exit(2);
+    } catch (...) {
+    }
+  }
+  if (gDefaultTerminate != nullptr) gDefaultTerminate();
+  std::abort();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,11 +62,12 @@ int main(int argc, char** argv) {
   // anything else is the command line, which names a word it does not know.
   if (kalvo::cli::OpensProgram(argc, argv)) return RunInteractive(argc == 2 ? argv[1] : "");
   kalvo::RemoveTempFileOnSignals();
+  gDefaultTerminate = std::set_terminate(OnTerminate);
   try {
     return kalvo::cli::RunCommandLine(argc, argv, std::cout, std::cerr);
   } catch (const std::bad_alloc&) {
     // The command line holds a network of any size: memory is its limit.
-    std::fprintf(stderr, "kalvo: out of memory: the network and its results do not fit in memory\n");
+    std::fprintf(stderr, "kalvo: %s\n", kalvo::cli::kOutOfMemoryMessage);
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kalvo: %s\n", e.what());

@@ -61,7 +61,7 @@ volatile std::sig_atomic_t gTempHandlersInstalled = 0;
 using SignalsHeld = EndingSignalsHeld;
 
 extern "C" void OnEndSignalRemoveTemp(int sig) {
-  if (gHaveLiveTemp) unlink(gLiveTemp);
+  RemoveLiveTempFile();
   RecordSignal(sig);
   signal(sig, SIG_DFL);
   raise(sig);
@@ -381,6 +381,11 @@ void WriteOutputFile(const std::string& hostPath, const ByteProducer& produce) {
   } else {
     SafeWriteFile(target.path, produce);
   }
+}
+
+void RemoveLiveTempFile() {
+  if (gHaveLiveTemp) unlink(gLiveTemp);
+  gHaveLiveTemp = 0;
 }
 
 void RemoveTempFileOnSignals() {

@@ -99,6 +99,11 @@ void WriteOutputFile(const std::string& hostPath, const ByteProducer& produce);
 // A signal the caller ignores stays ignored.
 void RemoveTempFileOnSignals();
 
+// Removes the temporary file of a write under way, for a program that ends
+// at once (a signal, memory run out where no exception can be thrown).
+// Async-signal-safe.
+void RemoveLiveTempFile();
+
 // Reads a whole ordinary file, at most limit bytes. A name that is no
 // ordinary file (a directory, a device, a pipe) is file-not-found, so the
 // read never blocks. Throws RunTimeError.
