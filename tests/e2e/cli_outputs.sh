@@ -64,6 +64,56 @@ $K solve LOOP.NET -o h1 2>err; st=$?
 [ "$(stat -c %h h1)" -eq 2 ] && [ "$(cat h1)" = old ] && [ "$(cat h2)" = old ] || fail "the hard-linked file changed"
 no_temp .
 
+# --- Outputs that are whole or untouched ------------------------------
+# Each case prepares out.txt (or says where the output is), runs a command
+# that writes it, and gives the status and the message: after a refusal
+# or a failure the output holds its old contents, its other names too, and
+# no temporary file is left.
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+full=$work/full
+while IFS='|' read -r case cmd want_st want_msg; do
+  rm -f out.txt other.txt; echo old >out.txt
+  out=out.txt run=()
+  case $case in
+    hard-link) ln out.txt other.txt ;;
+    other-owner)
+      [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null || { echo "SKIP: $case needs root"; continue; }
+      chown root:nogroup out.txt; chmod 664 out.txt; chmod 777 .; run=(as_nobody) ;;
+    full-disk)
+      mkdir -p "$full"; mount -t tmpfs -o size=32k tmpfs "$full" 2>/dev/null || { echo "SKIP: $case needs mount"; continue; }
+      echo old >"$full/out.txt"; out=$full/out.txt ;;
+    all-fail) printf 'garbage' >BAD.NET ;;
+  esac
+  # shellcheck disable=SC2086
+  "${run[@]}" "$K" ${cmd//OUT/$out} >/dev/null 2>err; st=$?
+  [ "$st" -eq "$want_st" ] || fail "$case: status $st: $(cat err)"
+  grep -qF "${want_msg//OUT/$out}" err || fail "$case: $(cat err)"
+  [ "$(cat "$out")" = old ] || fail "$case: the output changed"
+  [ ! -e other.txt ] || [ "$(cat other.txt)" = old ] || fail "$case: its other name changed"
+  no_temp . "$full"
+  if [ "$case" = full-disk ]; then umount "$full"; fi
+  chmod 755 .
+done <<'TABLE'
+hard-link|solve LOOP.NET -o OUT|2|OUT: cannot write output file (error 70, permission denied): a file with other hard links
+other-owner|solve LOOP.NET -o OUT|2|OUT: cannot write output file (error 70, permission denied): a file of another owner or group
+full-disk|solve LARGE.NET -f json -o OUT|2|cannot write output file (error 61, disk full)
+all-fail|solve NOPE.NET BAD.NET -o OUT|2|BAD.NET: line 1
+all-fail|solve NOPE.NET BAD.NET -f json -o OUT|2|NOPE.NET: cannot read data file (error 53
+TABLE
+
+# A replaced output keeps its ACL and its other extended attributes, as
+# cp --preserve=all keeps them: the group does not gain the mask's read.
+if command -v setfacl >/dev/null && echo old >acl.txt && chmod 640 acl.txt &&
+  setfacl -m u:nobody:r,g::-,m::r acl.txt 2>/dev/null && setfattr -n user.origin -v plant7 acl.txt 2>/dev/null; then
+  before=$(getfacl -cp acl.txt)
+  $K solve LOOP.NET -o acl.txt || fail "ACL: $(cat err)"
+  grep -q "PIPING RESULTS" acl.txt || fail "ACL: not written"
+  [ "$(getfacl -cp acl.txt)" = "$before" ] || fail "ACL changed: $(getfacl -cp acl.txt)"
+  [ "$(getfattr --only-values -n user.origin acl.txt)" = plant7 ] || fail "extended attribute lost"
+else
+  echo "SKIP: no ACLs or extended attributes here"
+fi
+
 # --- Limits ------------------------------------------------------------
 echo old >limited.json
 # The message goes through a pipe, which the limit does not apply to.
@@ -73,14 +123,15 @@ grep -q "error 61, disk full" err || fail "ulimit -f 0: $(cat err)"
 [ "$(cat limited.json)" = old ] || fail "ulimit -f 0 changed the file"
 no_temp .
 
-# SIGINT and SIGTERM at any moment of a run with -o, most of it spent in
+# SIGINT, SIGTERM, SIGQUIT and SIGHUP at any moment of a run with -o, most of it spent in
 # the write and its flush to the disk: no temporary file is left, and the
 # target is whole (old or new).
 $K solve LARGE.NET -f json -o large.ref || fail "LARGE.NET"
+ulimit -c 0  # SIGQUIT dumps no core here
 killed=0
 for i in $(seq 1 100); do
   cp large.ref large.json
-  for sig in INT TERM; do
+  for sig in INT TERM QUIT HUP; do
     "$K" solve LARGE.NET -f json -o large.json 2>/dev/null &
     pid=$!
     sleep "0.00$((RANDOM % 10))"
@@ -91,7 +142,7 @@ for i in $(seq 1 100); do
     cmp large.json large.ref || fail "the target is damaged after SIG$sig: $(ls -la large.json large.ref)"
   done
 done
-echo "$killed of 200 runs ended by the signal"
+echo "$killed of 400 runs ended by the signal"
 
 # Memory so tight that the layout library runs out inside the drawing: a
 # message with status 2, never a signal. (Not under the sanitizers, which
@@ -106,6 +157,49 @@ if ! ldd "$K" | grep -q libasan; then
     esac
   done
 fi
+
+# The same for the layout the INP export makes of a large network, and for
+# a JSON network read where memory runs out: one message and status 2.
+if ! ldd "$K" | grep -q libasan; then
+  python3 "$KALVO_SRC/bench/generate_network.py" grid 10000 >G10K.NET
+  $K export G10K.NET --to json -o G10K.json || fail "G10K.json"
+  for kb in 78000 84000 90000 100000 110000; do
+    (ulimit -v $kb; exec "$K" export G10K.NET --to inp -o tight.inp) 2>err; st=$?
+    case $st in
+      0) ;;
+      2) [ "$(wc -l <err)" -eq 1 ] && grep -qE "^kalvo: (out of memory|G10K.NET: cannot lay out the network: out of memory)" err ||
+        fail "export under ulimit -v $kb: $(cat err)" ;;
+      *) fail "export under ulimit -v $kb: status $st: $(cat err)" ;;
+    esac
+  done
+  for kb in 12000 14000 16000 20000 25000 30000; do
+    (ulimit -v $kb; exec "$K" check G10K.json) >/dev/null 2>err; st=$?
+    case $st in
+      0) ;;
+      2) [ "$(cat err)" = "kalvo: out of memory: the network and its results do not fit in memory" ] ||
+        fail "JSON under ulimit -v $kb: $(cat err)" ;;
+      *) fail "JSON under ulimit -v $kb: status $st: $(cat err)" ;;
+    esac
+  done
+fi
+
+# The layout's child process ends with the program: SIGTERM to a drawing
+# under way (its layout takes seconds) leaves no process behind.
+python3 "$KALVO_SRC/bench/generate_network.py" grid 40000 >G40K.NET
+"$K" draw G40K.NET -o big.svg 2>/dev/null &
+pid=$!
+child=
+for _ in $(seq 1 200); do
+  child=$(ps -o pid= --ppid "$pid" | tr -d ' ')
+  [ -n "$child" ] && break
+  sleep 0.02
+done
+[ -n "$child" ] || fail "the drawing made no child process"
+kill -TERM "$pid"; wait "$pid"; st=$?
+[ $st -eq 143 ] || fail "draw after SIGTERM: status $st"
+for _ in $(seq 1 50); do kill -0 "$child" 2>/dev/null || break; sleep 0.02; done
+! kill -0 "$child" 2>/dev/null || fail "the layout child $child runs on after its parent ended"
+[ ! -e big.svg ] || fail "a drawing ended by SIGTERM was written"
 
 # --- Standard output that cannot be written ---------------------------
 if [ -w /dev/full ]; then
