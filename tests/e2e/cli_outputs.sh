@@ -197,8 +197,10 @@ done
 [ -n "$child" ] || fail "the drawing made no child process"
 kill -TERM "$pid"; wait "$pid"; st=$?
 [ $st -eq 143 ] || fail "draw after SIGTERM: status $st"
-for _ in $(seq 1 50); do kill -0 "$child" 2>/dev/null || break; sleep 0.02; done
-! kill -0 "$child" 2>/dev/null || fail "the layout child $child runs on after its parent ended"
+# Ended: gone, or a zombie that no one reaps where process 1 does not.
+running() { ps -o stat= -p "$1" | grep -qv '^Z'; }
+for _ in $(seq 1 50); do running "$child" || break; sleep 0.02; done
+! running "$child" || fail "the layout child $child runs on after its parent ended"
 [ ! -e big.svg ] || fail "a drawing ended by SIGTERM was written"
 
 # --- Standard output that cannot be written ---------------------------
