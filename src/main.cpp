@@ -11,6 +11,7 @@
 #include "screens/program.h"
 #include "cli/cli.h"
 #include "cli/network_run.h"
+#include "cli/terminal_stream.h"
 #include "cli/words.h"
 #include "core/text.h"
 #include "host/safe_write.h"
@@ -64,13 +65,14 @@ int main(int argc, char** argv) {
   kalvo::RemoveTempFileOnSignals();
   gDefaultTerminate = std::set_terminate(OnTerminate);
   try {
+    const kalvo::cli::TerminalGuard out(std::cout, stdout, STDOUT_FILENO), err(std::cerr, stderr, STDERR_FILENO);
     return kalvo::cli::RunCommandLine(argc, argv, std::cout, std::cerr);
   } catch (const std::bad_alloc&) {
     // The command line holds a network of any size: memory is its limit.
     std::fprintf(stderr, "kalvo: %s\n", kalvo::cli::kOutOfMemoryMessage);
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kalvo: %s\n", e.what());
+    std::fprintf(stderr, "kalvo: %s\n", kalvo::VisibleText(e.what()).c_str());
     return 2;
   }
 }

@@ -6,6 +6,7 @@
 
 #include "cli/command_options.h"
 #include "cli/network_run.h"
+#include "core/text.h"
 
 namespace kalvo::cli {
 
@@ -62,7 +63,7 @@ int RunEachFile(CommandIo& io, const std::vector<std::string>& nets, Joining joi
       joined += JsonLine(path, one.out);
     } else {
       if (!joined.empty()) joined += '\n';
-      joined += "==> " + InputName(path) + " <==\n" + one.out;
+      joined += "==> " + VisibleText(InputName(path)) + " <==\n" + one.out;  // one line, whatever the name holds
     }
   }
   // When no file gave results, a file named by -o keeps what it held.
