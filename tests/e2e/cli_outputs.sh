@@ -239,6 +239,50 @@ $K solve ESC0.NET 2>&1 >/dev/null | grep -qF 'AT PIPE P1^[]2;PWNED^G^[[2J^M^JX: 
   fail "the refusal does not name the pipe visibly: $($K solve ESC0.NET 2>&1 | cat -v)"
 $K solve ESC.NET 2>/dev/null | grep -qF 'P1^[]2;' || fail "the text listing does not show the name visibly"
 
+# On a terminal: no byte of a name or a file name that the terminal could
+# take for a control (C0, DEL, C1 such as the 8-bit CSI 0x9B and NEL 0x85)
+# reaches it, in messages, headers, verbose lines or listings; on a UTF-8
+# terminal everything it gets is UTF-8 without C1 controls.
+python3 - <<'PY'
+s = open('LOOP.NET', 'rb').read()
+open('C1.NET', 'wb').write(s.replace(b'"P1"', b'"P1\x9b31m\x85\x1b[2J"', 1).replace(b'"J1"', b'"J1\x9b2J"'))
+open('C1BAD.NET', 'wb').write(s.replace(b'"P1","DISCH","J1",6,500,', b'"P1\x9b2J\x85","DISCH","J1",6,0,', 1))
+PY
+cp LOOP.NET $'N\x9b\x1b[31m\x85.NET'
+cat >on_tty.py <<'PY'
+import os, pty, subprocess, sys
+# on_tty.py LOCALE COMMAND...: the bytes the command sends its terminal.
+master, slave = pty.openpty()
+p = subprocess.Popen(sys.argv[2:], stdin=subprocess.DEVNULL, stdout=slave, stderr=slave,
+                     env=dict(os.environ, LC_ALL=sys.argv[1]))
+os.close(slave)
+out = b''
+while True:
+    try:
+        piece = os.read(master, 65536)
+    except OSError:
+        break
+    if not piece:
+        break
+    out += piece
+p.wait()
+bad = [b for b in out if (b < 0x20 and b not in b'\r\n\t\f') or b == 0x7f]
+if sys.argv[1] == 'C':
+    bad += [b for b in out if 0x80 <= b < 0xa0]
+else:
+    text = out.decode('utf-8')  # fails on a stray byte
+    bad += [ord(c) for c in text if 0x80 <= ord(c) < 0xa0]
+if bad:
+    sys.exit(f'{sys.argv[2:]}: controls {sorted(set(bad))} reached the terminal: {out!r}')
+PY
+for loc in C.UTF-8 C; do
+  for cmd in "solve C1.NET" "report C1.NET -r" "solve C1.NET -f csv" "solve C1BAD.NET" "check LOOP.NET N*.NET C1BAD.NET" \
+    "solve C1.NET --verbose" "solve NOPE$(printf '\x9b').NET"; do
+    # shellcheck disable=SC2086
+    python3 on_tty.py "$loc" "$K" $cmd || fail "$loc: $cmd"
+  done
+done
+
 # --- Values that are not finite numbers -------------------------------
 python3 - <<'PY'
 s = open('LOOP.NET', 'rb').read()
