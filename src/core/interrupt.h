@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <csignal>
+#include <cstddef>
+#include <iterator>
 
 namespace kalvo {
 
@@ -42,9 +44,8 @@ inline void ThrowIfInterrupted() {
 inline constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM,
                                          SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
 
-// Holds off the ending signals while it lives: for a step that must not be
-// cut in two, and around a library call that would catch one itself and
-// so lose it. A signal that arrives meanwhile is delivered when it ends.
+// Holds off the ending signals while it lives, for a step that must not be
+// cut in two. A signal that arrives meanwhile is delivered when it ends.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld() {
@@ -59,6 +60,30 @@ class EndingSignalsHeld {
 
  private:
   sigset_t old_;
+};
+
+// Around a call into a library that catches ending signals itself (METIS
+// traps SIGTERM and SIGABRT and jumps out of its work on them): the ending
+// signals are held off, so that none is lost to the library, and every
+// action the library may have changed is put back as it was (the library
+// puts back a handler with signal(), which resets it after one use) before
+// a signal that arrived meanwhile is delivered.
+class SignalsKeptFromLibrary {
+ public:
+  SignalsKeptFromLibrary() {
+    for (std::size_t i = 0; i < kCount; ++i) sigaction(Signal(i), nullptr, &actions_[i]);
+  }
+  ~SignalsKeptFromLibrary() {
+    for (std::size_t i = 0; i < kCount; ++i) sigaction(Signal(i), &actions_[i], nullptr);
+  }
+  SignalsKeptFromLibrary(const SignalsKeptFromLibrary&) = delete;
+  SignalsKeptFromLibrary& operator=(const SignalsKeptFromLibrary&) = delete;
+
+ private:
+  static constexpr std::size_t kCount = std::size(kEndingSignals) + 1;
+  static int Signal(std::size_t i) { return i < std::size(kEndingSignals) ? kEndingSignals[i] : SIGABRT; }
+  struct sigaction actions_[kCount]{};
+  EndingSignalsHeld held_;  // from before the actions are read until after they are put back
 };
 
 }  // namespace kalvo

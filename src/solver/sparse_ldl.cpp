@@ -69,7 +69,7 @@ bool NestedDissection(int n, const std::vector<int>& start, const std::vector<in
   // it, which would lose the signal: the ending signals wait for its end.
   int ordered = 0;
   {
-    const EndingSignalsHeld held;
+    const SignalsKeptFromLibrary kept;
     ordered = METIS_NodeND(&nv, xadj.data(), adjncy.data(), nullptr, options, perm.data(), iperm.data());
   }
   if (ordered != METIS_OK) return false;
