@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <streambuf>
@@ -18,19 +17,6 @@
 #include "core/cp437.h"
 
 namespace kalvo::cli {
-
-// Whether the terminal shows UTF-8, as the locale's settings say (the first
-// of LC_ALL, LC_CTYPE and LANG that is set).
-inline bool LocaleIsUtf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    std::string v(value);
-    for (char& c : v) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return v.find("UTF-8") != std::string::npos || v.find("UTF8") != std::string::npos;
-  }
-  return false;
-}
 
 // A stream buffer that writes to a C stream (so that it keeps its order with
 // what is written there directly) through TerminalText.
@@ -66,7 +52,7 @@ class TerminalGuard {
  public:
   TerminalGuard(std::ostream& stream, std::FILE* file, int fd) : stream_(stream) {
     if (isatty(fd) != 1) return;
-    buf_.emplace(file, LocaleIsUtf8());
+    buf_.emplace(file, TerminalLocaleIsUtf8());
     old_ = stream_.rdbuf(&*buf_);
   }
   ~TerminalGuard() {

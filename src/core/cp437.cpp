@@ -1,6 +1,7 @@
 #include "core/cp437.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace kalvo {
@@ -206,6 +207,17 @@ std::string TerminalText::Finish() {
   }
   held_.clear();
   return out;
+}
+
+bool TerminalLocaleIsUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string v(value);
+    for (char& c : v) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return v.find("UTF-8") != std::string::npos || v.find("UTF8") != std::string::npos;
+  }
+  return false;
 }
 
 char Cp437ToAscii(std::uint8_t code) {

@@ -52,6 +52,10 @@ char Cp437ToAscii(std::uint8_t code);
 // ('\x9b' as U+00A2). For any other terminal the bytes 0x80..0x9F, which
 // it takes for the C1 controls (0x9B begins a control sequence), show as
 // "M-" and their caret form ("M-^["), as `cat -v` shows them.
+//
+// Where text meets a terminal, it passes through here: the command line's
+// standard output and standard error when they are a terminal, and an
+// output file that is one (-o /dev/tty).
 class TerminalText {
  public:
   explicit TerminalText(bool utf8) : utf8_(utf8) {}
@@ -66,5 +70,9 @@ class TerminalText {
   bool utf8_;
   std::string held_;
 };
+
+// Whether the terminal shows UTF-8, as the locale's settings say (the first
+// of LC_ALL, LC_CTYPE and LANG that is set names a UTF-8 character set).
+bool TerminalLocaleIsUtf8();
 
 }  // namespace kalvo

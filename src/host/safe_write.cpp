@@ -13,6 +13,7 @@
 #include <deque>
 #include <vector>
 
+#include "core/cp437.h"
 #include "core/errors.h"
 #include "core/interrupt.h"
 #include "core/places.h"
@@ -365,7 +366,15 @@ void WriteDeviceFile(const std::string& hostPath, const ByteProducer& produce) {
       if (fd >= 0) close(fd);
     }
   } closer{fd};
-  produce([fd](std::string_view piece) { WriteAll(fd, piece, kPlaceWrite, [](WriteStep) { return 0; }); });
+  auto none = [](WriteStep) { return 0; };
+  if (isatty(fd) == 1) {
+    // A terminal (-o /dev/tty) gets the text as standard output does.
+    TerminalText text(TerminalLocaleIsUtf8());
+    produce([&](std::string_view piece) { WriteAll(fd, text.Feed(piece), kPlaceWrite, none); });
+    WriteAll(fd, text.Finish(), kPlaceWrite, none);
+  } else {
+    produce([&](std::string_view piece) { WriteAll(fd, piece, kPlaceWrite, none); });
+  }
   closer.fd = -1;
   if (close(fd) != 0) Fail(errno, kPlaceClose);
 }

@@ -84,7 +84,8 @@ void SafeWriteFile(const std::string& hostPath, const ByteProducer& produce,
 
 // Writes bytes to an existing file that is no ordinary file (a device such
 // as /dev/null, a pipe, a terminal) as it stands: such a file cannot be
-// replaced, only written. Throws RunTimeError.
+// replaced, only written. A terminal gets the bytes through TerminalText
+// (core/cp437.h), as standard output does. Throws RunTimeError.
 void WriteDeviceFile(const std::string& hostPath, std::string_view bytes);
 void WriteDeviceFile(const std::string& hostPath, const ByteProducer& produce);
 

@@ -250,11 +250,16 @@ open('C1BAD.NET', 'wb').write(s.replace(b'"P1","DISCH","J1",6,500,', b'"P1\x9b2J
 PY
 cp LOOP.NET $'N\x9b\x1b[31m\x85.NET'
 cat >on_tty.py <<'PY'
-import os, pty, subprocess, sys
-# on_tty.py LOCALE COMMAND...: the bytes the command sends its terminal.
+import fcntl, os, pty, subprocess, sys, termios
+# on_tty.py LOCALE STATUS COMMAND...: the command on a terminal of its own
+# (its controlling terminal, /dev/tty, too) ends with STATUS, and sends the
+# terminal no control.
 master, slave = pty.openpty()
-p = subprocess.Popen(sys.argv[2:], stdin=subprocess.DEVNULL, stdout=slave, stderr=slave,
-                     env=dict(os.environ, LC_ALL=sys.argv[1]))
+def own_terminal():
+    os.setsid()
+    fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+p = subprocess.Popen(sys.argv[3:], stdin=subprocess.DEVNULL, stdout=slave, stderr=slave,
+                     env=dict(os.environ, LC_ALL=sys.argv[1]), preexec_fn=own_terminal)
 os.close(slave)
 out = b''
 while True:
@@ -266,6 +271,8 @@ while True:
         break
     out += piece
 p.wait()
+if p.returncode != int(sys.argv[2]):
+    sys.exit(f'{sys.argv[3:]}: status {p.returncode}: {out!r}')
 bad = [b for b in out if (b < 0x20 and b not in b'\r\n\t\f') or b == 0x7f]
 if sys.argv[1] == 'C':
     bad += [b for b in out if 0x80 <= b < 0xa0]
@@ -273,14 +280,22 @@ else:
     text = out.decode('utf-8')  # fails on a stray byte
     bad += [ord(c) for c in text if 0x80 <= ord(c) < 0xa0]
 if bad:
-    sys.exit(f'{sys.argv[2:]}: controls {sorted(set(bad))} reached the terminal: {out!r}')
+    sys.exit(f'{sys.argv[3:]}: controls {sorted(set(bad))} reached the terminal: {out!r}')
 PY
 for loc in C.UTF-8 C; do
-  for cmd in "solve C1.NET" "report C1.NET -r" "solve C1.NET -f csv" "solve C1BAD.NET" "check LOOP.NET N*.NET C1BAD.NET" \
-    "solve C1.NET --verbose" "solve NOPE$(printf '\x9b').NET"; do
+  while read -r st cmd; do
     # shellcheck disable=SC2086
-    python3 on_tty.py "$loc" "$K" $cmd || fail "$loc: $cmd"
-  done
+    python3 on_tty.py "$loc" "$st" "$K" $cmd || fail "$loc: $cmd"
+  done <<TABLE
+0 solve C1.NET
+0 report C1.NET -r
+0 solve C1.NET -f csv
+1 solve C1BAD.NET
+1 check LOOP.NET N*.NET C1BAD.NET
+0 solve C1.NET --verbose
+2 solve NOPE$(printf '\x9b').NET
+0 solve C1.NET -f csv -o /dev/tty
+TABLE
 done
 
 # --- Values that are not finite numbers -------------------------------
