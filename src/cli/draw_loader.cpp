@@ -70,7 +70,7 @@ void PutText(std::string& out, const std::string& text) {
 }
 void PutPoints(std::string& out, const std::vector<MapPoint>& points) {
   PutCount(out, points.size());
-  out.append(reinterpret_cast<const char*>(points.data()), points.size() * sizeof(MapPoint));
+  if (!points.empty()) out.append(reinterpret_cast<const char*>(points.data()), points.size() * sizeof(MapPoint));
 }
 
 std::string MapBytes(const NetworkMap& map) {
@@ -105,7 +105,7 @@ class MapReader {
     std::size_t n = 0;
     if (!Count(n, sizeof(MapPoint))) return false;
     points.resize(n);
-    std::memcpy(points.data(), rest_.data(), n * sizeof(MapPoint));
+    if (n > 0) std::memcpy(points.data(), rest_.data(), n * sizeof(MapPoint));
     rest_.remove_prefix(n * sizeof(MapPoint));
     return true;
   }
