@@ -245,10 +245,12 @@ void WriteAll(int fd, std::string_view bytes, int where, const std::function<int
 // group bits from its mask. An ACL that cannot be copied fails the write,
 // since the new file would otherwise grant its group what the mask denied;
 // other attributes are copied where the file system and this user allow.
-void CopyExtendedAttributes(const std::string& from, int to) {
+// A file without an ACL gives its replacement none, also where the folder's
+// default ACL gave the temporary file one.
+void CopyExtendedAttributes(const std::string& from, int to, mode_t mode) {
   ssize_t size = llistxattr(from.c_str(), nullptr, 0);
   if (size < 0) {
-    if (errno == ENOTSUP) return;
+    if (errno == ENOTSUP) return;  // a file system without attributes
     Fail(errno, kPlaceAttributes);
   }
   std::string names(static_cast<std::size_t>(size), '\0');
@@ -256,10 +258,12 @@ void CopyExtendedAttributes(const std::string& from, int to) {
   if (size < 0) Fail(errno, kPlaceAttributes);
   names.resize(static_cast<std::size_t>(size));
   std::string value;
+  bool hadAcl = false;
   for (std::size_t at = 0; at < names.size();) {
     const char* name = names.c_str() + at;
     at += std::strlen(name) + 1;
     const bool acl = std::strncmp(name, "system.posix_acl_", 17) == 0;
+    hadAcl = hadAcl || acl;
     ssize_t n = lgetxattr(from.c_str(), name, nullptr, 0);
     if (n >= 0) {
       value.resize(static_cast<std::size_t>(n));
@@ -268,6 +272,7 @@ void CopyExtendedAttributes(const std::string& from, int to) {
     if (n >= 0 && fsetxattr(to, name, value.data(), static_cast<std::size_t>(n), 0) == 0) continue;
     if (acl) Fail(errno, kPlaceAttributes, "its access control list cannot be copied to the new file");
   }
+  if (!hadAcl && fremovexattr(to, "system.posix_acl_access") == 0) fchmod(to, mode);
 }
 
 }  // namespace
@@ -317,7 +322,7 @@ void SafeWriteFile(const std::string& hostPath, const ByteProducer& produce, con
          "write to another name");
   }
   fchmod(temp.fd(), mode);  // best effort: the data matter more than the bits
-  if (target.exists) CopyExtendedAttributes(target.path, temp.fd());
+  if (target.exists) CopyExtendedAttributes(target.path, temp.fd(), mode);
 
   produce([&](std::string_view piece) { WriteAll(temp.fd(), piece, kPlaceWrite, injected); });
 

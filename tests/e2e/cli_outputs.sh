@@ -110,6 +110,11 @@ if command -v setfacl >/dev/null && echo old >acl.txt && chmod 640 acl.txt &&
   grep -q "PIPING RESULTS" acl.txt || fail "ACL: not written"
   [ "$(getfacl -cp acl.txt)" = "$before" ] || fail "ACL changed: $(getfacl -cp acl.txt)"
   [ "$(getfattr --only-values -n user.origin acl.txt)" = plant7 ] || fail "extended attribute lost"
+  # A file without an ACL in a folder with a default ACL stays without one.
+  mkdir acl-dir; setfacl -d -m u:nobody:rwx acl-dir; echo old >acl-dir/plain; setfacl -b acl-dir/plain; chmod 644 acl-dir/plain
+  $K solve LOOP.NET -o acl-dir/plain || fail "ACL folder"
+  [ "$(getfacl -cp acl-dir/plain | grep -c nobody)" -eq 0 ] && [ "$(stat -c %a acl-dir/plain)" = 644 ] ||
+    fail "a file without an ACL gained one: $(getfacl -cp acl-dir/plain)"
 else
   echo "SKIP: no ACLs or extended attributes here"
 fi
