@@ -82,7 +82,7 @@ CommandRun DefineDraw(CLI::App& sub) {
         status = kExitNotSolved;
       }
     }
-    RefuseNonFinite(name, *net, opt->solve);
+    RefuseNonFinite(name, *net, opt->solve, opt->units);
     Deliver(io, path, opt->output, DrawThroughModule(*net, options, name));
     return status;
   };

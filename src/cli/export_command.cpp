@@ -74,6 +74,8 @@ CommandRun DefineExport(CLI::App& sub) {
         for (const MapPoint& p : layout.bends[j]) map.vertices[j].push_back({p.x, p.y});
       }
       mapped = true;
+    } catch (const LayoutProcessFailure&) {
+      throw;  // memory run out: nothing is written
     } catch (const CommandFailure& e) {
       Warn(io, e.message + " (written without [COORDINATES])");
     }

@@ -22,6 +22,10 @@ enum ExitStatus : int {
   kExitUsage = 2,     // bad arguments, or a file missing, unreadable or damaged
 };
 
+// The one message of memory run out anywhere on the command line, which
+// then ends with status 2.
+inline constexpr const char* kOutOfMemoryMessage = "out of memory: the network and its results do not fit in memory";
+
 // A failure that ends the command: the message (without the "kalvo: "
 // prefix) goes to stderr and the program exits with the status.
 struct CommandFailure {

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "cli/network_run.h"
+#include "core/text.h"
 #include "report/results_formats.h"
 
 namespace kalvo::cli {
@@ -61,10 +62,14 @@ IterationCallback IterationLines(CommandIo& io, const std::string& name) {
                  Figure(net.Sol.MaxErr) + " gpm");
     };
   }
+  // One line whatever the names in it hold.
   return [&io, name](const Network& net, const RunDetails& details) {
-    io.err << "kalvo: " << name << ": iteration " << details.iterations << ": flow error " << Figure(net.Sol.MaxErr)
-           << " gpm at node " << NameUtf8(MaxErrNodeName(net)) << ", flow change " << Figure(details.lastFlowChange)
-           << " gpm, pressure change " << Figure(details.lastPressChange) << " psi\n";
+    io.err << "kalvo: "
+           << VisibleText(name + ": iteration " + std::to_string(details.iterations) + ": flow error " +
+                          Figure(net.Sol.MaxErr) + " gpm at node " + NameUtf8(MaxErrNodeName(net)) + ", flow change " +
+                          Figure(details.lastFlowChange) + " gpm, pressure change " +
+                          Figure(details.lastPressChange) + " psi")
+           << '\n';
   };
 }
 

@@ -8,6 +8,7 @@
 #include "report/titles.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/finite_values.h"
 #include "cli/network_run.h"
 #include "report/printer.h"
 #include "report/report.h"
@@ -44,6 +45,7 @@ CommandRun DefineReport(CLI::App& sub) {
       CompileForCommand(io, name, *net);
       const SolveResult solved = SolveForCommand(io, name, *net, opt->settings);
       if (!solved.converged) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
+      RefuseNonFinite(name, *net, true);
       WriteResultsListing(out, *net, opt->titles);
     }
     Deliver(io, path, opt->output, printer.data());

@@ -68,7 +68,7 @@ CommandRun DefineSolve(CLI::App& sub) {
       }
       // A value that is not finite is never written; after a failed run the
       // solver's own refusal says why.
-      if (const std::optional<std::string> bad = FindNonFiniteValue(*net, run.hasResults)) {
+      if (const std::optional<std::string> bad = FindNonFiniteValue(*net, run.hasResults, opt->results.units)) {
         throw CommandFailure{kExitNotSolved, name + ": " + (run.converged || run.error.empty() ? *bad : run.error)};
       }
       // JSON always carries the run, also one that failed; the listings and
