@@ -1,0 +1,347 @@
+// The layout of a scene: the points from Graphviz, then lines bent around
+// the nodes they would pass through, then the labels beside their marks;
+// where a label finds no free place the map is spread and laid again.
+#include <graphviz/cgraph.h>
+#include <graphviz/gvc.h>
+#include <graphviz/gvplugin.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "draw/drawing.h"
+#include "draw/scene.h"
+
+// Graphviz's layouts, linked in. The context is made from this plugin alone
+// (no plugin configuration read), so no text layout plugin is loaded; the
+// drawing sizes its own labels.
+extern "C" {
+extern gvplugin_library_t gvplugin_neato_layout_LTX_library;
+}
+
+namespace kalvo {
+
+using namespace drawing;
+
+namespace {
+
+lt_symlist_t kBuiltinPlugins[] = {
+    {"gvplugin_neato_layout_LTX_library", &gvplugin_neato_layout_LTX_library},
+    {nullptr, nullptr},
+};
+
+// Graphviz's messages of the current drawing; its error callback is a plain
+// function, so they are gathered here and cleared by each layout.
+std::string& GraphvizMessages() {
+  static std::string messages;
+  return messages;
+}
+
+int CaptureMessage(char* text) {
+  GraphvizMessages() += text;
+  return 0;
+}
+
+void Set(void* obj, const char* name, const std::string& value) {
+  agsafeset(obj, const_cast<char*>(name), const_cast<char*>(value.c_str()), const_cast<char*>(""));
+}
+
+struct GraphCloser {
+  void operator()(Agraph_t* g) const { agclose(g); }
+};
+struct ContextCloser {
+  void operator()(GVC_t* c) const { gvFreeContext(c); }
+};
+
+}  // namespace
+
+std::vector<MapPoint> PlaceGraph(int count, const std::vector<std::pair<int, int>>& edges,
+                                 const std::vector<double>& edgeLength, std::string& method) {
+  std::vector<MapPoint> at(static_cast<std::size_t>(std::max(count, 0)));
+  if (count <= 0) {
+    method = "none (nothing to place)";
+    return at;
+  }
+  GraphvizMessages().clear();
+  agseterrf(CaptureMessage);
+  agseterr(AGWARN);
+  std::unique_ptr<GVC_t, ContextCloser> gvc(gvContextPlugins(kBuiltinPlugins, 0));
+  Agdesc_t desc = Agundirected;
+  std::unique_ptr<Agraph_t, GraphCloser> graph(agopen(const_cast<char*>("map"), desc, nullptr));
+  Agraph_t* g = graph.get();
+  const bool large = count > kStressLimit;
+  Set(g, "start", "1");  // the same layout every time
+  Set(g, "splines", "false");
+  if (large) {
+    // Overlaps removed by scaling alone: the labels are placed afterwards,
+    // and prism's removal costs more than the layout at 10,000 points.
+    Set(g, "K", "1.2");
+    Set(g, "overlap", "scale");
+    Set(g, "smoothing", "none");
+  } else {
+    Set(g, "overlap", "prism");
+    Set(g, "sep", "+4");
+    Set(g, "pack", "24");
+  }
+  std::vector<Agnode_t*> nodes(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    nodes[i] = agnode(g, const_cast<char*>(std::to_string(i).c_str()), 1);
+    Set(nodes[i], "shape", "point");
+    Set(nodes[i], "width", "0.3");
+    Set(nodes[i], "height", "0.3");
+  }
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    const auto [a, b] = edges[k];
+    if (a < 0 || b < 0 || a >= count || b >= count || a == b) continue;
+    if (agedge(g, nodes[a], nodes[b], nullptr, 0) != nullptr) continue;  // one line per pair to the layout
+    Agedge_t* e = agedge(g, nodes[a], nodes[b], nullptr, 1);
+    if (k < edgeLength.size()) Set(e, "len", Fixed(edgeLength[k] / 72, 3));
+  }
+  method = large ? "multilevel force layout (sfdp), over " + std::to_string(kStressLimit) + " points"
+                 : "stress majorization (neato)";
+  if (gvLayout(gvc.get(), g, large ? "sfdp" : "neato") != 0) {
+    throw DrawError("the layout failed: " + GraphvizMessages());
+  }
+  // Graphviz's sums run in an order that follows its memory addresses, so
+  // the last bits of a point differ from run to run; the overlap removal
+  // leaves marks exactly apart, where such a bit would move a label. The
+  // points are snapped to 1/1024 pt, so that every run draws the same.
+  auto snap = [](double x) { return std::round(x * 1024) / 1024; };
+  for (int i = 0; i < count; ++i) {
+    at[i] = {snap(ND_coord(nodes[i]).x), snap(ND_coord(nodes[i]).y)};
+  }
+  gvFreeLayout(gvc.get(), g);
+  return at;
+}
+
+namespace drawing {
+
+namespace {
+
+// The length each item asks of the layout: its label sits beside its line,
+// the ends' labels beside their marks, with room for a good part of each.
+std::vector<double> EdgeLengths(const Scene& s, std::vector<std::pair<int, int>>& edges) {
+  std::vector<double> lengths;
+  for (const Link& l : s.links) {
+    edges.emplace_back(l.a, l.b);
+    const Box item = LabelSize(l.name, kItemFont);
+    const Box a = LabelSize(s.v[l.a].name, kNodeFont), b = LabelSize(s.v[l.b].name, kNodeFont);
+    lengths.push_back(std::max(48.0, 0.5 * item.x1 + 0.25 * (a.x1 + b.x1)));
+  }
+  return lengths;
+}
+
+// Straight lines between the ends, those between the same two nodes bowed
+// apart side by side (pairs: the links of each pair of ends).
+void LayLines(Scene& s, const std::map<std::pair<int, int>, std::vector<int>>& pairs) {
+  for (const auto& [ends, members] : pairs) {
+    const int k = static_cast<int>(members.size());
+    for (int i = 0; i < k; ++i) {
+      Link& l = s.links[members[i]];
+      const MapPoint a = s.v[l.a].at, b = s.v[l.b].at;
+      l.line = {a, b};
+      if (k > 1) {
+        const double dx = b.x - a.x, dy = b.y - a.y, len = std::max(1e-9, std::hypot(dx, dy));
+        double off = (i - (k - 1) / 2.0) * 3 * kSymbolRadius;
+        if (l.a > l.b) off = -off;  // the same side whichever way the item runs
+        l.line = {a, {(a.x + b.x) / 2 - dy / len * off, (a.y + b.y) / 2 + dx / len * off}, b};
+      }
+    }
+  }
+}
+
+// Node centres by cell of a uniform grid, for the nodes near a segment.
+class CentreGrid {
+ public:
+  CentreGrid(const Scene& s, double cell) : s_(s), cell_(cell) {
+    for (std::size_t i = 0; i < s.v.size(); ++i) {
+      VisitCells({s.v[i].at.x, s.v[i].at.y, s.v[i].at.x, s.v[i].at.y}, cell_,
+                 [&](long long key) { centres_[key].push_back(static_cast<int>(i)); });
+    }
+  }
+  // The vertices within margin of the box of a-b (and perhaps others).
+  const std::vector<int>& Near(MapPoint a, MapPoint b, double margin) {
+    near_.clear();
+    const Box q{std::min(a.x, b.x) - margin, std::min(a.y, b.y) - margin, std::max(a.x, b.x) + margin,
+                std::max(a.y, b.y) + margin};
+    const double cols = std::floor(q.x1 / cell_) - std::floor(q.x0 / cell_) + 1;
+    const double rows = std::floor(q.y1 / cell_) - std::floor(q.y0 / cell_) + 1;
+    if (cols * rows > static_cast<double>(s_.v.size())) {
+      for (std::size_t i = 0; i < s_.v.size(); ++i) near_.push_back(static_cast<int>(i));
+      return near_;
+    }
+    VisitCells(q, cell_, [&](long long key) {
+      auto it = centres_.find(key);
+      if (it != centres_.end()) near_.insert(near_.end(), it->second.begin(), it->second.end());
+    });
+    return near_;
+  }
+
+ private:
+  const Scene& s_;
+  double cell_;
+  std::unordered_map<long long, std::vector<int>> centres_;
+  std::vector<int> near_;
+};
+
+// Each line that passes too near a node not its own is bent away from it,
+// a few times at most.
+void BendAroundNodes(Scene& s, double cell) {
+  CentreGrid centres(s, cell);
+  for (Link& l : s.links) {
+    for (int pass = 0; pass < 8; ++pass) {
+      bool bent = false;
+      for (std::size_t k = 0; k + 1 < l.line.size() && !bent; ++k) {
+        const MapPoint a = l.line[k], b = l.line[k + 1];
+        const double margin = kFixedHalf + kClear + kMaxLine;
+        for (int i : centres.Near(a, b, margin)) {
+          if (i == l.a || i == l.b) continue;
+          const MapPoint p = s.v[i].at;
+          double t = 0;
+          const double clear = MarkHalf(s.v[i]) + kClear + kMaxLine / 2;
+          if (SegmentDistance(p, a, b, &t) >= clear) continue;
+          const double dx = b.x - a.x, dy = b.y - a.y, len = std::max(1e-9, std::hypot(dx, dy));
+          double nx = -dy / len, ny = dx / len;
+          const double side = (p.x - a.x) * nx + (p.y - a.y) * ny;
+          if (side > 0) nx = -nx, ny = -ny;  // bend away from the node
+          const double off = 2.5 * clear;
+          l.line.insert(l.line.begin() + static_cast<long>(k) + 1, {p.x + nx * off, p.y + ny * off});
+          bent = true;
+          break;
+        }
+      }
+      if (!bent) break;
+    }
+  }
+}
+
+// The marks and symbols, which no label may cover.
+void ReserveMarks(const Scene& s, BoxGrid& taken) {
+  for (const Vertex& x : s.v) {
+    const double h = MarkHalf(x) + 1;
+    taken.Add({x.at.x - h, x.at.y - h, x.at.x + h, x.at.y + h});
+  }
+  for (const Link& l : s.links) {
+    if (l.type != kPump && l.type != kValve) continue;
+    MapPoint d;
+    const MapPoint m = Along(l.line, 0.5, &d);  // the middle of the line by length, as the symbol is drawn
+    taken.Add({m.x - kSymbolRadius - 1, m.y - kSymbolRadius - 1, m.x + kSymbolRadius + 1, m.y + kSymbolRadius + 1});
+  }
+}
+
+// An item's label beside its line at the first free place: the middle,
+// then out towards the ends, on either side.
+bool PlaceItemLabel(Link& l, BoxGrid& taken) {
+  const Box size = LabelSize(l.name, kItemFont);
+  const double w = size.x1, h = size.y1;
+  for (double f : {0.5, 0.38, 0.62, 0.26, 0.74, 0.15, 0.85}) {
+    MapPoint d;
+    const MapPoint p = Along(l.line, f, &d);
+    const double clearance = ((l.type == kPump || l.type == kValve) && f == 0.5 ? kSymbolRadius : kMaxLine / 2) + 2;
+    for (double side : {1.0, -1.0, 1.5, -1.5}) {
+      // Beside the line, then (|side| 1.5) a little further out.
+      const double nx = -d.y * (side > 0 ? 1 : -1), ny = d.x * (side > 0 ? 1 : -1);
+      const double reach = clearance * std::fabs(side) * std::fabs(side) + std::fabs(nx) * w / 2 + std::fabs(ny) * h / 2;
+      const MapPoint c{p.x + nx * reach, p.y + ny * reach};
+      const Box b{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+      if (taken.Free(b)) {
+        l.label = b;
+        l.labelAt = f;
+        taken.Add(b);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// A node's label at the first free one of eight places around its mark,
+// at three distances.
+bool PlaceNodeLabel(Vertex& x, BoxGrid& taken) {
+  const Box size = LabelSize(x.name, kNodeFont);
+  const double w = size.x1, h = size.y1, r = MarkHalf(x) + 2;
+  for (double gap : {0.0, 6.0, 16.0}) {
+    const double g = r + gap;
+    const std::array<MapPoint, 8> corner = {{
+        {x.at.x + g, x.at.y - h / 2}, {x.at.x - g - w, x.at.y - h / 2},
+        {x.at.x - w / 2, x.at.y - g - h}, {x.at.x - w / 2, x.at.y + g},
+        {x.at.x + g * 0.7, x.at.y - g * 0.7 - h}, {x.at.x + g * 0.7, x.at.y + g * 0.7},
+        {x.at.x - g * 0.7 - w, x.at.y - g * 0.7 - h}, {x.at.x - g * 0.7 - w, x.at.y + g * 0.7},
+    }};
+    for (const MapPoint& c : corner) {
+      const Box b{c.x, c.y, c.x + w, c.y + h};
+      if (taken.Free(b)) {
+        x.label = b;
+        taken.Add(b);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Labels: item labels first (they have fewer places), then node labels;
+// false when one finds no place.
+bool PlaceLabels(Scene& s, double cell) {
+  BoxGrid taken(cell);
+  ReserveMarks(s, taken);
+  for (Link& l : s.links) {
+    if (!PlaceItemLabel(l, taken)) return false;
+  }
+  for (Vertex& x : s.v) {
+    if (x.kind == Vertex::kLoose) continue;
+    if (!PlaceNodeLabel(x, taken)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void LayScene(Scene& s) {
+  std::vector<std::pair<int, int>> edges;
+  const std::vector<double> lengths = EdgeLengths(s, edges);
+  const std::vector<MapPoint> base = PlaceGraph(static_cast<int>(s.v.size()), edges, lengths, s.method);
+  double maxLabel = 40;
+  for (const Vertex& x : s.v) maxLabel = std::max(maxLabel, LabelSize(x.name, kNodeFont).x1);
+
+  std::map<std::pair<int, int>, std::vector<int>> pairs;
+  for (std::size_t k = 0; k < s.links.size(); ++k) {
+    const Link& l = s.links[k];
+    pairs[{std::min(l.a, l.b), std::max(l.a, l.b)}].push_back(static_cast<int>(k));
+  }
+  double spread = 1;
+  for (int attempt = 0;; ++attempt) {
+    for (std::size_t i = 0; i < s.v.size(); ++i) s.v[i].at = {base[i].x * spread, -base[i].y * spread};
+    LayLines(s, pairs);
+    BendAroundNodes(s, maxLabel * 2);
+    if (PlaceLabels(s, maxLabel * 2) || attempt >= 20) break;
+    spread *= 1.15;
+  }
+}
+
+}  // namespace drawing
+
+NetworkMap MapNetwork(const Network& net) {
+  Scene s = BuildScene(net, {});
+  LayScene(s);
+  NetworkMap map;
+  map.method = s.method;
+  map.bends.resize(SlotsFor(EquipCount(net)));
+  for (const Vertex& x : s.v) {
+    if (x.kind != Vertex::kNode && x.kind != Vertex::kFixed) continue;
+    map.nodeNames.push_back(x.name);
+    map.nodeAt.push_back({x.at.x, -x.at.y});
+  }
+  for (const Link& l : s.links) {
+    if (l.line.size() <= 2 || !IsEquipSlot(net, l.record)) continue;
+    for (std::size_t k = 1; k + 1 < l.line.size(); ++k) map.bends[l.record].push_back({l.line[k].x, -l.line[k].y});
+  }
+  return map;
+}
+
+}  // namespace kalvo
