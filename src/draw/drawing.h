@@ -73,16 +73,11 @@ struct DrawOptions {
   std::vector<DrawMessage> messages{};  // of a network that did not compile
 };
 
-// A point of the map, in points (1/72 in), y upwards.
-struct MapPoint {
-  double x = 0, y = 0;
-};
-
 // The layout of a network: every node (by name) and the bends of every
 // item (by equipment record), as used by the drawing and the INP export.
 struct NetworkMap {
   std::vector<std::string> nodeNames;
-  std::vector<MapPoint> nodeAt;
+  std::vector<MapPoint> nodeAt;          // in points (1/72 in), y upwards
   Table<std::vector<MapPoint>> bends = NewTable<std::vector<MapPoint>>();  // interior points of each item's line
   std::string method;                    // how the points were placed, for messages
 };

@@ -136,16 +136,216 @@ std::vector<double> EdgeLengths(const Scene& s, std::vector<std::pair<int, int>>
   return lengths;
 }
 
+// Where a regular grid's vertices go, when the items join the nodes as a
+// grid of rows and columns (with inlet/outlets and other single items
+// hanging off it): a row and a column each, spacing apart, the hanging
+// ends one step outwards. Empty when the network is not such a grid.
+std::vector<MapPoint> GridPlaces(const Scene& s, double spacing) {
+  const int n = static_cast<int>(s.v.size());
+  std::vector<std::vector<int>> next(static_cast<std::size_t>(n));
+  for (const Link& l : s.links) {
+    if (l.a == l.b) return {};
+    if (std::find(next[l.a].begin(), next[l.a].end(), l.b) == next[l.a].end()) {
+      next[l.a].push_back(l.b);
+      next[l.b].push_back(l.a);
+    }
+  }
+  // The core: what is left when the hanging ends (one neighbour) are taken off.
+  std::vector<char> core(static_cast<std::size_t>(n), 0);
+  int coreCount = 0;
+  for (int i = 0; i < n; ++i) {
+    if (next[i].empty()) return {};
+    if (next[i].size() >= 2) core[i] = 1, ++coreCount;
+  }
+  std::vector<int> corners;
+  std::size_t coreEdges2 = 0;
+  std::vector<int> coreDegree(static_cast<std::size_t>(n), 0);
+  for (int i = 0; i < n; ++i) {
+    if (!core[i]) {
+      if (!core[next[i][0]]) return {};  // a pair of ends on their own
+      continue;
+    }
+    for (int j : next[i]) coreDegree[i] += core[j];
+    coreEdges2 += static_cast<std::size_t>(coreDegree[i]);
+    if (coreDegree[i] < 2 || coreDegree[i] > 4) return {};
+    if (coreDegree[i] == 2) corners.push_back(i);
+  }
+  if (corners.size() != 4 || coreCount < 4) return {};
+  auto distances = [&](int from) {
+    std::vector<int> d(static_cast<std::size_t>(n), -1);
+    std::vector<int> queue{from};
+    d[from] = 0;
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+      for (int j : next[queue[q]]) {
+        if (core[j] && d[j] < 0) d[j] = d[queue[q]] + 1, queue.push_back(j);
+      }
+    }
+    return d;
+  };
+  const std::vector<int> d0 = distances(corners[0]);
+  int c1 = -1;
+  for (std::size_t k = 1; k < corners.size(); ++k) {
+    if (d0[corners[k]] < 0) return {};
+    if (c1 < 0 || d0[corners[k]] < d0[c1]) c1 = corners[k];
+  }
+  const int cols = d0[c1] + 1;
+  if (coreCount % cols != 0) return {};
+  const int rows = coreCount / cols;
+  if (coreEdges2 != static_cast<std::size_t>(2 * (rows * (cols - 1) + cols * (rows - 1)))) return {};
+  const std::vector<int> d1 = distances(c1);
+  std::vector<int> col(static_cast<std::size_t>(n), 0), row(static_cast<std::size_t>(n), 0);
+  std::vector<char> seen(static_cast<std::size_t>(rows * cols), 0);
+  for (int i = 0; i < n; ++i) {
+    if (!core[i]) continue;
+    const int twiceX = d0[i] - d1[i] + cols - 1, twiceY = d0[i] + d1[i] - (cols - 1);
+    if (d1[i] < 0 || twiceX % 2 != 0 || twiceY % 2 != 0) return {};
+    col[i] = twiceX / 2, row[i] = twiceY / 2;
+    if (col[i] < 0 || col[i] >= cols || row[i] < 0 || row[i] >= rows || seen[row[i] * cols + col[i]]) return {};
+    seen[row[i] * cols + col[i]] = 1;
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int j : next[i]) {
+      if (core[i] && core[j] && std::abs(col[i] - col[j]) + std::abs(row[i] - row[j]) != 1) return {};
+    }
+  }
+  std::vector<MapPoint> at(static_cast<std::size_t>(n));
+  std::vector<int> hanging(static_cast<std::size_t>(n), 0);
+  for (int i = 0; i < n; ++i) {
+    if (core[i]) at[i] = {col[i] * spacing, -row[i] * spacing};
+  }
+  for (int i = 0; i < n; ++i) {
+    if (core[i]) continue;
+    const int c = next[i][0];
+    // Outwards from the edge the node is on, else off the diagonal, a
+    // further one at the same node turned a quarter.
+    double dx = col[c] == 0 ? -1 : col[c] == cols - 1 ? 1 : 0;
+    double dy = row[c] == 0 ? 1 : row[c] == rows - 1 ? -1 : 0;
+    if (dx == 0 && dy == 0) dx = 0.5, dy = 0.5;
+    for (int turn = hanging[c]++; turn > 0; --turn) std::swap(dx, dy), dx = -dx;
+    at[i] = {at[c].x + dx * spacing * 0.6, at[c].y + dy * spacing * 0.6};
+  }
+  return at;
+}
+
+// The places of the network's own positions, in points: scaled so that a
+// typical item has about the length it asks for, the vertices without a
+// position placed around those with one (beside the neighbours they have,
+// or, for a part with none, laid out on its own to the right). Sets the
+// scene's mapScale.
+std::vector<MapPoint> GivenPlaces(Scene& s, const std::vector<std::pair<int, int>>& edges,
+                                  const std::vector<double>& lengths) {
+  const int n = static_cast<int>(s.v.size());
+  std::vector<double> ratios;
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    const Vertex &a = s.v[edges[k].first], &b = s.v[edges[k].second];
+    const double d = std::hypot(a.given.x - b.given.x, a.given.y - b.given.y);
+    if (a.placed && b.placed && d > 0) ratios.push_back(lengths[k] / d);
+  }
+  double wanted = 48;
+  if (!lengths.empty()) {
+    std::vector<double> sorted = lengths;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    wanted = sorted[sorted.size() / 2];
+  }
+  if (ratios.empty()) {
+    // No item with both ends placed: the nearest placed pair sets the scale.
+    double nearest = 0;
+    for (int i = 0; i < n; ++i) {
+      for (int j = i + 1; j < n && j < i + 200; ++j) {
+        if (!s.v[i].placed || !s.v[j].placed) continue;
+        const double d = std::hypot(s.v[i].given.x - s.v[j].given.x, s.v[i].given.y - s.v[j].given.y);
+        if (d > 0 && (nearest == 0 || d < nearest)) nearest = d;
+      }
+    }
+    ratios.push_back(nearest > 0 ? wanted / nearest : 1);
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + static_cast<long>(ratios.size() / 2), ratios.end());
+  s.mapScale = ratios[ratios.size() / 2];
+  std::vector<MapPoint> at(static_cast<std::size_t>(n));
+  std::vector<char> done(static_cast<std::size_t>(n), 0);
+  std::vector<std::vector<int>> next(static_cast<std::size_t>(n));
+  for (const auto& [a, b] : edges) next[a].push_back(b), next[b].push_back(a);
+  std::vector<int> wave;
+  for (int i = 0; i < n; ++i) {
+    if (s.v[i].placed) at[i] = {s.v[i].given.x * s.mapScale, s.v[i].given.y * s.mapScale}, done[i] = 1, wave.push_back(i);
+  }
+  // Wave by wave out from the placed vertices: a vertex between placed
+  // neighbours at their mean, one beside a single neighbour a length away
+  // from it, turned away from that neighbour's others.
+  std::vector<int> children(static_cast<std::size_t>(n), 0);
+  while (!wave.empty()) {
+    std::vector<int> fresh;
+    for (int w : wave) {
+      for (int i : next[w]) {
+        if (!done[i] && std::find(fresh.begin(), fresh.end(), i) == fresh.end()) fresh.push_back(i);
+      }
+    }
+    std::sort(fresh.begin(), fresh.end());
+    for (int i : fresh) {
+      MapPoint sum{0, 0};
+      int count = 0, one = -1;
+      for (int j : next[i]) {
+        if (done[j] == 1) sum.x += at[j].x, sum.y += at[j].y, ++count, one = j;
+      }
+      if (count >= 2) {
+        at[i] = {sum.x / count + wanted * 0.2, sum.y / count + wanted * 0.2};
+      } else {
+        MapPoint away{0, 0};
+        for (int j : next[one]) {
+          if (done[j] == 1) away.x += at[one].x - at[j].x, away.y += at[one].y - at[j].y;
+        }
+        double angle = std::atan2(away.y, away.x);
+        if (away.x == 0 && away.y == 0) angle = 0;
+        angle += 0.9 * children[one]++;
+        at[i] = {at[one].x + wanted * std::cos(angle), at[one].y + wanted * std::sin(angle)};
+      }
+      done[i] = 2;
+    }
+    for (int i : fresh) done[i] = 1;
+    wave = std::move(fresh);
+  }
+  // Parts with no position at all: laid out alone, to the right.
+  std::vector<int> rest;
+  double right = -1e300, top = -1e300;
+  for (int i = 0; i < n; ++i) {
+    if (!done[i]) rest.push_back(i);
+    else right = std::max(right, at[i].x), top = std::max(top, at[i].y);
+  }
+  if (!rest.empty()) {
+    std::vector<int> index(static_cast<std::size_t>(n), -1);
+    for (std::size_t k = 0; k < rest.size(); ++k) index[rest[k]] = static_cast<int>(k);
+    std::vector<std::pair<int, int>> restEdges;
+    std::vector<double> restLengths;
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+      if (index[edges[k].first] >= 0) restEdges.emplace_back(index[edges[k].first], index[edges[k].second]), restLengths.push_back(lengths[k]);
+    }
+    std::string method;
+    const std::vector<MapPoint> alone = PlaceGraph(static_cast<int>(rest.size()), restEdges, restLengths, method);
+    double x0 = 1e300, y1 = -1e300;
+    for (const MapPoint& p : alone) x0 = std::min(x0, p.x), y1 = std::max(y1, p.y);
+    for (std::size_t k = 0; k < rest.size(); ++k) {
+      at[rest[k]] = {alone[k].x - x0 + right + 3 * wanted, alone[k].y - y1 + top};
+    }
+  }
+  return at;
+}
+
 // Straight lines between the ends, those between the same two nodes bowed
 // apart side by side (pairs: the links of each pair of ends).
-void LayLines(Scene& s, const std::map<std::pair<int, int>, std::vector<int>>& pairs) {
+void LayLines(Scene& s, const std::map<std::pair<int, int>, std::vector<int>>& pairs, double spread) {
   for (const auto& [ends, members] : pairs) {
     const int k = static_cast<int>(members.size());
     for (int i = 0; i < k; ++i) {
       Link& l = s.links[members[i]];
       const MapPoint a = s.v[l.a].at, b = s.v[l.b].at;
       l.line = {a, b};
-      if (k > 1) {
+      if (!l.given.empty()) {
+        // The network's own bends, scaled as its positions are.
+        const double scale = (s.mapScale > 0 ? s.mapScale : 1) * spread;
+        l.line.pop_back();
+        for (const MapPoint& p : l.given) l.line.push_back({p.x * scale, -p.y * scale});
+        l.line.push_back(b);
+      } else if (k > 1) {
         const double dx = b.x - a.x, dy = b.y - a.y, len = std::max(1e-9, std::hypot(dx, dy));
         double off = (i - (k - 1) / 2.0) * 3 * kSymbolRadius;
         if (l.a > l.b) off = -off;  // the same side whichever way the item runs
@@ -305,7 +505,20 @@ bool PlaceLabels(Scene& s, double cell) {
 void LayScene(Scene& s) {
   std::vector<std::pair<int, int>> edges;
   const std::vector<double> lengths = EdgeLengths(s, edges);
-  const std::vector<MapPoint> base = PlaceGraph(static_cast<int>(s.v.size()), edges, lengths, s.method);
+  int given = 0;
+  for (const Vertex& x : s.v) given += x.placed;
+  std::vector<MapPoint> base;
+  if (given > 0) {
+    base = GivenPlaces(s, edges, lengths);
+    s.method = "the network's own positions";
+    if (given < static_cast<int>(s.v.size())) {
+      s.method += ", " + std::to_string(static_cast<int>(s.v.size()) - given) + " points placed around them";
+    }
+  } else {
+    base = GridPlaces(s, lengths.empty() ? 48 : *std::max_element(lengths.begin(), lengths.end()));
+    if (!base.empty()) s.method = "a regular grid, as its rows and columns";
+  }
+  if (base.empty()) base = PlaceGraph(static_cast<int>(s.v.size()), edges, lengths, s.method);
   double maxLabel = 40;
   for (const Vertex& x : s.v) maxLabel = std::max(maxLabel, LabelSize(x.name, kNodeFont).x1);
 
@@ -317,7 +530,7 @@ void LayScene(Scene& s) {
   double spread = 1;
   for (int attempt = 0;; ++attempt) {
     for (std::size_t i = 0; i < s.v.size(); ++i) s.v[i].at = {base[i].x * spread, -base[i].y * spread};
-    LayLines(s, pairs);
+    LayLines(s, pairs, spread);
     BendAroundNodes(s, maxLabel * 2);
     if (PlaceLabels(s, maxLabel * 2) || attempt >= 20) break;
     spread *= 1.15;

@@ -86,6 +86,10 @@ Scene BuildScene(const Network& net, const std::vector<DrawMessage>& messages) {
     x.name = name;
     const auto record = recordOf.find(name);
     x.record = record == recordOf.end() ? 0 : record->second;
+    if (const auto at = net.Positions.node.find(name); at != net.Positions.node.end()) {
+      x.placed = true;
+      x.given = at->second;
+    }
     s.v.push_back(x);
   }
   if (net.NotCompiled == 0) {
@@ -115,6 +119,7 @@ Scene BuildScene(const Network& net, const std::vector<DrawMessage>& messages) {
     l.record = j;
     l.name = e.EName;
     l.type = e.EType;
+    if (const auto at = net.Positions.vertices.find(e.EName); at != net.Positions.vertices.end()) l.given = at->second;
     l.b = e.DnNode.empty() ? loose() : byName[e.DnNode];
     if (e.EType == kInOut) {
       Vertex t;

@@ -28,6 +28,7 @@ constexpr double kLineGap = 1.25;      // line height over font size
 constexpr int kNameChars = 16;         // longer names are shortened, whole in the tooltip
 constexpr int kValueChars = 11;        // room kept for a value and its unit, shown or not
 constexpr double kMinLine = 1.2, kMaxLine = 6;  // line widths for the flow range
+constexpr double kArrowHalf = 6.5;     // half the width of the widest flow arrow
 constexpr double kClear = 5;           // room between a node and a line not its own
 constexpr double kLegendFont = 9;
 constexpr const char* kFont = "Helvetica, Arial, sans-serif";
@@ -107,8 +108,11 @@ struct Vertex {
   int comp = 0;      // compiled node number, or 0
   int record = 0;    // node record, or 0
   bool marked = false;
+  bool placed = false;  // given holds the network's own position
+  MapPoint given;       // in the network's units, y upwards
   MapPoint at;       // SVG coordinates (y down)
   Box label{};
+  bool leader = false;  // the label stands off its mark, joined to it by a leader line
 };
 
 struct Link {
@@ -117,6 +121,7 @@ struct Link {
   Int16 type = kNoType;
   int a = 0, b = 0;
   bool marked = false;
+  std::vector<MapPoint> given;  // the network's own interior points, in its units, y upwards
   std::vector<MapPoint> line;   // a, bends..., b
   Box label{};
   double labelAt = 0.5;        // where along the line the label is
@@ -126,6 +131,7 @@ struct Scene {
   std::vector<Vertex> v;
   std::vector<Link> links;
   std::string method;
+  double mapScale = 0;  // points a unit of the network's own positions, when it gives any
 };
 
 // The scene of a network's records, with the items and nodes that
