@@ -420,6 +420,70 @@ void BendAroundNodes(Scene& s, double cell) {
   }
 }
 
+// The segments of every line by cell of a uniform grid: no label may come
+// within reach of one (the widest line, its flow arrow).
+class SegmentGrid {
+ public:
+  SegmentGrid(const Scene& s, double cell) : cell_(cell) {
+    for (const Link& l : s.links) {
+      for (std::size_t k = 0; k + 1 < l.line.size(); ++k) {
+        const MapPoint a = l.line[k], b = l.line[k + 1];
+        const int i = static_cast<int>(segments_.size());
+        segments_.push_back({a, b});
+        VisitCells({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}, cell_,
+                   [&](long long key) { cells_[key].push_back(i); });
+      }
+    }
+  }
+  bool Clear(const Box& b, double reach) const {
+    const Box q{b.x0 - reach, b.y0 - reach, b.x1 + reach, b.y1 + reach};
+    bool clear = true;
+    VisitCells(q, cell_, [&](long long key) {
+      if (!clear) return;
+      auto it = cells_.find(key);
+      if (it == cells_.end()) return;
+      for (int i : it->second) {
+        if (Crosses(segments_[i].first, segments_[i].second, q)) {
+          clear = false;
+          return;
+        }
+      }
+    });
+    return clear;
+  }
+
+ private:
+  // Whether the segment a-b meets the box (Liang and Barsky's clipping).
+  static bool Crosses(MapPoint a, MapPoint b, const Box& q) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double r[4] = {a.x - q.x0, q.x1 - a.x, a.y - q.y0, q.y1 - a.y};
+    for (int k = 0; k < 4; ++k) {
+      if (p[k] == 0) {
+        if (r[k] < 0) return false;
+        continue;
+      }
+      const double t = r[k] / p[k];
+      if (p[k] < 0) t0 = std::max(t0, t);
+      else t1 = std::min(t1, t);
+      if (t0 > t1) return false;
+    }
+    return true;
+  }
+  double cell_;
+  std::vector<std::pair<MapPoint, MapPoint>> segments_;
+  std::unordered_map<long long, std::vector<int>> cells_;
+};
+
+// What a label must stay clear of: the marks and symbols, the labels
+// placed so far, and the lines.
+struct LabelRoom {
+  BoxGrid taken;
+  SegmentGrid lines;
+  bool Free(const Box& b) const { return taken.Free(b) && lines.Clear(b, kArrowHalf + 0.5); }
+};
+
 // The marks and symbols, which no label may cover.
 void ReserveMarks(const Scene& s, BoxGrid& taken) {
   for (const Vertex& x : s.v) {
@@ -435,24 +499,25 @@ void ReserveMarks(const Scene& s, BoxGrid& taken) {
 }
 
 // An item's label beside its line at the first free place: the middle,
-// then out towards the ends, on either side.
-bool PlaceItemLabel(Link& l, BoxGrid& taken) {
+// then out towards the ends, on either side; then further out, on a leader.
+bool PlaceItemLabel(Link& l, LabelRoom& room) {
   const Box size = LabelSize(l.name, kItemFont);
   const double w = size.x1, h = size.y1;
-  for (double f : {0.5, 0.38, 0.62, 0.26, 0.74, 0.15, 0.85}) {
-    MapPoint d;
-    const MapPoint p = Along(l.line, f, &d);
-    const double clearance = ((l.type == kPump || l.type == kValve) && f == 0.5 ? kSymbolRadius : kMaxLine / 2) + 2;
-    for (double side : {1.0, -1.0, 1.5, -1.5}) {
-      // Beside the line, then (|side| 1.5) a little further out.
+  for (double side : {1.0, -1.0, 1.6, -1.6, 3.0, -3.0, 5.0, -5.0, 8.0, -8.0, 12.0, -12.0, 17.0, -17.0}) {
+    for (double f : {0.5, 0.38, 0.62, 0.26, 0.74, 0.15, 0.85}) {
+      MapPoint d;
+      const MapPoint p = Along(l.line, f, &d);
+      const double clearance =
+          std::max((l.type == kPump || l.type == kValve) && f == 0.5 ? kSymbolRadius : 0.0, kArrowHalf) + 1.5;
       const double nx = -d.y * (side > 0 ? 1 : -1), ny = d.x * (side > 0 ? 1 : -1);
-      const double reach = clearance * std::fabs(side) * std::fabs(side) + std::fabs(nx) * w / 2 + std::fabs(ny) * h / 2;
+      const double reach = clearance * std::fabs(side) + std::fabs(nx) * w / 2 + std::fabs(ny) * h / 2;
       const MapPoint c{p.x + nx * reach, p.y + ny * reach};
       const Box b{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
-      if (taken.Free(b)) {
+      if (room.Free(b)) {
         l.label = b;
         l.labelAt = f;
-        taken.Add(b);
+        l.leader = std::fabs(side) > 2;
+        room.taken.Add(b);
         return true;
       }
     }
@@ -460,24 +525,24 @@ bool PlaceItemLabel(Link& l, BoxGrid& taken) {
   return false;
 }
 
-// A node's label at the first free one of eight places around its mark,
-// at three distances.
-bool PlaceNodeLabel(Vertex& x, BoxGrid& taken) {
+// A node's label at the first free place around its mark, in sixteen
+// directions at growing distances, the far ones on a leader.
+bool PlaceNodeLabel(Vertex& x, LabelRoom& room) {
   const Box size = LabelSize(x.name, kNodeFont);
   const double w = size.x1, h = size.y1, r = MarkHalf(x) + 2;
-  for (double gap : {0.0, 6.0, 16.0}) {
+  constexpr double kTurn = 3.14159265358979323846 / 8;
+  // Right, left, above and below first, as a reader looks for a name.
+  constexpr std::array<int, 16> kOrder = {0, 8, 12, 4, 14, 2, 10, 6, 15, 1, 13, 3, 9, 7, 11, 5};
+  for (double gap : {0.0, 6.0, 16.0, 30.0, 50.0, 80.0, 120.0, 170.0}) {
     const double g = r + gap;
-    const std::array<MapPoint, 8> corner = {{
-        {x.at.x + g, x.at.y - h / 2}, {x.at.x - g - w, x.at.y - h / 2},
-        {x.at.x - w / 2, x.at.y - g - h}, {x.at.x - w / 2, x.at.y + g},
-        {x.at.x + g * 0.7, x.at.y - g * 0.7 - h}, {x.at.x + g * 0.7, x.at.y + g * 0.7},
-        {x.at.x - g * 0.7 - w, x.at.y - g * 0.7 - h}, {x.at.x - g * 0.7 - w, x.at.y + g * 0.7},
-    }};
-    for (const MapPoint& c : corner) {
-      const Box b{c.x, c.y, c.x + w, c.y + h};
-      if (taken.Free(b)) {
+    for (int k : kOrder) {
+      const double ux = std::cos(k * kTurn), uy = std::sin(k * kTurn);
+      const MapPoint c{x.at.x + ux * g + ux * w / 2, x.at.y + uy * g + uy * h / 2};
+      const Box b{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+      if (room.Free(b)) {
         x.label = b;
-        taken.Add(b);
+        x.leader = gap >= 30;
+        room.taken.Add(b);
         return true;
       }
     }
@@ -488,14 +553,14 @@ bool PlaceNodeLabel(Vertex& x, BoxGrid& taken) {
 // Labels: item labels first (they have fewer places), then node labels;
 // false when one finds no place.
 bool PlaceLabels(Scene& s, double cell) {
-  BoxGrid taken(cell);
-  ReserveMarks(s, taken);
+  LabelRoom room{BoxGrid(cell), SegmentGrid(s, cell)};
+  ReserveMarks(s, room.taken);
   for (Link& l : s.links) {
-    if (!PlaceItemLabel(l, taken)) return false;
+    if (!PlaceItemLabel(l, room)) return false;
   }
   for (Vertex& x : s.v) {
     if (x.kind == Vertex::kLoose) continue;
-    if (!PlaceNodeLabel(x, taken)) return false;
+    if (!PlaceNodeLabel(x, room)) return false;
   }
   return true;
 }

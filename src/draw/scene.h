@@ -125,6 +125,7 @@ struct Link {
   std::vector<MapPoint> line;   // a, bends..., b
   Box label{};
   double labelAt = 0.5;        // where along the line the label is
+  bool leader = false;         // the label stands off its line, joined to it by a leader line
 };
 
 struct Scene {

@@ -421,6 +421,23 @@ std::string NodesSvg(const Picture& p) {
   return o + "</g>\n";
 }
 
+// The leader lines of the labels that stand off their marks: from the mark
+// (or the point of the line) to the nearest point of the label's box.
+std::string LeadersSvg(const Scene& s) {
+  std::string o = "<g class=\"leaders\" stroke=\"#888\" stroke-width=\"0.6\">\n";
+  auto leader = [&](MapPoint from, const Box& b) {
+    const MapPoint to{std::clamp(from.x, b.x0, b.x1), std::clamp(from.y, b.y0, b.y1)};
+    o += "<line x1=\"" + C(from.x) + "\" y1=\"" + C(from.y) + "\" x2=\"" + C(to.x) + "\" y2=\"" + C(to.y) + "\"/>\n";
+  };
+  for (const Vertex& x : s.v) {
+    if (x.leader && (x.kind == Vertex::kNode || x.kind == Vertex::kFixed)) leader(x.at, x.label);
+  }
+  for (const Link& l : s.links) {
+    if (l.leader) leader(Along(l.line, l.labelAt, nullptr), l.label);
+  }
+  return o + "</g>\n";
+}
+
 // Labels, last, with a light halo over what lies under them.
 std::string LabelsSvg(const Picture& p) {
   const Network& net = p.net;
@@ -438,7 +455,8 @@ std::string LabelsSvg(const Picture& p) {
   }
   for (const Link& l : s.links) {
     const std::string value =
-        solved ? ValueText(u.Flow(net.Item[l.record].Flow), u.Decimals(1, units::Quantity::kFlow), u.FlowUnit(), true) : "";
+        solved ? ValueText(u.Flow(std::fabs(net.Item[l.record].Flow)), u.Decimals(1, units::Quantity::kFlow), u.FlowUnit(), true)
+               : "";
     MapPoint dir;
     const MapPoint anchorAt = Along(l.line, l.labelAt, &dir);
     o += LabelSvg(l.label, anchorAt, ShortName(net.Equip[l.record].EName), value, kItemFont, l.marked ? kRefusedColour : "#333") + "\n";
@@ -523,6 +541,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
        "</text>\n";
 
   o += ItemsSvg(p);
+  o += LeadersSvg(s);
   o += NodesSvg(p);
   o += LabelsSvg(p);
 
