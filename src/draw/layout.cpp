@@ -183,11 +183,14 @@ std::vector<MapPoint> GridPlaces(const Scene& s, double spacing) {
     return d;
   };
   const std::vector<int> d0 = distances(corners[0]);
-  int c1 = -1;
-  for (std::size_t k = 1; k < corners.size(); ++k) {
-    if (d0[corners[k]] < 0) return {};
-    if (c1 < 0 || d0[corners[k]] < d0[c1]) c1 = corners[k];
+  // The other corners at the ends of the short side, the long side and
+  // across: the long side runs along the rows, so that a grid lies wide.
+  std::vector<int> others(corners.begin() + 1, corners.end());
+  for (int c : others) {
+    if (d0[c] < 0) return {};
   }
+  std::sort(others.begin(), others.end(), [&](int x, int y) { return d0[x] != d0[y] ? d0[x] < d0[y] : x < y; });
+  const int c1 = others[1];
   const int cols = d0[c1] + 1;
   if (coreCount % cols != 0) return {};
   const int rows = coreCount / cols;
@@ -576,9 +579,9 @@ void LayScene(Scene& s) {
   if (given > 0) {
     base = GivenPlaces(s, edges, lengths);
     s.method = "the network's own positions";
-    if (given < static_cast<int>(s.v.size())) {
-      s.method += ", " + std::to_string(static_cast<int>(s.v.size()) - given) + " points placed around them";
-    }
+    int nodes = 0;
+    for (const Vertex& x : s.v) nodes += x.kind == Vertex::kNode || x.kind == Vertex::kFixed;
+    if (given < nodes) s.method += ", " + std::to_string(nodes - given) + " nodes placed around them";
   } else {
     base = GridPlaces(s, lengths.empty() ? 48 : *std::max_element(lengths.begin(), lengths.end()));
     if (!base.empty()) s.method = "a regular grid, as its rows and columns";

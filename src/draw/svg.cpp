@@ -173,7 +173,7 @@ std::string Subtitle(const Picture& p, const DrawUnits& du) {
   std::string sub = std::to_string(p.net.NumEquip) + " items, " + std::to_string(nodeCount) + " nodes";
   const int d = du.Decimals(4, units::Quantity::kFlow);
   if (!p.compiled) {
-    sub += ", NOT COMPILED: the compiler's messages are marked and listed in the legend";
+    sub += ", NOT COMPILED: the compiler's messages are listed in the legend, what they name marked";
   } else if (p.solved) {
     sub += p.options.converged ? ", solved to " + ValueText(du.Flow(p.options.tolerance), d, du.FlowUnit())
                                : ", NOT CONVERGED (largest flow error " + ValueText(du.Flow(p.net.Sol.MaxErr), d, du.FlowUnit()) + ")";
@@ -285,11 +285,12 @@ Legend LegendOf(const Picture& p, const DrawUnits& du) {
       ScaleLegend(w, du, "Node: gauge pressure, " + std::string(du.PressureUnit()), p.pr, false);
     }
     if (!p.options.messages.empty()) {
-      w.Heading("Compiler messages (marked in the drawing)");
+      w.Heading("Compiler messages (what they name marked in the drawing)");
       int k = 0;
       for (const DrawMessage& m : p.options.messages) {
         ++k;
-        const std::string words = std::to_string(k) + ". " + (m.refusal ? "" : "warning: ") + Xml(Utf8(Chars(m.text)));
+        const std::string words = std::to_string(k) + ". " + (m.refusal ? "" : "warning: ") + Xml(Utf8(Chars(m.text))) +
+                                  (m.name.empty() ? " (names no item or node)" : "");
         w.Text(0, w.y + f, words);
         w.Width(words, 0);
         w.y += f * 1.5;

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +36,13 @@ NetBuilder SmallBuilder() {
 }
 
 std::unique_ptr<Network> Small() { return SmallBuilder().Compiled(); }
+
+// A coordinate as the SVG writes it.
+std::string C2(double x) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", std::round(x * 100) / 100 + 0.0);
+  return buf;
+}
 
 // The positions of the marks and lines, as written.
 std::vector<std::string> Positions(const std::string& svg) {
@@ -225,7 +234,9 @@ TEST(Drawing, AValueTooLongForItsLabelLosesDecimalsNotItsRoom) {
   }
   EXPECT_EQ(labels, 7);  // three nodes, four items
   EXPECT_NE(si.find(">6894.8 kPa</text>"), std::string::npos);  // 1,000 psi fits with its decimal
-  EXPECT_TRUE(std::regex_search(si, std::regex(R"(>-\d{5} m3/h</text>)"))) << "tens of thousands of m3/h, whole";
+  EXPECT_TRUE(std::regex_search(si, std::regex(R"(>\d{5} m3/h</text>)"))) << "tens of thousands of m3/h, whole";
+  // A flow label is |Q|: the inflow, negative as a value, carries no sign.
+  EXPECT_FALSE(std::regex_search(si, std::regex(R"(>-[\d.]+ m3/h</text>)")));
 }
 
 TEST(Drawing, GraphvizWritesNothingToStderrAndTheDrawingRepeats) {
@@ -264,9 +275,95 @@ TEST(Drawing, ANetworkThatDoesNotCompileIsDrawnWithItsMessagesMarked) {
   EXPECT_EQ(svg.find("B\nnamed by"), std::string::npos);
 }
 
+// Each node's drawn centre by name, y upwards as the network's map has it.
+std::map<std::string, MapPoint> NodeCentres(const std::string& svg) {
+  std::map<std::string, MapPoint> out;
+  const std::regex re(R"re(class="node" data-name="([^"]*)" data-x="([^"]*)" data-y="([^"]*)")re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), re); it != std::sregex_iterator(); ++it) {
+    out[(*it)[1]] = {std::stod((*it)[2]), -std::stod((*it)[3])};
+  }
+  return out;
+}
+
+// A ring of four nodes and a tail, fed at A; positions for some or all.
+NetBuilder RingBuilder() {
+  NetBuilder b;
+  b.InOut("IN", "A", 50)
+      .Pipe("AB", "A", "B", 4, 300).Pipe("BC", "B", "C", 4, 300).Pipe("CD", "C", "D", 4, 300)
+      .Pipe("DA", "D", "A", 4, 300).Pipe("CE", "C", "E", 4, 300)
+      .InOut("OUT", "E", 20)
+      .Node("A").Node("B").Node("C").Node("D").Node("E");
+  return b;
+}
+
+TEST(Drawing, GivenPositionsAreDrawnAsTheyStandScaledAlike) {
+  auto net = RingBuilder().Compiled();
+  // An irregular map, in feet: the drawing keeps its shape exactly.
+  const std::map<std::string, MapPoint> given = {
+      {"A", {0, 0}}, {"B", {1000, 150}}, {"C", {1300, 900}}, {"D", {-200, 700}}, {"E", {2500, 950}}};
+  for (const auto& [name, at] : given) net->Positions.node[name] = at;
+  net->Positions.vertices["CE"] = {{1900, 1400}};
+  const std::string svg = DrawNetwork(*net, {});
+  const auto drawn = NodeCentres(svg);
+  ASSERT_EQ(drawn.size(), given.size());
+  const double scale = (drawn.at("B").x - drawn.at("A").x) / 1000;
+  ASSERT_GT(scale, 0);
+  for (const auto& [name, at] : given) {
+    // Points are written to 1/100 pt.
+    EXPECT_NEAR(drawn.at(name).x - drawn.at("A").x, at.x * scale, 0.02) << name;
+    EXPECT_NEAR(drawn.at(name).y - drawn.at("A").y, at.y * scale, 0.02) << name;
+  }
+  // The item's own bend is on its line, scaled alike.
+  const std::string bend = C2(drawn.at("A").x + 1900 * scale) + "," + C2(-(drawn.at("A").y + 1400 * scale));
+  EXPECT_NE(svg.find(bend), std::string::npos) << bend;
+  EXPECT_NE(svg.find("layout: the network&apos;s own positions<"), std::string::npos);
+}
+
+TEST(Drawing, PointsWithoutAPositionArePlacedAroundThoseWithOne) {
+  auto net = RingBuilder().Compiled();
+  net->Positions.node = {{"A", {0, 0}}, {"B", {100, 0}}, {"C", {100, 100}}};
+  const std::string svg = DrawNetwork(*net, {});
+  const auto drawn = NodeCentres(svg);
+  const double scale = (drawn.at("B").x - drawn.at("A").x) / 100;
+  EXPECT_NEAR(drawn.at("C").x - drawn.at("A").x, 100 * scale, 0.02);
+  EXPECT_NEAR(drawn.at("C").y - drawn.at("A").y, 100 * scale, 0.02);
+  // D and E stand apart from every other node.
+  for (const char* placed : {"D", "E"}) {
+    for (const auto& [name, at] : drawn) {
+      if (name != placed) {
+        EXPECT_GT(std::hypot(at.x - drawn.at(placed).x, at.y - drawn.at(placed).y), 10) << placed << name;
+      }
+    }
+  }
+  EXPECT_NE(svg.find("layout: the network&apos;s own positions, 2 nodes placed around them<"), std::string::npos);
+}
+
+TEST(Drawing, ARegularGridWithoutPositionsIsDrawnAsRowsAndColumns) {
+  NetBuilder b;
+  const int cols = 5, rows = 3;
+  auto node = [](int x, int y) { return "G" + std::to_string(x) + "_" + std::to_string(y); };
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < cols; ++x) {
+      b.Node(node(x, y));
+      if (x + 1 < cols) b.Pipe("H" + node(x, y), node(x, y), node(x + 1, y), 4, 300);
+      if (y + 1 < rows) b.Pipe("V" + node(x, y), node(x, y), node(x, y + 1), 4, 300);
+    }
+  }
+  b.InOut("IN", node(0, 0), 50).InOut("OUT", node(cols - 1, rows - 1), 20);
+  const auto drawn = NodeCentres(DrawNetwork(*b.Compiled(), {}));
+  std::set<double> xs, ys;
+  for (const auto& [name, at] : drawn) xs.insert(at.x), ys.insert(at.y);
+  EXPECT_EQ(xs.size(), static_cast<std::size_t>(cols));
+  EXPECT_EQ(ys.size(), static_cast<std::size_t>(rows));
+  // Neighbours in a row share a y, in a column an x.
+  EXPECT_EQ(drawn.at(node(0, 1)).y, drawn.at(node(4, 1)).y);
+  EXPECT_EQ(drawn.at(node(2, 0)).x, drawn.at(node(2, 2)).x);
+}
+
 TEST(Drawing, ANetworkWithoutRecordsIsATitleAndALegend) {
   Network net;
   const std::string svg = DrawNetwork(net, {.title = "EMPTY.NET", .messages = {{"NO DATA", "", true}}});
+  EXPECT_NE(svg.find("1. NO DATA (names no item or node)"), std::string::npos);
   EXPECT_NE(svg.find("viewBox=\"-18.00 -62.00 "), std::string::npos) << svg.substr(0, 300);
   EXPECT_NE(svg.find("1. NO DATA"), std::string::npos);
 }
