@@ -17,6 +17,7 @@
 #include "compile/compiler.h"
 #include "core/datafile.h"  // kAnyCount
 #include "draw/drawing.h"
+#include "report/run_warnings.h"
 
 namespace kalvo::cli {
 
@@ -54,8 +55,8 @@ CommandRun DefineDraw(CLI::App& sub) {
   sub.add_option("--page", opt->page, "page the drawing is scaled to: letter, a4, a3 or fit (its own size, the default)")
       ->transform(CLI::IsMember({"letter", "a4", "a3", "fit"}, CLI::ignore_case))
       ->option_text("PAGE");
-  sub.add_option("-f,--format", opt->format, "svg (the default) or pdf")
-      ->transform(CLI::IsMember({"svg", "pdf"}, CLI::ignore_case))
+  sub.add_option("-f,--format", opt->format, "svg (the default), pdf, or html: one page to pan, zoom and search")
+      ->transform(CLI::IsMember({"svg", "pdf", "html"}, CLI::ignore_case))
       ->option_text("FORMAT");
   AddUnitsOption(sub, opt->units);
   AddOutputOption(sub, opt->output);
@@ -64,7 +65,7 @@ CommandRun DefineDraw(CLI::App& sub) {
     DrawOptions options;
     options.title = path == kStandardStream ? name : std::filesystem::path(path).filename().string();
     options.page = PageNamed(opt->page);
-    options.format = opt->format == "pdf" ? DrawFormat::kPdf : DrawFormat::kSvg;
+    options.format = opt->format == "pdf" ? DrawFormat::kPdf : opt->format == "html" ? DrawFormat::kHtml : DrawFormat::kSvg;
     options.units = DrawUnits(opt->units);
     int status = kExitDone;
     MessageRecorder recorder;
@@ -88,6 +89,9 @@ CommandRun DefineDraw(CLI::App& sub) {
       options.solved = true;
       options.converged = solved.converged;
       options.tolerance = opt->settings.tolerances.flow;
+      for (const RunWarning& w : RunWarnings(*net)) {
+        options.warnings.push_back({WarningText(*net, w), WarningName(*net, w), false});
+      }
       if (!solved.converged) {
         Warn(io, name + ": " + solved.failure);
         status = kExitNotSolved;

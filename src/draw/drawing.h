@@ -60,7 +60,7 @@ struct DrawMessage {
 };
 
 enum class DrawPage { kFit, kLetter, kA4, kA3 };
-enum class DrawFormat { kSvg, kPdf };
+enum class DrawFormat { kSvg, kPdf, kHtml };
 
 struct DrawOptions {
   std::string title{};     // first line of the title, e.g. the file name
@@ -71,6 +71,7 @@ struct DrawOptions {
   DrawFormat format = DrawFormat::kSvg;
   DrawUnits units{};
   std::vector<DrawMessage> messages{};  // of a network that did not compile
+  std::vector<DrawMessage> warnings{};  // with solved: the run's warnings, listed by the HTML page
 };
 
 // The layout of a network: every node (by name) and the bends of every
@@ -82,7 +83,8 @@ struct NetworkMap {
   std::string method;                    // how the points were placed, for messages
 };
 
-// The drawing's bytes: SVG text, or a PDF with options.format. A network
+// The drawing's bytes: SVG text, or a PDF, or with kHtml one interactive
+// page that holds the SVG, with options.format. A network
 // that is not compiled is drawn from its records (with options.messages
 // marked). Graphviz's messages are captured, not printed; a failure throws
 // DrawError with its text.

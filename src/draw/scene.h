@@ -1,7 +1,7 @@
 // The drawing's own model, shared by its three parts: the scene (what is
 // drawn: the vertices and the lines between them, built from a network's
 // records), the layout (where each is: draw/layout.cpp) and the writers
-// (draw/svg.cpp). Internal to the drawing module.
+// (draw/svg.cpp, draw/html.cpp). Internal to the drawing module.
 #pragma once
 
 #include <cmath>
@@ -138,6 +138,9 @@ struct Scene {
 // The scene of a network's records, with the items and nodes that
 // messages name marked.
 Scene BuildScene(const Network& net, const std::vector<DrawMessage>& messages);
+
+// The interactive page of a drawing's SVG (draw/html.cpp).
+std::string HtmlPage(const Network& net, const DrawOptions& options, const std::string& svg);
 
 // Lays the scene out (draw/layout.cpp).
 void LayScene(Scene& s);

@@ -554,6 +554,7 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   o += lg + "</g>\n</svg>\n";
 
   if (options.format == DrawFormat::kPdf) return SvgToPdf(o);
+  if (options.format == DrawFormat::kHtml) return HtmlPage(net, options, o);
   return o;
 }
 

@@ -360,6 +360,27 @@ TEST(Drawing, ARegularGridWithoutPositionsIsDrawnAsRowsAndColumns) {
   EXPECT_EQ(drawn.at(node(2, 0)).x, drawn.at(node(2, 2)).x);
 }
 
+TEST(Drawing, TheHtmlPageHoldsTheDrawingTablesAndLinkedWarningsAndFetchesNothing) {
+  auto net = Small();
+  ASSERT_EQ(SolveToTolerance(*net, 1E-6, 100), RunOutcome::kConverged);
+  DrawOptions options{.title = "SMALL.NET", .solved = true, .format = DrawFormat::kHtml};
+  options.warnings = {{"PIPE P<1>& FLOW BELOW THE LAW'S RANGE", "P<1>&", false}, {"NODE B LOW", "B", false}};
+  const std::string html = DrawNetwork(*net, options);
+  EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
+  EXPECT_NE(html.find("<svg xmlns"), std::string::npos);
+  EXPECT_EQ(html.find("<?xml"), std::string::npos);
+  // The tables, sortable, with the solution; each warning a link to what it names.
+  EXPECT_NE(html.find("<table class=\"sortable\" id=\"items\">"), std::string::npos);
+  EXPECT_NE(html.find("<th>gauge pressure, psig</th>"), std::string::npos);
+  EXPECT_NE(html.find("class=\"goto\" data-kind=\"item\" data-name=\"P&lt;1&gt;&amp;\""), std::string::npos);
+  EXPECT_NE(html.find("class=\"goto\" data-kind=\"node\" data-name=\"B\""), std::string::npos);
+  // Nothing to fetch: no source or link attribute, and a policy that allows none.
+  for (const char* fetch : {" src=", "<link", "@import", "fetch(", "XMLHttpRequest"}) {
+    EXPECT_EQ(html.find(fetch), std::string::npos) << fetch;
+  }
+  EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
+}
+
 TEST(Drawing, ANetworkWithoutRecordsIsATitleAndALegend) {
   Network net;
   const std::string svg = DrawNetwork(net, {.title = "EMPTY.NET", .messages = {{"NO DATA", "", true}}});
