@@ -90,6 +90,12 @@ struct NetworkMap {
 // DrawError with its text.
 std::string DrawNetwork(const Network& net, const DrawOptions& options);
 
+// The pages of the drawing as SVG: one, or for a PDF on a chosen page where
+// the drawing's text would print smaller than 6 pt, an overview page and a
+// page for each tile that holds anything (at 0.8 of the drawing's size), each
+// tile placed on the overview and naming the items that cross its edges.
+std::vector<std::string> DrawPages(const Network& net, const DrawOptions& options);
+
 // The layout alone.
 NetworkMap MapNetwork(const Network& net);
 
@@ -108,7 +114,9 @@ std::vector<MapPoint> PlaceGraph(int count, const std::vector<std::pair<int, int
 std::string Viridis(double t);
 std::string Cividis(double t);
 
-// The PDF of an SVG drawing (librsvg and cairo). Throws DrawError.
+// The PDF of an SVG drawing, or of SVG pages one after another, each its
+// own size (librsvg and cairo). Throws DrawError.
 std::string SvgToPdf(const std::string& svg);
+std::string SvgPagesToPdf(const std::vector<std::string>& pages);
 
 }  // namespace kalvo

@@ -31,6 +31,8 @@ constexpr double kMinLine = 1.2, kMaxLine = 6;  // line widths for the flow rang
 constexpr double kArrowHalf = 6.5;     // half the width of the widest flow arrow
 constexpr double kClear = 5;           // room between a node and a line not its own
 constexpr double kLegendFont = 9;
+constexpr double kMinPrintedFont = 6;  // no text on a chosen page is smaller (points)
+constexpr double kTileScale = 0.8;     // a tile's scale: 8 pt labels at 6.4 pt
 constexpr const char* kFont = "Helvetica, Arial, sans-serif";
 constexpr const char* kRefusedColour = "#d55e00";  // vermilion: apart from both scales for every reader
 

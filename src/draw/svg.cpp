@@ -465,6 +465,182 @@ std::string LabelsSvg(const Picture& p) {
   return o + "</g>\n";
 }
 
+
+// A printed page's frame: the drawing's titles and legend, and the page.
+struct Sheet {
+  std::string title, sub, legend;
+  double legendW = 0, legendH = 0;
+  double pageW = 0, pageH = 0;
+};
+
+std::string TileName(int row, int col) {
+  std::string name;
+  for (int c = col;; c = c / 26 - 1) {
+    name.insert(name.begin(), static_cast<char>('A' + c % 26));
+    if (c < 26) break;
+  }
+  return name + std::to_string(row + 1);
+}
+
+std::string PageText(double x, double y, double size, const std::string& words, bool bold = false) {
+  return "<text x=\"" + C(x) + "\" y=\"" + C(y) + "\" font-size=\"" + C(size) + "\"" + (bold ? " font-weight=\"bold\"" : "") +
+         ">" + words + "</text>\n";
+}
+
+std::string PageStart(const Sheet& sh, const std::string& kind) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+         C(sh.pageW) + "pt\" height=\"" + C(sh.pageH) + "pt\" viewBox=\"0 0 " + C(sh.pageW) + " " + C(sh.pageH) +
+         "\" font-family=\"" + kFont + "\" data-sheet=\"" + kind + "\">\n<rect width=\"" + C(sh.pageW) + "\" height=\"" +
+         C(sh.pageH) + "\" fill=\"white\"/>\n";
+}
+
+// The map's box b shown in the page's box at (x, y, w, h), clipped to it.
+std::string MapWindow(const Box& b, double x, double y, double w, double h, const std::string& content) {
+  return "<svg x=\"" + C(x) + "\" y=\"" + C(y) + "\" width=\"" + C(w) + "\" height=\"" + C(h) + "\" viewBox=\"" + C(b.x0) +
+         " " + C(b.y0) + " " + C(b.x1 - b.x0) + " " + C(b.y1 - b.y0) + "\" preserveAspectRatio=\"xMinYMin meet\">\n" +
+         content + "</svg>\n";
+}
+
+// A drawing too large for its page at a readable size: an overview page
+// (the lines and marks, the largest flows and what the messages and
+// warnings name labelled, the tiles outlined and named, and the legend),
+// then a page for each tile that holds anything, at kTileScale, with its
+// place on the overview and the items that cross its edges named.
+std::vector<std::string> TiledPages(const Picture& p, const Sheet& sh, const Box& bb, const std::string& mapSvg) {
+  const double margin = 24, head = 40, foot = 30;
+  const double areaW = sh.pageW - 2 * margin, areaH = sh.pageH - head - foot - margin;
+  const double tileW = areaW / kTileScale, tileH = areaH / kTileScale;
+  const int cols = std::max(1, static_cast<int>(std::ceil((bb.x1 - bb.x0) / tileW - 1e-9)));
+  const int rows = std::max(1, static_cast<int>(std::ceil((bb.y1 - bb.y0) / tileH - 1e-9)));
+  auto tileBox = [&](int r, int c) {
+    return Box{bb.x0 + c * tileW, bb.y0 + r * tileH, bb.x0 + (c + 1) * tileW, bb.y0 + (r + 1) * tileH};
+  };
+  std::vector<std::string> pages;
+  // The tiles that hold anything: a mark, or a point of a line.
+  std::vector<char> holds(static_cast<std::size_t>(rows * cols), 0);
+  auto mark = [&](MapPoint q) {
+    const int c = static_cast<int>((q.x - bb.x0) / tileW), r = static_cast<int>((q.y - bb.y0) / tileH);
+    if (c >= 0 && c < cols && r >= 0 && r < rows) holds[static_cast<std::size_t>(r * cols + c)] = 1;
+  };
+  for (const Vertex& x : p.s.v) mark(x.at);
+  for (const Link& l : p.s.links) {
+    for (std::size_t k = 0; k + 1 < l.line.size(); ++k) {
+      // Points along each segment closer than half a tile: every tile it crosses.
+      const MapPoint a = l.line[k], b = l.line[k + 1];
+      const int steps = 1 + static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / (0.5 * std::min(tileW, tileH)));
+      for (int i = 0; i <= steps; ++i) mark({a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps});
+    }
+  }
+
+  // The overview: the map to the left of the legend, scaled to fit.
+  const double legendScale = 0.75;  // 9 pt legend text at 6.75 pt
+  const double ovW = areaW - sh.legendW * legendScale - 12, ovH = areaH;
+  const double scale = std::min(ovW / (bb.x1 - bb.x0), ovH / (bb.y1 - bb.y0));
+  auto onPage = [&](MapPoint m) { return MapPoint{margin + (m.x - bb.x0) * scale, head + (m.y - bb.y0) * scale}; };
+  std::string ov = PageStart(sh, "overview");
+  ov += PageText(margin, 20, 12, Xml(sh.title), true) + PageText(margin, 32, 8, Xml(sh.sub) + "; overview of " +
+        std::to_string(rows * cols) + " tiles, each on a page of its own");
+  ov += MapWindow(bb, margin, head, (bb.x1 - bb.x0) * scale, (bb.y1 - bb.y0) * scale, mapSvg.substr(0, mapSvg.find("<g class=\"labels\"")));
+  // The largest flows and what is named, labelled at the page's size.
+  std::vector<const Link*> byFlow;
+  for (const Link& l : p.s.links) byFlow.push_back(&l);
+  std::stable_sort(byFlow.begin(), byFlow.end(), [&](const Link* a, const Link* b) {
+    return std::fabs(p.net.Item[a->record].Flow) > std::fabs(p.net.Item[b->record].Flow);
+  });
+  auto named = [&](const std::string& name) {
+    for (const DrawMessage& m : p.options.warnings) {
+      if (m.name == name) return true;
+    }
+    return false;
+  };
+  const DrawUnits& u = p.options.units;
+  std::vector<Box> labelled;
+  // A label at the page's size beside a point, unless it would cover another.
+  auto overviewLabel = [&](MapPoint at, const std::string& words, std::size_t chars, const char* ink) {
+    const Box b{at.x + 3, at.y - 10, at.x + 5 + TextWidth(chars, 7), at.y};
+    for (const Box& o : labelled) {
+      if (o.Hits(b)) return false;
+    }
+    labelled.push_back(b);
+    ov += "<g class=\"overview-label\" paint-order=\"stroke\" stroke=\"white\" stroke-width=\"2\" fill=\"" +
+          std::string(ink) + "\">" + PageText(at.x + 4, at.y - 3, 7, words) + "</g>";
+    return true;
+  };
+  int shown = 0;
+  for (const Link* l : byFlow) {
+    const bool largest = p.solved && shown < 8;
+    if (!largest && !l->marked && !named(l->name)) continue;
+    const MapPoint at = onPage(Along(l->line, 0.5, nullptr));
+    std::string text = Utf8(ShortName(l->name));
+    if (p.solved) text += " " + ValueText(u.Flow(std::fabs(p.net.Item[l->record].Flow)), u.Decimals(1, units::Quantity::kFlow), u.FlowUnit());
+    if (overviewLabel(at, Xml(text), Chars(text).size(), l->marked ? kRefusedColour : "#111") && largest) ++shown;
+  }
+  for (const Vertex& x : p.s.v) {
+    if (!x.marked && !(named(x.name) && (x.kind == Vertex::kNode || x.kind == Vertex::kFixed))) continue;
+    overviewLabel(onPage(x.at), Xml(Utf8(ShortName(x.name))), ShortName(x.name).size(), kRefusedColour);
+  }
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      if (!holds[static_cast<std::size_t>(r * cols + c)]) continue;
+      const Box t = tileBox(r, c);
+      const MapPoint a = onPage({t.x0, t.y0}), b = onPage({std::min(t.x1, bb.x1), std::min(t.y1, bb.y1)});
+      ov += "<rect class=\"tile\" x=\"" + C(a.x) + "\" y=\"" + C(a.y) + "\" width=\"" + C(b.x - a.x) + "\" height=\"" +
+            C(b.y - a.y) + "\" fill=\"none\" stroke=\"#0072b2\" stroke-width=\"0.8\" stroke-dasharray=\"4 2\"/>";
+      ov += "<g fill=\"#0072b2\">" + PageText(a.x + 3, a.y + 11, 10, TileName(r, c), true) + "</g>";
+    }
+  }
+  ov += "<g transform=\"translate(" + C(sh.pageW - margin - sh.legendW * legendScale + 8) + "," + C(head + 4) + ") scale(" +
+        C(legendScale) + ")\">" + sh.legend + "</g>\n</svg>\n";
+  pages.push_back(ov);
+
+  // The tiles: each with a locator of the tile grid and the names of the
+  // items whose lines cross its edges.
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      if (!holds[static_cast<std::size_t>(r * cols + c)]) continue;
+      const Box t = tileBox(r, c);
+      std::vector<std::string> crossing;
+      for (const Link& l : p.s.links) {
+        bool inside = false, outside = false;
+        for (const MapPoint& q : l.line) {
+          const bool in = q.x >= t.x0 && q.x < t.x1 && q.y >= t.y0 && q.y < t.y1;
+          inside |= in, outside |= !in;
+        }
+        if (inside && outside) crossing.push_back(Utf8(ShortName(l.name)));
+      }
+      std::string pg = PageStart(sh, "tile " + TileName(r, c));
+      pg += PageText(margin, 20, 12, Xml(sh.title) + ", tile " + TileName(r, c), true) +
+            PageText(margin, 32, 8, "row " + std::to_string(r + 1) + " of " + std::to_string(rows) + ", column " +
+                                        std::to_string(c + 1) + " of " + std::to_string(cols) + "; the overview is page 1");
+      // The locator: the grid of tiles, this one filled.
+      const double cell = std::min(60.0 / cols, 28.0 / rows), lx = sh.pageW - margin - cell * cols, ly = 6;
+      for (int rr = 0; rr < rows; ++rr) {
+        for (int cc = 0; cc < cols; ++cc) {
+          pg += "<rect x=\"" + C(lx + cc * cell) + "\" y=\"" + C(ly + rr * cell) + "\" width=\"" + C(cell) + "\" height=\"" +
+                C(cell) + "\" fill=\"" + (rr == r && cc == c ? "#0072b2" : "white") + "\" stroke=\"#0072b2\" stroke-width=\"0.5\"/>";
+        }
+      }
+      pg += MapWindow(t, margin, head, areaW, areaH, mapSvg);
+      pg += "<rect x=\"" + C(margin) + "\" y=\"" + C(head) + "\" width=\"" + C(areaW) + "\" height=\"" + C(areaH) +
+            "\" fill=\"none\" stroke=\"#0072b2\" stroke-width=\"0.6\"/>\n";
+      std::string across = crossing.empty() ? std::string("none") : std::string();
+      std::size_t listed = 0;
+      const std::size_t room = static_cast<std::size_t>(2 * areaW / (kEm * kMinPrintedFont)) - 40;
+      for (const std::string& n : crossing) {
+        if (across.size() + n.size() + 2 > room) break;
+        across += (listed++ ? ", " : "") + n;
+      }
+      if (listed < crossing.size()) across += " and " + std::to_string(crossing.size() - listed) + " more";
+      const std::size_t cut = across.size() > room / 2 ? across.rfind(", ", room / 2) : std::string::npos;
+      const std::string first = cut == std::string::npos ? across : across.substr(0, cut + 1);
+      pg += PageText(margin, head + areaH + 12, kMinPrintedFont, Xml("Crossing the edges: " + first));
+      if (cut != std::string::npos) pg += PageText(margin, head + areaH + 21, kMinPrintedFont, Xml(across.substr(cut + 2)));
+      pages.push_back(pg + "</svg>\n");
+    }
+  }
+  return pages;
+}
+
 }  // namespace
 
 std::string Viridis(double t) { return Scale(kViridis, t); }
@@ -475,7 +651,7 @@ int DrawUnits::Decimals(int usDecimals, units::Quantity q) const {
   return std::max(0, usDecimals + static_cast<int>(std::lround(-std::log10(factor))));
 }
 
-std::string DrawNetwork(const Network& net, const DrawOptions& options) {
+std::vector<std::string> DrawPages(const Network& net, const DrawOptions& options) {
   if (net.NumEquip < 0 || net.NumEquip != EquipCount(net) || net.NumNodes < 0 || net.NumNodes != NodeCount(net)) {
     throw DrawError("the tables are out of range");
   }
@@ -541,21 +717,29 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options) {
   o += "<text class=\"title\" x=\"" + C(bb.x0) + "\" y=\"" + C(bb.y0 - titleH + 30) + "\" font-size=\"10\">" + Xml(sub) +
        "</text>\n";
 
-  o += ItemsSvg(p);
-  o += LeadersSvg(s);
-  o += NodesSvg(p);
-  o += LabelsSvg(p);
+  const std::string map = ItemsSvg(p) + LeadersSvg(s) + NodesSvg(p);
+  o += map + LabelsSvg(p);
 
   const double legendX = bb.x0 + std::max(mapW + 24, 0.0), legendY = bb.y0;
+  const std::string legendSvg = "<rect x=\"-8\" y=\"-4\" width=\"" + C(legendW) + "\" height=\"" + C(legendH) +
+                                "\" fill=\"white\" stroke=\"#888\" stroke-width=\"0.8\"/>" + lg;
   o += "<g class=\"legend\" transform=\"translate(" + C(legendX) + "," + C(legendY) + ")\" data-box=\"" + C(legendX) + " " +
        C(legendY) + " " + C(legendX + legendW) + " " + C(legendY + legendH) + "\">";
-  o += "<rect x=\"-8\" y=\"-4\" width=\"" + C(legendW) + "\" height=\"" + C(legendH) +
-       "\" fill=\"white\" stroke=\"#888\" stroke-width=\"0.8\"/>";
-  o += lg + "</g>\n</svg>\n";
+  o += legendSvg + "</g>\n</svg>\n";
 
-  if (options.format == DrawFormat::kPdf) return SvgToPdf(o);
-  if (options.format == DrawFormat::kHtml) return HtmlPage(net, options, o);
-  return o;
+  // Printed text smaller than the smallest that reads: an overview and tiles.
+  if (options.format == DrawFormat::kPdf && page.w > 0 && kItemFont * pageW / vbW < kMinPrintedFont) {
+    const Sheet sheet{title, sub, legendSvg, legendW, legendH, pageW, pageH};
+    return TiledPages(p, sheet, bb, map + LabelsSvg(p));
+  }
+  return {o};
+}
+
+std::string DrawNetwork(const Network& net, const DrawOptions& options) {
+  const std::vector<std::string> pages = DrawPages(net, options);
+  if (options.format == DrawFormat::kPdf) return SvgPagesToPdf(pages);
+  if (options.format == DrawFormat::kHtml) return HtmlPage(net, options, pages.front());
+  return pages.front();
 }
 
 }  // namespace kalvo

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "compile/compiler.h"
+#include "core/datafile.h"  // kAnyCount
 #include "solver/network_solver.h"
 #include "support/examples.h"
 #include "support/solver_networks.h"
@@ -379,6 +381,70 @@ TEST(Drawing, TheHtmlPageHoldsTheDrawingTablesAndLinkedWarningsAndFetchesNothing
     EXPECT_EQ(html.find(fetch), std::string::npos) << fetch;
   }
   EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
+}
+
+// A grid of cols x rows nodes fed at one corner, drained at the other.
+std::unique_ptr<Network> Grid(int cols, int rows) {
+  NetBuilder b;
+  auto node = [](int x, int y) { return "G" + std::to_string(x) + "_" + std::to_string(y); };
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < cols; ++x) {
+      b.Node(node(x, y));
+      if (x + 1 < cols) b.Pipe("H" + node(x, y), node(x, y), node(x + 1, y), 4, 300);
+      if (y + 1 < rows) b.Pipe("V" + node(x, y), node(x, y), node(x, y + 1), 4, 300);
+    }
+  }
+  b.InOut("IN", node(0, 0), 50).InOut("OUT", node(cols - 1, rows - 1), 20);
+  auto net = b.Uncompiled();
+  testing::SilentReporter out;
+  EXPECT_EQ(CompileModel(*net, out, kAnyCount), CompileOutcome::Compiled) << out.last;
+  return net;
+}
+
+// The smallest text of a page in points: each font size times the scale of
+// the nested map it stands in (its width over its view box's), or of the
+// scaled group it stands in.
+double SmallestText(const std::string& page) {
+  double smallest = 1e9, scale = 1;
+  const std::regex token(R"re(<svg x="[^"]*" y="[^"]*" width="([^"]*)" height="[^"]*" viewBox="[^ ]* [^ ]* ([^ ]*) [^"]*"|</svg>|scale\(([^)]*)\)">|font-size="([^"]*)")re");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), token); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    if (m[1].matched) scale = std::stod(m[1]) / std::stod(m[2]);
+    else if (m[3].matched) scale = std::stod(m[3]);
+    else if (m[4].matched) smallest = std::min(smallest, std::stod(m[4]) * scale);
+    else scale = 1;
+  }
+  return smallest;
+}
+
+TEST(Drawing, APrintedPageTooSmallForItsTextBecomesAnOverviewAndTiles) {
+  auto net = Grid(24, 18);
+  ASSERT_EQ(SolveToTolerance(*net, 1E-6, 200), RunOutcome::kConverged);
+  const DrawOptions a4{.solved = true, .page = DrawPage::kA4, .format = DrawFormat::kPdf};
+  const std::vector<std::string> pages = DrawPages(*net, a4);
+  ASSERT_GT(pages.size(), 2u);
+  EXPECT_NE(pages[0].find("data-sheet=\"overview\""), std::string::npos);
+  bool crossed = false;
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    EXPECT_GE(SmallestText(pages[k]), 6.0) << "page " << k + 1;
+    EXPECT_NE(pages[k].find("width=\"841.89pt\" height=\"595.28pt\""), std::string::npos) << "page " << k + 1;
+    if (k == 0) continue;
+    // Each tile is placed on the overview, by name, and names what crosses its edges.
+    std::smatch tile;
+    ASSERT_TRUE(std::regex_search(pages[k], tile, std::regex(R"re(data-sheet="tile ([A-Z]+[0-9]+)")re"))) << "page " << k + 1;
+    EXPECT_NE(pages[0].find(">" + tile[1].str() + "</text>"), std::string::npos) << tile[1];
+    crossed |= pages[k].find("Crossing the edges: none") == std::string::npos;
+  }
+  EXPECT_TRUE(crossed);
+  const std::string pdf = DrawNetwork(*net, a4);
+  const std::regex pageObject(R"(/Type\s*/Page[^s])");
+  EXPECT_EQ(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), pageObject), std::sregex_iterator()),
+            static_cast<long>(pages.size()));
+  // The page fit keeps one page, the drawing's own size; so does a network whose text prints large enough.
+  EXPECT_EQ(DrawPages(*net, {.solved = true, .page = DrawPage::kFit, .format = DrawFormat::kPdf}).size(), 1u);
+  const std::vector<std::string> small = DrawPages(*Small(), {.page = DrawPage::kA4, .format = DrawFormat::kPdf});
+  ASSERT_EQ(small.size(), 1u);
+  EXPECT_EQ(small[0].find("data-sheet"), std::string::npos);
 }
 
 TEST(Drawing, ANetworkWithoutRecordsIsATitleAndALegend) {
