@@ -33,6 +33,7 @@ constexpr double kClear = 5;           // room between a node and a line not its
 constexpr double kLegendFont = 9;
 constexpr double kMinPrintedFont = 6;  // no text on a chosen page is smaller (points)
 constexpr double kTileScale = 0.8;     // a tile's scale: 8 pt labels at 6.4 pt
+constexpr double kTileOverlap = 100;   // neighbouring tiles share this much of the map (points)
 constexpr const char* kFont = "Helvetica, Arial, sans-serif";
 constexpr const char* kRefusedColour = "#d55e00";  // vermilion: apart from both scales for every reader
 

@@ -510,17 +510,27 @@ std::vector<std::string> TiledPages(const Picture& p, const Sheet& sh, const Box
   const double margin = 24, head = 40, foot = 30;
   const double areaW = sh.pageW - 2 * margin, areaH = sh.pageH - head - foot - margin;
   const double tileW = areaW / kTileScale, tileH = areaH / kTileScale;
-  const int cols = std::max(1, static_cast<int>(std::ceil((bb.x1 - bb.x0) / tileW - 1e-9)));
-  const int rows = std::max(1, static_cast<int>(std::ceil((bb.y1 - bb.y0) / tileH - 1e-9)));
+  // Neighbouring tiles overlap by a label's width, so that a label cut at
+  // one tile's edge stands whole on the next.
+  const double overlap = std::min(kTileOverlap, std::min(tileW, tileH) / 4);
+  const double stepW = tileW - overlap, stepH = tileH - overlap;
+  const int cols = std::max(1, static_cast<int>(std::ceil((bb.x1 - bb.x0 - overlap) / stepW - 1e-9)));
+  const int rows = std::max(1, static_cast<int>(std::ceil((bb.y1 - bb.y0 - overlap) / stepH - 1e-9)));
   auto tileBox = [&](int r, int c) {
-    return Box{bb.x0 + c * tileW, bb.y0 + r * tileH, bb.x0 + (c + 1) * tileW, bb.y0 + (r + 1) * tileH};
+    return Box{bb.x0 + c * stepW, bb.y0 + r * stepH, bb.x0 + c * stepW + tileW, bb.y0 + r * stepH + tileH};
   };
   std::vector<std::string> pages;
   // The tiles that hold anything: a mark, or a point of a line.
   std::vector<char> holds(static_cast<std::size_t>(rows * cols), 0);
   auto mark = [&](MapPoint q) {
-    const int c = static_cast<int>((q.x - bb.x0) / tileW), r = static_cast<int>((q.y - bb.y0) / tileH);
-    if (c >= 0 && c < cols && r >= 0 && r < rows) holds[static_cast<std::size_t>(r * cols + c)] = 1;
+    // Every tile whose box holds q: one, or two or four where they overlap.
+    const int c1 = static_cast<int>(std::floor((q.x - bb.x0) / stepW)), r1 = static_cast<int>(std::floor((q.y - bb.y0) / stepH));
+    for (int r = std::max(0, r1 - 1); r <= std::min(rows - 1, r1); ++r) {
+      for (int c = std::max(0, c1 - 1); c <= std::min(cols - 1, c1); ++c) {
+        const Box t = tileBox(r, c);
+        if (q.x >= t.x0 && q.x <= t.x1 && q.y >= t.y0 && q.y <= t.y1) holds[static_cast<std::size_t>(r * cols + c)] = 1;
+      }
+    }
   };
   for (const Vertex& x : p.s.v) mark(x.at);
   for (const Link& l : p.s.links) {
@@ -583,7 +593,7 @@ std::vector<std::string> TiledPages(const Picture& p, const Sheet& sh, const Box
     for (int c = 0; c < cols; ++c) {
       if (!holds[static_cast<std::size_t>(r * cols + c)]) continue;
       const Box t = tileBox(r, c);
-      const MapPoint a = onPage({t.x0, t.y0}), b = onPage({std::min(t.x1, bb.x1), std::min(t.y1, bb.y1)});
+      const MapPoint a = onPage({t.x0, t.y0}), b = onPage({std::min(t.x0 + stepW, bb.x1), std::min(t.y0 + stepH, bb.y1)});
       ov += "<rect class=\"tile\" x=\"" + C(a.x) + "\" y=\"" + C(a.y) + "\" width=\"" + C(b.x - a.x) + "\" height=\"" +
             C(b.y - a.y) + "\" fill=\"none\" stroke=\"#0072b2\" stroke-width=\"0.8\" stroke-dasharray=\"4 2\"/>";
       ov += "<g fill=\"#0072b2\">" + PageText(a.x + 3, a.y + 11, 10, TileName(r, c), true) + "</g>";
