@@ -333,6 +333,32 @@ std::vector<MapPoint> GivenPlaces(Scene& s, const std::vector<std::pair<int, int
   return at;
 }
 
+// Points that stand too near each other to tell apart (the same position
+// given twice, say) moved apart: each in turn, in name order, out along a
+// spiral from where it was until it stands a mark's room from all before it.
+void KeepApart(std::vector<MapPoint>& at, double room) {
+  std::unordered_map<long long, std::vector<int>> kept;
+  auto clear = [&](MapPoint p) {
+    bool free = true;
+    VisitCells({p.x - room, p.y - room, p.x + room, p.y + room}, room, [&](long long key) {
+      const auto it = kept.find(key);
+      if (it == kept.end()) return;
+      for (int j : it->second) {
+        if (Dist2(at[j], p) < room * room) free = false;
+      }
+    });
+    return free;
+  };
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    const MapPoint from = at[i];
+    for (int k = 1; !clear(at[i]) && k < 10000; ++k) {
+      const double turn = 2.39996 * k, reach = room * std::sqrt(static_cast<double>(k));
+      at[i] = {from.x + reach * std::cos(turn), from.y + reach * std::sin(turn)};
+    }
+    VisitCells({at[i].x, at[i].y, at[i].x, at[i].y}, room, [&](long long key) { kept[key].push_back(static_cast<int>(i)); });
+  }
+}
+
 // Straight lines between the ends, those between the same two nodes bowed
 // apart side by side (pairs: the links of each pair of ends).
 void LayLines(Scene& s, const std::map<std::pair<int, int>, std::vector<int>>& pairs, double spread) {
@@ -578,6 +604,7 @@ void LayScene(Scene& s) {
   std::vector<MapPoint> base;
   if (given > 0) {
     base = GivenPlaces(s, edges, lengths);
+    KeepApart(base, 3 * kSymbolRadius);
     s.method = "the network's own positions";
     int nodes = 0;
     for (const Vertex& x : s.v) nodes += x.kind == Vertex::kNode || x.kind == Vertex::kFixed;

@@ -7,7 +7,8 @@
   `kalvo solve --format json`, or the data file itself; "-" skips this):
   each has its group with
   data-name, and a label showing the name (or its shortened form);
-- no line passes through a node mark other than its ends;
+- no line passes through a node mark other than its ends, and no mark
+  covers another;
 - no label overlaps another, a node mark, a line (within half its width),
   a flow arrow or a pump's or valve's symbol;
 - everything lies inside the viewBox;
@@ -253,6 +254,14 @@ def check(path, json_path, other):
                 if seg_distance((x, y), a, b) < r + width / 2:
                     crossed.add(id(m))
                     faults.append(f"line of {name!r} passes through {kind} {vname!r}")
+
+    # No mark on another.
+    order = {id(m): i for i, m in enumerate(marks)}
+    for i, m in enumerate(marks):
+        kind, vname, x, y, r = m
+        for o in at.near((x - r, y - r, x + r, y + r)):
+            if order[id(o)] > i and math.hypot(o[2] - x, o[3] - y) < r + o[4]:
+                faults.append(f"{kind} {vname!r} and {o[0]} {o[1]!r} lie on each other")
 
     # Labels: apart from each other, from the marks, the lines, the arrows
     # and the symbols.

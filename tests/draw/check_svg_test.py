@@ -1,7 +1,7 @@
 """The drawing check finds the faults it is for: check_svg_test.py DRAWING.svg.
 
-A good drawing is spoiled in eight ways (a node moved onto another item's
-line, a label moved onto another, onto a line, onto a flow arrow and onto a
+A good drawing is spoiled in nine ways (a node moved onto another item's
+line, a node moved onto another node, a label moved onto another, onto a line, onto a flow arrow and onto a
 pump's or valve's symbol, a label's or the legend's text made to spill, a
 mark moved outside the view box), and each must be reported, with the
 positions found to differ from the original's where a mark was moved. The
@@ -43,6 +43,12 @@ def node_on_line(root):
             g.set("data-x", str((ax + bx) / 2))
             g.set("data-y", str((ay + by) / 2))
             return
+
+
+def node_on_node(root):
+    a, b = groups(root, "node")[:2]
+    a.set("data-x", b.get("data-x"))
+    a.set("data-y", b.get("data-y"))
 
 
 def labels_on_each_other(root):
@@ -106,7 +112,8 @@ def main():
     if check_svg.check(good, "-", None):
         print("the original drawing already has faults")
         return 1
-    for change, words, moved in ((node_on_line, "passes through", True), (labels_on_each_other, "overlap", False),
+    for change, words, moved in ((node_on_line, "passes through", True), (node_on_node, "lie on each other", True),
+                                 (labels_on_each_other, "overlap", False),
                                  (label_on_line, "is crossed by the line", False), (label_on_arrow, "covers the arrow", False),
                                  (label_on_symbol, "covers the symbol", False),
                                  (text_spills, "spills", False), (legend_spills, "spills out of the legend", False),
