@@ -78,7 +78,8 @@ struct DrawOptions {
 // item (by equipment record), as used by the drawing and the INP export.
 struct NetworkMap {
   std::vector<std::string> nodeNames;
-  std::vector<MapPoint> nodeAt;          // in points (1/72 in), y upwards
+  std::vector<MapPoint> nodeAt;          // y upwards: in points (1/72 in), or where the network gives
+                                         // positions in its own units, those given as they stand
   Table<std::vector<MapPoint>> bends = NewTable<std::vector<MapPoint>>();  // interior points of each item's line
   std::string method;                    // how the points were placed, for messages
 };

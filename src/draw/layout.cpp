@@ -627,6 +627,7 @@ void LayScene(Scene& s) {
     for (std::size_t i = 0; i < s.v.size(); ++i) s.v[i].at = {base[i].x * spread, -base[i].y * spread};
     LayLines(s, pairs, spread);
     BendAroundNodes(s, maxLabel * 2);
+    s.mapUnit = s.mapScale * spread;
     if (PlaceLabels(s, maxLabel * 2) || attempt >= 20) break;
     spread *= 1.15;
   }
@@ -640,14 +641,21 @@ NetworkMap MapNetwork(const Network& net) {
   NetworkMap map;
   map.method = s.method;
   map.bends.resize(SlotsFor(EquipCount(net)));
+  // Where the network gives positions the map is in its own units: those
+  // given as they stand, the rest as drawn, scaled alike.
+  const double unit = s.mapUnit > 0 ? s.mapUnit : 1;
   for (const Vertex& x : s.v) {
     if (x.kind != Vertex::kNode && x.kind != Vertex::kFixed) continue;
     map.nodeNames.push_back(x.name);
-    map.nodeAt.push_back({x.at.x, -x.at.y});
+    map.nodeAt.push_back(x.placed ? x.given : MapPoint{x.at.x / unit, -x.at.y / unit});
   }
   for (const Link& l : s.links) {
     if (l.line.size() <= 2 || !IsEquipSlot(net, l.record)) continue;
-    for (std::size_t k = 1; k + 1 < l.line.size(); ++k) map.bends[l.record].push_back({l.line[k].x, -l.line[k].y});
+    if (l.given.size() + 2 == l.line.size()) {
+      map.bends[l.record] = l.given;
+      continue;
+    }
+    for (std::size_t k = 1; k + 1 < l.line.size(); ++k) map.bends[l.record].push_back({l.line[k].x / unit, -l.line[k].y / unit});
   }
   return map;
 }

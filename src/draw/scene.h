@@ -136,6 +136,7 @@ struct Scene {
   std::vector<Link> links;
   std::string method;
   double mapScale = 0;  // points a unit of the network's own positions, when it gives any
+  double mapUnit = 0;   // with mapScale: points a unit as drawn, the map's spread included
 };
 
 // The scene of a network's records, with the items and nodes that

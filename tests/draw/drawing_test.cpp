@@ -319,6 +319,12 @@ TEST(Drawing, GivenPositionsAreDrawnAsTheyStandScaledAlike) {
   const std::string bend = C2(drawn.at("A").x + 1900 * scale) + "," + C2(-(drawn.at("A").y + 1400 * scale));
   EXPECT_NE(svg.find(bend), std::string::npos) << bend;
   EXPECT_NE(svg.find("layout: the network&apos;s own positions<"), std::string::npos);
+  // The map the INP export writes is in the network's own units, as given.
+  const NetworkMap map = MapNetwork(*net);
+  for (std::size_t i = 0; i < map.nodeNames.size(); ++i) EXPECT_EQ(map.nodeAt[i], given.at(map.nodeNames[i])) << map.nodeNames[i];
+  bool bends = false;
+  for (const std::vector<MapPoint>& b : map.bends) bends |= b == std::vector<MapPoint>{{1900, 1400}};
+  EXPECT_TRUE(bends);
 }
 
 TEST(Drawing, PointsWithoutAPositionArePlacedAroundThoseWithOne) {
