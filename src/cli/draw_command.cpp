@@ -6,6 +6,8 @@
 // that cannot be solved or drawn gives no drawing.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -45,6 +47,20 @@ class MessageRecorder : public CompileReporter {
   }
   std::vector<DrawMessage> messages;
 };
+
+// An SVG on a chosen page whose labels print under 6 pt: said, with the way
+// to a readable print.
+void WarnOfSmallPrint(CommandIo& io, const std::string& name, const std::string& page, const std::string& svg) {
+  const std::string key = "data-label-pt=\"";
+  const std::size_t at = svg.find(key), root = svg.find('>', svg.find("<svg"));
+  if (at == std::string::npos || at > root) return;
+  const double pt = std::strtod(svg.c_str() + at + key.size(), nullptr);
+  if (pt >= 6) return;
+  char size[32];
+  std::snprintf(size, sizeof size, "%.1f", pt);
+  Notice(io, name + ": on " + page + " the labels print at " + size +
+                 " pt; --format pdf prints an overview and tiles at a readable size");
+}
 
 }  // namespace
 
@@ -98,7 +114,9 @@ CommandRun DefineDraw(CLI::App& sub) {
       }
     }
     RefuseNonFinite(name, *net, opt->solve);
-    Deliver(io, path, opt->output, DrawThroughModule(*net, options, name));
+    std::string drawing = DrawThroughModule(*net, options, name);
+    if (options.format == DrawFormat::kSvg) WarnOfSmallPrint(io, name, opt->page, drawing);
+    Deliver(io, path, opt->output, std::move(drawing));
     return status;
   };
 }

@@ -97,6 +97,9 @@ std::string DrawNetwork(const Network& net, const DrawOptions& options);
 // tile placed on the overview and naming the items that cross its edges.
 std::vector<std::string> DrawPages(const Network& net, const DrawOptions& options);
 
+// On a chosen page the SVG's root says the size its smallest labels print at
+// (data-label-pt, points); one SVG is one page, whatever that size.
+
 // The layout alone.
 NetworkMap MapNetwork(const Network& net);
 

@@ -718,7 +718,8 @@ std::vector<std::string> DrawPages(const Network& net, const DrawOptions& option
   std::string o;
   o += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   o += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" " + size + " viewBox=\"" + C(vbX) + " " + C(vbY) +
-       " " + C(vbW) + " " + C(vbH) + "\" font-family=\"" + kFont + "\" data-page=\"" + page.name + "\">\n";
+       " " + C(vbW) + " " + C(vbH) + "\" font-family=\"" + kFont + "\" data-page=\"" + page.name + "\"" +
+       (page.w > 0 ? " data-label-pt=\"" + C(kItemFont * pageW / vbW) + "\"" : std::string()) + ">\n";
   o += "<title>" + Xml(title) + "</title>\n";
   o += "<rect class=\"page\" x=\"" + C(vbX) + "\" y=\"" + C(vbY) + "\" width=\"" + C(vbW) + "\" height=\"" + C(vbH) +
        "\" fill=\"white\"/>\n";
