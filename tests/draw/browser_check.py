@@ -3,8 +3,10 @@
     browser_check.py PAGE.html NAME WORDS OUTDIR
 
 Loads the page in headless Chromium, types NAME into its search box and
-checks that the node or item of that name is centred in the map and that
-the detail panel shows WORDS (its flow, say); then takes two screenshots,
+checks that the node or item of that name is centred in the map, that
+the detail panel shows WORDS (its flow, say), that pointing at it shows the
+same in the tooltip, and that the items table sorts by its last column both
+ways at two clicks of its heading; then takes two screenshots,
 the whole map and the map zoomed onto NAME, into OUTDIR. Also checks that
 the page names nothing to fetch. Exit status 77 (skipped) when no Chromium
 is found: on PATH as chromium or chromium-browser, or in KALVO_CHROMIUM.
@@ -41,9 +43,23 @@ frame.addEventListener('load', () => {
     const dx = s.x - (map.left + map.width / 2), dy = s.y - (map.top + map.height / 2);
     const panel = doc.getElementById('panel').textContent;
     const words = query.get('words');
-    const ok = Math.abs(dx) < 2 && Math.abs(dy) < 2 && panel.includes(words);
+    // Pointing shows the tooltip; a click on a table's last heading sorts
+    // by it, a second click the other way.
+    g.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: s.x, clientY: s.y }));
+    const tip = doc.getElementById('tip');
+    const tipped = tip.style.display === 'block' && tip.textContent === panel;
+    const table = doc.getElementById('items'), heads = table.querySelectorAll('th');
+    const column = heads.length - 1;
+    const values = () => Array.from(table.tBodies[0].rows).map(r => +r.cells[column].dataset.v);
+    const ordered = (v, up) => v.every((x, i) => i === 0 || (up ? v[i - 1] <= x : v[i - 1] >= x));
+    heads[column].click();
+    const up = ordered(values(), true);
+    heads[column].click();
+    const down = ordered(values(), false);
+    const ok = Math.abs(dx) < 2 && Math.abs(dy) < 2 && panel.includes(words) && tipped && up && down;
     report((ok ? 'OK' : 'FAIL') + ' ' + g.dataset.name + ' off centre by ' + dx.toFixed(2) + ', ' + dy.toFixed(2) +
-           ' px; panel: ' + JSON.stringify(panel));
+           ' px; panel: ' + JSON.stringify(panel) + '; tooltip ' + (tipped ? 'shown' : 'missing') +
+           '; sorted by ' + heads[column].textContent + ' ' + (up ? 'up' : 'NOT up') + ' and ' + (down ? 'down' : 'NOT down'));
   } catch (e) { report('FAIL ' + e); }
 });
 </script></body></html>
