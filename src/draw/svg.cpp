@@ -501,55 +501,67 @@ std::string MapWindow(const Box& b, double x, double y, double w, double h, cons
          content + "</svg>\n";
 }
 
-// A drawing too large for its page at a readable size: an overview page
-// (the lines and marks, the largest flows and what the messages and
-// warnings name labelled, the tiles outlined and named, and the legend),
-// then a page for each tile that holds anything, at kTileScale, with its
-// place on the overview and the items that cross its edges named.
-std::vector<std::string> TiledPages(const Picture& p, const Sheet& sh, const Box& bb, const std::string& mapSvg) {
-  const double margin = 24, head = 40, foot = 30;
-  const double areaW = sh.pageW - 2 * margin, areaH = sh.pageH - head - foot - margin;
-  const double tileW = areaW / kTileScale, tileH = areaH / kTileScale;
-  // Neighbouring tiles overlap by a label's width, so that a label cut at
-  // one tile's edge stands whole on the next.
-  const double overlap = std::min(kTileOverlap, std::min(tileW, tileH) / 4);
-  const double stepW = tileW - overlap, stepH = tileH - overlap;
-  const int cols = std::max(1, static_cast<int>(std::ceil((bb.x1 - bb.x0 - overlap) / stepW - 1e-9)));
-  const int rows = std::max(1, static_cast<int>(std::ceil((bb.y1 - bb.y0 - overlap) / stepH - 1e-9)));
-  auto tileBox = [&](int r, int c) {
-    return Box{bb.x0 + c * stepW, bb.y0 + r * stepH, bb.x0 + c * stepW + tileW, bb.y0 + r * stepH + tileH};
-  };
-  std::vector<std::string> pages;
-  // The tiles that hold anything: a mark, or a point of a line.
-  std::vector<char> holds(static_cast<std::size_t>(rows * cols), 0);
+// The page's frame around the map: margins, the heading and the footing.
+constexpr double kSheetMargin = 24, kSheetHead = 40, kSheetFoot = 30;
+
+// The tiles of a map too large for its page: rows by columns of tiles at
+// kTileScale, neighbours overlapping by a label's width (so that a label
+// cut at one tile's edge stands whole on the next), and which of them hold
+// anything (a mark, or a piece of a line).
+struct TileGrid {
+  Box bb{};
+  double areaW = 0, areaH = 0, tileW = 0, tileH = 0, stepW = 0, stepH = 0;
+  int rows = 1, cols = 1;
+  std::vector<char> holds;
+  Box Tile(int r, int c) const { return {bb.x0 + c * stepW, bb.y0 + r * stepH, bb.x0 + c * stepW + tileW, bb.y0 + r * stepH + tileH}; }
+  bool Holds(int r, int c) const { return holds[static_cast<std::size_t>(r * cols + c)] != 0; }
+};
+
+TileGrid TilesOf(const Scene& s, const Sheet& sh, const Box& bb) {
+  TileGrid g;
+  g.bb = bb;
+  g.areaW = sh.pageW - 2 * kSheetMargin, g.areaH = sh.pageH - kSheetHead - kSheetFoot - kSheetMargin;
+  g.tileW = g.areaW / kTileScale, g.tileH = g.areaH / kTileScale;
+  const double overlap = std::min(kTileOverlap, std::min(g.tileW, g.tileH) / 4);
+  g.stepW = g.tileW - overlap, g.stepH = g.tileH - overlap;
+  g.cols = std::max(1, static_cast<int>(std::ceil((bb.x1 - bb.x0 - overlap) / g.stepW - 1e-9)));
+  g.rows = std::max(1, static_cast<int>(std::ceil((bb.y1 - bb.y0 - overlap) / g.stepH - 1e-9)));
+  g.holds.assign(static_cast<std::size_t>(g.rows * g.cols), 0);
   auto mark = [&](MapPoint q) {
     // Every tile whose box holds q: one, or two or four where they overlap.
-    const int c1 = static_cast<int>(std::floor((q.x - bb.x0) / stepW)), r1 = static_cast<int>(std::floor((q.y - bb.y0) / stepH));
-    for (int r = std::max(0, r1 - 1); r <= std::min(rows - 1, r1); ++r) {
-      for (int c = std::max(0, c1 - 1); c <= std::min(cols - 1, c1); ++c) {
-        const Box t = tileBox(r, c);
-        if (q.x >= t.x0 && q.x <= t.x1 && q.y >= t.y0 && q.y <= t.y1) holds[static_cast<std::size_t>(r * cols + c)] = 1;
+    const int c1 = static_cast<int>(std::floor((q.x - bb.x0) / g.stepW)), r1 = static_cast<int>(std::floor((q.y - bb.y0) / g.stepH));
+    for (int r = std::max(0, r1 - 1); r <= std::min(g.rows - 1, r1); ++r) {
+      for (int c = std::max(0, c1 - 1); c <= std::min(g.cols - 1, c1); ++c) {
+        const Box t = g.Tile(r, c);
+        if (q.x >= t.x0 && q.x <= t.x1 && q.y >= t.y0 && q.y <= t.y1) g.holds[static_cast<std::size_t>(r * g.cols + c)] = 1;
       }
     }
   };
-  for (const Vertex& x : p.s.v) mark(x.at);
-  for (const Link& l : p.s.links) {
+  for (const Vertex& x : s.v) mark(x.at);
+  for (const Link& l : s.links) {
     for (std::size_t k = 0; k + 1 < l.line.size(); ++k) {
       // Points along each segment closer than half a tile: every tile it crosses.
       const MapPoint a = l.line[k], b = l.line[k + 1];
-      const int steps = 1 + static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / (0.5 * std::min(tileW, tileH)));
+      const int steps = 1 + static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / (0.5 * std::min(g.tileW, g.tileH)));
       for (int i = 0; i <= steps; ++i) mark({a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps});
     }
   }
+  return g;
+}
 
-  // The overview: the map to the left of the legend, scaled to fit.
+// The overview page: the map (lines and marks) to the left of the legend,
+// scaled to fit; the largest flows and what the messages and warnings name
+// labelled at the page's size; the tiles outlined and named.
+std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, const std::string& mapSvg) {
+  const Box& bb = g.bb;
+  const double margin = kSheetMargin, head = kSheetHead, areaW = g.areaW, areaH = g.areaH;
   const double legendScale = 0.75;  // 9 pt legend text at 6.75 pt
   const double ovW = areaW - sh.legendW * legendScale - 12, ovH = areaH;
   const double scale = std::min(ovW / (bb.x1 - bb.x0), ovH / (bb.y1 - bb.y0));
   auto onPage = [&](MapPoint m) { return MapPoint{margin + (m.x - bb.x0) * scale, head + (m.y - bb.y0) * scale}; };
   std::string ov = PageStart(sh, "overview");
   ov += PageText(margin, 20, 12, Xml(sh.title), true) + PageText(margin, 32, 8, Xml(sh.sub) + "; overview of " +
-        std::to_string(rows * cols) + " tiles, each on a page of its own");
+        std::to_string(g.rows * g.cols) + " tiles, each on a page of its own");
   ov += MapWindow(bb, margin, head, (bb.x1 - bb.x0) * scale, (bb.y1 - bb.y0) * scale, mapSvg.substr(0, mapSvg.find("<g class=\"labels\"")));
   // The largest flows and what is named, labelled at the page's size.
   std::vector<const Link*> byFlow;
@@ -589,11 +601,11 @@ std::vector<std::string> TiledPages(const Picture& p, const Sheet& sh, const Box
     if (!x.marked && !(named(x.name) && (x.kind == Vertex::kNode || x.kind == Vertex::kFixed))) continue;
     overviewLabel(onPage(x.at), Xml(Utf8(ShortName(x.name))), ShortName(x.name).size(), kRefusedColour);
   }
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      if (!holds[static_cast<std::size_t>(r * cols + c)]) continue;
-      const Box t = tileBox(r, c);
-      const MapPoint a = onPage({t.x0, t.y0}), b = onPage({std::min(t.x0 + stepW, bb.x1), std::min(t.y0 + stepH, bb.y1)});
+  for (int r = 0; r < g.rows; ++r) {
+    for (int c = 0; c < g.cols; ++c) {
+      if (!g.Holds(r, c)) continue;
+      const Box t = g.Tile(r, c);
+      const MapPoint a = onPage({t.x0, t.y0}), b = onPage({std::min(t.x0 + g.stepW, bb.x1), std::min(t.y0 + g.stepH, bb.y1)});
       ov += "<rect class=\"tile\" x=\"" + C(a.x) + "\" y=\"" + C(a.y) + "\" width=\"" + C(b.x - a.x) + "\" height=\"" +
             C(b.y - a.y) + "\" fill=\"none\" stroke=\"#0072b2\" stroke-width=\"0.8\" stroke-dasharray=\"4 2\"/>";
       ov += "<g fill=\"#0072b2\">" + PageText(a.x + 3, a.y + 11, 10, TileName(r, c), true) + "</g>";
@@ -601,51 +613,62 @@ std::vector<std::string> TiledPages(const Picture& p, const Sheet& sh, const Box
   }
   ov += "<g transform=\"translate(" + C(sh.pageW - margin - sh.legendW * legendScale + 8) + "," + C(head + 4) + ") scale(" +
         C(legendScale) + ")\">" + sh.legend + "</g>\n</svg>\n";
-  pages.push_back(ov);
+  return ov;
 
-  // The tiles: each with a locator of the tile grid and the names of the
-  // items whose lines cross its edges.
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      if (!holds[static_cast<std::size_t>(r * cols + c)]) continue;
-      const Box t = tileBox(r, c);
-      std::vector<std::string> crossing;
-      for (const Link& l : p.s.links) {
-        bool inside = false, outside = false;
-        for (const MapPoint& q : l.line) {
-          const bool in = q.x >= t.x0 && q.x < t.x1 && q.y >= t.y0 && q.y < t.y1;
-          inside |= in, outside |= !in;
-        }
-        if (inside && outside) crossing.push_back(Utf8(ShortName(l.name)));
-      }
-      std::string pg = PageStart(sh, "tile " + TileName(r, c));
-      pg += PageText(margin, 20, 12, Xml(sh.title) + ", tile " + TileName(r, c), true) +
-            PageText(margin, 32, 8, "row " + std::to_string(r + 1) + " of " + std::to_string(rows) + ", column " +
-                                        std::to_string(c + 1) + " of " + std::to_string(cols) + "; the overview is page 1");
-      // The locator: the grid of tiles, this one filled.
-      const double cell = std::min(60.0 / cols, 28.0 / rows), lx = sh.pageW - margin - cell * cols, ly = 6;
-      for (int rr = 0; rr < rows; ++rr) {
-        for (int cc = 0; cc < cols; ++cc) {
-          pg += "<rect x=\"" + C(lx + cc * cell) + "\" y=\"" + C(ly + rr * cell) + "\" width=\"" + C(cell) + "\" height=\"" +
-                C(cell) + "\" fill=\"" + (rr == r && cc == c ? "#0072b2" : "white") + "\" stroke=\"#0072b2\" stroke-width=\"0.5\"/>";
-        }
-      }
-      pg += MapWindow(t, margin, head, areaW, areaH, mapSvg);
-      pg += "<rect x=\"" + C(margin) + "\" y=\"" + C(head) + "\" width=\"" + C(areaW) + "\" height=\"" + C(areaH) +
-            "\" fill=\"none\" stroke=\"#0072b2\" stroke-width=\"0.6\"/>\n";
-      std::string across = crossing.empty() ? std::string("none") : std::string();
-      std::size_t listed = 0;
-      const std::size_t room = static_cast<std::size_t>(2 * areaW / (kEm * kMinPrintedFont)) - 40;
-      for (const std::string& n : crossing) {
-        if (across.size() + n.size() + 2 > room) break;
-        across += (listed++ ? ", " : "") + n;
-      }
-      if (listed < crossing.size()) across += " and " + std::to_string(crossing.size() - listed) + " more";
-      const std::size_t cut = across.size() > room / 2 ? across.rfind(", ", room / 2) : std::string::npos;
-      const std::string first = cut == std::string::npos ? across : across.substr(0, cut + 1);
-      pg += PageText(margin, head + areaH + 12, kMinPrintedFont, Xml("Crossing the edges: " + first));
-      if (cut != std::string::npos) pg += PageText(margin, head + areaH + 21, kMinPrintedFont, Xml(across.substr(cut + 2)));
-      pages.push_back(pg + "</svg>\n");
+}
+
+// The page of tile (r, c): the map at kTileScale, a locator of the tile
+// grid, and the items whose lines cross the tile's edges named.
+std::string TilePage(const Picture& p, const Sheet& sh, const TileGrid& g, int r, int c, const std::string& mapSvg) {
+  const double margin = kSheetMargin, head = kSheetHead, areaW = g.areaW, areaH = g.areaH;
+  const Box t = g.Tile(r, c);
+  std::vector<std::string> crossing;
+  for (const Link& l : p.s.links) {
+    bool inside = false, outside = false;
+    for (const MapPoint& q : l.line) {
+      const bool in = q.x >= t.x0 && q.x < t.x1 && q.y >= t.y0 && q.y < t.y1;
+      inside |= in, outside |= !in;
+    }
+    if (inside && outside) crossing.push_back(Utf8(ShortName(l.name)));
+  }
+  std::string pg = PageStart(sh, "tile " + TileName(r, c));
+  pg += PageText(margin, 20, 12, Xml(sh.title) + ", tile " + TileName(r, c), true) +
+        PageText(margin, 32, 8, "row " + std::to_string(r + 1) + " of " + std::to_string(g.rows) + ", column " +
+                                    std::to_string(c + 1) + " of " + std::to_string(g.cols) + "; the overview is page 1");
+  // The locator: the grid of tiles, this one filled.
+  const double cell = std::min(60.0 / g.cols, 28.0 / g.rows), lx = sh.pageW - margin - cell * g.cols, ly = 6;
+  for (int rr = 0; rr < g.rows; ++rr) {
+    for (int cc = 0; cc < g.cols; ++cc) {
+      pg += "<rect x=\"" + C(lx + cc * cell) + "\" y=\"" + C(ly + rr * cell) + "\" width=\"" + C(cell) + "\" height=\"" +
+            C(cell) + "\" fill=\"" + (rr == r && cc == c ? "#0072b2" : "white") + "\" stroke=\"#0072b2\" stroke-width=\"0.5\"/>";
+    }
+  }
+  pg += MapWindow(t, margin, head, areaW, areaH, mapSvg);
+  pg += "<rect x=\"" + C(margin) + "\" y=\"" + C(head) + "\" width=\"" + C(areaW) + "\" height=\"" + C(areaH) +
+        "\" fill=\"none\" stroke=\"#0072b2\" stroke-width=\"0.6\"/>\n";
+  std::string across = crossing.empty() ? std::string("none") : std::string();
+  std::size_t listed = 0;
+  const std::size_t room = static_cast<std::size_t>(2 * areaW / (kEm * kMinPrintedFont)) - 40;
+  for (const std::string& n : crossing) {
+    if (across.size() + n.size() + 2 > room) break;
+    across += (listed++ ? ", " : "") + n;
+  }
+  if (listed < crossing.size()) across += " and " + std::to_string(crossing.size() - listed) + " more";
+  const std::size_t cut = across.size() > room / 2 ? across.rfind(", ", room / 2) : std::string::npos;
+  const std::string first = cut == std::string::npos ? across : across.substr(0, cut + 1);
+  pg += PageText(margin, head + areaH + 12, kMinPrintedFont, Xml("Crossing the edges: " + first));
+  if (cut != std::string::npos) pg += PageText(margin, head + areaH + 21, kMinPrintedFont, Xml(across.substr(cut + 2)));
+  return pg + "</svg>\n";
+}
+
+// A drawing too large for its page at a readable size: the overview, then
+// a page for each tile that holds anything.
+std::vector<std::string> TiledPages(const Picture& p, const Sheet& sh, const Box& bb, const std::string& mapSvg) {
+  const TileGrid g = TilesOf(p.s, sh, bb);
+  std::vector<std::string> pages{OverviewPage(p, sh, g, mapSvg)};
+  for (int r = 0; r < g.rows; ++r) {
+    for (int c = 0; c < g.cols; ++c) {
+      if (g.Holds(r, c)) pages.push_back(TilePage(p, sh, g, r, c, mapSvg));
     }
   }
   return pages;
