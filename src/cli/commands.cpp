@@ -129,6 +129,7 @@ constexpr OutputFormat kOutputFormats[] = {
     {"csv", "CSV", ".csv", "a CSV file's"},
     {"svg", "SVG", ".svg", "an SVG drawing's"},
     {"pdf", "PDF", ".pdf", "a PDF file's", true},
+    {"html", "an HTML page", ".html", "an HTML page's"},
     {"inp", "an EPANET input file", ".inp", "an EPANET input file's"},
     {"net", "a data file", ".NET", "a data file's"},
 };

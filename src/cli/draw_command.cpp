@@ -6,6 +6,8 @@
 // that cannot be solved or drawn gives no drawing.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -17,6 +19,7 @@
 #include "compile/compiler.h"
 #include "core/datafile.h"  // kAnyCount
 #include "draw/drawing.h"
+#include "report/run_warnings.h"
 
 namespace kalvo::cli {
 
@@ -35,6 +38,20 @@ DrawPage PageNamed(const std::string& name) {
 }
 
 
+// An SVG on a chosen page whose labels print under 6 pt: said, with the way
+// to a readable print.
+void WarnOfSmallPrint(CommandIo& io, const std::string& name, const std::string& page, const std::string& svg) {
+  const std::string key = "data-label-pt=\"";
+  const std::size_t at = svg.find(key), root = svg.find('>', svg.find("<svg"));
+  if (at == std::string::npos || at > root) return;
+  const double pt = std::strtod(svg.c_str() + at + key.size(), nullptr);
+  if (pt >= 6) return;
+  char size[32];
+  std::snprintf(size, sizeof size, "%.1f", pt);
+  Notice(io, name + ": on " + page + " the labels print at " + size +
+                 " pt; --format pdf prints an overview and tiles at a readable size");
+}
+
 }  // namespace
 
 CommandRun DefineDraw(CLI::App& sub) {
@@ -44,8 +61,8 @@ CommandRun DefineDraw(CLI::App& sub) {
   sub.add_option("--page", opt->page, "page the drawing is scaled to: letter, a4, a3 or fit (its own size, the default)")
       ->transform(CLI::IsMember({"letter", "a4", "a3", "fit"}, CLI::ignore_case))
       ->option_text("PAGE");
-  sub.add_option("-f,--format", opt->format, "svg (the default) or pdf")
-      ->transform(CLI::IsMember({"svg", "pdf"}, CLI::ignore_case))
+  sub.add_option("-f,--format", opt->format, "svg (the default), pdf, or html: one page to pan, zoom and search")
+      ->transform(CLI::IsMember({"svg", "pdf", "html"}, CLI::ignore_case))
       ->option_text("FORMAT");
   AddUnitsOption(sub, opt->units);
   AddOutputOption(sub, opt->output);
@@ -55,7 +72,7 @@ CommandRun DefineDraw(CLI::App& sub) {
     DrawOptions options;
     options.title = path == kStandardStream ? name : std::filesystem::path(path).filename().string();
     options.page = PageNamed(opt->page);
-    options.format = opt->format == "pdf" ? DrawFormat::kPdf : DrawFormat::kSvg;
+    options.format = opt->format == "pdf" ? DrawFormat::kPdf : opt->format == "html" ? DrawFormat::kHtml : DrawFormat::kSvg;
     options.units = DrawUnits(opt->units);
     int status = kExitDone;
     const CompileResult result = CompileNetwork(*net);
@@ -77,13 +94,18 @@ CommandRun DefineDraw(CLI::App& sub) {
       options.solved = true;
       options.converged = solved.converged;
       options.tolerance = opt->settings.tolerances.flow;
+      for (const RunWarning& w : RunWarnings(*net)) {
+        options.warnings.push_back({WarningText(*net, w), WarningName(*net, w), false});
+      }
       if (!solved.converged) {
         Warn(io, name + ": " + solved.failure);
         status = kExitNotSolved;
       }
     }
     RefuseNonFinite(name, *net, opt->solve, opt->units);
-    Deliver(io, path, opt->output, DrawThroughModule(*net, options, name));
+    std::string drawing = DrawThroughModule(*net, options, name);
+    if (options.format == DrawFormat::kSvg) WarnOfSmallPrint(io, name, opt->page, drawing);
+    Deliver(io, path, opt->output, std::move(drawing));
     return status;
   };
 }

@@ -126,6 +126,29 @@ const Json& ObjectAt(const Json& v, const std::string& where) {
   return v;
 }
 
+// A node's optional position: x and y together, or neither.
+void ReadNodePosition(const Json& v, const std::string& at, const std::string& name, NetworkPositions& positions) {
+  const auto x = v.find("x"), y = v.find("y");
+  if (x == v.end() && y == v.end()) return;
+  if (x == v.end() || y == v.end()) throw NetworkJsonError(at + ": x and y go together");
+  positions.node[name] = {NumberAt(*x, at + ".x"), NumberAt(*y, at + ".y")};
+}
+
+// An item's optional vertices: the interior points of its line, [x, y] each.
+void ReadVertices(const Json& v, const std::string& at, const std::string& name, NetworkPositions& positions) {
+  const auto it = v.find("vertices");
+  if (it == v.end()) return;
+  if (!it->is_array()) throw NetworkJsonError(at + ".vertices: not an array");
+  std::vector<MapPoint> points;
+  for (std::size_t i = 0; i < it->size(); ++i) {
+    const std::string where = at + ".vertices[" + std::to_string(i) + "]";
+    const Json& p = (*it)[i];
+    if (!p.is_array() || p.size() != 2) throw NetworkJsonError(where + ": not an [x, y] pair");
+    points.push_back({NumberAt(p[0], where + "[0]"), NumberAt(p[1], where + "[1]")});
+  }
+  if (!points.empty()) positions.vertices[name] = std::move(points);
+}
+
 }  // namespace
 
 std::string NetworkJson(const Network& net) {
@@ -139,6 +162,10 @@ std::string NetworkJson(const Network& net) {
     nodes.push_back({{"name", NameUtf8(net.Node[n].NodeName)},
                      {"elevation_ft", Number(net.Node[n].NodeElev)},
                      {"net_flow_gpm", Number(net.Node[n].NetFlow)}});
+    if (const auto at = net.Positions.node.find(net.Node[n].NodeName); at != net.Positions.node.end()) {
+      nodes.back()["x"] = Number(at->second.x);
+      nodes.back()["y"] = Number(at->second.y);
+    }
   }
   Json& equipment = doc["equipment"] = Json::array();
   for (int j = 1; j <= EquipCount(net); ++j) {
@@ -161,6 +188,10 @@ std::string NetworkJson(const Network& net) {
     for (int k = 0; k < 5; ++k) {
       // -0.0 is kept too: it is written "-0" in a data file.
       if (names[k].empty() && (d[k] != 0 || std::signbit(d[k]))) item[kRawNames[k]] = Number(d[k]);
+    }
+    if (const auto at = net.Positions.vertices.find(e.EName); at != net.Positions.vertices.end()) {
+      Json& points = item["vertices"] = Json::array();
+      for (const MapPoint& p : at->second) points.push_back({Number(p.x), Number(p.y)});
     }
     equipment.push_back(std::move(item));
   }
@@ -230,6 +261,7 @@ void ReadNetworkJson(std::string_view text, Network& net) {
     r.NodeName = StringAt(Member(v, "name", at), at + ".name");
     r.NodeElev = NumberAt(Member(v, "elevation_ft", at), at + ".elevation_ft");
     r.NetFlow = NumberAt(Member(v, "net_flow_gpm", at), at + ".net_flow_gpm");
+    ReadNodePosition(v, at, r.NodeName, n.Positions);
   }
   n.NumNodes = k;
 
@@ -256,6 +288,7 @@ void ReadNetworkJson(std::string_view text, Network& net) {
     r.EName = StringAt(Member(v, "name", at), at + ".name");
     r.UpNode = StringAt(Member(v, "up_node", at), at + ".up_node");
     r.DnNode = StringAt(Member(v, "down_node", at), at + ".down_node");
+    ReadVertices(v, at, r.EName, n.Positions);
     double d[5] = {0, 0, 0, 0, 0};
     const auto names = DataFieldNames(r.EType);
     for (int f = 0; f < 5; ++f) {
@@ -302,6 +335,7 @@ void ReadNetworkJson(std::string_view text, Network& net) {
   TakeRecordCounts(net, n);
   for (int i = 1; i <= n.NumNodes; ++i) net.Node[i] = std::move(n.Node[i]);
   for (int j = 1; j <= n.NumEquip; ++j) net.Equip[j] = std::move(n.Equip[j]);
+  net.Positions = std::move(n.Positions);
   net.NotCompiled = 1;
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 
+#include "core/positions.h"
 #include "core/types.h"
 
 namespace kalvo {
@@ -105,6 +106,8 @@ struct Network {
   CompiledModel Comp;
   Table<ItemState> Item = NewTable<ItemState>();  // by equipment record
   SolutionState Sol;
+
+  NetworkPositions Positions;  // the engineer's map, where a network file gives one
 };
 
 // The size a table needs for count records: slots 0..count, and never

@@ -701,7 +701,7 @@ TEST_F(CliTest, DrawAndExportWriteOnlyWhatTheyCanStandBy) {
       {{"draw", "GOOD", "-o", "nodir/out.svg"}, 2, "", "kalvo: nodir/out.svg: cannot write output file", false},
       {{"export", "GOOD"}, 2, "", "kalvo: --to is required", false},
       {{"export", "GOOD", "--to", "csv"}, 2, "", "kalvo: --to: ", false},
-      {{"draw", "GOOD", "--format", "png"}, 2, "", "kalvo: --format: png not in {svg,pdf}", false},
+      {{"draw", "GOOD", "--format", "png"}, 2, "", "kalvo: --format: png not in {svg,pdf,html}", false},
       {{"draw", "GOOD", "--page", "b5"}, 2, "", "kalvo: --page: b5 not in {letter,a4,a3,fit}", false},
       // Words in any case; PDF under an SVG drawing's name is refused.
       {{"draw", "GOOD", "--page", "A4", "--format", "PDF", "-o", "out.svg"}, 2, "",

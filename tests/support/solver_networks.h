@@ -69,6 +69,7 @@ class NetBuilder {
     return *this;
   }
   NetBuilder& Node(std::string name, double elev = 0, double netFlow = 0) {
+    SizeRecordTables(*net_, net_->NumNodes + 1, net_->NumEquip);
     const int n = ++net_->NumNodes;
     net_->Node[n].NodeName = std::move(name);
     net_->Node[n].NodeElev = elev;
@@ -103,6 +104,7 @@ class NetBuilder {
 
  private:
   int Add(std::string name, Int16 type, std::string up, std::string dn) {
+    SizeRecordTables(*net_, net_->NumNodes, net_->NumEquip + 1);  // beyond the first 100 records too
     const int j = ++net_->NumEquip;
     net_->Equip[j].EName = std::move(name);
     net_->Equip[j].EType = type;
