@@ -44,7 +44,7 @@ void AddNetArguments(CLI::App& sub, std::vector<std::string>& nets) {
 }
 
 void AddSolveOptions(CLI::App& sub, SolveSettings& settings) {
-  sub.add_option("-t,--tolerance", settings.tolerances.flow, "flow tolerance " + Default(kDefaultTolerance))
+  sub.add_option("-t,--tolerance", settings.tolerances.flow, "flow tolerance " + Default(kDefaultFlowTolerance))
       ->check(AboveZero())
       ->option_text("GPM");
   sub.add_option("--pressure-tolerance", settings.tolerances.pressure,

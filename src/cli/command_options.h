@@ -13,7 +13,6 @@ class App;
 
 namespace kalvo::cli {
 
-constexpr double kDefaultTolerance = 0.1;
 constexpr int kDefaultMaxIterations = 1000;
 
 // The name that stands for standard input as a data file, and for standard
@@ -35,7 +34,7 @@ void AddNetArguments(CLI::App& sub, std::vector<std::string>& nets);
 // records in a table, else the screens' own iteration).
 // The pressure tolerance's default is the solver's, kDefaultPressureTolerance.
 struct SolveSettings {
-  RunTolerances tolerances{kDefaultTolerance, kDefaultPressureTolerance};
+  RunTolerances tolerances{};
   int maxIterations = kDefaultMaxIterations;
   std::string method = "auto";
 };

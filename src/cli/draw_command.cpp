@@ -13,7 +13,7 @@
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/finite_values.h"
+#include "exchange/finite_values.h"
 #include "cli/draw_loader.h"
 #include "cli/network_run.h"
 #include "compile/compiler.h"

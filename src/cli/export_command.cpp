@@ -12,8 +12,8 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/draw_loader.h"
-#include "cli/finite_values.h"
-#include "cli/network_json.h"
+#include "exchange/finite_values.h"
+#include "exchange/network_json.h"
 #include "cli/network_run.h"
 #include "core/datafile.h"
 #include "report/results_formats.h"
@@ -47,6 +47,10 @@ CommandRun DefineExport(CLI::App& sub) {
       if (opt->to == "json") {
         Deliver(io, path, opt->output, NetworkJson(*net));
         return static_cast<int>(kExitDone);
+      }
+      if (const auto misfit = WhatDataFileCannotHold(*net)) {
+        throw CommandFailure{kExitNotSolved, name + ": " + NameUtf8(net->Equip[misfit->record].EName) + " " +
+                                                 misfit->what + ", which a .NET data file cannot hold; write JSON"};
       }
       if (const auto bad = FindUnwritableValue(*net)) {
         throw CommandFailure{kExitNotSolved, name + ": cannot write a data file: " + bad->field + " of record " +

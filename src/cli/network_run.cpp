@@ -7,7 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "cli/network_json.h"
+#include "exchange/finite_values.h"
+#include "exchange/network_json.h"
 #include "cli/progress.h"
 #include "compile/compiler.h"
 #include "core/errors.h"
@@ -234,6 +235,12 @@ std::vector<std::string> WarningLines(const Network& net, const std::vector<RunW
   LinesPerKind lines("the JSON");
   for (const RunWarning& w : warnings) lines.Add(WarningKey(w.kind), [&] { return WarningText(net, w); });
   return std::move(lines).Lines();
+}
+
+void RefuseNonFinite(const std::string& path, const Network& net, bool results, units::System system) {
+  if (const std::optional<std::string> bad = FindNonFiniteValue(net, results, system)) {
+    throw CommandFailure{kExitNotSolved, path + ": " + *bad};
+  }
 }
 
 }  // namespace kalvo::cli

@@ -10,6 +10,7 @@
 
 #include "compile/compiler.h"
 #include "core/network.h"
+#include "core/units.h"
 #include "report/results_formats.h"  // RunWarning
 #include "solver/network_solver.h"
 
@@ -116,5 +117,10 @@ std::vector<std::string> WarningLines(const Network& net, const std::vector<RunW
 
 // The name of compiled node MaxErrNode, or "" when it is out of range.
 std::string MaxErrNodeName(const Network& net);
+
+// Throws CommandFailure with status 1 naming path and the value that
+// FindNonFiniteValue finds in the unit system written.
+void RefuseNonFinite(const std::string& path, const Network& net, bool results,
+                     units::System system = units::System::kUs);
 
 }  // namespace kalvo::cli

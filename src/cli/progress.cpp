@@ -2,14 +2,13 @@
 
 #include <unistd.h>
 
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <ostream>
 
 #include "cli/network_run.h"
+#include "core/numtext.h"
 #include "core/text.h"
 #include "report/results_formats.h"
 
@@ -18,14 +17,6 @@ namespace kalvo::cli {
 namespace {
 constexpr auto kFirstAfter = std::chrono::milliseconds(1000);
 constexpr auto kEvery = std::chrono::milliseconds(200);
-
-// Four significant digits, the same on every machine and in every locale.
-std::string Figure(double x) {
-  if (!std::isfinite(x)) return "-";
-  std::array<char, 32> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::general, 4);
-  return std::string(buf.data(), res.ptr);
-}
 
 }  // namespace
 
@@ -59,16 +50,16 @@ IterationCallback IterationLines(CommandIo& io, const std::string& name) {
     return [line](const Network& net, const RunDetails& details) {
       if (!line->Due()) return;  // nothing is built between iterations otherwise
       line->Show("solving: iteration " + std::to_string(details.iterations) + ", largest flow error " +
-                 Figure(net.Sol.MaxErr) + " gpm");
+                 FigureText(net.Sol.MaxErr) + " gpm");
     };
   }
   // One line whatever the names in it hold.
   return [&io, name](const Network& net, const RunDetails& details) {
     io.err << "kalvo: "
            << VisibleText(name + ": iteration " + std::to_string(details.iterations) + ": flow error " +
-                          Figure(net.Sol.MaxErr) + " gpm at node " + NameUtf8(MaxErrNodeName(net)) + ", flow change " +
-                          Figure(details.lastFlowChange) + " gpm, pressure change " +
-                          Figure(details.lastPressChange) + " psi")
+                          FigureText(net.Sol.MaxErr) + " gpm at node " + NameUtf8(MaxErrNodeName(net)) + ", flow change " +
+                          FigureText(details.lastFlowChange) + " gpm, pressure change " +
+                          FigureText(details.lastPressChange) + " psi")
            << '\n';
   };
 }

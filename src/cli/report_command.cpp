@@ -8,8 +8,10 @@
 #include "report/titles.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/finite_values.h"
+#include "exchange/finite_values.h"
 #include "cli/network_run.h"
+#include "core/datafile.h"
+#include "core/equipment_types.h"
 #include "report/printer.h"
 #include "report/report.h"
 
@@ -36,6 +38,12 @@ CommandRun DefineReport(CLI::App& sub) {
   return [opt](CommandIo& io) {
     RefuseMisnamedOutput("report", opt->output, {&opt->net, 1});
     const auto [path, name, net] = OpenNetwork(opt->net);
+    // The printed listings have a section for each kind a data file holds.
+    if (const int j = FirstRecordOutsideDataFile(*net)) {
+      throw CommandFailure{kExitNotSolved, name + ": " + NameUtf8(net->Equip[j].EName) + " is " +
+                                               KindWithArticle(net->Equip[j].EType) +
+                                               ", which a printed report cannot show; use solve"};
+    }
     MemoryPrinter printer;
     PrintOutput out(printer);
     // The data listing of the network as loaded, as "Print Data" prints it

@@ -9,12 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace kalvo::cli {
+#include "core/closest_word.h"  // ClosestWord
 
-// The candidate closest to word, when one is close enough to be what was
-// meant: a letter or two wrong, missing, extra or swapped, or the start of
-// just one candidate. Empty when none is.
-std::string ClosestWord(std::string_view word, std::span<const std::string> candidates);
+namespace kalvo::cli {
 
 // Whether the arguments start the interactive program: none, or only the
 // name of an existing data file.

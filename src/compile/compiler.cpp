@@ -37,6 +37,7 @@ class Compiler {
     CountItems();
     if (!FormEndNumbers()) return CompileOutcome::Refused;
     FormNodeItems();
+    if (!CheckClosedCutOff()) return CompileOutcome::Refused;
     net_.NotCompiled = 0;
     Report({CompileEvent::kCompiled, MessageKind::kDone});
     return CompileOutcome::Compiled;
@@ -56,19 +57,21 @@ class Compiler {
     if (net_.NumEquip < 0 || net_.NumEquip != EquipCount(net_)) {
       return Fail(CompileEvent::kEquipCountOutOfRange);
     }
-    std::array<int, 5> byType{};
     for (int j = 1; j <= net_.NumEquip; ++j) {
       const Int16 type = net_.Equip[j].EType;
-      if (type != kNoType && FindEquipType(type) == nullptr) {
-        return Fail(CompileEvent::kUnknownType, net_.Equip[j].EName);
-      }
-      ++byType[type];
+      if (type != kNoType && FindEquipType(type) == nullptr) return Fail(CompileEvent::kUnknownType, net_.Equip[j].EName);
     }
-    if (net_.NumPipes != byType[kPipe] || net_.NumValves != byType[kValve] ||
-        net_.NumPumps != byType[kPump] || net_.NumInOut != byType[kInOut]) {
-      return Fail(CompileEvent::kTypeCountsMismatch);
+    for (const EquipType& t : kEquipTypes) {
+      if (net_.*(t.counter) != CountOf(t.code)) return Fail(CompileEvent::kTypeCountsMismatch);
     }
     return true;
+  }
+
+  // The records of a kind.
+  int CountOf(Int16 type) const {
+    int count = 0;
+    for (int j = 1; j <= net_.NumEquip; ++j) count += net_.Equip[j].EType == type;
+    return count;
   }
 
   // An empty end name on a pipe, valve or pump would become a node of its
@@ -78,7 +81,7 @@ class Compiler {
   bool CheckEndNames() {
     for (int j = 1; j <= net_.NumEquip; ++j) {
       const Int16 type = net_.Equip[j].EType;
-      if (type != kPipe && type != kValve && type != kPump) continue;
+      if (!HasLaw(type)) continue;
       if (net_.Equip[j].UpNode.empty()) return Fail(CompileEvent::kEmptyUpNode, net_.Equip[j].EName, type);
       if (net_.Equip[j].DnNode.empty()) return Fail(CompileEvent::kEmptyDnNode, net_.Equip[j].EName, type);
     }
@@ -117,8 +120,8 @@ class Compiler {
       return f != ValueFault::kNone;
     };
     if (net_.Liquid.LiquidEntered != 0 &&
-        (bad("DENSITY", net_.Liquid.Density, FieldLimit::kPositive, {}, kNoType, false) ||
-         bad("VISCOSITY", net_.Liquid.Viscosity, FieldLimit::kPositive, {}, kNoType, false))) {
+        (bad(kDensityField.words, net_.Liquid.Density, kDensityField.limit, {}, kNoType, false) ||
+         bad(kViscosityField.words, net_.Liquid.Viscosity, kViscosityField.limit, {}, kNoType, false))) {
       return false;
     }
     for (int j = 1; j <= net_.NumEquip; ++j) {
@@ -130,8 +133,8 @@ class Compiler {
     }
     for (int m = 1; m <= NodeCount(net_); ++m) {
       const NodeRecord& n = net_.Node[m];
-      if (bad("ELEVATION", n.NodeElev, FieldLimit::kFinite, n.NodeName, kNoType, true) ||
-          bad("NET FLOW", n.NetFlow, FieldLimit::kFinite, n.NodeName, kNoType, true)) {
+      if (bad(kElevationField.words, n.NodeElev, kElevationField.limit, n.NodeName, kNoType, true) ||
+          bad(kNetFlowField.words, n.NetFlow, kNetFlowField.limit, n.NodeName, kNoType, true)) {
         return false;
       }
     }
@@ -154,15 +157,20 @@ class Compiler {
     }
   }
 
-  // Pumps first, then pipes, valves and what remains (the inlet/outlets,
-  // and any records without a type), each group in name order.
+  // The kinds with a law in their group order (pumps, pipes, valves), then
+  // what remains (the inlet/outlets, and any records without a type), each
+  // group in name order.
   void Group() {
-    const int pumps = net_.NumPumps, pipes = net_.NumPipes, valves = net_.NumValves;
-    net_.Comp.NumFlowItems = valves + pumps + pipes;
+    // A kind a data file cannot hold has no counter of its own.
+    const std::vector<const EquipType*> order = GroupOrder();
+    std::vector<int> counts;
+    net_.Comp.NumFlowItems = 0;
+    for (const EquipType* t : order) {
+      counts.push_back(t->counter ? net_.*(t->counter) : CountOf(t->code));
+      net_.Comp.NumFlowItems += counts.back();
+    }
     int f = 0;
-    GatherAndSort(kPump, pumps, 1, f);
-    GatherAndSort(kPipe, pipes, pumps + 1, f);
-    GatherAndSort(kValve, valves, pumps + pipes + 1, f);
+    for (std::size_t k = 0; k < order.size(); ++k) GatherAndSort(order[k]->code, counts[k], f + 1, f);
     if (net_.NumInOut > 0) SortEquipment(net_, net_.Comp.NumFlowItems + 1, net_.NumEquip, out_);
   }
 
@@ -308,7 +316,9 @@ class Compiler {
     }
     out_.Stage(CompileStage::kAssigningRemainder);
     for (int j = 1; j <= net_.NumEquip; ++j) {
-      if (net_.Equip[j].EType >= kPump) continue;
+      // Not the pumps, numbered above, nor the kinds without a law.
+      const EquipType* t = FindEquipType(net_.Equip[j].EType);
+      if (t && (t->law == EquipLaw::kPump || t->law == EquipLaw::kNone)) continue;
       NumberEnd(k, UpNode(j), net_.Equip[j].UpNode);
       NumberEnd(k, DownNode(j), net_.Equip[j].DnNode);
     }
@@ -330,6 +340,13 @@ class Compiler {
         m.withFlow = record > 0 && net_.Node[record].NetFlow != 0;
         Report(m);
       }
+    }
+    // The dead ends are those of the network as drawn; the node equations
+    // count only the open items.
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (!Closed(j)) continue;
+      if (const int u = Up(j)) --net_.Comp.ItemCount[u];
+      if (const int d = Dn(j)) --net_.Comp.ItemCount[d];
     }
   }
 
@@ -372,11 +389,61 @@ class Compiler {
       q += kNodeItemStride;
     };
     for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (Closed(j)) continue;
       const int u = Up(j);
       const int d = Dn(j);
       if (u != 0) add(u, net_.Comp.DnNodeNo[j], j, true);
       if (d != 0 && d != u) add(d, net_.Comp.UpNodeNo[j], j, false);
     }
+  }
+
+  // A closed item keeps its end numbers, for its pressures in the results,
+  // but is no item end at its nodes: it is outside the node equations.
+  bool Closed(int j) const { return net_.Equip[j].Status == ItemStatus::kClosed; }
+
+  // The solved nodes that no path of open items joins to a fixed pressure,
+  // where closed items stand in the way, are refused by name with those
+  // items. A part cut off without a closed item is not this check's.
+  bool CheckClosedCutOff() {
+    const int n = net_.Comp.NumUnknown;
+    std::vector<char> reached(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<int> queue;
+    std::vector<int> first(static_cast<std::size_t>(n) + 2);
+    NodeItemWalk walk(net_.Comp);
+    for (int i = 1; i <= n; ++i) {
+      first[static_cast<std::size_t>(i)] = walk.Position();
+      for (const NodeItem item : walk.Next(i)) {
+        if (OtherEndFixed(item.kind) && !reached[static_cast<std::size_t>(i)]) {
+          reached[static_cast<std::size_t>(i)] = 1;
+          queue.push_back(i);
+        }
+      }
+    }
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+      const int i = queue[q];
+      for (const NodeItem item : NodeItemSpan(net_.Comp, first[static_cast<std::size_t>(i)], net_.Comp.ItemCount[i])) {
+        if (OtherEndFixed(item.kind) || reached[static_cast<std::size_t>(item.other)]) continue;
+        reached[static_cast<std::size_t>(item.other)] = 1;
+        queue.push_back(item.other);
+      }
+    }
+    auto cut = [&](int node) { return node >= 1 && node <= n && !reached[static_cast<std::size_t>(node)]; };
+    std::vector<std::string_view> nodes, items;
+    for (int i = 1; i <= n; ++i) {
+      if (cut(i)) nodes.push_back(net_.Comp.NodeTab[i]);
+    }
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (Closed(j) && (cut(Up(j)) || cut(Dn(j)))) items.push_back(net_.Equip[j].EName);
+    }
+    if (items.empty()) return true;
+    cutNodes_ = NameList(nodes);
+    cutItems_ = NameList(items);
+    CompileMessage m{CompileEvent::kCutOffByClosed, MessageKind::kRefusal, nodes.front()};
+    m.field = cutItems_;
+    m.more = cutNodes_;
+    m.count = static_cast<int>(nodes.size());
+    Report(m);
+    return false;
   }
 
   Network& net_;
@@ -390,9 +457,21 @@ class Compiler {
   std::vector<std::pair<int, int>> endNodes_;
   std::vector<int> numberOfNode_;          // by place: its node number, 0 for none yet
   std::vector<std::pair<int, int>> ends_;  // by record: its up and down node numbers, 0 for none
+  std::string cutNodes_, cutItems_;        // the names CheckClosedCutOff reports
 };
 
 }  // namespace
+
+std::string NameList(const std::vector<std::string_view>& names) {
+  constexpr std::size_t kShown = 10;
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
+    if (i > 0) list += ", ";
+    list += names[i];
+  }
+  if (names.size() > kShown) list += " AND " + std::to_string(names.size() - kShown) + " MORE";
+  return list;
+}
 
 MessageWords WordsOf(const CompileMessage& m) {
   const std::string name(m.name);
@@ -428,6 +507,10 @@ MessageWords WordsOf(const CompileMessage& m) {
       if (name.empty() && m.type == kNoType) return {"LIQUID " + what, "", "", {}};
       return {type, name, "", {what}};
     }
+    case CompileEvent::kCutOffByClosed:
+      return {m.count > 1 ? "NODES " : "NODE ", std::string(m.more),
+              std::string(m.count > 1 ? " ARE" : " IS") + " CUT OFF FROM EVERY FIXED PRESSURE",
+              {"BY CLOSED " + std::string(m.field)}};
     case CompileEvent::kCompiled: return {"MODEL COMPILED", "", "", {}};
   }
   return {};
@@ -452,6 +535,7 @@ std::string_view EventKey(CompileEvent what) {
     case CompileEvent::kDuplicateItem: return "duplicate_item";
     case CompileEvent::kDuplicateNode: return "duplicate_node";
     case CompileEvent::kBadValue: return "bad_value";
+    case CompileEvent::kCutOffByClosed: return "cut_off_by_closed";
     case CompileEvent::kCompiled: return "compiled";
   }
   return {};

@@ -45,6 +45,8 @@ enum class CompileEvent {
   kDuplicateItem,          // two equipment records share a name (name: the item)
   kDuplicateNode,          // two node records share a name (name: the node)
   kBadValue,               // a value outside its physical range (name, type, field, fault)
+  kCutOffByClosed,         // solved nodes joined to no fixed pressure but through closed items
+                           // (name: the first node; more: the nodes; field: the items; count: nodes)
   kCompiled,               // the model is compiled
 };
 
@@ -69,11 +71,17 @@ struct CompileMessage {
   // kNodeOneItem: the node's record has a net flow, so the dead end is a
   // delivery point (or a supply), as the ends of a tree's branches are.
   bool withFlow = false;
+  // kCutOffByClosed: the cut-off nodes' names as a list, and how many.
+  std::string_view more{};
+  int count = 0;
 };
 
 // The event's name in lower case words ("node_one_item"), for the kinds of
 // messages a script tells apart.
 std::string_view EventKey(CompileEvent what);
+
+// Names joined by ", ", the first ten, then " AND n MORE".
+std::string NameList(const std::vector<std::string_view>& names);
 
 // The words of a message: heading, when there is one, on a line of its own;
 // then prefix + name + suffix read as one line, and each of more is a line

@@ -396,6 +396,23 @@ void ApplyDataFile(DataFileContents&& f, Network& net) {
   f.nodes = {};
 }
 
+int FirstRecordOutsideDataFile(const Network& net) {
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    const EquipType* t = FindEquipType(net.Equip[j].EType);
+    if (t && !t->inDataFile) return j;
+  }
+  return 0;
+}
+
+std::optional<DataFileMisfit> WhatDataFileCannotHold(const Network& net) {
+  if (const int j = FirstRecordOutsideDataFile(net)) return DataFileMisfit{j, "is " + KindWithArticle(net.Equip[j].EType)};
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    const ItemStatus s = net.Equip[j].Status;
+    if (s != ItemStatus::kOpen) return DataFileMisfit{j, std::string("is ") + StatusWord(s)};
+  }
+  return std::nullopt;
+}
+
 std::optional<UnwritableValue> FindUnwritableValue(const Network& net) {
   using U = UnwritableValue;
   auto str = [](U::Record rec, int i, const char* field, const std::string& s) -> std::optional<U> {

@@ -87,6 +87,19 @@ struct UnwritableValue {
 // any.
 std::optional<UnwritableValue> FindUnwritableValue(const Network& net);
 
+// What of the network a data file cannot hold: the first record that has
+// it and what that record is ("is a pressure-reducing valve", "is
+// closed"); a data file holds the four kinds of its codes, all open.
+// nullopt when it holds everything.
+struct DataFileMisfit {
+  int record;
+  std::string what;
+};
+std::optional<DataFileMisfit> WhatDataFileCannotHold(const Network& net);
+// The first record of a kind a data file does not hold (nor the printed
+// reports, whose sections are the data file's kinds), or 0.
+int FirstRecordOutsideDataFile(const Network& net);
+
 // The canonical text of the network. A string is written in double quotes;
 // one that holds a double quote is written unquoted, which the reader takes
 // back unchanged as long as FindUnwritableValue finds nothing. Call that

@@ -11,7 +11,7 @@ namespace kalvo {
 namespace {
 
 // Ft of liquid per psi.
-double FtPerPsi(const Network& net) { return units::kSquareInchesPerSquareFoot / net.Liquid.Density; }
+double FtPerPsi(const Network& net) { return law::FtPerPsi(net.Liquid.Density); }
 
 }  // namespace
 

@@ -1,8 +1,57 @@
 #include "core/equipment_types.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace kalvo {
+
+namespace {
+
+// The kinds, and each by its code (0..255, the codes a kind may have).
+struct Registry {
+  std::deque<EquipType> kinds{kEquipTypes.begin(), kEquipTypes.end()};
+  std::array<const EquipType*, 256> byCode{};
+  Registry() {
+    for (const EquipType& t : kinds) byCode[static_cast<std::size_t>(t.code)] = &t;
+  }
+};
+
+Registry& TheRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+std::deque<EquipType>& Kinds() { return TheRegistry().kinds; }
+
+}  // namespace
+
+const std::deque<EquipType>& EquipKinds() { return Kinds(); }
+
+const EquipType& AddEquipKind(const EquipType& kind) {
+  // The solver keeps a record's kind in a byte.
+  if (kind.code <= kInOut || kind.code > 255 || FindEquipType(kind.code) != nullptr) {
+    throw std::invalid_argument("a kind of code " + std::to_string(kind.code) + " cannot be added");
+  }
+  const EquipType& added = Kinds().emplace_back(kind);
+  TheRegistry().byCode[static_cast<std::size_t>(added.code)] = &added;
+  return added;
+}
+
+const EquipType* FindEquipType(Int16 code) {
+  return code < 0 || code > 255 ? nullptr : TheRegistry().byCode[static_cast<std::size_t>(code)];
+}
+
+std::vector<const EquipType*> GroupOrder() {
+  std::vector<const EquipType*> order;
+  for (const EquipType& t : Kinds()) {
+    if (t.law != EquipLaw::kNone) order.push_back(&t);
+  }
+  std::stable_sort(order.begin(), order.end(), [](const EquipType* a, const EquipType* b) { return a->group < b->group; });
+  return order;
+}
 
 ValueFault FaultOf(double value, FieldLimit limit) {
   if (limit == FieldLimit::kNone) return ValueFault::kNone;

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <array>
+#include <deque>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/network.h"
 #include "core/units.h"
@@ -19,6 +22,18 @@ enum class FieldLimit {
   kNotNegative,  // finite, 0 or above
   kPositive,     // finite, above 0
 };
+
+// A number field of the liquid or of a node: its words in messages, its key
+// in a JSON network and the values a network that compiles holds.
+struct RecordField {
+  std::string_view words;
+  std::string_view key;
+  FieldLimit limit;
+};
+inline constexpr RecordField kDensityField{"DENSITY", "density_lb_ft3", FieldLimit::kPositive};
+inline constexpr RecordField kViscosityField{"VISCOSITY", "viscosity_cp", FieldLimit::kPositive};
+inline constexpr RecordField kElevationField{"ELEVATION", "elevation_ft", FieldLimit::kFinite};
+inline constexpr RecordField kNetFlowField{"NET FLOW", "net_flow_gpm", FieldLimit::kFinite};
 
 // One data field D1..D5 of a type.
 struct EquipField {
@@ -36,12 +51,49 @@ struct EquipField {
   FieldLimit limit = FieldLimit::kNone;
 };
 
+// Which law an item follows; kNone for a kind that fixes the pressure of
+// its node instead. The solver gives each its functions. kFixedConduct is
+// the law of a kind that brings its own Conduct, fixed for a run
+// (Q^2 = Conduct x dP, as a valve's), through its FixedConductLaw.
+enum class EquipLaw : std::uint8_t { kNone, kPipe, kValve, kPump, kFixedConduct };
+
+// The law of a kind of kFixedConduct: its Conduct (gpm^2/psi) from the
+// record and the liquid, and the flow it starts from, which is also the
+// flow below which its law is linearised.
+struct FixedConductLaw {
+  double (*conduct)(const EquipRecord& e, const LiquidRecord& liquid);
+  double (*startFlow)(const EquipRecord& e);
+};
+
+// The symbol the drawing puts in the middle of an item's line.
+enum class DrawSymbol : std::uint8_t { kNone, kPump, kValve };
+
 struct EquipType {
   Int16 code;
   std::string_view word;   // "pipe", "inlet/outlet": the results, the drawing
   std::string_view caps;   // "PIPE", "IN/OUTLET": messages and report columns
   std::string_view title;  // "Pipe", "Inlet/Outlet": the screens
   std::array<EquipField, 5> fields;  // D1..D5
+  EquipLaw law = EquipLaw::kNone;
+  // Whether a .NET data file holds the kind, under its code. A kind it
+  // cannot hold lives in JSON networks only.
+  bool inDataFile = true;
+  // Whether the listings show the pressure rise across the item (a pump)
+  // rather than the drop (every other kind).
+  bool showsRise = false;
+  DrawSymbol symbol = DrawSymbol::kNone;
+  // The network's counter of the kind's items, and its key in a JSON
+  // network's type_counts.
+  int Network::*counter = nullptr;
+  std::string_view countKey{};
+  // The kind's place among the groups the compiler gathers the items with a
+  // law into (pumps first: their ends are numbered first); the kinds
+  // without a law follow them.
+  int group = 0;
+  // The title of its results listing ("" for a kind the screens list apart).
+  std::string_view listingTitle{};
+  // kFixedConduct: the law.
+  const FixedConductLaw* fixedConduct = nullptr;
 };
 
 namespace equipment_types_detail {
@@ -49,7 +101,8 @@ using units::Quantity;
 using enum FieldLimit;
 }  // namespace equipment_types_detail
 
-// The types in code order: kPipe, kValve, kPump, kInOut.
+// The kinds a data file holds, in code order: kPipe, kValve, kPump, kInOut;
+// the screens offer these. EquipKinds() holds them and any kind added.
 inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
   using namespace equipment_types_detail;
   return std::array<EquipType, 4>{{
@@ -61,36 +114,97 @@ inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
          {"ROUGHNESS", "Absolute Roughness [ft]", Quantity::kNone, "", false, kNotNegative},
          // D4 and D5 hold the solver's powers of the diameter.
          {},
-         {}}}},
+         {}}},
+       EquipLaw::kPipe, true, false, DrawSymbol::kNone, &Network::NumPipes, "pipes", 2, " [ PIPING RESULTS ] "},
       {kValve, "valve", "VALVE", "Valve",
-       {{{"CV", "Valve Cv", Quantity::kValveCoefficient, "", true, kPositive}, {}, {}, {}, {}}}},
+       {{{"CV", "Valve Cv", Quantity::kValveCoefficient, "", true, kPositive}, {}, {}, {}, {}}},
+       EquipLaw::kValve, true, false, DrawSymbol::kValve, &Network::NumValves, "valves", 3, " [ VALVE RESULTS ] "},
+      // The curve's pressures are rises across the pump, as the law uses
+      // them; the screens keep their words.
       {kPump, "pump", "PUMP", "Pump",
-       {{{"BLOCK PRESSURE", "Block Pressure [psia]", Quantity::kAbsPressure, "block_pressure", true, kFinite},
-         {"PRESSURE AT 50%", "Press. at 50% rated flow", Quantity::kAbsPressure, "pressure_50", true, kFinite},
-         {"PRESSURE AT 100%", "Press. at 100% rated flow", Quantity::kAbsPressure, "pressure_100", true, kFinite},
-         {"PRESSURE AT 150%", "Press. at 150% rated flow", Quantity::kAbsPressure, "pressure_150", true, kFinite},
-         {"RATED FLOW", "Rated Flow [gpm]", Quantity::kFlow, "rated_flow", true, kPositive}}}},
+       {{{"BLOCK PRESSURE", "Block Pressure [psia]", Quantity::kPressureDiff, "shutoff_rise", true, kFinite},
+         {"PRESSURE AT 50%", "Press. at 50% rated flow", Quantity::kPressureDiff, "rise_50", true, kFinite},
+         {"PRESSURE AT 100%", "Press. at 100% rated flow", Quantity::kPressureDiff, "rise_100", true, kFinite},
+         {"PRESSURE AT 150%", "Press. at 150% rated flow", Quantity::kPressureDiff, "rise_150", true, kFinite},
+         {"RATED FLOW", "Rated Flow [gpm]", Quantity::kFlow, "rated_flow", true, kPositive}}},
+       EquipLaw::kPump, true, true, DrawSymbol::kPump, &Network::NumPumps, "pumps", 1, " [ PUMP RESULTS ] "},
       {kInOut, "inlet/outlet", "IN/OUTLET", "Inlet/Outlet",
-       {{{"PRESSURE", "Pressure [psig]", Quantity::kGaugePressure, "pressure", true, kFinite}, {}, {}, {}, {}}}},
+       {{{"PRESSURE", "Pressure [psig]", Quantity::kGaugePressure, "pressure", true, kFinite}, {}, {}, {}, {}}},
+       EquipLaw::kNone, true, false, DrawSymbol::kNone, &Network::NumInOut, "inlet_outlets"},
   }};
 }();
 
-// The type of a code, or null for kNoType and any code no type has.
-constexpr const EquipType* FindEquipType(Int16 code) {
-  for (const EquipType& t : kEquipTypes) {
-    if (t.code == code) return &t;
+// The keys a JSON network used to give fields whose key has changed, still
+// read: a pump's curve, once named as absolute pressures, is a rise.
+struct FormerKey {
+  Int16 code;
+  int d;  // the field, 1..5
+  std::string_view meaning;
+  units::Quantity quantity;
+};
+inline constexpr FormerKey kFormerKeys[] = {
+    {kPump, 1, "block_pressure", units::Quantity::kAbsPressure},
+    {kPump, 2, "pressure_50", units::Quantity::kAbsPressure},
+    {kPump, 3, "pressure_100", units::Quantity::kAbsPressure},
+    {kPump, 4, "pressure_150", units::Quantity::kAbsPressure},
+};
+// The former key of type code's D<d>, or null.
+constexpr const FormerKey* FindFormerKey(Int16 code, int d) {
+  for (const FormerKey& k : kFormerKeys) {
+    if (k.code == code && k.d == d) return &k;
   }
   return nullptr;
 }
 
+// Every kind: those of kEquipTypes, then those added, in the order added.
+const std::deque<EquipType>& EquipKinds();
+// Adds a kind (a code no kind has yet, above kInOut) and returns it; the
+// kinds are read by every part, so a kind is added before any network
+// that uses it is read.
+const EquipType& AddEquipKind(const EquipType& kind);
+
+// The kind of a code, or null for kNoType and any code no kind has.
+const EquipType* FindEquipType(Int16 code);
+
+// The kinds with a law in the compiler's grouping order.
+std::vector<const EquipType*> GroupOrder();
+
+// Whether items of type code have a law (and so a status); false for an
+// inlet/outlet and a code no type has.
+inline bool HasLaw(Int16 code) {
+  const EquipType* t = FindEquipType(code);
+  return t && t->law != EquipLaw::kNone;
+}
+
+// The pressure difference the listings show for an item of type code from
+// its up and down pressures: minus(down, up), the rise, for a kind that
+// shows a rise, else minus(up, down), the drop. minus takes the values as
+// the listing has them (rounded as shown, or not).
+template <typename Minus>
+double ListedDifference(Int16 code, double up, double down, Minus minus) {
+  const EquipType* t = FindEquipType(code);
+  return t && t->showsRise ? minus(down, up) : minus(up, down);
+}
+inline double ListedDifference(Int16 code, double up, double down) {
+  return ListedDifference(code, up, down, [](double a, double b) { return a - b; });
+}
+
+// "a pipe", "an inlet/outlet"; "a record of no type" for any other code.
+inline std::string KindWithArticle(Int16 code) {
+  const EquipType* t = FindEquipType(code);
+  if (t == nullptr) return "a record of no type";
+  const bool vowel = std::string_view("aeiou").find(t->word.front()) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + std::string(t->word);
+}
+
 // The field words of type code's D<d> (1..5), or "" when it has none.
-constexpr std::string_view FieldWords(Int16 code, int d) {
+inline std::string_view FieldWords(Int16 code, int d) {
   const EquipType* t = FindEquipType(code);
   return t && d >= 1 && d <= 5 ? t->fields[static_cast<std::size_t>(d - 1)].words : std::string_view();
 }
 
 // The type's word ("pipe"), or otherwise for a code no type has.
-constexpr std::string_view TypeWord(Int16 code, std::string_view otherwise) {
+inline std::string_view TypeWord(Int16 code, std::string_view otherwise) {
   const EquipType* t = FindEquipType(code);
   return t ? t->word : otherwise;
 }
@@ -99,6 +213,11 @@ constexpr std::string_view TypeWord(Int16 code, std::string_view otherwise) {
 inline std::string TypeCapsBlank(Int16 code, std::string_view otherwise) {
   const EquipType* t = FindEquipType(code);
   return t ? std::string(t->caps) + ' ' : std::string(otherwise);
+}
+
+// "AT PIPE PA": the equipment by type and name, the name in full.
+inline std::string EquipmentWhereText(const Network& net, int j) {
+  return "AT " + TypeCapsBlank(net.Equip[j].EType, "EQUIPMENT ") + net.Equip[j].EName;
 }
 
 // What is wrong with a value for its limit.

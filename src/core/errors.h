@@ -61,6 +61,16 @@ constexpr std::string_view ErrorMeaning(int number) {
   return "run-time error";
 }
 
+// Text of the kind of an arithmetic failure for its error number.
+inline std::string ArithmeticKindText(std::int16_t number) {
+  switch (number) {
+    case kErrDivisionByZero: return "DIVISION BY ZERO";
+    case kErrOverflow: return "OVERFLOW";
+    case kErrIllegalFunctionCall: return "INVALID OPERATION";
+    default: return "ARITHMETIC ERROR";
+  }
+}
+
 // A run-time failure: its error number and a stable number for the place that
 // raised it (only displayed). Places are numbered per raising site; see
 // core/places.h for the ranges.

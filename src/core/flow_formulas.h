@@ -12,6 +12,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/units.h"
+
 namespace kalvo::law {
 
 // --- Pipe: dP = Q^2 / Conduct, Conduct = ln(CoefB / q^kReExponent + CoefA)^2 x D4.
@@ -32,6 +34,10 @@ inline constexpr double kReynoldsTermConstant = 5.74;
 // D3 is the absolute roughness in ft over the diameter in inches: 12 x D3
 // is the true relative roughness.
 inline constexpr double kRoughnessInPerFt = 12;
+// The pressure of one foot of a liquid of density (lb/ft^3), psi, and the
+// feet of it one psi holds.
+constexpr double PsiPerFt(double density) { return density / units::kSquareInchesPerSquareFoot; }
+constexpr double FtPerPsi(double density) { return units::kSquareInchesPerSquareFoot / density; }
 
 inline double PipeStartFlow(double d) { return kPipeStartFlowPerIn2 * d * d; }
 // D4 = d^5 / PipeLossDivisor(L, rho).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <array>
+#include <cstdint>
 
 #include "core/positions.h"
 #include "core/types.h"
@@ -50,13 +51,22 @@ struct NodeRecord {
   bool operator==(const NodeRecord&) const = default;
 };
 
-// An equipment record: the nine fields a data file stores per item. D1..D5
-// mean what the type makes of them; the solver writes D4 and D5 of a pipe.
+// The status of an item with a law. A closed item carries no flow and
+// stands outside the node equations. Kinds with settings add their states
+// after these.
+enum class ItemStatus : std::uint8_t { kOpen, kClosed };
+// "open", "closed": the JSON network and the results.
+constexpr const char* StatusWord(ItemStatus s) { return s == ItemStatus::kClosed ? "closed" : "open"; }
+
+// An equipment record: the nine fields a data file stores per item, then
+// what only a JSON network holds. D1..D5 mean what the type makes of them;
+// the solver writes D4 and D5 of a pipe.
 struct EquipRecord {
   std::string EName;
   Int16 EType = kNoType;
   std::string UpNode, DnNode;
   double D1 = 0, D2 = 0, D3 = 0, D4 = 0, D5 = 0;
+  ItemStatus Status = ItemStatus::kOpen;
   bool operator==(const EquipRecord&) const = default;
 };
 

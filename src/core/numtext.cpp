@@ -77,6 +77,13 @@ std::string ExponentNumText(double x, int digits) {
   return out;
 }
 
+std::string FigureText(double x) {
+  if (!std::isfinite(x)) return "-";
+  std::string text = NumText(RoundSignificant(x, 4));
+  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
 double RoundSignificant(double x, int digits) {
   if (!std::isfinite(x) || x == 0) return x;
   char buf[64];

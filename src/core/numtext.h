@@ -20,6 +20,11 @@ std::string ExponentNumText(double x, int digits);
 // 0 and values that are not finite as they are.
 double RoundSignificant(double x, int digits);
 
+// A figure in a message: NumText of four significant digits without its
+// leading blank ("180.5", "-3.2", "5.247E-002"); "-" for a value that is
+// not finite. Every message that gives a figure writes it so.
+std::string FigureText(double x);
+
 // x rounded to 15 significant digits: a value computed back from a stored one
 // (the viscosity in centistokes, a pipe's absolute roughness) loses the
 // round-off of the two conversions and shows as it was typed.

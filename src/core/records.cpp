@@ -6,6 +6,8 @@
 
 #include "core/records.h"
 
+#include "core/equipment_types.h"
+
 namespace kalvo {
 
 double FieldValue(const std::string& text, const FilledText& from) {
@@ -90,13 +92,8 @@ void RemoveEquip(Network& net, int k) {
 }
 
 int* TypeCounter(Network& net, Int16 type) {
-  switch (type) {
-    case kPipe: return &net.NumPipes;
-    case kValve: return &net.NumValves;
-    case kPump: return &net.NumPumps;
-    case kInOut: return &net.NumInOut;
-    default: return nullptr;
-  }
+  const EquipType* t = FindEquipType(type);
+  return t && t->counter ? &(net.*(t->counter)) : nullptr;
 }
 
 double HeldViscosity(double density, double centistokes) {

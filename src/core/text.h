@@ -14,6 +14,12 @@ constexpr int Upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 constexpr char Upper(char c) { return static_cast<char>(Upper(static_cast<int>(c))); }
 // c with A..Z made lower case; every other code is left as it is.
 constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// text with a..z made upper case.
+inline std::string UpperText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
 // text with A..Z made lower case.
 inline std::string Lower(std::string_view text) {
   std::string out(text);

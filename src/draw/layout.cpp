@@ -520,7 +520,7 @@ void ReserveMarks(const Scene& s, BoxGrid& taken) {
     taken.Add({x.at.x - h, x.at.y - h, x.at.x + h, x.at.y + h});
   }
   for (const Link& l : s.links) {
-    if (l.type != kPump && l.type != kValve) continue;
+    if (SymbolOf(l.type) == DrawSymbol::kNone) continue;
     MapPoint d;
     const MapPoint m = Along(l.line, 0.5, &d);  // the middle of the line by length, as the symbol is drawn
     taken.Add({m.x - kSymbolRadius - 1, m.y - kSymbolRadius - 1, m.x + kSymbolRadius + 1, m.y + kSymbolRadius + 1});
@@ -537,7 +537,7 @@ bool PlaceItemLabel(Link& l, LabelRoom& room) {
       MapPoint d;
       const MapPoint p = Along(l.line, f, &d);
       const double clearance =
-          std::max((l.type == kPump || l.type == kValve) && f == 0.5 ? kSymbolRadius : 0.0, kArrowHalf) + 1.5;
+          std::max(SymbolOf(l.type) != DrawSymbol::kNone && f == 0.5 ? kSymbolRadius : 0.0, kArrowHalf) + 1.5;
       const double nx = -d.y * (side > 0 ? 1 : -1), ny = d.x * (side > 0 ? 1 : -1);
       const double reach = clearance * std::fabs(side) + std::fabs(nx) * w / 2 + std::fabs(ny) * h / 2;
       const MapPoint c{p.x + nx * reach, p.y + ny * reach};

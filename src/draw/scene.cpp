@@ -63,6 +63,11 @@ double TextWidth(std::size_t chars, double font) { return static_cast<double>(ch
 
 std::string ItemTypeWord(Int16 type) { return std::string(TypeWord(type, "item")); }
 
+DrawSymbol SymbolOf(Int16 type) {
+  const EquipType* t = FindEquipType(type);
+  return t ? t->symbol : DrawSymbol::kNone;
+}
+
 Scene BuildScene(const Network& net, const std::vector<DrawMessage>& messages) {
   Scene s;
   const int equip = EquipCount(net);

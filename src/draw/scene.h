@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/equipment_types.h"
 #include "core/network.h"
 #include "draw/drawing.h"
 
@@ -36,6 +37,7 @@ constexpr double kTileScale = 0.8;     // a tile's scale: 8 pt labels at 6.4 pt
 constexpr double kTileOverlap = 100;   // neighbouring tiles share this much of the map (points)
 constexpr const char* kFont = "Helvetica, Arial, sans-serif";
 constexpr const char* kRefusedColour = "#d55e00";  // vermilion: apart from both scales for every reader
+constexpr const char* kClosedColour = "#9a9a9a";   // grey, dashed: a closed item carries nothing
 
 // A name of the network (code page 437 bytes) as Unicode characters, each
 // byte as the glyph the screen draws (nothing XML cannot hold).
@@ -58,6 +60,8 @@ double TextWidth(std::size_t chars, double font);
 // The type's word in a tooltip and the SVG's data; "item" for a record
 // without a type.
 std::string ItemTypeWord(Int16 type);
+// The symbol of a kind, from the kind table; none for a record of no type.
+DrawSymbol SymbolOf(Int16 type);
 
 struct Box {
   double x0, y0, x1, y1;

@@ -314,8 +314,11 @@ std::string ItemsSvg(const Picture& p) {
   for (const Link& l : s.links) {
     const EquipRecord& e = net.Equip[l.record];
     const double q = net.Item[l.record].Flow;
-    const std::string colour = solved ? p.LineColour(std::fabs(q)) : std::string("#555555");
-    const double lwd = solved ? p.LineWidth(std::fabs(q)) : 2;
+    // A closed item is drawn dashed, in grey, whatever the flows.
+    const bool closed = e.Status == ItemStatus::kClosed;
+    const std::string colour =
+        closed ? std::string(kClosedColour) : solved ? p.LineColour(std::fabs(q)) : std::string("#555555");
+    const double lwd = solved && !closed ? p.LineWidth(std::fabs(q)) : 2;
     std::string tip = ItemTypeWord(e.EType) + " " + Utf8(Chars(e.EName));
     if (e.EType == kInOut) {
       tip += "\nat node " + Utf8(Chars(e.DnNode));
@@ -327,6 +330,7 @@ std::string ItemsSvg(const Picture& p) {
       tip += "\nflow " + ValueText(u.Flow(q), u.Decimals(2, units::Quantity::kFlow), u.FlowUnit());
       if (e.EType == kInOut) tip += q >= 0 ? " (leaving the network)" : " (entering the network)";
     }
+    if (closed) tip += "\nclosed";
     if (l.marked) tip += "\nnamed by the compiler's messages";
     o += "<g class=\"item\" data-name=\"" + NameXml(e.EName) + "\" data-type=\"" + ItemTypeWord(e.EType) + "\"><title>" +
          Xml(tip) + "</title>";
@@ -337,27 +341,29 @@ std::string ItemsSvg(const Picture& p) {
            C(lwd + 7) + "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>";
     }
     o += "<polyline class=\"line\" points=\"" + pts + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" + C(lwd) +
-         "\" stroke-linejoin=\"round\"" + (e.EType == kInOut ? " stroke-dasharray=\"3 2\"" : "") + "/>";
+         "\" stroke-linejoin=\"round\"" +
+         (closed ? " stroke-dasharray=\"6 4\"" : e.EType == kInOut ? " stroke-dasharray=\"3 2\"" : "") + "/>";
     MapPoint d;
     const MapPoint m = Along(l.line, 0.5, &d);
     const MapPoint nrm{-d.y, d.x};
     auto pt = [&](double along, double across) { return MapPoint{m.x + d.x * along + nrm.x * across, m.y + d.y * along + nrm.y * across}; };
-    if (e.EType == kPump) {
+    const DrawSymbol symbol = SymbolOf(e.EType);
+    if (symbol == DrawSymbol::kPump) {
       const double r = kSymbolRadius;
       o += "<circle cx=\"" + C(m.x) + "\" cy=\"" + C(m.y) + "\" r=\"" + C(r) + "\" fill=\"white\" stroke=\"#222\" stroke-width=\"1.3\"/>";
       // Long and narrow, so that its point reads at any angle.
       o += "<polygon points=\"" + Polygon({pt(-0.55 * r, -0.42 * r), pt(-0.55 * r, 0.42 * r), pt(0.8 * r, 0)}) +
            "\" fill=\"#222\"/>";
-    } else if (e.EType == kValve) {
+    } else if (symbol == DrawSymbol::kValve) {
       const double r = kSymbolRadius;
       o += "<polygon points=\"" + Polygon({pt(-r, -0.7 * r), pt(-r, 0.7 * r), pt(r, -0.7 * r), pt(r, 0.7 * r)}) +
            "\" fill=\"white\" stroke=\"#222\" stroke-width=\"1.3\" stroke-linejoin=\"round\"/>";
     }
-    if (solved && q != 0 && e.EType != kPump) {
+    if (solved && q != 0 && !closed && symbol != DrawSymbol::kPump) {
       // An arrowhead in the direction of flow, clear of the symbol.
       const double toward = TowardB(net, l) > 0 ? 1 : -1;
       MapPoint ad;
-      const MapPoint am = Along(l.line, e.EType == kValve ? (toward > 0 ? 0.78 : 0.22) : 0.5, &ad);
+      const MapPoint am = Along(l.line, symbol == DrawSymbol::kValve ? (toward > 0 ? 0.78 : 0.22) : 0.5, &ad);
       const double a = 3 + lwd;
       const MapPoint dd{ad.x * toward, ad.y * toward}, nn{-dd.y, dd.x};
       o += "<polygon class=\"arrow\" points=\"" +

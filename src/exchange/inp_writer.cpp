@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/equipment_types.h"
 #include "core/flow_formulas.h"
 #include "core/numtext.h"
 #include "core/text.h"
@@ -73,7 +74,10 @@ namespace kalvo {
 
 namespace {
 
+// EPANET's own constants (its gpm per cfs and its gravity), not the exact ones:
+// its heads are computed with these.
 constexpr double kGpmPerCfs = 448.831;
+constexpr double kEpanetGravity = 32.2;  // ft/s^2
 constexpr double kEpanetWaterNu = 1.1E-5;  // ft^2/s
 constexpr double kTcvConstant = 0.02517;
 constexpr double kValveDiameterIn = 12;
@@ -83,8 +87,8 @@ constexpr int kPumpSamples = 40;  // the coarsest sampling: intervals of 0.05 R 
 constexpr int kMaxPumpSamples = 40 << 12;
 constexpr std::size_t kMaxId = 31;
 
-const double kLengthFactor = 144 * law::kPipeLossConstant * 4 / (kLn10 * kLn10) * kGpmPerCfs * kGpmPerCfs * 32.2 *
-                             kPi * kPi / 8 / std::pow(12.0, 5);
+const double kLengthFactor = units::kSquareInchesPerSquareFoot * law::kPipeLossConstant * 4 / (kLn10 * kLn10) * kGpmPerCfs * kGpmPerCfs * kEpanetGravity *
+                             kPi * kPi / 8 / std::pow(units::kInchesPerFoot, 5);
 
 std::string Num(double x) { return ShortestNumber(x); }
 
@@ -188,6 +192,8 @@ void CheckData(const Network& net) {
         if (!Finite(net.Equip[j].D1)) Refuse("inlet/outlet pressure is not a number" + at);
         break;
       default:
+        // A kind of the table that has no row here.
+        if (const EquipType* t = FindEquipType(net.Equip[j].EType)) Refuse(KindWithArticle(t->code) + " has no EPANET link" + at);
         Refuse("equipment without a type" + at);
     }
   }
@@ -214,7 +220,7 @@ class NodeRecords {
 
 // Flow and head samples of pump j's curve (gpm, ft), heads strictly falling.
 std::vector<std::pair<double, double>> PumpCurve(const Network& net, int j, bool solved) {
-  const double ftPerPsi = 144 / net.Liquid.Density;
+  const double ftPerPsi = law::FtPerPsi(net.Liquid.Density);
   std::vector<double> flows = PumpSampleFlows(net, j);
   if (solved && net.Item[j].Flow > 0 && Finite(net.Item[j].Flow)) {
     const double q = net.Item[j].Flow;
@@ -281,6 +287,164 @@ bool IsValidInpId(std::string_view name) {
   return true;
 }
 
+namespace {
+
+// The export under way: the network, its IDs and the text so far.
+struct InpText {
+  const Network& net;
+  bool solved;
+  InpExport& ex;
+  std::string& o;
+  std::pair<std::string, std::string> EndIds(int j) const {
+    return {ex.nodeId[net.Comp.UpNodeNo[j]], ex.nodeId[net.Comp.DnNodeNo[j]]};
+  }
+};
+
+// Each kind's row in its section of links, with the section's heading.
+// Closed pipes say so in their row; closed pumps and valves in [STATUS].
+void PipeRow(const InpText& t, int j) {
+  const EquipRecord& e = t.net.Equip[j];
+  const auto [up, dn] = t.EndIds(j);
+  const std::string item = Escaped(e.EName);
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(Checked(e.D2 * kLengthFactor, "pipe length", item)), Num(e.D1),
+             Num(Checked(1000 * e.D3 * e.D1, "pipe roughness", item)), "0",
+             e.Status == ItemStatus::kClosed ? "Closed" : "Open"});
+}
+
+void PumpRow(const InpText& t, int j) {
+  const auto [up, dn] = t.EndIds(j);
+  Line(t.o, {t.ex.linkId[j], up, dn, "HEAD", t.ex.linkId[j]});
+}
+
+void ValveRow(const InpText& t, int j) {
+  const double cv = t.net.Equip[j].D1;
+  const double k = units::kSquareInchesPerSquareFoot * kGpmPerCfs * kGpmPerCfs /
+                   (law::kValveReferenceDensity * kTcvConstant * cv * cv) *
+                   std::pow(kValveDiameterIn / units::kInchesPerFoot, 4);
+  const auto [up, dn] = t.EndIds(j);
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(kValveDiameterIn), "TCV",
+             Num(Checked(k, "valve loss coefficient", Escaped(t.net.Equip[j].EName))), "0"});
+}
+
+struct InpLinkSection {
+  EquipLaw law;
+  const char* heading;
+  void (*row)(const InpText&, int j);
+};
+constexpr InpLinkSection kLinkSections[] = {
+    {EquipLaw::kPipe, "\n[PIPES]\n;ID Node1 Node2 Length(ft) Diameter(in) Roughness(mft) MinorLoss Status\n", PipeRow},
+    {EquipLaw::kPump, "\n[PUMPS]\n;ID Node1 Node2 Parameters\n", PumpRow},
+    {EquipLaw::kValve, "\n[VALVES]\n;ID Node1 Node2 Diameter(in) Type Setting MinorLoss\n", ValveRow},
+};
+
+bool Follows(const Network& net, int j, EquipLaw law) {
+  const EquipType* t = FindEquipType(net.Equip[j].EType);
+  return t && t->law == law;
+}
+
+void WriteTitle(const InpText& t) {
+  const Network& net = t.net;
+  std::string& o = t.o;
+  o += "[TITLE]\n";
+  o += "KALVO liquid piping network, " + std::to_string(net.NumEquip) + " items on " +
+       std::to_string(net.Comp.NumCompNodes) + " nodes\n";
+  o += "Differs: pipe friction held at flow D5 (Re 4999.28) in KALVO below it\n";
+  o += "Differs: pump curve linear between samples, within " + Num(kPumpCurveTolerancePsi) + " psi of KALVO's\n";
+  o += "Differs: Re exponent .9000001 in KALVO, .9 here; pumps never run backwards\n";
+  o += "Valves: TCV of 12 in whose loss coefficient gives KALVO's Cv law\n";
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (!Follows(net, j, EquipLaw::kPump)) continue;
+    int intervals = 0;
+    PumpSampleFlows(net, j, &intervals);
+    o += "Pump " + t.ex.linkId[j] + ": curve sampled every " + Num(2 * net.Equip[j].D5 / intervals) + " gpm (2 R / " +
+         std::to_string(intervals) + ") from 0 to 2 R" + (t.solved ? ", and at its operating point" : "") + "\n";
+  }
+  if (!t.ex.substitutes.empty()) {
+    o += "\n; IDs that stand in for names EPANET refuses (KALVO name -> ID):\n";
+    for (const InpSubstitute& s : t.ex.substitutes) {
+      o += std::string("; ") + (s.kind == InpSubstitute::kNode ? "node" : "link") + " \"" +
+           Escaped(s.name) + "\" -> " + s.id + "\n";
+    }
+  }
+}
+
+void WriteNodes(const InpText& t, const Table<int>& record) {
+  const Network& net = t.net;
+  t.o += "\n[JUNCTIONS]\n;ID Elevation(ft) Demand(gpm)\n";
+  for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
+    const int m = record[n];
+    Line(t.o, {t.ex.nodeId[n], Num(net.Node[m].NodeElev), Num(net.Node[m].NetFlow)});
+  }
+  const double ftPerPsi = law::FtPerPsi(net.Liquid.Density);
+  t.o += "\n[RESERVOIRS]\n;ID Head(ft)\n";
+  for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
+    for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
+      if (net.Equip[j].EType == kInOut && net.Equip[j].DnNode == net.Comp.NodeTab[n]) {
+        Line(t.o, {t.ex.nodeId[n], Num(Checked(net.Node[record[n]].NodeElev + net.Equip[j].D1 * ftPerPsi,
+                                               "reservoir head", Escaped(net.Equip[j].EName)))});
+        break;
+      }
+    }
+  }
+}
+
+void WriteLinks(const InpText& t) {
+  const Network& net = t.net;
+  for (const InpLinkSection& section : kLinkSections) {
+    t.o += section.heading;
+    for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+      if (Follows(net, j, section.law)) section.row(t, j);
+    }
+  }
+  bool status = false;
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (net.Equip[j].Status != ItemStatus::kClosed || Follows(net, j, EquipLaw::kPipe)) continue;
+    if (!status) t.o += "\n[STATUS]\n;ID Status\n";
+    status = true;
+    Line(t.o, {t.ex.linkId[j], "Closed"});
+  }
+  t.o += "\n[CURVES]\n;ID Flow(gpm) Head(ft)\n";
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (!Follows(net, j, EquipLaw::kPump)) continue;
+    for (const auto& [q, h] : PumpCurve(net, j, t.solved)) Line(t.o, {t.ex.linkId[j], Num(q), Num(h)});
+  }
+}
+
+void WriteMap(const InpText& t, const InpMap& map) {
+  const Network& net = t.net;
+  t.o += "\n[COORDINATES]\n;Node X-Coord Y-Coord\n";
+  const std::map<std::string, InpPoint> at(map.nodes.begin(), map.nodes.end());
+  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
+    const auto it = at.find(net.Comp.NodeTab[n]);
+    if (it != at.end()) Line(t.o, {t.ex.nodeId[n], Num(it->second.x), Num(it->second.y)});
+  }
+  t.o += "\n[VERTICES]\n;Link X-Coord Y-Coord\n";
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (static_cast<std::size_t>(j) >= map.vertices.size()) continue;
+    for (const InpPoint& p : map.vertices[j]) Line(t.o, {t.ex.linkId[j], Num(p.x), Num(p.y)});
+  }
+}
+
+void WriteOptions(const InpText& t) {
+  const double rho = t.net.Liquid.Density;
+  const double sg = rho / (units::kSquareInchesPerSquareFoot * kInpPsiPerFt);
+  const double nu = 48 * t.net.Liquid.Viscosity / (kGpmPerCfs * kPi * law::kReynoldsConstant * rho);
+  // EPANET reads a viscosity above 1E-3 as relative to water, below as ft^2/s.
+  const double viscosity = nu / kEpanetWaterNu > 1E-3 ? nu / kEpanetWaterNu : nu;
+  std::string& o = t.o;
+  o += "\n[OPTIONS]\n";
+  o += "UNITS GPM\nHEADLOSS D-W\n";
+  o += "SPECIFIC GRAVITY " + Num(Checked(sg, "the liquid's specific gravity", "")) + "\n";
+  o += "VISCOSITY " + Num(Checked(viscosity, "the liquid's viscosity", "")) + "\n";
+  o += "TRIALS 500\nACCURACY 0.00001\nHEADERROR 0.00001\nFLOWCHANGE 0.00001\nUNBALANCED STOP\n";
+  o += "DEMAND MULTIPLIER 1\n";
+  o += "\n[TIMES]\nDURATION 0\n";
+  o += "\n[REPORT]\nSTATUS NO\nSUMMARY NO\n";
+  o += "\n[END]\n";
+}
+
+}  // namespace
+
 InpExport ExportInp(const Network& net, bool solved, const InpMap* map) {
   CheckData(net);
   InpExport ex;
@@ -299,114 +463,12 @@ InpExport ExportInp(const Network& net, bool solved, const InpMap* map) {
   for (int n = 1; n <= net.Comp.NumCompNodes; ++n) ex.nodeId[n] = nodes.Assign(net.Comp.NodeTab[n], ex.substitutes);
   for (int j = 1; j <= net.NumEquip; ++j) ex.linkId[j] = links.Assign(net.Equip[j].EName, ex.substitutes);
 
-  const double rho = net.Liquid.Density;
-  const double ftPerPsi = 144 / rho;
-  const double sg = rho / (144 * kInpPsiPerFt);
-  const double nu = 48 * net.Liquid.Viscosity / (kGpmPerCfs * kPi * law::kReynoldsConstant * rho);
-  // EPANET reads a viscosity above 1E-3 as relative to water, below as ft^2/s.
-  const double viscosity = nu / kEpanetWaterNu > 1E-3 ? nu / kEpanetWaterNu : nu;
-
-  std::string& o = ex.text;
-  o += "[TITLE]\n";
-  o += "KALVO liquid piping network, " + std::to_string(net.NumEquip) + " items on " +
-       std::to_string(net.Comp.NumCompNodes) + " nodes\n";
-  o += "Differs: pipe friction held at flow D5 (Re 4999.28) in KALVO below it\n";
-  o += "Differs: pump curve linear between samples, within " + Num(kPumpCurveTolerancePsi) + " psi of KALVO's\n";
-  o += "Differs: Re exponent .9000001 in KALVO, .9 here; pumps never run backwards\n";
-  o += "Valves: TCV of 12 in whose loss coefficient gives KALVO's Cv law\n";
-  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (net.Equip[j].EType != kPump) continue;
-    int intervals = 0;
-    PumpSampleFlows(net, j, &intervals);
-    o += "Pump " + ex.linkId[j] + ": curve sampled every " + Num(2 * net.Equip[j].D5 / intervals) + " gpm (2 R / " +
-         std::to_string(intervals) + ") from 0 to 2 R" + (solved ? ", and at its operating point" : "") + "\n";
-  }
-  if (!ex.substitutes.empty()) {
-    o += "\n; IDs that stand in for names EPANET refuses (KALVO name -> ID):\n";
-    for (const InpSubstitute& s : ex.substitutes) {
-      o += std::string("; ") + (s.kind == InpSubstitute::kNode ? "node" : "link") + " \"" +
-           Escaped(s.name) + "\" -> " + s.id + "\n";
-    }
-  }
-
-  o += "\n[JUNCTIONS]\n;ID Elevation(ft) Demand(gpm)\n";
-  for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
-    const int m = record[n];
-    Line(o, {ex.nodeId[n], Num(net.Node[m].NodeElev), Num(net.Node[m].NetFlow)});
-  }
-
-  o += "\n[RESERVOIRS]\n;ID Head(ft)\n";
-  for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
-    for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
-      if (net.Equip[j].EType == kInOut && net.Equip[j].DnNode == net.Comp.NodeTab[n]) {
-        Line(o, {ex.nodeId[n], Num(Checked(net.Node[record[n]].NodeElev + net.Equip[j].D1 * ftPerPsi, "reservoir head",
-                                           Escaped(net.Equip[j].EName)))});
-        break;
-      }
-    }
-  }
-
-  auto endIds = [&](int j) {
-    return std::pair<std::string, std::string>(ex.nodeId[net.Comp.UpNodeNo[j]], ex.nodeId[net.Comp.DnNodeNo[j]]);
-  };
-
-  o += "\n[PIPES]\n;ID Node1 Node2 Length(ft) Diameter(in) Roughness(mft) MinorLoss Status\n";
-  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (net.Equip[j].EType != kPipe) continue;
-    const double d = net.Equip[j].D1;
-    const auto [up, dn] = endIds(j);
-    const std::string item = Escaped(net.Equip[j].EName);
-    Line(o, {ex.linkId[j], up, dn, Num(Checked(net.Equip[j].D2 * kLengthFactor, "pipe length", item)), Num(d),
-             Num(Checked(1000 * net.Equip[j].D3 * d, "pipe roughness", item)), "0", "Open"});
-  }
-
-  o += "\n[PUMPS]\n;ID Node1 Node2 Parameters\n";
-  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (net.Equip[j].EType != kPump) continue;
-    const auto [up, dn] = endIds(j);
-    Line(o, {ex.linkId[j], up, dn, "HEAD", ex.linkId[j]});
-  }
-
-  o += "\n[VALVES]\n;ID Node1 Node2 Diameter(in) Type Setting MinorLoss\n";
-  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (net.Equip[j].EType != kValve) continue;
-    const double cv = net.Equip[j].D1;
-    const double k = 144 * kGpmPerCfs * kGpmPerCfs / (law::kValveReferenceDensity * kTcvConstant * cv * cv) *
-                     std::pow(kValveDiameterIn / 12, 4);
-    const auto [up, dn] = endIds(j);
-    Line(o, {ex.linkId[j], up, dn, Num(kValveDiameterIn), "TCV",
-             Num(Checked(k, "valve loss coefficient", Escaped(net.Equip[j].EName))), "0"});
-  }
-
-  o += "\n[CURVES]\n;ID Flow(gpm) Head(ft)\n";
-  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (net.Equip[j].EType != kPump) continue;
-    for (const auto& [q, h] : PumpCurve(net, j, solved)) Line(o, {ex.linkId[j], Num(q), Num(h)});
-  }
-
-  if (map != nullptr) {
-    o += "\n[COORDINATES]\n;Node X-Coord Y-Coord\n";
-    const std::map<std::string, InpPoint> at(map->nodes.begin(), map->nodes.end());
-    for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
-      const auto it = at.find(net.Comp.NodeTab[n]);
-      if (it != at.end()) Line(o, {ex.nodeId[n], Num(it->second.x), Num(it->second.y)});
-    }
-    o += "\n[VERTICES]\n;Link X-Coord Y-Coord\n";
-    for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-      if (static_cast<std::size_t>(j) >= map->vertices.size()) continue;
-      for (const InpPoint& at : map->vertices[j]) Line(o, {ex.linkId[j], Num(at.x), Num(at.y)});
-    }
-  }
-
-  o += "\n[OPTIONS]\n";
-  o += "UNITS GPM\nHEADLOSS D-W\n";
-  o += "SPECIFIC GRAVITY " + Num(Checked(sg, "the liquid's specific gravity", "")) + "\n";
-  o += "VISCOSITY " + Num(Checked(viscosity, "the liquid's viscosity", "")) + "\n";
-  o += "TRIALS 500\nACCURACY 0.00001\nHEADERROR 0.00001\nFLOWCHANGE 0.00001\nUNBALANCED STOP\n";
-  o += "DEMAND MULTIPLIER 1\n";
-  o += "\n[TIMES]\nDURATION 0\n";
-  o += "\n[REPORT]\nSTATUS NO\nSUMMARY NO\n";
-  o += "\n[END]\n";
+  const InpText t{net, solved, ex, ex.text};
+  WriteTitle(t);
+  WriteNodes(t, record);
+  WriteLinks(t);
+  if (map != nullptr) WriteMap(t, *map);
+  WriteOptions(t);
   return ex;
 }
 

@@ -15,12 +15,6 @@ namespace kalvo {
 
 namespace {
 
-std::string UpperText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
-
 std::uint8_t AttributesOf(const std::string& name, const struct stat& st) {
   std::uint8_t a = 0;
   if (S_ISDIR(st.st_mode)) a |= kAttrDirectory;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/equipment_types.h"
 #include "core/numtext.h"
 
 namespace kalvo {
@@ -21,12 +22,10 @@ double GaugeAt(const Network& net, int n) {
 std::string RoundedText(double x) { return NumText(FloorTenth(x)); }
 
 
+// A code no kind has takes the pipes' title.
 std::string EquipmentTitle(int type) {
-  switch (type) {
-    case kValve: return " [ VALVE RESULTS ] ";
-    case kPump: return " [ PUMP RESULTS ] ";
-    default: return " [ PIPING RESULTS ] ";
-  }
+  const EquipType* t = FindEquipType(static_cast<Int16>(type));
+  return std::string(t && !t->listingTitle.empty() ? t->listingTitle : FindEquipType(kPipe)->listingTitle);
 }
 
 }  // namespace
@@ -48,7 +47,7 @@ ResultsListing EquipmentResultsListing(const Network& net, int type, const Listi
         {35, NumText(up)},
         {47, net.Equip[i].DnNode},
         {55, NumText(down)},
-        {66, NumText(type == kPump ? ShownDifference(down, up) : ShownDifference(up, down))},
+        {66, NumText(ListedDifference(type, up, down, ShownDifference))},
     });
   }
   return list;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/equipment_types.h"
+#include "core/flow_formulas.h"
 #include "core/numtext.h"
 #include "core/text.h"
 
@@ -149,13 +150,10 @@ double ShownGauge(const Network& net, int node) {
   return FloorTenth(NodeGaugePressure(net, SlotOrZero(net, node)));
 }
 
+// The counter of a kind a data file holds (the printed sections are theirs).
 int TypeCount(const Network& net, Int16 type) {
-  switch (type) {
-    case kPipe: return net.NumPipes;
-    case kValve: return net.NumValves;
-    case kPump: return net.NumPumps;
-    default: return net.NumInOut;
-  }
+  const EquipType* t = FindEquipType(type);
+  return t && t->counter ? net.*(t->counter) : 0;
 }
 
 // A listing's section of one equipment type, under its heading.
@@ -182,14 +180,12 @@ void PrintTypeSections(ReportWriter& w, const Network& net, std::span<const Type
 // ---- Data listing -------------------------------------------------------
 
 // A type's capitals as the type table has them ("PIPE", "IN/OUTLET").
-constexpr std::string_view Caps(Int16 type) { return FindEquipType(type)->caps; }
+std::string_view Caps(Int16 type) { return FindEquipType(type)->caps; }
 // A section's title: the type's capitals and what the section holds.
 std::string Titled(Int16 type, std::string_view what) { return std::string(Caps(type)) + ' ' + std::string(what); }
 // "INLET/OUTLET FLOWRATES": the type's word in capitals.
 std::string WordTitled(Int16 type, std::string_view what) {
-  std::string word(FindEquipType(type)->word);
-  for (char& c : word) c = Upper(c);
-  return word + ' ' + std::string(what);
+  return UpperText(FindEquipType(type)->word) + ' ' + std::string(what);
 }
 
 const Heading kLiquidHeading{
@@ -235,8 +231,7 @@ void PrintDataRow(PrintOutput& out, const Network& net, int i) {
       NamesAt(out, e, 10, 20, 30);
       NumberAt(out, 40, e.D1);
       NumberAt(out, 50, e.D2);
-      // D3 is stored per inch of diameter; the ratio is 12 * D3.
-      TextAt(out, 62, ClippedNumText(12 * e.D3, 9));
+      TextAt(out, 62, ClippedNumText(law::PipeRelativeRoughness(e.D3), 9));
       break;
     case kValve:
       NamesAt(out, e, 10, 20, 30);
@@ -302,7 +297,7 @@ void PrintResultsRow(PrintOutput& out, const Network& net, int i) {
   } else {
     const double up = ShownGauge(net, net.Comp.UpNodeNo[i]);
     // Pipes and valves show the pressure drop, pumps the pressure rise.
-    const double diff = net.Equip[i].EType == kPump ? ShownDifference(down, up) : ShownDifference(up, down);
+    const double diff = ListedDifference(net.Equip[i].EType, up, down, ShownDifference);
     NameAt(out, 5, net.Equip[i].EName);
     NumberAt(out, 15, FloorTenth(net.Item[i].Flow));
     NameAt(out, 30, net.Equip[i].UpNode + " =");

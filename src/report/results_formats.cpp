@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -61,13 +62,16 @@ constexpr Column kNodeName{"name", Quantity::kNone}, kElevation{"elevation", Qua
 // the type table names them. A pipe's D3 holds the absolute roughness in ft
 // per inch of diameter; in its place stand the absolute roughness and the
 // relative roughness the law uses.
-constexpr auto kFieldColumns = [] {
-  std::array<std::array<Column, 5>, kEquipTypes.size()> c{};
-  for (std::size_t t = 0; t < kEquipTypes.size(); ++t) {
-    for (std::size_t d = 0; d < 5; ++d) c[t][d] = {kEquipTypes[t].fields[d].meaning, kEquipTypes[t].fields[d].quantity};
+// Made once per kind: the CSV finds a cell's column by its address.
+const std::array<Column, 5>& FieldColumns(const EquipType& type) {
+  static std::deque<std::pair<const EquipType*, std::array<Column, 5>>> made;
+  for (const auto& [kind, columns] : made) {
+    if (kind == &type) return columns;
   }
-  return c;
-}();
+  std::array<Column, 5> columns{};
+  for (std::size_t d = 0; d < 5; ++d) columns[d] = {type.fields[d].meaning, type.fields[d].quantity};
+  return made.emplace_back(&type, columns).second;
+}
 constexpr Column kRoughnessFt{"roughness", Quantity::kLength}, kRoughness{"relative_roughness", Quantity::kNone};
 bool IsPipeRoughness(const EquipType& type, std::size_t d) { return type.code == kPipe && d == 2; }
 
@@ -81,20 +85,22 @@ constexpr Column kVelocity{"velocity", Quantity::kVelocity}, kReynolds{"reynolds
 
 // The CSV's equipment columns after the common ones: the data fields by
 // type in table order, then the design figures.
+// Made again only when a kind has been added since.
 const std::vector<const Column*>& EquipmentColumns() {
-  static const std::vector<const Column*> columns = [] {
-    std::vector<const Column*> c;
-    for (std::size_t t = 0; t < kEquipTypes.size(); ++t) {
-      for (std::size_t d = 0; d < 5; ++d) {
-        if (kEquipTypes[t].fields[d].shown) c.push_back(&kFieldColumns[t][d]);
-        if (IsPipeRoughness(kEquipTypes[t], d)) c.insert(c.end(), {&kRoughnessFt, &kRoughness});
-      }
+  static std::vector<const Column*> c;
+  static std::size_t kinds = 0;
+  if (kinds == EquipKinds().size()) return c;
+  kinds = EquipKinds().size();
+  c.clear();
+  for (const EquipType& t : EquipKinds()) {
+    for (std::size_t d = 0; d < 5; ++d) {
+      if (t.fields[d].shown) c.push_back(&FieldColumns(t)[d]);
+      if (IsPipeRoughness(t, d)) c.insert(c.end(), {&kRoughnessFt, &kRoughness});
     }
-    c.insert(c.end(), {&kVelocity, &kReynolds, &kFriction, &kLossHead100, &kLossPressure100, &kLowFlow,
-                       &kValveLossPressure, &kValveLossHead, &kPumpHead, &kPumpPower, &kRatedFraction});
-    return c;
-  }();
-  return columns;
+  }
+  c.insert(c.end(), {&kVelocity, &kReynolds, &kFriction, &kLossHead100, &kLossPressure100, &kLowFlow,
+                     &kValveLossPressure, &kValveLossHead, &kPumpHead, &kPumpPower, &kRatedFraction});
+  return c;
 }
 
 struct NodeRow {
@@ -115,11 +121,10 @@ std::vector<Field> DataFields(const Network& net, int j) {
   const EquipRecord& e = net.Equip[j];
   const EquipType* type = FindEquipType(e.EType);
   if (!type) return {};
-  const auto t = static_cast<std::size_t>(type - kEquipTypes.data());
   const double values[] = {e.D1, e.D2, e.D3, e.D4, e.D5};
   std::vector<Field> fields;
   for (std::size_t d = 0; d < 5; ++d) {
-    if (type->fields[d].shown) fields.push_back({&kFieldColumns[t][d], values[d]});
+    if (type->fields[d].shown) fields.push_back({&FieldColumns(*type)[d], values[d]});
     if (IsPipeRoughness(*type, d)) {
       fields.insert(fields.end(), {{&kRoughnessFt, e.D3 * e.D1}, {&kRoughness, law::kRoughnessInPerFt * e.D3}});
     }
@@ -160,6 +165,7 @@ struct EquipRow {
   double flow;
   std::optional<double> upPressure, downPressure, deltaP;
   std::vector<Field> data;
+  std::string status{};  // "open" or "closed" for an item with a law, else empty
 };
 
 std::optional<double> PressureAt(const Network& net, int n) {
@@ -172,13 +178,13 @@ EquipRow EquipAt(const Network& net, int j) {
                NameUtf8(net.Equip[j].UpNode),
                NameUtf8(net.Equip[j].DnNode), net.Item[j].Flow, {}, {}, {},
                DataFields(net, j)};
+  if (HasLaw(net.Equip[j].EType)) row.status = StatusWord(net.Equip[j].Status);
   row.downPressure = PressureAt(net, net.Comp.DnNodeNo[j]);
   if (net.Equip[j].EType != kInOut) {
     row.upPressure = PressureAt(net, net.Comp.UpNodeNo[j]);
     if (row.upPressure && row.downPressure) {
       // A drop for pipes and valves, a rise for pumps, as the listings show.
-      row.deltaP = net.Equip[j].EType == kPump ? *row.downPressure - *row.upPressure
-                                         : *row.upPressure - *row.downPressure;
+      row.deltaP = ListedDifference(net.Equip[j].EType, *row.upPressure, *row.downPressure);
     }
   }
   return row;
@@ -482,12 +488,13 @@ void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& 
                                      {54, LabelOf(Quantity::kGaugePressure, s)},
                                      {66, LabelOf(Quantity::kPressureDiff, s)}};
   std::string& out = sink.text;
-  AppendListing(out, EquipmentResultsListing(net, kPipe, scale), equipmentUnits);
-  sink.Spill();
-  AppendListing(out, EquipmentResultsListing(net, kValve, scale), equipmentUnits);
-  sink.Spill();
-  AppendListing(out, EquipmentResultsListing(net, kPump, scale), equipmentUnits);
-  sink.Spill();
+  // A listing for each kind that has one, as the screens' results menu
+  // lists them (pipes, valves, pumps), then any kind added.
+  for (const EquipType& kind : EquipKinds()) {
+    if (kind.listingTitle.empty()) continue;
+    AppendListing(out, EquipmentResultsListing(net, kind.code, scale), equipmentUnits);
+    sink.Spill();
+  }
   AppendListing(out, InOutResultsListing(net, scale),
                 {{32, LabelOf(Quantity::kFlow, s)}, {52, LabelOf(Quantity::kGaugePressure, s)}});
   sink.Spill();
@@ -566,6 +573,7 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     w.Member("type", std::move(r.type));
     w.Member("up_node", std::move(r.up));
     w.Member("down_node", std::move(r.down));
+    if (!r.status.empty()) w.Member("status", std::move(r.status));
     w.Member(key(kFlow), value(kFlow, r.flow));
     w.Member(key(kUpPressure), optional(kUpPressure, r.upPressure));
     w.Member(key(kDownPressure), optional(kDownPressure, r.downPressure));
@@ -614,6 +622,8 @@ void WriteResultsCsv(TextSink& sink, const Network& net, const ResultsOptions& o
     header.push_back(c->Key(s));
   }
   for (const Column* c : EquipmentColumns()) header.push_back(c->Key(s));
+  // Last, so that the columns before it keep their places.
+  header.emplace_back("status");
   CsvLine(out, header);
   for (int i = 1; i <= EquipCount(net); ++i) {
     const EquipRow r = EquipAt(net, i);
@@ -635,6 +645,7 @@ void WriteResultsCsv(TextSink& sink, const Network& net, const ResultsOptions& o
       }
       fields.push_back(cell);
     }
+    fields.push_back(r.status);
     CsvLine(out, fields);
     sink.Spill();
   }

@@ -3,19 +3,15 @@
 #include <cmath>
 
 #include "core/numtext.h"
+#include "core/units.h"
 
 namespace kalvo {
 
 namespace {
 
 // Absolute pressure: the gauge pressure plus one atmosphere.
-constexpr double kAtmosphere = 14.696;
+double AbsolutePressure(const Network& net, int n) { return NodeGaugePressure(net, n) + units::kAtmospherePsi; }
 
-double AbsolutePressure(const Network& net, int n) { return NodeGaugePressure(net, n) + kAtmosphere; }
-
-// A figure in a warning: four significant digits, as the screens' status
-// lines show an error ("180.5", "5.247E-002").
-std::string Figure(double x) { return NumText(RoundSignificant(x, 4)); }
 
 }  // namespace
 
@@ -25,6 +21,8 @@ std::vector<RunWarning> RunWarnings(const Network& net) {
     if (AbsolutePressure(net, n) < 0) warnings.push_back({WarningKind::kLowPressure, n});
   }
   for (int j = 1; j <= RecordCount(net.Comp.NumFlowItems, net.Equip); ++j) {
+    // A closed item's flow is 0 by its status, not by the network.
+    if (net.Equip[j].Status == ItemStatus::kClosed) continue;
     const double q = net.Item[j].Flow;
     if (net.Equip[j].EType == kPump) {
       if (q < 0) {
@@ -61,16 +59,16 @@ std::string WarningText(const Network& net, const RunWarning& warning) {
   switch (warning.kind) {
     case WarningKind::kLowPressure:
       // The pressure is below 0: its figure starts with its sign.
-      return "node " + name + " is at " + Figure(AbsolutePressure(net, r)) +
+      return "node " + name + " is at " + FigureText(AbsolutePressure(net, r)) +
              " psia, below 0: the liquid cannot be there, the answer is not physical";
     case WarningKind::kPumpReverse:
-      return "pump " + name + " runs backwards (" + Figure(net.Item[r].Flow) + " gpm)";
+      return "pump " + name + " runs backwards (" + FigureText(net.Item[r].Flow) + " gpm)";
     case WarningKind::kPumpRange:
-      return "pump " + name + " runs at" + Figure(net.Item[r].Flow) + " gpm, beyond its curve (0 to" +
-             Figure(1.5 * net.Equip[r].D5) + " gpm)";
+      return "pump " + name + " runs at " + FigureText(net.Item[r].Flow) + " gpm, beyond its curve (0 to " +
+             FigureText(1.5 * net.Equip[r].D5) + " gpm)";
     case WarningKind::kPipeLowFlow:
-      return "pipe " + name + " carries" + Figure(std::fabs(net.Item[r].Flow)) +
-             " gpm, in its low-flow range (below" + Figure(net.Equip[r].D5) +
+      return "pipe " + name + " carries " + FigureText(std::fabs(net.Item[r].Flow)) +
+             " gpm, in its low-flow range (below " + FigureText(net.Equip[r].D5) +
              " gpm): its friction is held at its value there";
   }
   return "";

@@ -37,20 +37,27 @@ void EquipmentListDisplay(Console& con, ProgramState& st) {
     ListName(w, row, 21, net.Equip[i].UpNode);
     ListName(w, row, 29, net.Equip[i].DnNode);
     ListText(w, row, 38, CutNumber(net.Equip[i].D1, 8));
-    // A valve or inlet/outlet uses D1 only, a pipe D1..D3 (D4 and D5 belong
-    // to the solver); a pump, or a record without a type, shows all five.
-    if (type != kValve && type != kInOut) {
-      ListText(w, row, 47, CutNumber(net.Equip[i].D2, 8));
-      ListText(w, row, 56, CutNumber(net.Equip[i].D3, 8));
-    }
-    if (type != kPipe && type != kValve && type != kInOut) {
-      ListText(w, row, 65, CutNumber(net.Equip[i].D4, 8));
-      ListText(w, row, 74, CutNumber(net.Equip[i].D5, 7));
-    }
+    // The fields the kind uses (a valve or inlet/outlet D1 only, a pipe
+    // D1..D3: D4 and D5 belong to the solver); a record without a type
+    // shows all five.
+    const EquipType* kind = FindEquipType(type);
+    auto uses = [&](int d) { return kind == nullptr || !kind->fields[static_cast<std::size_t>(d - 1)].words.empty(); };
+    if (uses(2)) ListText(w, row, 47, CutNumber(net.Equip[i].D2, 8));
+    if (uses(3)) ListText(w, row, 56, CutNumber(net.Equip[i].D3, 8));
+    if (uses(4)) ListText(w, row, 65, CutNumber(net.Equip[i].D4, 8));
+    if (uses(5)) ListText(w, row, 74, CutNumber(net.Equip[i].D5, 7));
   });
 }
 
 namespace {
+
+// The codes the type field takes ("1234"): those of the kinds a data file
+// holds.
+constexpr auto kTypeCodes = [] {
+  std::array<char, kEquipTypes.size()> c{};
+  for (std::size_t t = 0; t < c.size(); ++t) c[t] = static_cast<char>('0' + kEquipTypes[t].code);
+  return c;
+}();
 
 // The help's line of each type: "1 - Pipe".
 const std::array<std::string, kEquipTypes.size()>& TypeChoiceLines() {
@@ -78,7 +85,7 @@ Form EquipmentForm(EquipmentInput& in) {
                    {7, 2, "  to scroll the equipment display."},
                    {8, 2, "* Hit the [HOME] after entering"},
                    {9, 2, "  equip name to delete."}}},
-                 {"Equipment Type", {2, 2}, {7, 28}, ChoiceEditor{&in.type, "1234"},
+                 {"Equipment Type", {2, 2}, {7, 28}, ChoiceEditor{&in.type, std::string_view(kTypeCodes.data(), kTypeCodes.size())},
                   {{1, 2, "Types of Equipment"},
                    {2, 4, types[0]},
                    {3, 4, types[1]},
@@ -119,7 +126,8 @@ void EquipmentDataScreen(Console& con, ProgramState& st, EquipmentInput& in) {
     filledFor = k;
     if (k == 0) return;
     const Int16 type = net.Equip[k].EType;
-    in.type = type >= kPipe && type <= kInOut ? std::string(1, static_cast<char>('0' + type)) : "";
+    const EquipType* kind = FindEquipType(type);
+    in.type = kind && kind->inDataFile ? std::string(1, static_cast<char>('0' + type)) : "";
     in.upNode = net.Equip[k].UpNode;
     in.dnNode = net.Equip[k].DnNode;
     for (int i = 2; i <= 4; ++i) ShowField(con, form, i);

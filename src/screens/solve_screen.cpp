@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/equipment_types.h"
 #include "screens/screens.h"
 #include "screens/palette.h"
 #include "screens/window_presets.h"
@@ -191,8 +192,8 @@ class SolverWindow {
   std::string ChangeItemText() const {
     const int j = run_.MaxChangeItem;
     if (j < 1 || j > kMaxRecords) return std::string();
-    const char* type = net_.Equip[j].EType == kPipe ? "Pipe " : net_.Equip[j].EType == kValve ? "Valve " : "Pump ";
-    return type + net_.Equip[j].EName;
+    const EquipType* kind = FindEquipType(net_.Equip[j].EType);
+    return std::string(kind ? kind->title : "Item") + " " + net_.Equip[j].EName;
   }
 
   std::string MaxErrNodeName() const {

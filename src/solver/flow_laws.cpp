@@ -43,6 +43,12 @@ double PumpHead(const Network& net, int j, double q) {
 
 double PumpEvalFlow(const Network& net, int j) { return law::PumpEvalFlow(std::fabs(net.Item[j].Flow), net.Equip[j].D5); }
 
+// The law of a kind that brings its own fixed Conduct, or null.
+const FixedConductLaw* FixedConductOf(Int16 type) {
+  const EquipType* t = FindEquipType(type);
+  return t && t->law == EquipLaw::kFixedConduct ? t->fixedConduct : nullptr;
+}
+
 // The words of a fault of field d of type: "DIAMETER IS 0".
 std::string Fault(Int16 type, int d, ValueFault fault) { return FaultText(FieldWords(type, d), fault); }
 
@@ -133,23 +139,6 @@ ArithmeticFailure::ArithmeticFailure(Int16 number, int place, int equip, std::st
       where(std::move(where)),
       cause(std::move(cause)) {}
 
-std::string ArithmeticKindText(Int16 number) {
-  switch (number) {
-    case kErrDivisionByZero:
-      return "DIVISION BY ZERO";
-    case kErrOverflow:
-      return "OVERFLOW";
-    case kErrIllegalFunctionCall:
-      return "INVALID OPERATION";
-    default:
-      return "ARITHMETIC ERROR";
-  }
-}
-
-std::string EquipmentWhereText(const Network& net, int j) {
-  return "AT " + TypeCapsBlank(net.Equip[j].EType, "EQUIPMENT ") + net.Equip[j].EName;
-}
-
 namespace {
 
 // A pipe's two powers in its initial law depend only on its diameter within
@@ -224,6 +213,11 @@ class PipePowers {
       return r == 0;
     }
     default:
+      if (const FixedConductLaw* own = FixedConductOf(net.Equip[j].EType)) {
+        s.flow = own->startFlow(net.Equip[j]);
+        s.conduct = own->conduct(net.Equip[j], net.Liquid);  // fixed for the run
+        return false;
+      }
       // No flow law: the record carries no flow and adds nothing to the matrix.
       s.flow = 0;
       s.conduct = 0;
@@ -353,8 +347,16 @@ void UpdateFlowLaw(Network& net, int j) {
       zeroDivisor = drop == 0 || linFlow == 0;
       break;
     }
-    default:
-      return;
+    default: {
+      const FixedConductLaw* own = FixedConductOf(net.Equip[j].EType);
+      if (own == nullptr) return;
+      // As a valve's: linearised at the flow itself, or at its start flow
+      // far below it.
+      const double linFlow = LinearisationFlow(q, std::fabs(own->startFlow(net.Equip[j])));
+      linCoef = conduct / linFlow;
+      zeroDivisor = linFlow == 0;
+      break;
+    }
   }
   StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
 }

@@ -8,7 +8,8 @@
 #include <limits>
 #include <string>
 
-#include "core/errors.h"
+#include "core/equipment_types.h"  // EquipmentWhereText
+#include "core/errors.h"  // ArithmeticKindText
 #include "core/network.h"
 
 namespace kalvo {
@@ -26,10 +27,6 @@ struct ArithmeticFailure : RunTimeError {
   std::string cause;  // "LENGTH IS 0"
 };
 
-// Text of the kind of failure for its error number.
-std::string ArithmeticKindText(Int16 number);
-// "AT PIPE PA": the equipment by type and name, the name in full.
-std::string EquipmentWhereText(const Network& net, int j);
 
 // Once per run for record j (1..NumFlowItems): the initial flow and the
 // per-type coefficients; a pipe's D4 and D5 are overwritten.
@@ -56,7 +53,8 @@ inline constexpr double kRoundingUnits = 4;
 // with this iteration's Conduct(j). Inline: it runs for every item in every
 // iteration.
 inline double FlowFromPressures(const Network& net, int j, Int16 type) {
-  if (type != kPipe && type != kValve && type != kPump) return 0;
+  // No law (an inlet/outlet, no type) or closed: no flow.
+  if (type == kNoType || type == kInOut) return 0;
   const double pu = net.Sol.NodePress[net.Comp.UpNodeNo[j]];
   const double pv = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
   double delta = type == kPump ? (net.Equip[j].D1 + pu) - pv : pu - pv;

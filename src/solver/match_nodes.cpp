@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/flow_formulas.h"
 #include "core/name_index.h"
 #include "solver/network_solver.h"
 
@@ -24,7 +25,7 @@ NameIndex CompiledNames(const Network& net) {
 }  // namespace
 
 int MatchNodes(Network& net) {
-  net.Sol.PsiPerFt = net.Liquid.Density / 144;
+  net.Sol.PsiPerFt = law::PsiPerFt(net.Liquid.Density);
   const int numNodes = NodeCount(net);
   const std::size_t size = static_cast<std::size_t>(numNodes) + 2;
   const NameIndex names = CompiledNames(net);

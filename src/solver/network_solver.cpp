@@ -108,6 +108,11 @@ void InitFlowLaws(Network& net) {
     net.Item[j].Conduct = 0;
     net.Item[j].LinCoef = 0;
   }
+  // A closed item carries no flow from the start: its law is worked out
+  // with the others' (it stays outside the node equations), its flow is 0.
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (net.Equip[j].Status == ItemStatus::kClosed) net.Item[j].Flow = 0;
+  }
 }
 
 void UpdateFlowLaws(Network& net) {

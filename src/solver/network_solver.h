@@ -104,13 +104,15 @@ IterationResult Iterate(Network& net, SolverRun& run,
 // a run should keep a SolverRun).
 IterationResult Iterate(Network& net, const std::function<void(IterationStage)>& onStage = {});
 
-// The pressure tolerance of every run, in psi.
+// The pressure tolerance of every run, in psi, and the flow tolerance of a
+// run not told one, in gpm.
 constexpr double kDefaultPressureTolerance = 0.001;
+constexpr double kDefaultFlowTolerance = 0.1;
 
 // What a run is asked to reach: no node error and no flow change above the
 // flow tolerance (gpm), no pressure change above the pressure tolerance.
 struct RunTolerances {
-  double flow = 0.1;
+  double flow = kDefaultFlowTolerance;
   double pressure = kDefaultPressureTolerance;
 };
 

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <bit>
 #include <cstdint>
+#include <vector>
+
+#include "core/equipment_types.h"
 
 namespace kalvo {
 
@@ -133,13 +136,13 @@ ItemTerms TermsOf(const Network& net, const std::vector<unsigned char>& lawType,
   return {state, coef.data(), known.data(), lawType.data()};
 }
 
-// By record: its type where it has a flow law (a pipe, a valve, a pump),
-// else 0.
+// By record: its type where it has a flow law (a pipe, a valve, a pump)
+// and is open, else 0: a closed item carries no flow.
 void MarkLaws(const Network& net, std::vector<unsigned char>& lawType) {
   lawType.assign(net.Equip.size(), 0);
   for (std::size_t j = 0; j < net.Equip.size(); ++j) {
-    const Int16 type = net.Equip[j].EType;
-    if (type == kPipe || type == kValve || type == kPump) lawType[j] = static_cast<unsigned char>(type);
+    const EquipRecord& e = net.Equip[j];
+    if (HasLaw(e.EType) && e.Status == ItemStatus::kOpen) lawType[j] = static_cast<unsigned char>(e.EType);
   }
 }
 

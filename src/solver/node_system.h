@@ -42,9 +42,9 @@ inline double AddKnownFlow(double b, int kind, double g, double p0, double pOthe
 // LinCoef: half of it for a pipe's or a valve's law (squareLaw), the secant
 // itself for a pump's.
 inline double NewtonSlope(bool squareLaw, double linCoef) { return squareLaw ? 0.5 * linCoef : linCoef; }
-// Whether a record's law type (NodeSystem::LawTypes) is a pipe's or a
-// valve's, whose drop goes as the square of the flow.
-inline bool SquareLaw(unsigned char lawType) { return lawType == kPipe || lawType == kValve; }
+// Whether a record's law type (NodeSystem::LawTypes) is one whose drop goes
+// as the square of the flow: every law but a pump's.
+inline bool SquareLaw(unsigned char lawType) { return lawType != 0 && lawType != kPump; }
 // The part of an item's flow that does not follow the pressures,
 // Q - p dP(Q), with p its Newton coefficient; 0 for an item without a law.
 inline double NewtonKnown(double flow, double p, double linCoef) {

@@ -82,9 +82,59 @@ KALVO_WIDER_VECTORS void BlockProduct(int m2, int m1, int w, const double* a, in
 }
 }  // namespace
 
+namespace {
+
+// The lower triangle of a system given as its upper triangle by column
+// (ap, ai), by column: column j's rows lrow[lp[j]..lp[j+1]) with the value
+// slot of each.
+struct LowerTriangle {
+  std::vector<int> lp, lrow, lslot;
+};
+
+LowerTriangle LowerByColumn(int n, const std::vector<int>& ap, const std::vector<int>& ai) {
+  LowerTriangle t;
+  t.lp.assign(U(n) + 1, 0);
+  for (int k = 0; k < n; ++k) {
+    for (int p = ap[U(k)]; p < ap[U(k) + 1]; ++p) ++t.lp[U(ai[U(p)]) + 1];
+  }
+  for (int k = 0; k < n; ++k) t.lp[U(k) + 1] += t.lp[U(k)];
+  t.lrow.resize(U(t.lp[U(n)]));
+  t.lslot.resize(U(t.lp[U(n)]));
+  std::vector<int> fill(t.lp.begin(), t.lp.end() - 1);
+  for (int k = 0; k < n; ++k) {
+    for (int p = ap[U(k)]; p < ap[U(k) + 1]; ++p) {
+      const int at = fill[U(ai[U(p)])]++;
+      t.lrow[U(at)] = k;
+      t.lslot[U(at)] = p;
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
 void SupernodalLdl::Analyze(int n, const std::vector<int>& ap, const std::vector<int>& ai,
                             const std::vector<int>& parent, const std::vector<int>& counts) {
   n_ = n;
+  FindSupernodes(parent, counts);
+  const LowerTriangle lower = LowerByColumn(n, ap, ai);
+  FormSupernodeRows(lower.lp, lower.lrow, counts);
+  SizeBlocks();
+  // Where each value slot of the system goes in the blocks.
+  slotAt_.assign(ap.empty() ? 0 : U(ap[U(n)]), 0);
+  for (int s = 0; s < ns_; ++s) {
+    const int f = super_[U(s)], nrow = RowsOf(s);
+    for (int r = 0; r < nrow; ++r) map_[U(srow_[U(spi_[U(s)] + r)])] = r;
+    for (int j = f; j < super_[U(s) + 1]; ++j) {
+      for (int x = lower.lp[U(j)]; x < lower.lp[U(j) + 1]; ++x) {
+        slotAt_[U(lower.lslot[U(x)])] = spx_[U(s)] + U(j - f) * U(nrow) + U(map_[U(lower.lrow[U(x)])]);
+      }
+    }
+  }
+}
+
+void SupernodalLdl::FindSupernodes(const std::vector<int>& parent, const std::vector<int>& counts) {
+  const int n = n_;
   // Column j joins column j-1's supernode when it is j-1's parent and their
   // patterns below j agree (then one count is the other's plus one).
   std::vector<int> first(1, 0);
@@ -140,22 +190,11 @@ void SupernodalLdl::Analyze(int n, const std::vector<int>& ap, const std::vector
   for (int s = 0; s < ns_; ++s) {
     for (int j = super_[U(s)]; j < super_[U(s) + 1]; ++j) superOf_[U(j)] = s;
   }
+}
 
-  // The lower triangle of the system by column, with each entry's slot.
-  std::vector<int> lp(U(n) + 1, 0);
-  for (int k = 0; k < n; ++k) {
-    for (int p = ap[U(k)]; p < ap[U(k) + 1]; ++p) ++lp[U(ai[U(p)]) + 1];
-  }
-  for (int k = 0; k < n; ++k) lp[U(k) + 1] += lp[U(k)];
-  std::vector<int> lrow(U(lp[U(n)])), lslot(U(lp[U(n)])), fill(lp.begin(), lp.end() - 1);
-  for (int k = 0; k < n; ++k) {
-    for (int p = ap[U(k)]; p < ap[U(k) + 1]; ++p) {
-      const int at = fill[U(ai[U(p)])]++;
-      lrow[U(at)] = k;
-      lslot[U(at)] = p;
-    }
-  }
-
+void SupernodalLdl::FormSupernodeRows(const std::vector<int>& lp, const std::vector<int>& lrow,
+                                      const std::vector<int>& counts) {
+  const int n = n_;
   // Each supernode's rows: its columns, then the rows below them of the
   // system's columns and of its children in the tree of supernodes.
   std::vector<int> mark(U(n), -1), childHead(U(ns_), -1), childNext(U(ns_), -1);
@@ -193,6 +232,11 @@ void SupernodalLdl::Analyze(int n, const std::vector<int>& ap, const std::vector
   }
   spi_[U(ns_)] = static_cast<int>(srow_.size());
 
+}
+
+// Each supernode's place in lx_, the entries below the blocks' diagonals,
+// and the work tables sized for the largest block and block product.
+void SupernodalLdl::SizeBlocks() {
   spx_.assign(U(ns_) + 1, 0);
   blockEntries_ = 0;
   int maxRows = 0;
@@ -218,18 +262,7 @@ void SupernodalLdl::Analyze(int n, const std::vector<int>& ap, const std::vector
   }
   lx_.assign(spx_[U(ns_)], 0.0);
 
-  // Where each value slot of the system goes in the blocks.
-  slotAt_.assign(ap.empty() ? 0 : U(ap[U(n)]), 0);
-  map_.assign(U(n), 0);
-  for (int s = 0; s < ns_; ++s) {
-    const int f = super_[U(s)], nrow = RowsOf(s);
-    for (int r = 0; r < nrow; ++r) map_[U(srow_[U(spi_[U(s)] + r)])] = r;
-    for (int j = f; j < super_[U(s) + 1]; ++j) {
-      for (int x = lp[U(j)]; x < lp[U(j) + 1]; ++x) {
-        slotAt_[U(lslot[U(x)])] = spx_[U(s)] + U(j - f) * U(nrow) + U(map_[U(lrow[U(x)])]);
-      }
-    }
-  }
+  map_.assign(U(n_), 0);
   head_.assign(U(ns_), -1);
   next_.assign(U(ns_), -1);
   at_.assign(U(ns_), 0);

@@ -37,6 +37,14 @@ class SupernodalLdl {
   long long BlockEntries() const { return blockEntries_; }
 
  private:
+  // The supernodes from the tree and the counts: runs of columns with one
+  // pattern, small ones merged into their parents, cut into blocks.
+  void FindSupernodes(const std::vector<int>& parent, const std::vector<int>& counts);
+  // Each supernode's rows, from the system's lower triangle by column and
+  // the supernodes below it in the tree.
+  void FormSupernodeRows(const std::vector<int>& lp, const std::vector<int>& lrow, const std::vector<int>& counts);
+  void SizeBlocks();
+
   int ColumnsOf(int s) const { return super_[static_cast<std::size_t>(s) + 1] - super_[static_cast<std::size_t>(s)]; }
   int RowsOf(int s) const { return spi_[static_cast<std::size_t>(s) + 1] - spi_[static_cast<std::size_t>(s)]; }
 

@@ -262,5 +262,22 @@ TEST(NumberText, DecimalCommaLocaleChangesNothing) {
   EXPECT_EQ(TextNumber("-3.5E2"), -350);
 }
 
+// A figure in a message: four significant digits, NumText's form, no
+// leading blank, a dash for what is not a number.
+TEST(FigureText, Table) {
+  const struct {
+    double x;
+    const char* text;
+  } cases[] = {
+      {180.54, "180.5"}, {-3.2, "-3.2"}, {1073.4, "1073"}, {10.649999, "10.65"}, {0.5, ".5"},
+      {0, "0"},          {-0.0, "0"},    {123456, "123500"}, {std::numeric_limits<double>::infinity(), "-"},
+      {std::numeric_limits<double>::quiet_NaN(), "-"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FigureText(c.x), c.text) << c.x;
+  // Small and large magnitudes in NumText's exponent form.
+  EXPECT_EQ(FigureText(1.2346e-20), "1.235E-020");
+  EXPECT_EQ(FigureText(-6.02214e23), "-6.022E+023");
+}
+
 }  // namespace
 }  // namespace kalvo

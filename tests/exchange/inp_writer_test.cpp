@@ -285,6 +285,38 @@ TEST(InpLaws, NodesBecomeJunctionsAndReservoirsAtTheirHeads) {
   EXPECT_NE(inp.find("within 0.001 psi"), std::string::npos);
 }
 
+// Closed items keep their rows; a pipe says so in its own, pumps and valves
+// in [STATUS], which only a network with one has.
+TEST(InpStatus, ClosedItemsAreClosedInEpanet) {
+  struct Case {
+    std::vector<std::string> closed;
+    const char* pipeStatus;   // P3's status field
+    bool statusSection;       // [STATUS] present
+  };
+  const Case cases[] = {{{}, "Open", false}, {{"P3"}, "Closed", false}, {{"P3", "V1", "PUMP1"}, "Closed", true}};
+  for (const Case& c : cases) {
+    auto net = testing::LoadExample("LOOP.NET");
+    for (const std::string& name : c.closed) {
+      for (int j = 1; j <= net->NumEquip; ++j) {
+        if (net->Equip[j].EName == name) net->Equip[j].Status = ItemStatus::kClosed;
+      }
+    }
+    class Quiet : public CompileReporter {
+      void Stage(CompileStage) override {}
+      void Message(const CompileMessage&) override {}
+    } quiet;
+    // Closing the pump cuts DISCH off; the export still writes what it is given.
+    CompileModel(*net, quiet);
+    const std::string inp = WriteInp(*net, false);
+    EXPECT_EQ(Fields(inp, "[PIPES]", "P3").back(), c.pipeStatus);
+    EXPECT_EQ(inp.find("[STATUS]") != std::string::npos, c.statusSection);
+    if (c.statusSection) {
+      EXPECT_EQ(Fields(inp, "[STATUS]", "V1"), (std::vector<std::string>{"V1", "Closed"}));
+      EXPECT_EQ(Fields(inp, "[STATUS]", "PUMP1"), (std::vector<std::string>{"PUMP1", "Closed"}));
+    }
+  }
+}
+
 TEST(InpExportRefusals, NetworksEpanetCannotHold) {
   auto uncompiled = NetBuilder().InOut("IN", "A", 50).Pipe("P", "A", "B", 4, 100).InOut("OUT", "B", 0)
                         .Node("A").Node("B").Uncompiled();

@@ -9,23 +9,29 @@
 #include <string>
 #include <string_view>
 
-#include "cli/network_json.h"
+#include "exchange/network_json.h"
 #include "core/datafile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto net = std::make_unique<kalvo::Network>();
   try {
-    kalvo::cli::ReadNetworkJson(text, *net);
-  } catch (const kalvo::cli::NetworkJsonError&) {
+    kalvo::ReadNetworkJson(text, *net);
+  } catch (const kalvo::NetworkJsonError&) {
     return 0;
   }
   auto again = std::make_unique<kalvo::Network>();
   try {
-    kalvo::cli::ReadNetworkJson(kalvo::cli::NetworkJson(*net), *again);
-  } catch (const kalvo::cli::NetworkJsonError& e) {
+    kalvo::ReadNetworkJson(kalvo::NetworkJson(*net), *again);
+  } catch (const kalvo::NetworkJsonError& e) {
     std::fprintf(stderr, "a network read does not read back: %s\n", e.what());
     std::abort();
+  }
+  for (int j = 1; j <= net->NumEquip; ++j) {
+    if (net->Equip[j].Status != again->Equip[j].Status) {
+      std::fprintf(stderr, "a status read reads back as another\n");
+      std::abort();
+    }
   }
   if (kalvo::FormatDataFile(*net) != kalvo::FormatDataFile(*again)) {
     std::fprintf(stderr, "a network read reads back to other records\n");

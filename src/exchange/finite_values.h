@@ -9,7 +9,7 @@
 #include "core/network.h"
 #include "core/units.h"
 
-namespace kalvo::cli {
+namespace kalvo {
 
 // The first value of the network that an output carries and that is not a
 // finite number, named by item and field in the solver's words for an
@@ -22,9 +22,4 @@ namespace kalvo::cli {
 std::optional<std::string> FindNonFiniteValue(const Network& net, bool results,
                                               units::System system = units::System::kUs);
 
-// Throws CommandFailure with status 1 naming path and the value that
-// FindNonFiniteValue finds.
-void RefuseNonFinite(const std::string& path, const Network& net, bool results,
-                     units::System system = units::System::kUs);
-
-}  // namespace kalvo::cli
+}  // namespace kalvo

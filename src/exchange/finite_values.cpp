@@ -1,17 +1,15 @@
-#include "cli/finite_values.h"
+#include "exchange/finite_values.h"
 
 #include <cmath>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "cli/network_run.h"
 #include "core/equipment_types.h"
 #include "core/errors.h"
 #include "core/units.h"
-#include "solver/flow_laws.h"
 
-namespace kalvo::cli {
+namespace kalvo {
 
 namespace {
 
@@ -32,10 +30,10 @@ std::optional<std::string> FindNonFiniteValue(const Network& net, bool results, 
     return !std::isfinite(x) || !std::isfinite(units::Convert(x, q, system));
   };
   if (bad(net.Liquid.Density, Quantity::kDensity)) {
-    return Refusal(net.Liquid.Density, "IN THE LIQUID DATA", "DENSITY");
+    return Refusal(net.Liquid.Density, "IN THE LIQUID DATA", kDensityField.words);
   }
   if (bad(net.Liquid.Viscosity, Quantity::kViscosity)) {
-    return Refusal(net.Liquid.Viscosity, "IN THE LIQUID DATA", "VISCOSITY");
+    return Refusal(net.Liquid.Viscosity, "IN THE LIQUID DATA", kViscosityField.words);
   }
   for (int j = 1; j <= EquipCount(net); ++j) {
     const EquipRecord& e = net.Equip[j];
@@ -49,8 +47,10 @@ std::optional<std::string> FindNonFiniteValue(const Network& net, bool results, 
   // The place is spelled only for a value that is refused.
   for (int m = 1; m <= NodeCount(net); ++m) {
     auto where = [&] { return "AT NODE " + net.Node[m].NodeName; };
-    if (bad(net.Node[m].NodeElev, Quantity::kLength)) return Refusal(net.Node[m].NodeElev, where(), "ELEVATION");
-    if (bad(net.Node[m].NetFlow, Quantity::kFlow)) return Refusal(net.Node[m].NetFlow, where(), "NET FLOW");
+    if (bad(net.Node[m].NodeElev, Quantity::kLength)) {
+      return Refusal(net.Node[m].NodeElev, where(), kElevationField.words);
+    }
+    if (bad(net.Node[m].NetFlow, Quantity::kFlow)) return Refusal(net.Node[m].NetFlow, where(), kNetFlowField.words);
   }
   if (!results) return std::nullopt;
   if (bad(net.Sol.MaxErr, Quantity::kFlow)) {
@@ -78,10 +78,4 @@ std::optional<std::string> FindNonFiniteValue(const Network& net, bool results, 
   return std::nullopt;
 }
 
-void RefuseNonFinite(const std::string& path, const Network& net, bool results, units::System system) {
-  if (const std::optional<std::string> bad = FindNonFiniteValue(net, results, system)) {
-    throw CommandFailure{kExitNotSolved, path + ": " + *bad};
-  }
-}
-
-}  // namespace kalvo::cli
+}  // namespace kalvo

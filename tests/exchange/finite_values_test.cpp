@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/finite_values.h"
+#include "exchange/finite_values.h"
 #include "cli/network_run.h"
 #include "support/examples.h"
 

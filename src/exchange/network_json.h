@@ -12,7 +12,7 @@
 
 #include "core/network.h"
 
-namespace kalvo::cli {
+namespace kalvo {
 
 // The records of net (1..NumEquip, 1..NumNodes) and its liquid, in the
 // layout of dump(2). Names are code page 437 carried as UTF-8.
@@ -32,4 +32,4 @@ void ReadNetworkJson(std::string_view text, Network& net);
 // first character that is not white space is '{' or '['.
 bool LooksLikeJson(std::string_view bytes);
 
-}  // namespace kalvo::cli
+}  // namespace kalvo

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "cli/network_json.h"
+#include "exchange/network_json.h"
 #include "core/datafile.h"
 #include "core/network.h"
 #include "core/records.h"

@@ -1,0 +1,458 @@
+#include "exchange/network_json.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "core/closest_word.h"
+#include "core/cp437.h"
+#include "core/equipment_types.h"
+#include "core/flow_formulas.h"
+#include "core/records.h"
+
+namespace kalvo {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A name's code page 437 bytes as UTF-8, its control characters kept as
+// data for the JSON writer to escape.
+std::string NameUtf8(std::string_view name) { return Cp437ToUtf8(name, ControlCodes::kKept); }
+
+// A stored value the type gives no meaning is written under its own name
+// (DataFieldNames has none for it).
+constexpr const char* kRawNames[5] = {"D1", "D2", "D3", "D4", "D5"};
+// A pipe's absolute roughness, read in place of its relative roughness.
+const std::string kRoughnessFtKey = "roughness_ft";
+
+// The word of a type as solve's JSON writes it, "none" for a record without
+// a type; null for a code no type has.
+const char* TypeWord(int type) {
+  if (type == kNoType) return "none";
+  const EquipType* t = FindEquipType(static_cast<Int16>(type));
+  return t != nullptr ? t->word.data() : nullptr;
+}
+
+// The names of D1..D5 for a type, as solve's JSON names them in US units
+// (the type table's meanings and quantities); empty where the type gives
+// the field no meaning. A pipe's D3 stands under "relative_roughness", as
+// the ratio below.
+std::array<std::string, 5> DataFieldNames(Int16 type) {
+  std::array<std::string, 5> names{};
+  const EquipType* t = FindEquipType(type);
+  if (t == nullptr) return names;
+  for (std::size_t d = 0; d < names.size(); ++d) {
+    const EquipField& f = t->fields[d];
+    if (f.shown) names[d] = units::Key(f.meaning, f.quantity, units::System::kUs);
+  }
+  if (type == kPipe) names[2] = "relative_roughness";
+  return names;
+}
+
+Json Number(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
+
+// A pipe's D3 is written as the true relative roughness, 12 x D3, as solve's
+// JSON gives it, and read back as that number over 12. Of the doubles next to
+// 12 x D3 this is the nearest whose division by 12 gives D3 back. Some D3 have
+// none (12 x D3 has fewer doubles in its binade than D3 has in its own):
+// exact is false, and the writer adds D3 itself under its own name.
+struct RoughnessRatio {
+  double ratio;
+  bool exact;
+};
+
+RoughnessRatio RatioOf(double d3) {
+  double ratio = law::kRoughnessInPerFt * d3;
+  if (std::isinf(ratio) && std::isfinite(d3)) ratio = std::copysign(std::numeric_limits<double>::max(), d3);
+  double down = ratio, up = ratio;
+  if (ratio / law::kRoughnessInPerFt == d3) return {ratio, true};
+  for (int step = 0; step < 3; ++step) {
+    down = std::nextafter(down, -HUGE_VAL);
+    if (down / law::kRoughnessInPerFt == d3) return {down, true};
+    up = std::nextafter(up, HUGE_VAL);
+    if (up / law::kRoughnessInPerFt == d3) return {up, true};
+  }
+  return {ratio, false};
+}
+
+// UTF-8 back to code page 437 bytes; where stands for the field's path.
+std::string NameBytes(const std::string& utf8, const std::string& where) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    char32_t cp = 0;
+    std::size_t len = 1;
+    if (c < 0x80) cp = c;
+    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, len = 2;
+    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, len = 3;
+    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, len = 4;
+    else throw NetworkJsonError(where + ": not UTF-8");
+    if (i + len > utf8.size()) throw NetworkJsonError(where + ": not UTF-8");
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += len;
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    const int code = UnicodeToCp437(cp);
+    if (code < 0) throw NetworkJsonError(where + ": a character code page 437 does not have");
+    out += static_cast<char>(code);
+  }
+  if (out.size() > 255) throw NetworkJsonError(where + ": longer than 255 characters");
+  return out;
+}
+
+const Json& Member(const Json& object, const char* key, const std::string& where) {
+  const auto it = object.find(key);
+  if (it == object.end()) throw NetworkJsonError(where + "." + key + ": missing");
+  return *it;
+}
+
+double NumberAt(const Json& v, const std::string& where) {
+  if (!v.is_number()) throw NetworkJsonError(where + ": not a number");
+  const double x = v.get<double>();
+  if (!std::isfinite(x)) throw NetworkJsonError(where + ": not a finite number");
+  return x;
+}
+
+std::string StringAt(const Json& v, const std::string& where) {
+  if (!v.is_string()) throw NetworkJsonError(where + ": not a string");
+  return NameBytes(v.get<std::string>(), where);
+}
+
+const Json& ObjectAt(const Json& v, const std::string& where) {
+  if (!v.is_object()) throw NetworkJsonError(where + ": not an object");
+  return v;
+}
+
+}  // namespace
+
+std::string NetworkJson(const Network& net) {
+  Json doc = Json::object();
+  doc["liquid"] = {{"name", NameUtf8(net.Liquid.LiquidName)},
+                   {kDensityField.key, Number(net.Liquid.Density)},
+                   {kViscosityField.key, Number(net.Liquid.Viscosity)},
+                   {"entered", net.Liquid.LiquidEntered}};
+  Json& nodes = doc["nodes"] = Json::array();
+  for (int n = 1; n <= NodeCount(net); ++n) {
+    nodes.push_back({{"name", NameUtf8(net.Node[n].NodeName)},
+                     {kElevationField.key, Number(net.Node[n].NodeElev)},
+                     {kNetFlowField.key, Number(net.Node[n].NetFlow)}});
+    if (const auto at = net.Positions.node.find(net.Node[n].NodeName); at != net.Positions.node.end()) {
+      nodes.back()["x"] = Number(at->second.x);
+      nodes.back()["y"] = Number(at->second.y);
+    }
+  }
+  Json& equipment = doc["equipment"] = Json::array();
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    const EquipRecord& e = net.Equip[j];
+    Json item = Json::object();
+    item["name"] = NameUtf8(e.EName);
+    if (const char* word = TypeWord(e.EType)) item["type"] = word;
+    else item["type"] = e.EType;
+    item["up_node"] = NameUtf8(e.UpNode);
+    item["down_node"] = NameUtf8(e.DnNode);
+    const double d[5] = {e.D1, e.D2, e.D3, e.D4, e.D5};
+    const auto names = DataFieldNames(e.EType);
+    const bool pipe = e.EType == kPipe;
+    const RoughnessRatio roughness = RatioOf(e.D3);
+    for (int k = 0; k < 5; ++k) {
+      if (names[k].empty()) continue;
+      item[names[k]] = Number(pipe && k == 2 ? roughness.ratio : d[k]);
+    }
+    if (pipe && !roughness.exact && std::isfinite(e.D3)) item[kRawNames[2]] = Number(e.D3);
+    for (int k = 0; k < 5; ++k) {
+      // -0.0 is kept too: it is written "-0" in a data file.
+      if (names[k].empty() && (d[k] != 0 || std::signbit(d[k]))) item[kRawNames[k]] = Number(d[k]);
+    }
+    // Open is the default, and all a data file holds.
+    if (e.Status != ItemStatus::kOpen) item["status"] = StatusWord(e.Status);
+    if (const auto at = net.Positions.vertices.find(e.EName); at != net.Positions.vertices.end()) {
+      Json& points = item["vertices"] = Json::array();
+      for (const MapPoint& p : at->second) points.push_back({Number(p.x), Number(p.y)});
+    }
+    equipment.push_back(std::move(item));
+  }
+  // The type counters, only where they disagree with the records (a data
+  // file can carry such counters; the compiler refuses them).
+  bool agree = true;
+  for (const EquipType& t : kEquipTypes) {
+    int count = 0;
+    for (int j = 1; j <= EquipCount(net); ++j) count += net.Equip[j].EType == t.code;
+    agree = agree && net.*(t.counter) == count;
+  }
+  if (!agree) {
+    Json& counts = doc["type_counts"] = Json::object();
+    for (const EquipType& t : kEquipTypes) counts[std::string(t.countKey)] = net.*(t.counter);
+  }
+  return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+namespace {
+
+// The keys of an object other than known are refused by the first one's
+// path, with the known key it was most likely meant to be.
+void RefuseUnknownKeys(const Json& object, std::span<const std::string> known, const std::string& at,
+                       std::string_view whose) {
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+    const std::string path = at.empty() ? key : at + "." + key;
+    const std::string meant = ClosestWord(key, known);
+    throw NetworkJsonError(path + ": not a field of " + std::string(whose) +
+                           (meant.empty() ? "" : "; did you mean " + meant + "?"));
+  }
+}
+
+Int16 WholeNumber16(const Json& v, const std::string& at, const char* what) {
+  const double x = NumberAt(v, at);
+  if (x != std::floor(x) || x < -32768 || x > 32767) throw NetworkJsonError(at + ": " + what);
+  return static_cast<Int16>(x);
+}
+
+double FieldNumber(const Json& v, const RecordField& field, const std::string& at) {
+  const std::string key(field.key);
+  return NumberAt(Member(v, key.c_str(), at), at + "." + key);
+}
+
+void ReadLiquid(const Json& doc, LiquidRecord& liquid) {
+  static const std::string kKeys[] = {"name", std::string(kDensityField.key), std::string(kViscosityField.key), "entered"};
+  const Json& v = ObjectAt(Member(doc, "liquid", "network"), "liquid");
+  RefuseUnknownKeys(v, kKeys, "liquid", "the liquid");
+  liquid.LiquidName = StringAt(Member(v, "name", "liquid"), "liquid.name");
+  liquid.Density = FieldNumber(v, kDensityField, "liquid");
+  liquid.Viscosity = FieldNumber(v, kViscosityField, "liquid");
+  const auto entered = v.find("entered");
+  liquid.LiquidEntered =
+      entered != v.end() ? WholeNumber16(*entered, "liquid.entered", "not a 16-bit whole number") : Int16{1};
+}
+
+// A node's optional position: x and y together, or neither.
+void ReadNodePosition(const Json& v, const std::string& at, const std::string& name, NetworkPositions& positions) {
+  const auto x = v.find("x"), y = v.find("y");
+  if (x == v.end() && y == v.end()) return;
+  if (x == v.end() || y == v.end()) throw NetworkJsonError(at + ": x and y go together");
+  positions.node[name] = {NumberAt(*x, at + ".x"), NumberAt(*y, at + ".y")};
+}
+
+// An item's optional vertices: the interior points of its line, [x, y] each.
+void ReadVertices(const Json& v, const std::string& at, const std::string& name, NetworkPositions& positions) {
+  const auto it = v.find("vertices");
+  if (it == v.end()) return;
+  if (!it->is_array()) throw NetworkJsonError(at + ".vertices: not an array");
+  std::vector<MapPoint> points;
+  for (std::size_t i = 0; i < it->size(); ++i) {
+    const std::string where = at + ".vertices[" + std::to_string(i) + "]";
+    const Json& p = (*it)[i];
+    if (!p.is_array() || p.size() != 2) throw NetworkJsonError(where + ": not an [x, y] pair");
+    points.push_back({NumberAt(p[0], where + "[0]"), NumberAt(p[1], where + "[1]")});
+  }
+  if (!points.empty()) positions.vertices[name] = std::move(points);
+}
+
+void ReadNode(const Json& v, const std::string& at, NodeRecord& r, NetworkPositions& positions) {
+  static const std::string kKeys[] = {"name", std::string(kElevationField.key), std::string(kNetFlowField.key), "x",
+                                      "y"};
+  ObjectAt(v, at);
+  RefuseUnknownKeys(v, kKeys, at, "a node");
+  r.NodeName = StringAt(Member(v, "name", at), at + ".name");
+  r.NodeElev = FieldNumber(v, kElevationField, at);
+  r.NetFlow = FieldNumber(v, kNetFlowField, at);
+  ReadNodePosition(v, at, r.NodeName, positions);
+}
+
+Int16 ReadType(const Json& v, const std::string& at) {
+  const Json& type = Member(v, "type", at);
+  if (!type.is_string()) return WholeNumber16(type, at + ".type", "not a type");
+  const std::string word = type.get<std::string>();
+  if (word == "none") return kNoType;
+  for (const EquipType& t : EquipKinds()) {
+    if (word == t.word) return t.code;
+  }
+  throw NetworkJsonError(at + ".type: not pipe, valve, pump, inlet/outlet or none");
+}
+
+// The keys an item of a type may carry, D1..D5 by their names first.
+std::vector<std::string> ItemKeys(Int16 type, const std::array<std::string, 5>& names) {
+  std::vector<std::string> keys = {"name", "type", "up_node", "down_node"};
+  for (std::size_t d = 0; d < names.size(); ++d) {
+    if (!names[d].empty()) keys.push_back(names[d]);
+    if (names[d].empty() || (type == kPipe && d == 2)) keys.emplace_back(kRawNames[d]);
+    if (const FormerKey* former = FindFormerKey(type, static_cast<int>(d) + 1)) {
+      keys.push_back(units::Key(former->meaning, former->quantity, units::System::kUs));
+    }
+  }
+  if (type == kPipe) keys.emplace_back(kRoughnessFtKey);
+  if (HasLaw(type)) keys.emplace_back("status");
+  keys.emplace_back("vertices");
+  return keys;
+}
+
+// The value of D<d+1> under its name, or under the name a JSON network
+// used to give it; not both.
+double FieldValue(const Json& v, Int16 type, std::size_t d, const std::string& name, const std::string& at) {
+  const auto it = v.find(name);
+  if (const FormerKey* key = FindFormerKey(type, static_cast<int>(d) + 1)) {
+    const std::string former = units::Key(key->meaning, key->quantity, units::System::kUs);
+    if (const auto old = v.find(former); old != v.end()) {
+      if (it != v.end()) throw NetworkJsonError(at + "." + former + ": the same field as " + name + "; give one");
+      return NumberAt(*old, at + "." + former);
+    }
+  }
+  if (it == v.end()) throw NetworkJsonError(at + "." + name + ": missing");
+  return NumberAt(*it, at + "." + name);
+}
+
+// A pipe's D3 from the relative roughness or the absolute roughness in ft
+// (one of the two), or the stored D3 where the writer had to add it, which
+// must agree with the ratio.
+double PipeRoughness(const Json& v, double diameter, const std::string& at) {
+  const auto relative = v.find("relative_roughness"), absolute = v.find(kRoughnessFtKey);
+  const auto stored = v.find(kRawNames[2]);
+  if (relative != v.end() && absolute != v.end()) {
+    throw NetworkJsonError(at + "." + kRoughnessFtKey + ": given with relative_roughness; give one");
+  }
+  if (absolute != v.end()) {
+    if (stored != v.end()) throw NetworkJsonError(at + ".D3: given with " + kRoughnessFtKey + "; give relative_roughness");
+    const double ft = NumberAt(*absolute, at + "." + kRoughnessFtKey);
+    if (!(diameter > 0)) {
+      throw NetworkJsonError(at + "." + kRoughnessFtKey + ": needs a diameter above 0; give relative_roughness");
+    }
+    return ft / diameter;
+  }
+  if (relative == v.end()) {
+    throw NetworkJsonError(at + ".relative_roughness: missing (or " + kRoughnessFtKey + ")");
+  }
+  const double ratio = NumberAt(*relative, at + ".relative_roughness");
+  if (stored == v.end()) return ratio / law::kRoughnessInPerFt;
+  const double d3 = NumberAt(*stored, at + "." + kRawNames[2]);
+  if (RatioOf(d3).ratio != ratio) {
+    throw NetworkJsonError(at + "." + kRawNames[2] + ": does not agree with relative_roughness");
+  }
+  return d3;
+}
+
+ItemStatus ReadStatus(const Json& v, const std::string& at) {
+  const auto it = v.find("status");
+  if (it == v.end()) return ItemStatus::kOpen;
+  const std::string word = it->is_string() ? it->get<std::string>() : std::string();
+  for (ItemStatus s : {ItemStatus::kOpen, ItemStatus::kClosed}) {
+    if (word == StatusWord(s)) return s;
+  }
+  throw NetworkJsonError(at + ".status: not open or closed");
+}
+
+void ReadItem(const Json& v, const std::string& at, EquipRecord& r, NetworkPositions& positions) {
+  ObjectAt(v, at);
+  r.EType = ReadType(v, at);
+  const auto names = DataFieldNames(r.EType);
+  RefuseUnknownKeys(v, ItemKeys(r.EType, names), at, KindWithArticle(r.EType));
+  r.EName = StringAt(Member(v, "name", at), at + ".name");
+  r.UpNode = StringAt(Member(v, "up_node", at), at + ".up_node");
+  r.DnNode = StringAt(Member(v, "down_node", at), at + ".down_node");
+  ReadVertices(v, at, r.EName, positions);
+  double d[5] = {0, 0, 0, 0, 0};
+  for (std::size_t f = 0; f < 5; ++f) {
+    if (r.EType == kPipe && f == 2) continue;
+    if (!names[f].empty()) {
+      d[f] = FieldValue(v, r.EType, f, names[f], at);
+    } else if (const auto it = v.find(kRawNames[f]); it != v.end()) {
+      d[f] = NumberAt(*it, at + "." + kRawNames[f]);
+    }
+  }
+  if (r.EType == kPipe) d[2] = PipeRoughness(v, d[0], at);
+  r.D1 = d[0], r.D2 = d[1], r.D3 = d[2], r.D4 = d[3], r.D5 = d[4];
+  r.Status = ReadStatus(v, at);
+}
+
+void ReadTypeCounts(const Json& counts, Network& n) {
+  std::vector<std::string> keys;
+  for (const EquipType& t : kEquipTypes) keys.emplace_back(t.countKey);
+  ObjectAt(counts, "type_counts");
+  RefuseUnknownKeys(counts, keys, "type_counts", "the type counts");
+  auto count = [&](const std::string& key) {
+    const double x = NumberAt(Member(counts, key.c_str(), "type_counts"), "type_counts." + key);
+    if (x != std::floor(x) || x < -2147483648.0 || x > 2147483647.0) {
+      throw NetworkJsonError("type_counts." + key + ": not a whole number");
+    }
+    return static_cast<int>(x);
+  };
+  for (const EquipType& t : kEquipTypes) n.*(t.counter) = count(std::string(t.countKey));
+}
+
+// The text after a UTF-8 byte-order mark, if it starts with one.
+std::string_view PastByteOrderMark(std::string_view text) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  return text.starts_with(kMark) ? text.substr(kMark.size()) : text;
+}
+
+}  // namespace
+
+bool LooksLikeJson(std::string_view bytes) {
+  for (char c : PastByteOrderMark(bytes)) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    return c == '{' || c == '[';
+  }
+  return false;
+}
+
+void ReadNetworkJson(std::string_view text, Network& net) {
+  text = PastByteOrderMark(text);
+  Json doc;
+  try {
+    doc = Json::parse(text.begin(), text.end());
+  } catch (const Json::exception& e) {
+    // A syntax error, or a number beyond the double range.
+    // The library's words name the byte where the text stops being JSON.
+    std::string what = e.what();
+    const auto at = what.find("parse error");
+    throw NetworkJsonError("not JSON: " + (at == std::string::npos ? what : what.substr(at)));
+  }
+  ObjectAt(doc, "the document");
+  static const std::string kKeys[] = {"liquid", "nodes", "equipment", "type_counts"};
+  RefuseUnknownKeys(doc, kKeys, "", "a network");
+  auto fresh = std::make_unique<Network>();
+  Network& n = *fresh;
+  ReadLiquid(doc, n.Liquid);
+
+  const Json& nodes = Member(doc, "nodes", "network");
+  if (!nodes.is_array()) throw NetworkJsonError("nodes: not an array");
+  const Json& equipment = Member(doc, "equipment", "network");
+  if (!equipment.is_array()) throw NetworkJsonError("equipment: not an array");
+  if (nodes.size() > 2147483646u || equipment.size() > 2147483646u) throw NetworkJsonError("network: too many records");
+  SizeRecordTables(n, static_cast<int>(nodes.size()), static_cast<int>(equipment.size()));
+
+  int k = 0;
+  for (const Json& v : nodes) {
+    ++k;
+    ReadNode(v, "nodes[" + std::to_string(k - 1) + "]", n.Node[k], n.Positions);
+  }
+  n.NumNodes = k;
+  k = 0;
+  for (const Json& v : equipment) {
+    ++k;
+    ReadItem(v, "equipment[" + std::to_string(k - 1) + "]", n.Equip[k], n.Positions);
+    if (int* counter = TypeCounter(n, n.Equip[k].EType)) ++*counter;
+  }
+  n.NumEquip = k;
+  if (const auto counts = doc.find("type_counts"); counts != doc.end()) ReadTypeCounts(*counts, n);
+
+  // Everything read: only now does the network change.
+  net.Liquid = std::move(n.Liquid);
+  TakeRecordCounts(net, n);
+  for (int i = 1; i <= n.NumNodes; ++i) net.Node[i] = std::move(n.Node[i]);
+  for (int j = 1; j <= n.NumEquip; ++j) net.Equip[j] = std::move(n.Equip[j]);
+  net.Positions = std::move(n.Positions);
+  net.NotCompiled = 1;
+}
+
+}  // namespace kalvo
