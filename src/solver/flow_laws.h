@@ -52,6 +52,22 @@ void UpdateFlowLawPass(Network& net, int count);
 // pressure count as none.
 inline constexpr double kRoundingUnits = 4;
 
+// Near zero flow every law is the chord of its square law through the
+// origin: below the floor drop (SolutionState::LawFloorDrop) the flow is
+// Conduct * dP / q0, q0 = sqrt(Conduct * drop) being the flow at the floor
+// drop, where the two agree. The square law's slope grows without bound at
+// zero flow; the chord's never does, so that an item without flow has a
+// coefficient the iteration can hold to. The floor drop is a few rounding
+// units of the network's pressures: within it the square law's flow is
+// decided by the rounding of the pressures, not by them, and the chord
+// differs from it by less than a quarter of q0 in flow and a quarter of the
+// floor drop in pressure.
+inline double FloorFlow(double conduct, double floorDrop) { return std::sqrt(conduct * floorDrop); }
+// Whether a flow lies on the linear part of the law (below its floor flow).
+inline bool BelowFloor(double flow, double conduct, double floorDrop) {
+  return std::fabs(flow) < FloorFlow(conduct, floorDrop);
+}
+
 // The flow of record j, of the given type, from NodePress at its two ends
 // with this iteration's Conduct(j). Inline: it runs for every item in every
 // iteration.
@@ -67,7 +83,9 @@ inline double FlowFromPressures(const Network& net, int j, Int16 type) {
     delta = 0;
   }
   const double s = delta < 0 ? -1 : 1;
-  const double q = s * std::sqrt(net.Item[j].Conduct * std::fabs(delta));
+  const double conduct = net.Item[j].Conduct, floorDrop = net.Sol.LawFloorDrop;
+  const double q = std::fabs(delta) < floorDrop ? delta * std::sqrt(conduct / floorDrop)
+                                                : s * std::sqrt(conduct * std::fabs(delta));
   if (!std::isfinite(q)) FlowFailure(net, j, std::isnan(q));
   return q;
 }

@@ -1,5 +1,7 @@
 #include "solver/node_system.h"
 
+#include "solver/flow_laws.h"
+
 #include <algorithm>
 #include <cmath>
 #include <bit>
@@ -123,10 +125,11 @@ ItemTerms TermsOf(const Network& net, const std::vector<unsigned char>& lawType,
                   std::vector<double>& known) {
   const ItemState* const state = net.Item.data();
   if constexpr (kNewton) {
+    const double floorDrop = net.Sol.LawFloorDrop;
     for (std::size_t e = 0; e < coef.size(); ++e) {
       const double lin = state[e].LinCoef;
       const bool square = SquareLaw(lawType[e]);
-      coef[e] = NewtonSlope(square, lin);
+      coef[e] = NewtonSlope(square, square && BelowFloor(state[e].Flow, state[e].Conduct, floorDrop), lin);
       if (square) known[e] = NewtonKnown(state[e].Flow, coef[e], lin);
     }
   }

@@ -156,6 +156,7 @@ TEST(InpLaws, PipeValveAndPumpMatchKalvosLawsOnTheNumbersWritten) {
       InitFlowLaw(*net, j);
       InitFlowLaw(*net, v);
       InitFlowLaw(*net, p);
+      net->Sol.LawFloorDrop = 1e-12;
       const auto pipe = Fields(inp, "[PIPES]", "P");
       const auto valve = Fields(inp, "[VALVES]", "V");
       for (double q : {net->Equip[j].D5 * 1.2, 40.0, 400.0, 4000.0}) {
