@@ -14,6 +14,9 @@ namespace kalvo {
 
 namespace {
 
+// A part without a fixed pressure is named by this many of its nodes.
+constexpr int kNodesNamed = 10;
+
 class Compiler {
  public:
   Compiler(Network& net, CompileReporter& out, int maxNodes)
@@ -36,6 +39,7 @@ class Compiler {
     CountItems();
     if (!FormEndNumbers()) return CompileOutcome::Refused;
     FormNodeItems();
+    if (!CheckFixedPressures()) return CompileOutcome::Refused;
     net_.NotCompiled = 0;
     Report({CompileEvent::kCompiled, MessageKind::kDone});
     return CompileOutcome::Compiled;
@@ -314,6 +318,45 @@ class Compiler {
     return true;
   }
 
+  // Every solved node must reach an inlet/outlet's node through the flow
+  // items: a part without a fixed pressure has no solution (its pressures
+  // are free to float). Refused naming its first nodes by number and how
+  // many more there are.
+  bool CheckFixedPressures() {
+    const int nodes = net_.Comp.NumCompNodes, unknown = net_.Comp.NumUnknown;
+    std::vector<std::vector<int>> next(static_cast<std::size_t>(nodes) + 1);
+    for (int j = 1; j <= net_.Comp.NumFlowItems; ++j) {
+      const int u = net_.Comp.UpNodeNo[j], d = net_.Comp.DnNodeNo[j];
+      if (u < 1 || d < 1 || u > nodes || d > nodes) continue;
+      next[static_cast<std::size_t>(u)].push_back(d);
+      next[static_cast<std::size_t>(d)].push_back(u);
+    }
+    std::vector<char> reached(static_cast<std::size_t>(nodes) + 1, 0);
+    std::vector<int> queue;
+    for (int n = unknown + 1; n <= nodes; ++n) {
+      reached[static_cast<std::size_t>(n)] = 1;
+      queue.push_back(n);
+    }
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+      for (const int o : next[static_cast<std::size_t>(queue[head])]) {
+        if (!reached[static_cast<std::size_t>(o)]) {
+          reached[static_cast<std::size_t>(o)] = 1;
+          queue.push_back(o);
+        }
+      }
+    }
+    unreached_.clear();
+    int count = 0;
+    for (int n = 1; n <= unknown; ++n) {
+      if (reached[static_cast<std::size_t>(n)]) continue;
+      if (++count <= kNodesNamed) unreached_ += (count > 1 ? ", " : "") + net_.Comp.NodeTab[n];
+    }
+    if (count == 0) return true;
+    CompileMessage m{CompileEvent::kNoFixedPressure, MessageKind::kRefusal, unreached_};
+    m.nodes = count;
+    Report(m);
+    return false;
+  }
   // One triple (other node, equipment, connection kind) per item end at each
   // solved node, the nodes in number order and each node's items in record
   // order.
@@ -350,6 +393,7 @@ class Compiler {
   std::vector<std::pair<int, int>> endNodes_;
   std::vector<int> numberOfNode_;          // by place: its node number, 0 for none yet
   std::vector<std::pair<int, int>> ends_;  // by record: its up and down node numbers, 0 for none
+  std::string unreached_;                  // the nodes a kNoFixedPressure message names
 };
 
 }  // namespace
@@ -380,6 +424,11 @@ MessageWords WordsOf(const CompileMessage& m) {
       if (m.node) return {"NODE ", name, "", {what}};
       if (name.empty() && m.type == kNoType) return {"LIQUID " + what, "", "", {}};
       return {type, name, "", {what}};
+    }
+    case CompileEvent::kNoFixedPressure: {
+      MessageWords w{m.nodes > 1 ? "NO IN/OUTLET FOR NODES " : "NO IN/OUTLET FOR NODE ", name, "", {}};
+      if (m.nodes > kNodesNamed) w.more.push_back("AND " + std::to_string(m.nodes - kNodesNamed) + " MORE");
+      return w;
     }
     case CompileEvent::kCompiled: return {"MODEL COMPILED", "", "", {}};
   }

@@ -42,6 +42,8 @@ enum class CompileEvent {
   kDuplicateItem,          // two equipment records share a name (name: the item)
   kDuplicateNode,          // two node records share a name (name: the node)
   kBadValue,               // a value outside its physical range (name, type, field, fault)
+  kNoFixedPressure,        // a part of the network reaches no inlet/outlet (name: its first
+                           // nodes; nodes: how many there are)
   kCompiled,               // the model is compiled
 };
 
@@ -63,6 +65,7 @@ struct CompileMessage {
   std::string_view field{};
   ValueFault fault = ValueFault::kNone;
   bool node = false;  // kBadValue: name is a node record's
+  int nodes = 0;  // kNoFixedPressure: how many nodes reach no inlet/outlet
 };
 
 // The words of a message: prefix + name + suffix read as one line, and each
