@@ -140,6 +140,11 @@ class CliTest : public ::testing::Test {
     Write("dup.net", TwoPipes());
     Write("NOCOMP.NET",
           "1,2,0,1,0,0,1,62.37,1.12,\"Water\"\r\n\"P1\",\"A\",\"B\",4,250,.0000375,0,0,1\r\n\"A\",0,0\r\n\"B\",0,0\r\n");
+    // A small pipe whose flow error falls below .1 gpm long before its
+    // pressures settle.
+    Write("SETTLE.NET",
+          "2,2,1,1,0,0,1,62.37,1.12,\"Water\"\r\n\"IN\",\"\",\"A\",300,0,0,0,0,4\r\n"
+          "\"P1\",\"A\",\"B\",.1,5.7,.0000375,0,0,1\r\n\"A\",0,0\r\n\"B\",0,.6\r\n");
     // A pipe between two nodes that reach nothing else: a part without a
     // fixed pressure.
     Write("SINGULAR.NET",
@@ -205,6 +210,10 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"report", "ARITH", "--results"}, 1, "", "kalvo: ARITH.NET: DIVISION BY ZERO AT PIPE PB: LENGTH IS 0\n"},
       {{"solve", large, "--max-iterations", "2"}, 1, "",
        "kalvo: " + large + ": no convergence within 2 iterations: Maximum Flowrate Error =..."},
+      // What kept the run going, never an error below the tolerance.
+      {{"solve", "SETTLE", "-n", "5"}, 1, "",
+       "kalvo: SETTLE.NET: NODE B HAS ONLY ONE ITEM\n"
+       "kalvo: SETTLE.NET: no convergence within 5 iterations: Maximum Pressure Change = 3.11...",},
       // Below what the rounding of the pressures lets a flow reach: said at
       // once, not at the limit.
       {{"solve", large, "-t", "1E-12"}, 1, "",

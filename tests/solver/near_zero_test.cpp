@@ -73,6 +73,42 @@ TEST(NearZeroFlow, SmallestCases) {
   }
 }
 
+// "Tolerance unreachable" against the floor: one pipe feeding a demand,
+// whose flow moves by its rounding floor when the inlet's pressure moves by
+// one rounding unit. Far below the floor the run says so, naming the pipe
+// and its floor; above it the run converges, with both methods.
+TEST(NearZeroFlow, UnreachableVerdictAgainstTheFloor) {
+  struct Case {
+    double d, len, demand;
+  } cases[] = {{48, 1, 10}, {48, 1, 500}, {24, 10, 50}, {12, 100, 5}, {4, 100, 20}, {1, 1000, 2}};
+  for (const Case& c : cases) {
+    for (const Method method : {Method::kSecant, Method::kNewton}) {
+      SCOPED_TRACE(std::to_string(c.d) + " in x " + std::to_string(c.len) + " ft, " + std::to_string(c.demand) +
+                   " gpm" + (method == Method::kNewton ? ", Newton" : ", secant"));
+      auto build = [&] {
+        return NetBuilder().InOut("IO", "A", 50).Pipe("P1", "A", "B", c.d, c.len).Node("A").Node("B", 0, c.demand)
+            .Compiled();
+      };
+      auto settled = build();
+      ASSERT_EQ(Solve(*settled, 1e-3, method).outcome, RunOutcome::kConverged);
+      const double floor = RoundingFlow(*settled, testing::Equip(*settled, "P1"));
+      ASSERT_GT(floor, 0);
+      auto below = build();
+      const RunDetails far = Solve(*below, floor / 100, method);
+      EXPECT_EQ(far.outcome, RunOutcome::kUnreachable) << floor;
+      if (far.outcome == RunOutcome::kUnreachable) {
+        EXPECT_EQ(far.unreachableItem, testing::Equip(*below, "P1"));
+        EXPECT_GT(far.unreachableFloor, floor / 100);
+        EXPECT_NEAR(far.unreachableFloor, floor, 0.01 * floor);
+      }
+      auto above = build();
+      const RunDetails near = Solve(*above, 10 * floor, method);
+      EXPECT_EQ(near.outcome, RunOutcome::kConverged) << floor;
+      EXPECT_LE(above->Sol.MaxErr, 10 * floor);
+    }
+  }
+}
+
 // The random set, with both methods at .1 and 1E-6 gpm: every run ends
 // converged, or unreachable where the item it names has a rounding floor
 // above the tolerance; at .1 gpm every run converges.
