@@ -52,6 +52,15 @@ void UpdateFlowLawPass(Network& net, int count);
 // pressure count as none.
 inline constexpr double kRoundingUnits = 4;
 
+// delta, a difference taken between the end pressures pu and pv, or 0 when
+// it is at their rounding level: a dead end's flow would otherwise follow
+// the rounding of its pressure.
+inline double BeyondRounding(double delta, double pu, double pv) {
+  const bool none = std::fabs(delta) <= kRoundingUnits * std::numeric_limits<double>::epsilon() *
+                                            std::max(std::fabs(pu), std::fabs(pv));
+  return none ? 0 : delta;
+}
+
 // Near zero flow every law is the chord of its square law through the
 // origin: below the floor drop (SolutionState::LawFloorDrop) the flow is
 // Conduct * dP / q0, q0 = sqrt(Conduct * drop) being the flow at the floor
@@ -75,13 +84,7 @@ inline double FlowFromPressures(const Network& net, int j, Int16 type) {
   if (type != kPipe && type != kValve && type != kPump) return 0;
   const double pu = net.Sol.NodePress[net.Comp.UpNodeNo[j]];
   const double pv = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
-  double delta = type == kPump ? (net.Equip[j].D1 + pu) - pv : pu - pv;
-  // A difference at the rounding level of the pressures is no difference: a
-  // dead end's flow would otherwise follow the rounding of its pressure.
-  if (std::fabs(delta) <= kRoundingUnits * std::numeric_limits<double>::epsilon() *
-                               std::max(std::fabs(pu), std::fabs(pv))) {
-    delta = 0;
-  }
+  const double delta = BeyondRounding(type == kPump ? (net.Equip[j].D1 + pu) - pv : pu - pv, pu, pv);
   const double s = delta < 0 ? -1 : 1;
   const double conduct = net.Item[j].Conduct, floorDrop = net.Sol.LawFloorDrop;
   const double q = std::fabs(delta) < floorDrop ? delta * std::sqrt(conduct / floorDrop)

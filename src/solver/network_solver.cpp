@@ -199,7 +199,9 @@ void NewtonFlows(Network& net, const NodeSystem& equations) {
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     const std::size_t e = static_cast<std::size_t>(j);
     if (!SquareLaw(lawType[e])) continue;
-    const double dp = press[net.Comp.UpNodeNo[e]] - press[net.Comp.DnNodeNo[e]];
+    const double pu = press[net.Comp.UpNodeNo[e]], pv = press[net.Comp.DnNodeNo[e]];
+    // A difference at the rounding level is none, as for the law's own flow.
+    const double dp = BeyondRounding(pu - pv, pu, pv);
     // This iteration's coefficients (UpdateFlowLaws) at the flow it started
     // from, as the equations took them.
     state[e].Flow = known[e] + coef[e] * dp;

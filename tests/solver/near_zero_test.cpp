@@ -22,6 +22,25 @@ RunDetails Solve(Network& net, double tolerance, Method method) {
   return SolveToTolerance(net, RunTolerances{tolerance, kDefaultPressureTolerance}, 1000, {}, method);
 }
 
+// Every pipe's and valve's flow is its law's at the solved pressures (the
+// chord near zero included), within the tolerance. A pump's flow comes from
+// its curve at the flow before (the stopping test bounds the change, not the
+// curve at the last flow), so the pumps are not held to it here.
+void ExpectFlowsOnTheirLaws(const Network& net, double tolerance) {
+  auto copy = std::make_unique<Network>(net);
+  int off = 0;
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (net.Equip[j].EType == kPump) continue;
+    UpdateFlowLaw(*copy, j);
+    const double law = FlowFromPressures(*copy, j);
+    if (std::fabs(net.Item[j].Flow - law) > tolerance + 1e-9 * std::fabs(law)) {
+      ++off;
+      ADD_FAILURE() << net.Equip[j].EName << ": flow " << net.Item[j].Flow << ", by its law " << law;
+    }
+  }
+  EXPECT_EQ(off, 0);
+}
+
 // The smallest networks that once cycled, froze or came out singular: each
 // converges with both methods, and an item without flow has none.
 TEST(NearZeroFlow, SmallestCases) {
@@ -140,6 +159,7 @@ TEST(NearZeroFlow, RandomSet) {
         }
         if (run.outcome == RunOutcome::kConverged) {
           EXPECT_LE(net->Sol.MaxErr, tolerance);
+          ExpectFlowsOnTheirLaws(*net, tolerance);
         }
       }
     }
