@@ -1,5 +1,6 @@
 #include "compile/compiler.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -324,31 +325,28 @@ class Compiler {
   // many more there are.
   bool CheckFixedPressures() {
     const int nodes = net_.Comp.NumCompNodes, unknown = net_.Comp.NumUnknown;
-    std::vector<std::vector<int>> next(static_cast<std::size_t>(nodes) + 1);
+    // The parts, by union of the ends of every flow item; every
+    // inlet/outlet node is joined to node 0, the outside.
+    std::vector<int> part(static_cast<std::size_t>(nodes) + 1);
+    for (int n = 0; n <= nodes; ++n) part[static_cast<std::size_t>(n)] = n > unknown ? 0 : n;
+    auto root = [&](int n) {
+      while (part[static_cast<std::size_t>(n)] != n) {
+        int& up = part[static_cast<std::size_t>(n)];
+        up = part[static_cast<std::size_t>(up)];
+        n = up;
+      }
+      return n;
+    };
     for (int j = 1; j <= net_.Comp.NumFlowItems; ++j) {
       const int u = net_.Comp.UpNodeNo[j], d = net_.Comp.DnNodeNo[j];
       if (u < 1 || d < 1 || u > nodes || d > nodes) continue;
-      next[static_cast<std::size_t>(u)].push_back(d);
-      next[static_cast<std::size_t>(d)].push_back(u);
-    }
-    std::vector<char> reached(static_cast<std::size_t>(nodes) + 1, 0);
-    std::vector<int> queue;
-    for (int n = unknown + 1; n <= nodes; ++n) {
-      reached[static_cast<std::size_t>(n)] = 1;
-      queue.push_back(n);
-    }
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-      for (const int o : next[static_cast<std::size_t>(queue[head])]) {
-        if (!reached[static_cast<std::size_t>(o)]) {
-          reached[static_cast<std::size_t>(o)] = 1;
-          queue.push_back(o);
-        }
-      }
+      const int a = root(u), b = root(d);
+      if (a != b) part[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
     }
     unreached_.clear();
     int count = 0;
     for (int n = 1; n <= unknown; ++n) {
-      if (reached[static_cast<std::size_t>(n)]) continue;
+      if (root(n) == 0) continue;
       if (++count <= kNodesNamed) unreached_ += (count > 1 ? ", " : "") + net_.Comp.NodeTab[n];
     }
     if (count == 0) return true;
@@ -357,6 +355,7 @@ class Compiler {
     Report(m);
     return false;
   }
+
   // One triple (other node, equipment, connection kind) per item end at each
   // solved node, the nodes in number order and each node's items in record
   // order.

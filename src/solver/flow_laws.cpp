@@ -293,7 +293,7 @@ void StoreUpdate(Network& net, int j, double conduct, double linCoef, bool zeroD
 // part near zero (FloorFlow, no flow at all included) the floor flow, so
 // that LinCoef is the chord's slope there.
 double LinearisationFlow(const Network& net, double flow, double conduct) {
-  return std::max(flow, FloorFlow(conduct, net.Sol.LawFloorDrop));
+  return BelowFloor(flow, conduct, net.Sol.LawFloorDrop) ? FloorFlow(conduct, net.Sol.LawFloorDrop) : flow;
 }
 
 // The pipe law's flow for the friction term: below D5 (Re ~5000), friction

@@ -72,10 +72,9 @@ inline double BeyondRounding(double delta, double pu, double pv) {
 // differs from it by less than a quarter of q0 in flow and a quarter of the
 // floor drop in pressure.
 inline double FloorFlow(double conduct, double floorDrop) { return std::sqrt(conduct * floorDrop); }
-// Whether a flow lies on the linear part of the law (below its floor flow).
-inline bool BelowFloor(double flow, double conduct, double floorDrop) {
-  return std::fabs(flow) < FloorFlow(conduct, floorDrop);
-}
+// Whether a flow lies on the linear part of the law (below its floor flow),
+// tested on the squares: it runs for every item in every iteration.
+inline bool BelowFloor(double flow, double conduct, double floorDrop) { return flow * flow < conduct * floorDrop; }
 
 // The flow of record j, of the given type, from NodePress at its two ends
 // with this iteration's Conduct(j). Inline: it runs for every item in every
