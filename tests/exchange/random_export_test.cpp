@@ -63,5 +63,41 @@ TEST(EpanetNative, TakesEveryExportedFileOfTheRandomSet) {
   EXPECT_GT(smooth, 0);  // the set holds smooth pipes
 }
 
+// A pump rated 10,000 gpm running at 0.02 R against a nearly flat system
+// curve (a 48 in pipe between two fixed pressures): EPANET's flow on the
+// plain export is KALVO's within .05 gpm + 1E-4 Q.
+TEST(EpanetNative, PumpNearShutOffAgainstAFlatSystem) {
+  const char* runner = std::getenv("KALVO_RUNEPANET");
+  if (runner == nullptr || !fs::exists(runner)) GTEST_SKIP() << "EPANET 2.3.5 was not built (no source archive)";
+  const double p0 = 100, rated = 10000, flow = 200;
+  auto net = testing::NetBuilder()
+                 .InOut("IN", "A", 20)
+                 .Pump("PU", "A", "B", p0, 95, 80, 55, rated)
+                 .Pipe("P1", "B", "C", 48, 100, 0.0005 / 12)
+                 .InOut("OUT", "C", 20)
+                 .Node("A").Node("B").Node("C")
+                 .Compiled();
+  int p = 1;
+  while (net->Equip[p].EType != kPump) ++p;
+  net->Equip[testing::Equip(*net, "OUT")].D1 = 20 + PumpGainPsi(*net, p, flow);
+  ASSERT_EQ(SolveToTolerance(*net, 1E-6, 1000), RunOutcome::kConverged);
+  const double kalvo = net->Item[p].Flow;
+  ASSERT_NEAR(kalvo, flow, 1);
+  std::string inp = WriteInp(*net, false);
+  inp.replace(inp.find("[REPORT]\n"), 9, "[REPORT]\nLINKS ALL\n");
+  const fs::path dir = fs::path(KALVO_BINARY_DIR) / "exchange" / "random";
+  fs::create_directories(dir);
+  const fs::path file = dir / "pump-shut-off.inp";
+  std::ofstream(file, std::ios::binary) << inp;
+  ASSERT_EQ(RunEpanet(runner, file).status, 0);
+  std::ifstream report(fs::path(file).replace_extension(".rpt"));
+  std::string word;
+  double epanet = -1;
+  while (report >> word) {
+    if (word == "PU" && report >> epanet) break;
+  }
+  EXPECT_NEAR(epanet, kalvo, kPumpCurveFlowGpm + kPumpCurveFlowFraction * kalvo);
+}
+
 }  // namespace
 }  // namespace kalvo
