@@ -198,14 +198,27 @@ void NewtonFlows(Network& net, const NodeSystem& equations) {
   ItemState* const state = net.Item.data();
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     const std::size_t e = static_cast<std::size_t>(j);
-    if (!SquareLaw(lawType[e])) continue;
+    if (lawType[e] == 0) continue;
     const double pu = press[net.Comp.UpNodeNo[e]], pv = press[net.Comp.DnNodeNo[e]];
-    // A difference at the rounding level is none, as for the law's own flow.
-    const double dp = BeyondRounding(pu - pv, pu, pv);
+    // A difference at the rounding level is none, as for the law's own flow;
+    // a pump's includes its rise P0.
+    const double rise = lawType[e] == kPump ? net.Equip[e].D1 : 0.0;
+    const double dp = BeyondRounding((rise + pu) - pv, pu, pv);
     // This iteration's coefficients (UpdateFlowLaws) at the flow it started
     // from, as the equations took them.
     state[e].Flow = known[e] + coef[e] * dp;
   }
+  // The inlet/outlets carry the imbalance of their nodes by the flows now
+  // held, as after the laws' own flows (ApplySolution).
+  const int unknown = net.Comp.NumUnknown, nodes = net.Comp.NumCompNodes;
+  double* const err = net.Sol.FlowErr.data();
+  for (int n = unknown + 1; n <= nodes; ++n) err[n] = 0;
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    const int u = net.Comp.UpNodeNo[j], d = net.Comp.DnNodeNo[j];
+    if (u > unknown) err[u] = err[u] - state[j].Flow;
+    if (d > unknown) err[d] = state[j].Flow + err[d];
+  }
+  for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) state[j].Flow = err[net.Comp.DnNodeNo[j]];
 }
 
 }  // namespace
