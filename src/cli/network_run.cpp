@@ -180,6 +180,21 @@ std::string StartProblem(Network& net) {
   return StartText(net, StartRun(net, run));
 }
 
+// What kept a run going after its last iteration: the node error while it
+// is above the tolerance, else the flow change, else the pressure change.
+std::string GoOnText(const Network& net, const RunDetails& details, double tolerance) {
+  if (tolerance < net.Sol.MaxErr || details.reason == GoOn::kZeroError) {
+    return "Maximum Flowrate Error =" + NumText(net.Sol.MaxErr) + " GPM at Node " + MaxErrNodeName(net);
+  }
+  if (details.reason == GoOn::kFlowChange || details.reason == GoOn::kUnreachable) {
+    const int j = details.lastChangeItem;
+    return "Maximum Flowrate Change =" + NumText(details.lastFlowChange) + " GPM in " +
+           (j != 0 ? EquipmentWhereText(net, j).substr(3) : std::string("no item"));
+  }
+  return "Maximum Pressure Change =" + NumText(details.lastPressChange) + " PSI at Node " +
+         CompNodeName(net, details.lastPressNode);
+}
+
 Method SolveMethod(const Network& net, const std::string& method) {
   const bool large = net.NumEquip > kMaxRecords || net.NumNodes > kMaxRecords;
   return method == "newton" || (method == "auto" && large) ? Method::kNewton : Method::kSecant;
@@ -214,17 +229,17 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
       break;
     case RunOutcome::kIterationLimit:
       result.started = result.stoppedAtLimit = true;
-      result.failure = "no convergence within " + std::to_string(maxIterations) +
-                       " iterations: Maximum Flowrate Error =" + NumText(net.Sol.MaxErr) + " GPM at Node " +
-                       MaxErrNodeName(net);
+      result.failure = "no convergence within " + std::to_string(maxIterations) + " iterations: " +
+                       GoOnText(net, details, tolerances.flow);
       break;
     case RunOutcome::kUnreachable: {
       result.started = result.stoppedAtLimit = true;
       const int j = details.unreachableItem;
       const std::string where =
           j != 0 ? EquipmentWhereText(net, j).substr(3) : "the items at node " + MaxErrNodeName(net);
-      result.failure = "tolerance unreachable: one rounding unit of pressure moves the flow of " + where +
-                       " by more than" + NumText(tolerances.flow) + " GPM";
+      result.failure = "tolerance unreachable: one rounding unit of pressure moves the flow of " + where + " by" +
+                       NumText(details.unreachableFloor) + " GPM, more than the tolerance of" +
+                       NumText(tolerances.flow) + " GPM";
       break;
     }
   }

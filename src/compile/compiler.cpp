@@ -1,5 +1,6 @@
 #include "compile/compiler.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -13,6 +14,9 @@
 namespace kalvo {
 
 namespace {
+
+// A part without a fixed pressure is named by this many of its nodes.
+constexpr int kNodesNamed = 10;
 
 class Compiler {
  public:
@@ -37,6 +41,7 @@ class Compiler {
     CountItems();
     if (!FormEndNumbers()) return CompileOutcome::Refused;
     FormNodeItems();
+    if (!CheckFixedPressures()) return CompileOutcome::Refused;
     if (!CheckClosedCutOff()) return CompileOutcome::Refused;
     net_.NotCompiled = 0;
     Report({CompileEvent::kCompiled, MessageKind::kDone});
@@ -370,6 +375,43 @@ class Compiler {
     return true;
   }
 
+  // Every solved node must reach an inlet/outlet's node through the flow
+  // items: a part without a fixed pressure has no solution (its pressures
+  // are free to float). Refused naming its first nodes by number and how
+  // many more there are.
+  bool CheckFixedPressures() {
+    const int nodes = net_.Comp.NumCompNodes, unknown = net_.Comp.NumUnknown;
+    // The parts, by union of the ends of every flow item; every
+    // inlet/outlet node is joined to node 0, the outside.
+    std::vector<int> part(static_cast<std::size_t>(nodes) + 1);
+    for (int n = 0; n <= nodes; ++n) part[static_cast<std::size_t>(n)] = n > unknown ? 0 : n;
+    auto root = [&](int n) {
+      while (part[static_cast<std::size_t>(n)] != n) {
+        int& up = part[static_cast<std::size_t>(n)];
+        up = part[static_cast<std::size_t>(up)];
+        n = up;
+      }
+      return n;
+    };
+    for (int j = 1; j <= net_.Comp.NumFlowItems; ++j) {
+      const int u = net_.Comp.UpNodeNo[j], d = net_.Comp.DnNodeNo[j];
+      if (u < 1 || d < 1 || u > nodes || d > nodes) continue;
+      const int a = root(u), b = root(d);
+      if (a != b) part[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+    }
+    unreached_.clear();
+    int count = 0;
+    for (int n = 1; n <= unknown; ++n) {
+      if (root(n) == 0) continue;
+      if (++count <= kNodesNamed) unreached_ += (count > 1 ? ", " : "") + net_.Comp.NodeTab[n];
+    }
+    if (count == 0) return true;
+    CompileMessage m{CompileEvent::kNoFixedPressure, MessageKind::kRefusal, unreached_};
+    m.nodes = count;
+    Report(m);
+    return false;
+  }
+
   // One triple (other node, equipment, connection kind) per item end at each
   // solved node, the nodes in number order and each node's items in record
   // order.
@@ -458,6 +500,7 @@ class Compiler {
   std::vector<int> numberOfNode_;          // by place: its node number, 0 for none yet
   std::vector<std::pair<int, int>> ends_;  // by record: its up and down node numbers, 0 for none
   std::string cutNodes_, cutItems_;        // the names CheckClosedCutOff reports
+  std::string unreached_;                  // the nodes a kNoFixedPressure message names
 };
 
 }  // namespace
@@ -511,6 +554,11 @@ MessageWords WordsOf(const CompileMessage& m) {
       return {m.count > 1 ? "NODES " : "NODE ", std::string(m.more),
               std::string(m.count > 1 ? " ARE" : " IS") + " CUT OFF FROM EVERY FIXED PRESSURE",
               {"BY CLOSED " + std::string(m.field)}};
+    case CompileEvent::kNoFixedPressure: {
+      MessageWords w{m.nodes > 1 ? "NO IN/OUTLET FOR NODES " : "NO IN/OUTLET FOR NODE ", name, "", {}};
+      if (m.nodes > kNodesNamed) w.more.push_back("AND " + std::to_string(m.nodes - kNodesNamed) + " MORE");
+      return w;
+    }
     case CompileEvent::kCompiled: return {"MODEL COMPILED", "", "", {}};
   }
   return {};
@@ -535,6 +583,7 @@ std::string_view EventKey(CompileEvent what) {
     case CompileEvent::kDuplicateItem: return "duplicate_item";
     case CompileEvent::kDuplicateNode: return "duplicate_node";
     case CompileEvent::kBadValue: return "bad_value";
+    case CompileEvent::kNoFixedPressure: return "no_fixed_pressure";
     case CompileEvent::kCutOffByClosed: return "cut_off_by_closed";
     case CompileEvent::kCompiled: return "compiled";
   }

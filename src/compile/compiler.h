@@ -47,6 +47,8 @@ enum class CompileEvent {
   kBadValue,               // a value outside its physical range (name, type, field, fault)
   kCutOffByClosed,         // solved nodes joined to no fixed pressure but through closed items
                            // (name: the first node; more: the nodes; field: the items; count: nodes)
+  kNoFixedPressure,        // a part of the network reaches no inlet/outlet (name: its first
+                           // nodes; nodes: how many there are)
   kCompiled,               // the model is compiled
 };
 
@@ -74,6 +76,7 @@ struct CompileMessage {
   // kCutOffByClosed: the cut-off nodes' names as a list, and how many.
   std::string_view more{};
   int count = 0;
+  int nodes = 0;  // kNoFixedPressure: how many nodes reach no inlet/outlet
 };
 
 // The event's name in lower case words ("node_one_item"), for the kinds of

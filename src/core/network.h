@@ -94,6 +94,10 @@ struct SolutionState {
   Table<double> NodePress = NewTable<double>(), FlowErr = NewTable<double>(), Rhs = NewTable<double>();
   Int16 Singular = 0;
   double PsiPerFt = 0, DatumElev = 0;
+  // The drop below which every flow law is linear, in psi: a few rounding
+  // units of the network's largest pressure (set at the start of a run; 0
+  // before the first).
+  double LawFloorDrop = 0;
   double MaxErr = 0;
   int MaxErrNode = 0;
   int IterCount = 0;

@@ -140,8 +140,13 @@ class CliTest : public ::testing::Test {
     Write("dup.net", TwoPipes());
     Write("NOCOMP.NET",
           "1,2,0,1,0,0,1,62.37,1.12,\"Water\"\r\n\"P1\",\"A\",\"B\",4,250,.0000375,0,0,1\r\n\"A\",0,0\r\n\"B\",0,0\r\n");
-    // A pipe between two nodes that reach nothing else: two equations that
-    // are one.
+    // A small pipe whose flow error falls below .1 gpm long before its
+    // pressures settle.
+    Write("SETTLE.NET",
+          "2,2,1,1,0,0,1,62.37,1.12,\"Water\"\r\n\"IN\",\"\",\"A\",300,0,0,0,0,4\r\n"
+          "\"P1\",\"A\",\"B\",.1,5.7,.0000375,0,0,1\r\n\"A\",0,0\r\n\"B\",0,.6\r\n");
+    // A pipe between two nodes that reach nothing else: a part without a
+    // fixed pressure.
     Write("SINGULAR.NET",
           "4,4,2,2,0,0,1,62.37,1.12,\"Water\"\r\n"
           "\"IN\",\"\",\"A\",60,0,0,0,0,4\r\n\"P1\",\"A\",\"B\",4,300,.0000375,0,0,1\r\n"
@@ -159,8 +164,7 @@ class CliTest : public ::testing::Test {
 
 TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
   const std::string large = Example("LARGE.NET");
-  const std::string kIslandWarnings =
-      "kalvo: SINGULAR.NET: NODE N1 HAS ONLY ONE ITEM\nkalvo: SINGULAR.NET: NODE N2 HAS ONLY ONE ITEM\n";
+  const std::string kIsland = "kalvo: SINGULAR.NET: NO IN/OUTLET FOR NODES N1, N2\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -198,15 +202,17 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       // Networks that do not compile or cannot be solved: status 1.
       {{"solve", "NOCOMP"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
       {{"solve", "NOLIQ"}, 1, "", "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n"},
-      // Compile warnings come first.
-      {{"solve", "SINGULAR"}, 1, "", kIslandWarnings + "kalvo: SINGULAR.NET: SINGULAR SYSTEM\n"},
-      {{"solve", "SINGULAR", "-f", "json"}, 1, "{\n  \"converged\": false,",
-       kIslandWarnings + "kalvo: SINGULAR.NET: SINGULAR SYSTEM\n"},
-      {{"check", "SINGULAR"}, 0, "NODE N1 HAS ONLY ONE ITEM\nNODE N2 HAS ONLY ONE ITEM\nMODEL COMPILED\n", ""},
+      // A part without an inlet/outlet is refused, naming its nodes.
+      {{"solve", "SINGULAR"}, 1, "", kIsland},
+      {{"solve", "SINGULAR", "-f", "json"}, 1, "{\n  \"converged\": false,", kIsland},
+      {{"check", "SINGULAR"}, 1, "NODE N1 HAS ONLY ONE ITEM\nNODE N2 HAS ONLY ONE ITEM\n", kIsland},
       {{"solve", "ARITH"}, 1, "", "kalvo: ARITH.NET: DIVISION BY ZERO AT PIPE PB: LENGTH IS 0\n"},
       {{"report", "ARITH", "--results"}, 1, "", "kalvo: ARITH.NET: DIVISION BY ZERO AT PIPE PB: LENGTH IS 0\n"},
       {{"solve", large, "--max-iterations", "2"}, 1, "",
        "kalvo: " + large + ": no convergence within 2 iterations: Maximum Flowrate Error =..."},
+      // What kept the run going, never an error below the tolerance.
+      {{"solve", "SETTLE", "-n", "5"}, 1, "",
+       "kalvo: SETTLE.NET: no convergence within 5 iterations: Maximum Pressure Change = 3.11...",},
       // Below what the rounding of the pressures lets a flow reach: said at
       // once, not at the limit.
       {{"solve", large, "-t", "1E-12"}, 1, "",
@@ -274,8 +280,7 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
 TEST_F(CliTest, UnixToolCommandLines) {
   const std::string good = TwoPipes();
   const std::string bad = "3,2\r\n";
-  const std::string kIslandWarnings =
-      "kalvo: SINGULAR.NET: NODE N1 HAS ONLY ONE ITEM\nkalvo: SINGULAR.NET: NODE N2 HAS ONLY ONE ITEM\n";
+  const std::string kIsland = "kalvo: SINGULAR.NET: NO IN/OUTLET FOR NODES N1, N2\n";
   const std::string kNotAbove0 = "must be a number above 0, not ";
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
   struct Case {
@@ -318,9 +323,9 @@ TEST_F(CliTest, UnixToolCommandLines) {
       {{"--tolerence", "1", "solve", "GOOD"}, nullptr, 2, "", "kalvo: --tolerence is not an option; did you mean --tolerance?\n"},
       {{"--bogus"}, nullptr, 2, "", "kalvo: --bogus is not an option; see 'kalvo --help'\n"},
       // Several files: text headed by the file names, the worst status.
-      {{"check", "GOOD", "SINGULAR"}, nullptr, 0,
+      {{"check", "GOOD", "SINGULAR"}, nullptr, 1,
        "==> GOOD.NET <==\nMODEL COMPILED\n\n==> SINGULAR.NET <==\nNODE N1 HAS ONLY ONE ITEM\n"
-       "NODE N2 HAS ONLY ONE ITEM\nMODEL COMPILED\n", ""},
+       "NODE N2 HAS ONLY ONE ITEM\n", kIsland},
       {{"check", "GOOD", "NOCOMP"}, nullptr, 1, "==> GOOD.NET <==\nMODEL COMPILED\n", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
       // Each file gets the start of a solve: compiled is not yet solvable.
       {{"check", "NOLIQ", "GOOD", "ARITH"}, nullptr, 1,
@@ -338,9 +343,9 @@ TEST_F(CliTest, UnixToolCommandLines) {
       {{"solve", "NOLIQ", "GOOD", "-o", "./GOOD.NET"}, nullptr, 2, "",
        "kalvo: ./GOOD.NET: cannot write output file over the data file it is made from\n"},
       // --quiet leaves the errors only; --verbose adds the iterations.
-      {{"solve", "SINGULAR"}, nullptr, 1, "", kIslandWarnings + "kalvo: SINGULAR.NET: SINGULAR SYSTEM\n"},
-      {{"solve", "SINGULAR", "--quiet"}, nullptr, 1, "", "kalvo: SINGULAR.NET: SINGULAR SYSTEM\n"},
-      {{"-q", "draw", "SINGULAR"}, nullptr, 0, "<?xml...", ""},
+      {{"solve", "SINGULAR"}, nullptr, 1, "", kIsland},
+      {{"solve", "SINGULAR", "--quiet"}, nullptr, 1, "", kIsland},
+      {{"-q", "draw", "SINGULAR"}, nullptr, 1, "<?xml...", kIsland},
       {{"solve", "GOOD", "-q"}, nullptr, 0, "[ PIPING RESULTS ]\n...", ""},
       {{"solve", "GOOD", "-v"}, nullptr, 0, "[ PIPING RESULTS ]\n...",
        "kalvo: GOOD.NET: iteration 1: flow error ... gpm at node ..."},
@@ -685,7 +690,8 @@ TEST_F(CliTest, DrawAndExportWriteOnlyWhatTheyCanStandBy) {
       // Networks that do not compile, solve or export: status 1, no file.
       {{"export", "NOCOMP", "--to", "inp", "-o", "out.inp"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n", false},
       {{"draw", "NOLIQ", "--solve", "-o", "out.svg"}, 1, "", "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n", false},
-      {{"draw", "SINGULAR", "--solve", "-o", "out.svg"}, 1, "", "kalvo: SINGULAR.NET: NODE N1", false},
+      // A refused compilation draws the network as entered, as above.
+      {{"draw", "SINGULAR", "--solve", "-o", "out.svg"}, 1, "", "kalvo: SINGULAR.NET: NODE N1", true},
       {{"draw", "ARITH", "--solve"}, 1, "", "kalvo: ARITH.NET: DIVISION BY ZERO AT PIPE PB", false},
       {{"export", "ARITH", "--to", "inp", "-o", "out.inp"}, 1, "",
        "kalvo: ARITH.NET: cannot export: pipe length is not above 0 at PB\n", false},

@@ -193,6 +193,11 @@ TEST(CompileModelTest, RefusesBadNetworksAndKeepsNotCompiled) {
       {"a valve with both names empty",
        {{"I1", kInOut, "", "A"}, {"V1", kValve, "", ""}, {"I2", kInOut, "", "B"}},
        {"VALVE V1 / UPSTREAM NODE NAME IS EMPTY"}, {"I1", "V1", "I2"}},
+      // A part that reaches no inlet/outlet has no pressure to start from.
+      {"a loop that reaches no inlet/outlet",
+       {{"I1", kInOut, "", "A"}, {"P1", kPipe, "A", "B"}, {"I2", kInOut, "", "B"}, {"P2", kPipe, "X", "Y"},
+        {"V1", kValve, "Y", "X"}},
+       {"NO IN/OUTLET FOR NODES X, Y"}, {"P1", "P2", "V1", "I1", "I2"}},
       {"a long pump name with an empty name",
        {{"I1", kInOut, "", "A"}, {std::string(40, 'U'), kPump, "A", ""}, {"I2", kInOut, "", "B"}},
        {"PUMP / " + std::string(35, 'U') + "... / DOWNSTREAM NODE NAME IS EMPTY"},
@@ -251,6 +256,42 @@ TEST(CompileModelTest, NodeRecordsThatNoItemJoins) {
     EXPECT_EQ(CompileModel(net, rep), c.outcome);
     EXPECT_EQ(rep.messages, c.messages);
     EXPECT_EQ(net.NotCompiled, c.outcome == CompileOutcome::Compiled ? 0 : 1);
+  }
+}
+
+// A part without an inlet/outlet is named by its first ten nodes and how
+// many more it has, in full on one line and in the window's rows.
+TEST(CompileModelTest, PartWithoutFixedPressureNamesItsNodes) {
+  struct Captured : CompileReporter {
+    void Stage(CompileStage) override {}
+    void Message(const CompileMessage& m) override {
+      line = MessageLine(m);
+      nodes = m.nodes;
+    }
+    std::string line;
+    int nodes = 0;
+  };
+  for (const int ring : {2, 10, 11, 25}) {
+    SCOPED_TRACE(ring);
+    std::vector<Rec> recs = {{"I1", kInOut, "", "A"}, {"P1", kPipe, "A", "B"}, {"I2", kInOut, "", "B"}};
+    for (int i = 0; i < ring; ++i) {
+      recs.push_back({"R" + std::to_string(i), kPipe, "N" + std::to_string(i), "N" + std::to_string((i + 1) % ring)});
+    }
+    Network net = MakeNetwork(recs);
+    Captured out;
+    EXPECT_EQ(CompileModel(net, out), CompileOutcome::Refused);
+    EXPECT_EQ(net.NotCompiled, 1);
+    EXPECT_EQ(out.nodes, ring);
+    std::string names;
+    for (int n = 1; n <= std::min(ring, 10); ++n) names += (n > 1 ? ", " : "") + net.Comp.NodeTab[n];
+    const std::string more = ring > 10 ? " AND " + std::to_string(ring - 10) + " MORE" : "";
+    EXPECT_EQ(out.line, "NO IN/OUTLET FOR NODES " + names + more);
+    RecordingReporter rows;
+    CompileModel(net, rows);
+    ASSERT_FALSE(rows.messages.empty());
+    if (ring > 10) {
+      EXPECT_TRUE(rows.messages.back().ends_with(" / AND " + std::to_string(ring - 10) + " MORE"));
+    }
   }
 }
 
