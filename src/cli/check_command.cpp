@@ -22,13 +22,13 @@ CommandRun DefineCheck(CLI::App& sub) {
       CompileResult result = CompileNetwork(*network);
       if (!result.compiled && !result.messages.empty()) {
         // The message that ended the compilation is the refusal.
-        const std::string refusal = result.messages.back();
+        const std::string refusal = result.messages.back().text;
         result.messages.pop_back();
-        for (const std::string& m : result.messages) fio.out += VisibleText(m) + '\n';
+        for (const CompileNote& m : result.messages) fio.out += VisibleText(m.text) + '\n';
         Warn(fio, name + ": " + refusal);
         return static_cast<int>(kExitNotSolved);
       }
-      for (const std::string& m : result.messages) fio.out += VisibleText(m) + '\n';
+      for (const CompileNote& m : result.messages) fio.out += VisibleText(m.text) + '\n';
       if (!result.compiled) return static_cast<int>(kExitNotSolved);
       // Compiled is not yet solvable: every test before a solve's first
       // iteration.

@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/network_run.h"
 #include "cli/words.h"
+#include "core/text.h"
 
 namespace kalvo::cli {
 
@@ -56,8 +57,9 @@ bool AnyOptionBeforeCommand(const std::vector<std::string>& args) {
 }  // namespace
 
 bool IsCommandName(std::string_view word) {
+  const std::string lower = Lower(word);
   for (const CommandDef& c : Commands()) {
-    if (word == c.name) return true;
+    if (lower == c.name) return true;
   }
   return false;
 }
@@ -91,8 +93,15 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
       commands.emplace_back(sub, c.define(*sub));
     }
   }
-  // Listed for the help; `help` is turned into --help before parsing.
-  app.add_subcommand("help", "print the help of kalvo, or of a command (kalvo help solve)");
+  // Listed for the help; `help` is turned into --help before parsing, so
+  // that only `help help` reaches it, for its own help.
+  CLI::App* help = app.add_subcommand("help", "print the help of kalvo, or of a command (kalvo help solve)");
+  help->set_help_flag("-h,--help", "print this help and exit");
+  std::string helpTopic;
+  help->add_option("COMMAND", helpTopic, "the command whose help to print: check, solve, report, draw, export or help")
+      ->option_text(" ");
+  help->footer("'kalvo help' prints the help of kalvo, 'kalvo help COMMAND' that of the command, as "
+               "'kalvo COMMAND --help' does.");
 
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(args.rbegin(), args.rend());

@@ -11,7 +11,7 @@ namespace kalvo::cli {
 std::string_view VersionText();
 
 // Whether a word names a subcommand ("check", "solve", ...; not "help",
-// which is turned into --help before parsing).
+// which is turned into --help before parsing), in any case ("SOLVE").
 bool IsCommandName(std::string_view word);
 
 // Parses the arguments and carries out the command; returns the exit status.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -82,12 +84,14 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
   }
 }
 
-std::optional<std::string> CompileRefusal(CommandIo& io, const std::string& path, Network& net) {
+std::optional<std::string> CompileRefusal(CommandIo& io, const std::string& path, Network& net,
+                                          std::vector<CompileWarningRecord>* warnings) {
   const CompileResult compiled = CompileNetwork(net);
+  if (warnings != nullptr) *warnings = CompileWarningRecords(compiled.messages);
   if (!compiled.compiled) {
-    return compiled.messages.empty() ? RefusalText(Refusal::kNotCompiled) : compiled.messages.back();
+    return compiled.messages.empty() ? RefusalText(Refusal::kNotCompiled) : compiled.messages.back().text;
   }
-  for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) Notice(io, path + ": " + compiled.messages[i]);
+  for (const std::string& line : CompileWarningLines(compiled.messages)) Notice(io, path + ": " + line);
   return std::nullopt;
 }
 
@@ -106,6 +110,58 @@ void RefuseOverInput(const std::string& inputFile, const std::string& outputFile
   std::error_code ec;
   if (std::filesystem::equivalent(inputFile, outputFile, ec)) {
     throw CommandFailure{kExitUsage, outputFile + ": cannot write output file over the data file it is made from"};
+  }
+}
+
+namespace {
+
+// The formats the commands write: the option's name, the words for what is
+// written, the extension of its files ("" for none of its own) and the words
+// for a file with that extension.
+struct OutputFormat {
+  std::string_view option, words, extension, fileWords;
+  bool binary = false;
+};
+constexpr OutputFormat kOutputFormats[] = {
+    {"text", "text", "", ""},
+    {"report", "the report", "", ""},
+    {"json", "JSON", ".json", "a JSON file's"},
+    {"csv", "CSV", ".csv", "a CSV file's"},
+    {"svg", "SVG", ".svg", "an SVG drawing's"},
+    {"pdf", "PDF", ".pdf", "a PDF file's", true},
+    {"html", "an HTML page", ".html", "an HTML page's"},
+    {"inp", "an EPANET input file", ".inp", "an EPANET input file's"},
+    {"net", "a data file", ".NET", "a data file's"},
+};
+
+const OutputFormat* FormatNamed(std::string_view option) {
+  for (const OutputFormat& f : kOutputFormats) {
+    if (f.option == option) return &f;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void RefuseMisnamedOutput(const std::string& format, const std::string& outputFile,
+                          std::span<const std::string> nets) {
+  const OutputFormat* own = FormatNamed(format);
+  if (own == nullptr) return;
+  if (outputFile.empty()) {
+    if (own->binary && ::isatty(STDOUT_FILENO) == 1) {
+      throw CommandFailure{kExitUsage, "refusing to write " + std::string(own->words) + " to a terminal; use -o FILE"};
+    }
+    return;
+  }
+  // The data file itself is the plainer message.
+  for (const std::string& given : nets) RefuseOverInput(ResolveNetPath(given), outputFile);
+  const std::string extension = Lower(std::filesystem::path(outputFile).extension().string());
+  for (const OutputFormat& other : kOutputFormats) {
+    if (&other == own || other.extension.empty() || extension != Lower(other.extension)) continue;
+    std::string message = "refusing to write " + std::string(own->words) + " to " + outputFile + ", " +
+                          std::string(other.fileWords) + " name";
+    if (!own->extension.empty()) message += "; use a name that ends in " + std::string(own->extension);
+    throw CommandFailure{kExitUsage, message};
   }
 }
 

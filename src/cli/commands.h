@@ -76,10 +76,12 @@ void Deliver(CommandIo& io, const std::string& inputFile, const std::string& out
 void Deliver(CommandIo& io, const std::string& inputFile, const std::string& outputFile, const ByteProducer& produce);
 
 // Compiles a loaded network; the warnings of a model that still compiles
-// go to the error stream (Notice). Returns nothing when it compiled, else the
+// go to the error stream (Notice, as CompileWarningLines gives them), and
+// into warnings when given. Returns nothing when it compiled, else the
 // refusal: the message that ended the compilation, the solver's "MODEL NOT
 // COMPILED" when there was none.
-std::optional<std::string> CompileRefusal(CommandIo& io, const std::string& path, Network& net);
+std::optional<std::string> CompileRefusal(CommandIo& io, const std::string& path, Network& net,
+                                          std::vector<CompileWarningRecord>* warnings = nullptr);
 // The same, a refusal throwing CommandFailure with status 1.
 void CompileForCommand(CommandIo& io, const std::string& path, Network& net);
 
@@ -90,6 +92,17 @@ SolveResult SolveForCommand(CommandIo& io, const std::string& path, Network& net
 // Refuses (CommandFailure, status 2) an output file that is the data file
 // it would be made from.
 void RefuseOverInput(const std::string& inputFile, const std::string& outputFile);
+
+// What a command writes, by its format's name as the options give it
+// ("text", "json", "csv", "svg", "pdf", "inp", "net", "report"), from the
+// data files as typed. Refuses (CommandFailure, status 2), before anything
+// is made: a binary format for standard output when that is a terminal
+// ("refusing to write PDF to a terminal; use -o FILE"); an output file that
+// is one of the data files (RefuseOverInput); and one whose name ends in
+// another format's extension, in any case (JSON under LOOP.NET would
+// replace a data file with something no data file reader takes).
+void RefuseMisnamedOutput(const std::string& format, const std::string& outputFile,
+                          std::span<const std::string> nets);
 
 // Prints an error as "kalvo: <message>" on the error stream, on one line:
 // control characters shown by VisibleText.

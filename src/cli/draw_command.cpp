@@ -6,6 +6,8 @@
 // that cannot be solved or drawn gives no drawing.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -17,6 +19,7 @@
 #include "compile/compiler.h"
 #include "core/datafile.h"  // kAnyCount
 #include "draw/drawing.h"
+#include "report/run_warnings.h"
 
 namespace kalvo::cli {
 
@@ -34,16 +37,20 @@ DrawPage PageNamed(const std::string& name) {
   return DrawPage::kFit;
 }
 
-// The compiler's messages with the names they name, for the drawing.
-class MessageRecorder : public CompileReporter {
- public:
-  void Stage(CompileStage /*stage*/) override {}
-  void Message(const CompileMessage& m) override {
-    if (m.kind == MessageKind::kDone) return;
-    messages.push_back({MessageLine(m), std::string(m.name), m.kind == MessageKind::kRefusal});
-  }
-  std::vector<DrawMessage> messages;
-};
+
+// An SVG on a chosen page whose labels print under 6 pt: said, with the way
+// to a readable print.
+void WarnOfSmallPrint(CommandIo& io, const std::string& name, const std::string& page, const std::string& svg) {
+  const std::string key = "data-label-pt=\"";
+  const std::size_t at = svg.find(key), root = svg.find('>', svg.find("<svg"));
+  if (at == std::string::npos || at > root) return;
+  const double pt = std::strtod(svg.c_str() + at + key.size(), nullptr);
+  if (pt >= 6) return;
+  char size[32];
+  std::snprintf(size, sizeof size, "%.1f", pt);
+  Notice(io, name + ": on " + page + " the labels print at " + size +
+                 " pt; --format pdf prints an overview and tiles at a readable size");
+}
 
 }  // namespace
 
@@ -54,32 +61,31 @@ CommandRun DefineDraw(CLI::App& sub) {
   sub.add_option("--page", opt->page, "page the drawing is scaled to: letter, a4, a3 or fit (its own size, the default)")
       ->transform(CLI::IsMember({"letter", "a4", "a3", "fit"}, CLI::ignore_case))
       ->option_text("PAGE");
-  sub.add_option("-f,--format", opt->format, "svg (the default) or pdf")
-      ->transform(CLI::IsMember({"svg", "pdf"}, CLI::ignore_case))
+  sub.add_option("-f,--format", opt->format, "svg (the default), pdf, or html: one page to pan, zoom and search")
+      ->transform(CLI::IsMember({"svg", "pdf", "html"}, CLI::ignore_case))
       ->option_text("FORMAT");
   AddUnitsOption(sub, opt->units);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
+    RefuseMisnamedOutput(opt->format, opt->output, {&opt->net, 1});
     const auto [path, name, net] = OpenNetwork(opt->net);
     DrawOptions options;
     options.title = path == kStandardStream ? name : std::filesystem::path(path).filename().string();
     options.page = PageNamed(opt->page);
-    options.format = opt->format == "pdf" ? DrawFormat::kPdf : DrawFormat::kSvg;
+    options.format = opt->format == "pdf" ? DrawFormat::kPdf : opt->format == "html" ? DrawFormat::kHtml : DrawFormat::kSvg;
     options.units = DrawUnits(opt->units);
     int status = kExitDone;
-    MessageRecorder recorder;
-    const bool compiled = CompileModel(*net, recorder, kAnyCount) == CompileOutcome::Compiled;
-    // The refusal is an error; the warnings before it are left out by --quiet.
-    for (const DrawMessage& m : recorder.messages) {
-      if (m.refusal) {
-        Warn(io, name + ": " + m.text);
-      } else {
-        Notice(io, name + ": " + m.text);
-      }
-    }
+    const CompileResult result = CompileNetwork(*net);
+    const bool compiled = result.compiled;
+    // The warnings are left out by --quiet, the refusal is an error.
+    for (const std::string& line : CompileWarningLines(result.messages)) Notice(io, name + ": " + line);
+    if (!compiled && !result.messages.empty()) Warn(io, name + ": " + result.messages.back().text);
     if (!compiled) {
-      // Drawn all the same, which is when a picture helps most.
-      options.messages = recorder.messages;
+      // Drawn all the same, which is when a picture helps most, with the
+      // compiler's messages and the names they name.
+      for (const CompileNote& m : result.messages) {
+        if (m.kind != MessageKind::kDone) options.messages.push_back({m.text, m.name, m.kind == MessageKind::kRefusal});
+      }
       if (options.messages.empty()) options.messages.push_back({RefusalText(Refusal::kNotCompiled), "", true});
       status = kExitNotSolved;
     } else if (opt->solve) {
@@ -88,13 +94,18 @@ CommandRun DefineDraw(CLI::App& sub) {
       options.solved = true;
       options.converged = solved.converged;
       options.tolerance = opt->settings.tolerances.flow;
+      for (const RunWarning& w : RunWarnings(*net)) {
+        options.warnings.push_back({WarningText(*net, w), WarningName(*net, w), false});
+      }
       if (!solved.converged) {
         Warn(io, name + ": " + solved.failure);
         status = kExitNotSolved;
       }
     }
-    RefuseNonFinite(name, *net, opt->solve);
-    Deliver(io, path, opt->output, DrawThroughModule(*net, options, name));
+    RefuseNonFinite(name, *net, opt->solve, opt->units);
+    std::string drawing = DrawThroughModule(*net, options, name);
+    if (options.format == DrawFormat::kSvg) WarnOfSmallPrint(io, name, opt->page, drawing);
+    Deliver(io, path, opt->output, std::move(drawing));
     return status;
   };
 }

@@ -39,6 +39,7 @@ CommandRun DefineExport(CLI::App& sub) {
   AddSolveFlag(sub, "-s,--solve", "solve first, and put the pump curves through the operating points", *opt);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
+    RefuseMisnamedOutput(opt->to, opt->output, {&opt->net, 1});
     const auto [path, name, net] = OpenNetwork(opt->net);
     if (opt->to == "json" || opt->to == "net") {
       // The data as it stands: nothing is compiled or solved.
@@ -77,6 +78,8 @@ CommandRun DefineExport(CLI::App& sub) {
         for (const MapPoint& p : layout.bends[j]) map.vertices[j].push_back({p.x, p.y});
       }
       mapped = true;
+    } catch (const LayoutProcessFailure&) {
+      throw;  // memory run out: nothing is written
     } catch (const CommandFailure& e) {
       Warn(io, e.message + " (written without [COORDINATES])");
     }

@@ -25,14 +25,6 @@ namespace kalvo::cli {
 
 namespace {
 
-// Collects each message on one line, uncut; the stages are not shown.
-class CollectingReporter : public CompileReporter {
- public:
-  void Stage(CompileStage /*stage*/) override {}
-  void Message(const CompileMessage& m) override { messages.push_back(MessageLine(m)); }
-  std::vector<std::string> messages;
-};
-
 bool IsFile(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
@@ -107,10 +99,76 @@ std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string&
   return net;
 }
 
+namespace {
+
+// Collects the compiler's messages as CompileNotes; the stages are not shown.
+class NoteRecorder : public CompileReporter {
+ public:
+  void Stage(CompileStage /*stage*/) override {}
+  void Message(const CompileMessage& m) override {
+    notes.push_back({m.what, m.kind, m.withFlow, std::string(m.name), MessageLine(m)});
+  }
+  std::vector<CompileNote> notes;
+};
+
+}  // namespace
+
 CompileResult CompileNetwork(Network& net) {
-  CollectingReporter reporter;
+  NoteRecorder reporter;
   const CompileOutcome outcome = CompileModel(net, reporter, kAnyCount);
-  return {outcome == CompileOutcome::Compiled, std::move(reporter.messages)};
+  return {outcome == CompileOutcome::Compiled, std::move(reporter.notes)};
+}
+
+namespace {
+
+// The first kWarningsShownPerKind lines of each kind (key) in order, then one
+// line per kind with more, saying how many and where every one is listed.
+class LinesPerKind {
+ public:
+  explicit LinesPerKind(std::string_view listedBy) : listedBy_(listedBy) {}
+  // text is asked for only for a line that is shown.
+  template <typename Text>
+  void Add(std::string_view key, const Text& text) {
+    auto it = std::find_if(kinds_.begin(), kinds_.end(), [&](const auto& k) { return k.first == key; });
+    if (it == kinds_.end()) it = kinds_.insert(kinds_.end(), {key, 0});
+    if (++it->second <= kWarningsShownPerKind) lines_.push_back(text());
+  }
+  std::vector<std::string> Lines() && {
+    for (const auto& [kind, count] : kinds_) {
+      if (count > kWarningsShownPerKind) {
+        lines_.push_back("and " + std::to_string(count - kWarningsShownPerKind) + " more of the kind " +
+                         std::string(kind) + " (" + std::string(listedBy_) + " lists every one)");
+      }
+    }
+    return std::move(lines_);
+  }
+
+ private:
+  std::string_view listedBy_;
+  std::vector<std::string> lines_;
+  std::vector<std::pair<std::string_view, std::size_t>> kinds_;  // kind, how many of it so far
+};
+
+bool ShownOnErrorStream(const CompileNote& n) {
+  return n.kind == MessageKind::kWarning && !(n.what == CompileEvent::kNodeOneItem && n.withFlow);
+}
+
+}  // namespace
+
+std::vector<std::string> CompileWarningLines(const std::vector<CompileNote>& notes) {
+  LinesPerKind lines("kalvo check");
+  for (const CompileNote& n : notes) {
+    if (ShownOnErrorStream(n)) lines.Add(EventKey(n.what), [&] { return n.text; });
+  }
+  return std::move(lines).Lines();
+}
+
+std::vector<CompileWarningRecord> CompileWarningRecords(const std::vector<CompileNote>& notes) {
+  std::vector<CompileWarningRecord> records;
+  for (const CompileNote& n : notes) {
+    if (n.kind == MessageKind::kWarning) records.push_back({std::string(EventKey(n.what)), n.name, n.text});
+  }
+  return records;
 }
 
 std::string MaxErrNodeName(const Network& net) {
@@ -120,6 +178,21 @@ std::string MaxErrNodeName(const Network& net) {
 std::string StartProblem(Network& net) {
   SolverRun run;
   return StartText(net, StartRun(net, run));
+}
+
+// What kept a run going after its last iteration: the node error while it
+// is above the tolerance, else the flow change, else the pressure change.
+std::string GoOnText(const Network& net, const RunDetails& details, double tolerance) {
+  if (tolerance < net.Sol.MaxErr || details.reason == GoOn::kZeroError) {
+    return "Maximum Flowrate Error =" + NumText(net.Sol.MaxErr) + " GPM at Node " + MaxErrNodeName(net);
+  }
+  if (details.reason == GoOn::kFlowChange || details.reason == GoOn::kUnreachable) {
+    const int j = details.lastChangeItem;
+    return "Maximum Flowrate Change =" + NumText(details.lastFlowChange) + " GPM in " +
+           (j != 0 ? EquipmentWhereText(net, j).substr(3) : std::string("no item"));
+  }
+  return "Maximum Pressure Change =" + NumText(details.lastPressChange) + " PSI at Node " +
+         CompNodeName(net, details.lastPressNode);
 }
 
 Method SolveMethod(const Network& net, const std::string& method) {
@@ -156,9 +229,8 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
       break;
     case RunOutcome::kIterationLimit:
       result.started = result.stoppedAtLimit = true;
-      result.failure = "no convergence within " + std::to_string(maxIterations) +
-                       " iterations: Maximum Flowrate Error =" + NumText(net.Sol.MaxErr) + " GPM at Node " +
-                       MaxErrNodeName(net);
+      result.failure = "no convergence within " + std::to_string(maxIterations) + " iterations: " +
+                       GoOnText(net, details, tolerances.flow);
       break;
     case RunOutcome::kStatusCycle: {
       result.started = result.stoppedAtLimit = true;
@@ -181,8 +253,9 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
       const int j = details.unreachableItem;
       const std::string where =
           j != 0 ? EquipmentWhereText(net, j).substr(3) : "the items at node " + MaxErrNodeName(net);
-      result.failure = "tolerance unreachable: one rounding unit of pressure moves the flow of " + where +
-                       " by more than" + NumText(tolerances.flow) + " GPM";
+      result.failure = "tolerance unreachable: one rounding unit of pressure moves the flow of " + where + " by" +
+                       NumText(details.unreachableFloor) + " GPM, more than the tolerance of" +
+                       NumText(tolerances.flow) + " GPM";
       break;
     }
   }
@@ -190,25 +263,13 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
 }
 
 std::vector<std::string> WarningLines(const Network& net, const std::vector<RunWarning>& warnings) {
-  std::vector<std::string> lines;
-  std::vector<std::pair<std::string_view, std::size_t>> kinds;  // kind, how many of it so far
-  for (const RunWarning& w : warnings) {
-    const std::string_view key = WarningKey(w.kind);
-    auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == key; });
-    if (it == kinds.end()) it = kinds.insert(kinds.end(), {key, 0});
-    if (++it->second <= kWarningsShownPerKind) lines.push_back(WarningText(net, w));
-  }
-  for (const auto& [kind, count] : kinds) {
-    if (count > kWarningsShownPerKind) {
-      lines.push_back("and " + std::to_string(count - kWarningsShownPerKind) + " more of the kind " + std::string(kind) +
-                      " (the JSON lists every one)");
-    }
-  }
-  return lines;
+  LinesPerKind lines("the JSON");
+  for (const RunWarning& w : warnings) lines.Add(WarningKey(w.kind), [&] { return WarningText(net, w); });
+  return std::move(lines).Lines();
 }
 
-void RefuseNonFinite(const std::string& path, const Network& net, bool results) {
-  if (const std::optional<std::string> bad = FindNonFiniteValue(net, results)) {
+void RefuseNonFinite(const std::string& path, const Network& net, bool results, units::System system) {
+  if (const std::optional<std::string> bad = FindNonFiniteValue(net, results, system)) {
     throw CommandFailure{kExitNotSolved, path + ": " + *bad};
   }
 }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "compile/compiler.h"
 #include "core/network.h"
+#include "core/units.h"
 #include "report/results_formats.h"  // RunWarning
 #include "solver/network_solver.h"
 
@@ -20,6 +22,10 @@ enum ExitStatus : int {
   kExitNotSolved = 1, // the network does not compile or cannot be solved
   kExitUsage = 2,     // bad arguments, or a file missing, unreadable or damaged
 };
+
+// The one message of memory run out anywhere on the command line, which
+// then ends with status 2.
+inline constexpr const char* kOutOfMemoryMessage = "out of memory: the network and its results do not fit in memory";
 
 // A failure that ends the command: the message (without the "kalvo: "
 // prefix) goes to stderr and the program exits with the status.
@@ -60,13 +66,29 @@ OpenedNetwork OpenNetwork(const std::string& given);
 // counts but memory; name is what a failure is called.
 std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name);
 
-// What the compiler showed: one entry per message it waited on (its words
-// on one line, with names in full), in order.
+// One message the compiler waited on: its event and kind, the name it
+// names, and its words on one line with names in full (MessageLine).
+struct CompileNote {
+  CompileEvent what = CompileEvent::kCompiled;
+  MessageKind kind = MessageKind::kDone;
+  bool withFlow = false;  // kNodeOneItem: a dead end that delivers or supplies a flow
+  std::string name;
+  std::string text;
+};
+// What the compiler showed: one entry per message, in order.
 struct CompileResult {
   bool compiled = false;
-  std::vector<std::string> messages;
+  std::vector<CompileNote> messages;
 };
 CompileResult CompileNetwork(Network& net);
+
+// The compile warnings as lines for the error stream: a dead end with a
+// flow is none (the ends of a tree's branches are its delivery points), and
+// past kWarningsShownPerKind of a kind one line says how many more there are
+// (check lists every one), as WarningLines does for a solution's. The JSON
+// of a solve lists every warning (CompileWarningRecords).
+std::vector<std::string> CompileWarningLines(const std::vector<CompileNote>& notes);
+std::vector<CompileWarningRecord> CompileWarningRecords(const std::vector<CompileNote>& notes);
 
 // The start step of a run as the command line reports it: "" when the
 // network can be solved, else the message that says why not.
@@ -97,7 +119,8 @@ std::vector<std::string> WarningLines(const Network& net, const std::vector<RunW
 std::string MaxErrNodeName(const Network& net);
 
 // Throws CommandFailure with status 1 naming path and the value that
-// FindNonFiniteValue finds.
-void RefuseNonFinite(const std::string& path, const Network& net, bool results);
+// FindNonFiniteValue finds in the unit system written.
+void RefuseNonFinite(const std::string& path, const Network& net, bool results,
+                     units::System system = units::System::kUs);
 
 }  // namespace kalvo::cli

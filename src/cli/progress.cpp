@@ -10,6 +10,7 @@
 #include "cli/network_run.h"
 #include "core/equipment_types.h"
 #include "core/numtext.h"
+#include "core/text.h"
 #include "report/results_formats.h"
 
 namespace kalvo::cli {
@@ -53,14 +54,16 @@ IterationCallback IterationLines(CommandIo& io, const std::string& name) {
                  FigureText(net.Sol.MaxErr) + " gpm");
     };
   }
+  // One line whatever the names in it hold.
   return [&io, name](const Network& net, const RunDetails& details) {
-    io.err << "kalvo: " << name << ": iteration " << details.iterations << ": flow error " << FigureText(net.Sol.MaxErr)
-           << " gpm at node " << NameUtf8(MaxErrNodeName(net)) << ", flow change " << FigureText(details.lastFlowChange)
-           << " gpm, pressure change " << FigureText(details.lastPressChange) << " psi";
+    std::string line = name + ": iteration " + std::to_string(details.iterations) + ": flow error " +
+                       FigureText(net.Sol.MaxErr) + " gpm at node " + NameUtf8(MaxErrNodeName(net)) + ", flow change " +
+                       FigureText(details.lastFlowChange) + " gpm, pressure change " +
+                       FigureText(details.lastPressChange) + " psi";
     for (const StatusChange& c : details.statusChanges) {
-      io.err << "; " << NameUtf8(EquipmentWhereText(net, c.item).substr(3)) << " " << StatusChangeText(c);
+      line += "; " + NameUtf8(EquipmentWhereText(net, c.item).substr(3)) + " " + StatusChangeText(c);
     }
-    io.err << "\n";
+    io.err << "kalvo: " << VisibleText(line) << '\n';
   };
 }
 

@@ -8,6 +8,7 @@
 #include "report/titles.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "exchange/finite_values.h"
 #include "cli/network_run.h"
 #include "core/datafile.h"
 #include "core/equipment_types.h"
@@ -35,6 +36,7 @@ CommandRun DefineReport(CLI::App& sub) {
   sub.add_option("--other-title", opt->titles.TitleOther, "page header title OTHER TITLE:");
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
+    RefuseMisnamedOutput("report", opt->output, {&opt->net, 1});
     const auto [path, name, net] = OpenNetwork(opt->net);
     // The printed listings have a section for each kind a data file holds.
     if (const int j = FirstRecordOutsideDataFile(*net)) {
@@ -51,6 +53,7 @@ CommandRun DefineReport(CLI::App& sub) {
       CompileForCommand(io, name, *net);
       const SolveResult solved = SolveForCommand(io, name, *net, opt->settings);
       if (!solved.converged) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
+      RefuseNonFinite(name, *net, true);
       WriteResultsListing(out, *net, opt->titles);
     }
     Deliver(io, path, opt->output, printer.data());

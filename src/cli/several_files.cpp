@@ -6,6 +6,7 @@
 
 #include "cli/command_options.h"
 #include "cli/network_run.h"
+#include "core/text.h"
 
 namespace kalvo::cli {
 
@@ -62,10 +63,11 @@ int RunEachFile(CommandIo& io, const std::vector<std::string>& nets, Joining joi
       joined += JsonLine(path, one.out);
     } else {
       if (!joined.empty()) joined += '\n';
-      joined += "==> " + InputName(path) + " <==\n" + one.out;
+      joined += "==> " + VisibleText(InputName(path)) + " <==\n" + one.out;  // one line, whatever the name holds
     }
   }
-  Deliver(io, paths.front(), output, joined);
+  // When no file gave results, a file named by -o keeps what it held.
+  if (!joined.empty() || output.empty()) Deliver(io, paths.front(), output, joined);
   return worst;
 }
 

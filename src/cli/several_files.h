@@ -23,7 +23,8 @@ enum class Joining { kText, kJsonLines };
 // output (empty: standard output). One file gives exactly what the command
 // gives on its own, and its failure ends the command. With several, a file
 // that fails is reported and the next one goes on; the status is the worst
-// of them. Standard input may be named once.
+// of them; when none gives results, nothing is delivered (an output file
+// stays as it was). Standard input may be named once.
 int RunEachFile(CommandIo& io, const std::vector<std::string>& nets, Joining joining, const std::string& output,
                 const FileRun& run);
 

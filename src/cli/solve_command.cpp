@@ -51,12 +51,13 @@ CommandRun DefineSolve(CLI::App& sub) {
       throw CommandFailure{kExitUsage, "--table needs --format csv"};
     }
     if (format == "csv" && opt->nets.size() > 1) throw CommandFailure{kExitUsage, "--format csv takes one data file"};
+    RefuseMisnamedOutput(format, opt->output, opt->nets);
     const Joining joining = format == "json" ? Joining::kJsonLines : Joining::kText;
     return RunEachFile(io, opt->nets, joining, opt->output, [opt](CommandIo& fio, const std::string& path) {
       const std::string name = InputName(path);
       const auto net = LoadNetworkFile(path);
       RunSummary run{false, false, opt->settings.tolerances.flow, {}, {}};
-      if (const std::optional<std::string> refusal = CompileRefusal(fio, name, *net)) {
+      if (const std::optional<std::string> refusal = CompileRefusal(fio, name, *net, &run.compileWarnings)) {
         run.error = *refusal;
       } else {
         const SolveResult solved = SolveForCommand(fio, name, *net, opt->settings);
@@ -67,7 +68,7 @@ CommandRun DefineSolve(CLI::App& sub) {
       }
       // A value that is not finite is never written; after a failed run the
       // solver's own refusal says why.
-      if (const std::optional<std::string> bad = FindNonFiniteValue(*net, run.hasResults)) {
+      if (const std::optional<std::string> bad = FindNonFiniteValue(*net, run.hasResults, opt->results.units)) {
         throw CommandFailure{kExitNotSolved, name + ": " + (run.converged || run.error.empty() ? *bad : run.error)};
       }
       // JSON always carries the run, also one that failed; the listings and

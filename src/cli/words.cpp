@@ -7,6 +7,7 @@
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/network_run.h"
+#include "core/text.h"
 #include "core/closest_word.h"
 
 namespace kalvo::cli {
@@ -57,9 +58,16 @@ bool OpensProgram(int argc, const char* const* argv) {
 
 std::vector<std::string> ArgumentsWithHelp(int argc, const char* const* argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // A command word is one whatever its case, as the screens take keys.
+  auto commandCase = [](std::string& w) {
+    if (IsCommandName(w) || Lower(w) == "help") w = Lower(w);
+  };
   // help stands first, or after the program's own flags.
   auto word = std::find_if(args.begin(), args.end(), [](const std::string& a) { return !IsOption(a); });
-  if (word == args.end() || *word != "help") return args;
+  if (word == args.end()) return args;
+  commandCase(*word);
+  if (*word != "help") return args;
+  if (word + 1 != args.end() && !IsOption(word[1])) commandCase(word[1]);
   const auto at = word - args.begin();
   args.erase(word);
   // "help solve" is "solve --help"; "help" alone the program's help.
@@ -96,7 +104,8 @@ std::optional<std::string> FirstWordsProblem(const std::vector<std::string>& arg
     if (!args.empty()) return args.front() + " needs a command";
     return "a command is required; see 'kalvo --help'";
   }
-  if (IsCommandName(*word)) return std::nullopt;
+  // `help help` is left as `help --help`, for the help of help.
+  if (IsCommandName(*word) || (*word == "help" && word + 1 != args.end() && word[1] == "--help")) return std::nullopt;
   return NotACommand(*word);
 }
 

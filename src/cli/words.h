@@ -17,8 +17,10 @@ namespace kalvo::cli {
 // name of an existing data file.
 bool OpensProgram(int argc, const char* const* argv);
 
-// The arguments after the program's name, with `help` and `help COMMAND`
-// turned into `--help` and `COMMAND --help`.
+// The arguments after the program's name, with the command word (and the
+// word after `help`) in lower case when it names a command in any case
+// (`SOLVE` is `solve`), and `help` and `help COMMAND` turned into `--help`
+// and `COMMAND --help`; `help help` stays `help --help`, the help of help.
 std::vector<std::string> ArgumentsWithHelp(int argc, const char* const* argv);
 
 // What is wrong with the words before the command, or with the command word

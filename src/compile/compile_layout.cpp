@@ -52,6 +52,7 @@ void CompileWindowLayout::Stage(CompileStage stage) {
 void CompileWindowLayout::Message(const CompileMessage& m) {
   const MessageWords words = WordsOf(m);
   std::vector<std::string> rows = MessageRows(words.prefix, words.name, words.suffix);
+  if (!words.heading.empty()) rows.insert(rows.begin(), words.heading);
   rows.insert(rows.end(), words.more.begin(), words.more.end());
   Clear();
   int row = 2;

@@ -1,5 +1,6 @@
 #include "compile/compiler.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -13,6 +14,9 @@
 namespace kalvo {
 
 namespace {
+
+// A part without a fixed pressure is named by this many of its nodes.
+constexpr int kNodesNamed = 10;
 
 class Compiler {
  public:
@@ -30,12 +34,14 @@ class Compiler {
     if (!CheckValues()) return CompileOutcome::Refused;
     Group();
     if (!CountNodes()) return CompileOutcome::Refused;
+    if (!CheckJoinedNodes()) return CompileOutcome::Refused;
     if (!CheckInOutUpNodes()) return CompileOutcome::Refused;
     if (!NumberInOutNodes()) return CompileOutcome::Refused;
     NumberFlowItemNodes();
     CountItems();
     if (!FormEndNumbers()) return CompileOutcome::Refused;
     FormNodeItems();
+    if (!CheckFixedPressures()) return CompileOutcome::Refused;
     if (!CheckClosedCutOff()) return CompileOutcome::Refused;
     net_.NotCompiled = 0;
     Report({CompileEvent::kCompiled, MessageKind::kDone});
@@ -97,9 +103,9 @@ class Compiler {
       if (items.Insert(net_.Equip[j].EName, j) != j) return Fail(CompileEvent::kDuplicateItem, net_.Equip[j].EName);
     }
     const int nodes = NodeCount(net_);
-    NameIndex records(static_cast<std::size_t>(nodes));
+    records_ = NameIndex(static_cast<std::size_t>(nodes));
     for (int m = 1; m <= nodes; ++m) {
-      if (records.Insert(net_.Node[m].NodeName, m) != m) {
+      if (records_.Insert(net_.Node[m].NodeName, m) != m) {
         return Fail(CompileEvent::kDuplicateNode, net_.Node[m].NodeName);
       }
     }
@@ -187,8 +193,43 @@ class Compiler {
     numberOfNode_.assign(nodes_.Size(), 0);
     net_.Comp.NumCompNodes = static_cast<int>(nodes_.Size());
     net_.Comp.NumUnknown = net_.Comp.NumCompNodes - net_.NumInOut;
-    if (net_.Comp.NumUnknown == 0) return Fail(CompileEvent::kInvalidNetwork);
+    if (net_.Comp.NumUnknown == 0) return FailInvalid();
     SizeNodeTables(net_, net_.Comp.NumCompNodes, 0);
+    return true;
+  }
+  // No node is left to solve for. With two inlet/outlets on one node the
+  // network has a solved node all the same, and the tie is what is wrong;
+  // else every node holds an inlet/outlet, and the first item that is not
+  // one joins two of them.
+  bool FailInvalid() {
+    std::vector<int> atNode(nodes_.Size(), 0);  // by node: its inlet/outlets
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (net_.Equip[j].EType == kInOut) ++atNode[static_cast<std::size_t>(DownNode(j))];
+    }
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (net_.Equip[j].EType == kInOut && atNode[static_cast<std::size_t>(DownNode(j))] > 1) {
+        return Fail(CompileEvent::kInOutletsTied, net_.Equip[j].DnNode);
+      }
+    }
+    for (int j = 1; j <= net_.NumEquip; ++j) {
+      if (net_.Equip[j].EType != kInOut) return Fail(CompileEvent::kInvalidNetwork, net_.Equip[j].EName, net_.Equip[j].EType);
+    }
+    return Fail(CompileEvent::kInvalidNetwork);
+  }
+
+  // A node record whose name no item end has is in no equation: its net
+  // flow would be left out of the solution without a word. With a flow
+  // that is refused; without, it is only said.
+  bool CheckJoinedNodes() {
+    for (int m = 1; m <= NodeCount(net_); ++m) {
+      const NodeRecord& n = net_.Node[m];
+      if (nodes_.Contains(n.NodeName)) continue;
+      if (n.NetFlow != 0) {
+        Report({CompileEvent::kNodeNotJoined, MessageKind::kRefusal, n.NodeName});
+        return false;
+      }
+      Report({CompileEvent::kNodeNotJoined, MessageKind::kWarning, n.NodeName});
+    }
     return true;
   }
   // Finds or adds the node name; node becomes its place in nodes_.
@@ -299,7 +340,10 @@ class Compiler {
     }
     for (int n = 1; n <= net_.Comp.NumCompNodes; ++n) {
       if (net_.Comp.ItemCount[n] < 2) {
-        Report({CompileEvent::kNodeOneItem, MessageKind::kWarning, net_.Comp.NodeTab[n]});
+        CompileMessage m{CompileEvent::kNodeOneItem, MessageKind::kWarning, net_.Comp.NodeTab[n]};
+        const int record = records_.Find(m.name);
+        m.withFlow = record > 0 && net_.Node[record].NetFlow != 0;
+        Report(m);
       }
     }
     // The dead ends are those of the network as drawn; the node equations
@@ -329,6 +373,43 @@ class Compiler {
     }
     if (tied <= net_.Comp.NumCompNodes) return Fail(CompileEvent::kNodeDataError, net_.Comp.NodeTab[tied]);
     return true;
+  }
+
+  // Every solved node must reach an inlet/outlet's node through the flow
+  // items: a part without a fixed pressure has no solution (its pressures
+  // are free to float). Refused naming its first nodes by number and how
+  // many more there are.
+  bool CheckFixedPressures() {
+    const int nodes = net_.Comp.NumCompNodes, unknown = net_.Comp.NumUnknown;
+    // The parts, by union of the ends of every flow item; every
+    // inlet/outlet node is joined to node 0, the outside.
+    std::vector<int> part(static_cast<std::size_t>(nodes) + 1);
+    for (int n = 0; n <= nodes; ++n) part[static_cast<std::size_t>(n)] = n > unknown ? 0 : n;
+    auto root = [&](int n) {
+      while (part[static_cast<std::size_t>(n)] != n) {
+        int& up = part[static_cast<std::size_t>(n)];
+        up = part[static_cast<std::size_t>(up)];
+        n = up;
+      }
+      return n;
+    };
+    for (int j = 1; j <= net_.Comp.NumFlowItems; ++j) {
+      const int u = net_.Comp.UpNodeNo[j], d = net_.Comp.DnNodeNo[j];
+      if (u < 1 || d < 1 || u > nodes || d > nodes) continue;
+      const int a = root(u), b = root(d);
+      if (a != b) part[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+    }
+    unreached_.clear();
+    int count = 0;
+    for (int n = 1; n <= unknown; ++n) {
+      if (root(n) == 0) continue;
+      if (++count <= kNodesNamed) unreached_ += (count > 1 ? ", " : "") + net_.Comp.NodeTab[n];
+    }
+    if (count == 0) return true;
+    CompileMessage m{CompileEvent::kNoFixedPressure, MessageKind::kRefusal, unreached_};
+    m.nodes = count;
+    Report(m);
+    return false;
   }
 
   // One triple (other node, equipment, connection kind) per item end at each
@@ -413,11 +494,13 @@ class Compiler {
   // The node names found at the equipment ends, each with its place in
   // order of first appearance; by record, its ends' places (CountNodes).
   NameIndex nodes_;
+  NameIndex records_;  // node record names to their positions (CheckUniqueNames)
   static constexpr int kNoNode = -1;
   std::vector<std::pair<int, int>> endNodes_;
   std::vector<int> numberOfNode_;          // by place: its node number, 0 for none yet
   std::vector<std::pair<int, int>> ends_;  // by record: its up and down node numbers, 0 for none
   std::string cutNodes_, cutItems_;        // the names CheckClosedCutOff reports
+  std::string unreached_;                  // the nodes a kNoFixedPressure message names
 };
 
 }  // namespace
@@ -445,12 +528,19 @@ MessageWords WordsOf(const CompileMessage& m) {
     case CompileEvent::kEmptyUpNode: return {type, name, "", {"UPSTREAM NODE NAME IS EMPTY"}};
     case CompileEvent::kEmptyDnNode: return {type, name, "", {"DOWNSTREAM NODE NAME IS EMPTY"}};
     case CompileEvent::kNoInOutlets: return {"NO IN/OUTLETS", "", "", {}};
-    case CompileEvent::kInvalidNetwork: return {"INVALID NETWORK", "", "", {}};
+    case CompileEvent::kInvalidNetwork:
+      if (name.empty()) return {"NO PIPE, VALVE OR PUMP", "", "", {}, "INVALID NETWORK"};
+      return {type, name, " HAS IN/OUTLETS AT BOTH ENDS", {}, "INVALID NETWORK"};
     case CompileEvent::kTooManyNodes: return {"MORE THAN 100 NODES", "", "", {}};
     case CompileEvent::kInOutUpNodeInNetwork:
       return {TypeCapsBlank(kInOut, ""), name, "", {"UPSTREAM NODE IS A NETWORK NODE"}};
     case CompileEvent::kInOutletsTied: return {"IN/OUTLETS TIED AT NODE ", name, "", {}};
     case CompileEvent::kNodeOneItem: return {"NODE ", name, " HAS ONLY ONE ITEM", {}};
+    case CompileEvent::kNodeNotJoined:
+      if (m.kind == MessageKind::kRefusal) {
+        return {"NODE ", name, " IS NOT JOINED TO ANY ITEM,", {"SO ITS NET FLOW CANNOT BE DELIVERED"}};
+      }
+      return {"NODE ", name, " IS NOT JOINED TO ANY ITEM", {}};
     case CompileEvent::kNodeDataError: return {"NODE DATA ERROR AT NODE ", name, "", {}};
     case CompileEvent::kDuplicateItem: return {"TWO ITEMS NAMED ", name, "", {}};
     case CompileEvent::kDuplicateNode: return {"TWO NODE RECORDS FOR ", name, "", {}};
@@ -464,14 +554,46 @@ MessageWords WordsOf(const CompileMessage& m) {
       return {m.count > 1 ? "NODES " : "NODE ", std::string(m.more),
               std::string(m.count > 1 ? " ARE" : " IS") + " CUT OFF FROM EVERY FIXED PRESSURE",
               {"BY CLOSED " + std::string(m.field)}};
+    case CompileEvent::kNoFixedPressure: {
+      MessageWords w{m.nodes > 1 ? "NO IN/OUTLET FOR NODES " : "NO IN/OUTLET FOR NODE ", name, "", {}};
+      if (m.nodes > kNodesNamed) w.more.push_back("AND " + std::to_string(m.nodes - kNodesNamed) + " MORE");
+      return w;
+    }
     case CompileEvent::kCompiled: return {"MODEL COMPILED", "", "", {}};
+  }
+  return {};
+}
+
+std::string_view EventKey(CompileEvent what) {
+  switch (what) {
+    case CompileEvent::kNoData: return "no_data";
+    case CompileEvent::kEquipCountOutOfRange: return "equipment_count";
+    case CompileEvent::kUnknownType: return "unknown_type";
+    case CompileEvent::kTypeCountsMismatch: return "type_counts";
+    case CompileEvent::kEmptyUpNode: return "empty_up_node";
+    case CompileEvent::kEmptyDnNode: return "empty_down_node";
+    case CompileEvent::kNoInOutlets: return "no_inlet_outlets";
+    case CompileEvent::kInvalidNetwork: return "invalid_network";
+    case CompileEvent::kTooManyNodes: return "too_many_nodes";
+    case CompileEvent::kInOutUpNodeInNetwork: return "inlet_outlet_up_node";
+    case CompileEvent::kInOutletsTied: return "inlet_outlets_tied";
+    case CompileEvent::kNodeOneItem: return "node_one_item";
+    case CompileEvent::kNodeNotJoined: return "node_not_joined";
+    case CompileEvent::kNodeDataError: return "node_data_error";
+    case CompileEvent::kDuplicateItem: return "duplicate_item";
+    case CompileEvent::kDuplicateNode: return "duplicate_node";
+    case CompileEvent::kBadValue: return "bad_value";
+    case CompileEvent::kNoFixedPressure: return "no_fixed_pressure";
+    case CompileEvent::kCutOffByClosed: return "cut_off_by_closed";
+    case CompileEvent::kCompiled: return "compiled";
   }
   return {};
 }
 
 std::string MessageLine(const CompileMessage& m) {
   const MessageWords w = WordsOf(m);
-  std::string line = w.prefix + w.name + w.suffix;
+  std::string line = w.heading.empty() ? "" : w.heading + ": ";
+  line += w.prefix + w.name + w.suffix;
   for (const std::string& more : w.more) line += " " + more;
   return line;
 }

@@ -33,17 +33,22 @@ enum class CompileEvent {
   kEmptyUpNode,            // a flow item's upstream name is empty (name, type: the item)
   kEmptyDnNode,            // a flow item's downstream name is empty (name, type: the item)
   kNoInOutlets,            // no inlet/outlet
-  kInvalidNetwork,         // every node is an inlet/outlet node
+  kInvalidNetwork,         // every node is an inlet/outlet node (name, type: the first
+                           // flow item, whose ends both hold one; empty: there is none)
   kTooManyNodes,           // more distinct nodes than the screens hold
   kInOutUpNodeInNetwork,   // an inlet/outlet's upstream node is a network node (name: the item)
   kInOutletsTied,          // two inlet/outlets share a node (name: the node)
   kNodeOneItem,            // a node has only one item end (name: the node)
+  kNodeNotJoined,          // a node record no item joins (name: the node); a refusal
+                           // when the record has a net flow, which nothing could carry
   kNodeDataError,          // an item has both ends at one node (name: the node)
   kDuplicateItem,          // two equipment records share a name (name: the item)
   kDuplicateNode,          // two node records share a name (name: the node)
   kBadValue,               // a value outside its physical range (name, type, field, fault)
   kCutOffByClosed,         // solved nodes joined to no fixed pressure but through closed items
                            // (name: the first node; more: the nodes; field: the items; count: nodes)
+  kNoFixedPressure,        // a part of the network reaches no inlet/outlet (name: its first
+                           // nodes; nodes: how many there are)
   kCompiled,               // the model is compiled
 };
 
@@ -65,25 +70,36 @@ struct CompileMessage {
   std::string_view field{};
   ValueFault fault = ValueFault::kNone;
   bool node = false;  // kBadValue: name is a node record's
+  // kNodeOneItem: the node's record has a net flow, so the dead end is a
+  // delivery point (or a supply), as the ends of a tree's branches are.
+  bool withFlow = false;
   // kCutOffByClosed: the cut-off nodes' names as a list, and how many.
   std::string_view more{};
   int count = 0;
+  int nodes = 0;  // kNoFixedPressure: how many nodes reach no inlet/outlet
 };
+
+// The event's name in lower case words ("node_one_item"), for the kinds of
+// messages a script tells apart.
+std::string_view EventKey(CompileEvent what);
 
 // Names joined by ", ", the first ten, then " AND n MORE".
 std::string NameList(const std::vector<std::string_view>& names);
 
-// The words of a message: prefix + name + suffix read as one line, and each
-// of more is a line of its own after it.
+// The words of a message: heading, when there is one, on a line of its own;
+// then prefix + name + suffix read as one line, and each of more is a line
+// of its own after it.
 struct MessageWords {
   std::string prefix;
   std::string name;
   std::string suffix;
   std::vector<std::string> more;
+  std::string heading{};
 };
 MessageWords WordsOf(const CompileMessage& m);
 
-// The whole message on one line, its parts joined by blanks, nothing cut.
+// The whole message on one line, nothing cut: the heading and a colon, then
+// the other parts joined by blanks.
 std::string MessageLine(const CompileMessage& m);
 
 // Where the compiler's stages and messages go: the compile window on screen,

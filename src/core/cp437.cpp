@@ -1,6 +1,7 @@
 #include "core/cp437.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace kalvo {
@@ -105,6 +106,118 @@ std::string UnicodeToUtf8(std::u32string_view text) {
   out.reserve(text.size());
   for (const char32_t u : text) AppendUtf8(u, out);
   return out;
+}
+
+namespace {
+
+// The length of the UTF-8 sequence that begins text (1 < n <= 4), 0 when
+// it begins none (a stray or overlong byte, a surrogate, past U+10FFFF, a
+// C1 control), or -1 when text is a valid beginning cut short.
+int Utf8SequenceLength(std::string_view text) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = at(0);
+  int n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+    if (lead == 0xC2) low = 0xA0;  // U+0080..U+009F are the C1 controls
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (std::size_t i = 1; i < static_cast<std::size_t>(n); ++i) {
+    if (i >= text.size()) return -1;
+    const unsigned char lo = i == 1 ? low : 0x80, hi = i == 1 ? high : 0xBF;
+    if (at(i) < lo || at(i) > hi) return 0;
+  }
+  return n;
+}
+
+void AppendCaret(unsigned char c, std::string& out) {
+  out += '^';
+  out += c == 127 ? '?' : static_cast<char>(c + 64);
+}
+
+}  // namespace
+
+std::string TerminalText::Feed(std::string_view bytes) {
+  std::string text = std::move(held_);
+  held_.clear();
+  text.append(bytes);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' && i + 1 == text.size()) {
+      held_ = "\r";  // a line end, or a return that would overwrite the line
+      break;
+    }
+    if (c == '\n' || c == '\t' || c == '\f' || (c == '\r' && text[i + 1] == '\n') || (c >= 32 && c < 127)) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    if (c < 128) {
+      AppendCaret(c, out);
+      ++i;
+      continue;
+    }
+    if (!utf8_) {
+      if (c < 0xA0) {
+        out += "M-";
+        AppendCaret(static_cast<unsigned char>(c - 128), out);
+      } else {
+        out += static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    const int n = Utf8SequenceLength(std::string_view(text).substr(i));
+    if (n < 0) {
+      held_ = text.substr(i);
+      break;
+    }
+    if (n > 0) {
+      out.append(text, i, static_cast<std::size_t>(n));
+      i += static_cast<std::size_t>(n);
+      continue;
+    }
+    AppendUtf8(Cp437ToUnicode(c), out);
+    ++i;
+  }
+  return out;
+}
+
+std::string TerminalText::Finish() {
+  // Cut short for good: each byte is code page text, a return a control.
+  std::string out;
+  for (const char c : held_) {
+    if (c == '\r') {
+      AppendCaret('\r', out);
+    } else {
+      AppendUtf8(Cp437ToUnicode(static_cast<unsigned char>(c)), out);  // held by a UTF-8 terminal only
+    }
+  }
+  held_.clear();
+  return out;
+}
+
+bool TerminalLocaleIsUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string v(value);
+    for (char& c : v) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return v.find("UTF-8") != std::string::npos || v.find("UTF8") != std::string::npos;
+  }
+  return false;
 }
 
 char Cp437ToAscii(std::uint8_t code) {

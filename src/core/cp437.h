@@ -42,4 +42,37 @@ std::string UnicodeToUtf8(std::u32string_view text);
 // for box drawing, # for blocks, a blank for 0 and 255, '?' otherwise.
 char Cp437ToAscii(std::uint8_t code);
 
+// Text on its way to a terminal, a piece at a time: no byte reaches the
+// terminal that it could take for a control, whatever a name or a file
+// name holds. Line feeds, tabs, form feeds and a carriage return before a
+// line feed (the report's line ends) pass; every other control character
+// of ASCII (C0 and DEL) shows in its caret form ("^[", "^?"). For a UTF-8
+// terminal, UTF-8 passes, but for the C1 controls (U+0080..U+009F); every
+// other byte from 128 up is code page text, shown as its glyph in UTF-8
+// ('\x9b' as U+00A2). For any other terminal the bytes 0x80..0x9F, which
+// it takes for the C1 controls (0x9B begins a control sequence), show as
+// "M-" and their caret form ("M-^["), as `cat -v` shows them.
+//
+// Where text meets a terminal, it passes through here: the command line's
+// standard output and standard error when they are a terminal, and an
+// output file that is one (-o /dev/tty).
+class TerminalText {
+ public:
+  explicit TerminalText(bool utf8) : utf8_(utf8) {}
+
+  // The next piece as it may be shown. A carriage return or the start of
+  // a UTF-8 sequence at its end waits for the next piece.
+  std::string Feed(std::string_view bytes);
+  // What still waits, at the end of the text.
+  std::string Finish();
+
+ private:
+  bool utf8_;
+  std::string held_;
+};
+
+// Whether the terminal shows UTF-8, as the locale's settings say (the first
+// of LC_ALL, LC_CTYPE and LANG that is set names a UTF-8 character set).
+bool TerminalLocaleIsUtf8();
+
 }  // namespace kalvo

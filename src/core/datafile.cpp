@@ -303,11 +303,15 @@ DataFileContents ParseDataFile(std::string_view bytes, int maxRecords) {
     read(header, f.LiquidName);
     if (f.NumEquip < 0 || f.NumEquip > maxRecords) {
       const RunTimeError e(kErrSubscriptOutOfRange, kPlaceEquipCount, "equipment count out of range");
-      throw DataFileDamage(e, r.LineOf(equipCountAt), kHeaderFields[0], ProblemText(e, equipCountText, maxRecords, true));
+      DataFileDamage damage(e, r.LineOf(equipCountAt), kHeaderFields[0], ProblemText(e, equipCountText, maxRecords, true));
+      damage.overLimit = f.NumEquip > maxRecords;
+      throw damage;
     }
     if (f.NumNodes < 0 || f.NumNodes > maxRecords) {
       const RunTimeError e(kErrSubscriptOutOfRange, kPlaceNodeCount, "node count out of range");
-      throw DataFileDamage(e, r.LineOf(nodeCountAt), kHeaderFields[1], ProblemText(e, nodeCountText, maxRecords, true));
+      DataFileDamage damage(e, r.LineOf(nodeCountAt), kHeaderFields[1], ProblemText(e, nodeCountText, maxRecords, true));
+      damage.overLimit = f.NumNodes > maxRecords;
+      throw damage;
     }
     f.equip.reserve(1 + std::min<std::size_t>(static_cast<std::size_t>(f.NumEquip), r.Remaining() / kLeastEquipBytes));
     for (equip = 1; equip <= f.NumEquip; ++equip) {

@@ -41,6 +41,7 @@ struct DataFileDamage : RunTimeError {
   int line;
   std::string where;    // "item P3, length", "node J5, elevation", "liquid, density"
   std::string problem;
+  bool overLimit = false;  // error 9 for a record count above maxRecords, not below 0
   // "line 12, item P3, length: \"12OO\" is not a number"
   std::string Text() const;
 };

@@ -1,10 +1,14 @@
-// The one record of a termination signal (SIGTERM, SIGINT, SIGHUP, SIGQUIT)
+// The one record of a termination signal (SIGTERM, SIGINT, SIGHUP, SIGQUIT, ...)
 // that has arrived and not yet ended the program. A signal handler records
 // it; every wait that could block for long (a key read, a printer or a pipe
 // that takes no bytes) looks at it and gives way.
 #pragma once
 
+#include <signal.h>
+
 #include <csignal>
+#include <cstddef>
+#include <iterator>
 
 namespace kalvo {
 
@@ -33,5 +37,53 @@ inline void ClearRecordedSignal() { interrupt_detail::gRecordedSignal = 0; }
 inline void ThrowIfInterrupted() {
   if (const int sig = RecordedSignal(); sig != 0) throw Interrupted{sig};
 }
+
+// The signals that end the program by default and that it may catch: each
+// one removes a temporary file and restores the terminal before the end.
+// (SIGXFSZ is ignored: a file-size limit is a write that fails.)
+inline constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM,
+                                         SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+
+// Holds off the ending signals while it lives, for a step that must not be
+// cut in two. A signal that arrives meanwhile is delivered when it ends.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndingSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Around a call into a library that catches ending signals itself (METIS
+// traps SIGTERM and SIGABRT and jumps out of its work on them): the ending
+// signals are held off, so that none is lost to the library, and every
+// action the library may have changed is put back as it was (the library
+// puts back a handler with signal(), which resets it after one use) before
+// a signal that arrived meanwhile is delivered.
+class SignalsKeptFromLibrary {
+ public:
+  SignalsKeptFromLibrary() {
+    for (std::size_t i = 0; i < kCount; ++i) sigaction(Signal(i), nullptr, &actions_[i]);
+  }
+  ~SignalsKeptFromLibrary() {
+    for (std::size_t i = 0; i < kCount; ++i) sigaction(Signal(i), &actions_[i], nullptr);
+  }
+  SignalsKeptFromLibrary(const SignalsKeptFromLibrary&) = delete;
+  SignalsKeptFromLibrary& operator=(const SignalsKeptFromLibrary&) = delete;
+
+ private:
+  static constexpr std::size_t kCount = std::size(kEndingSignals) + 1;
+  static int Signal(std::size_t i) { return i < std::size(kEndingSignals) ? kEndingSignals[i] : SIGABRT; }
+  struct sigaction actions_[kCount]{};
+  EndingSignalsHeld held_;  // from before the actions are read until after they are put back
+};
 
 }  // namespace kalvo

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/positions.h"
 #include "core/types.h"
 
 namespace kalvo {
@@ -105,6 +106,10 @@ struct SolutionState {
   Table<double> NodePress = NewTable<double>(), FlowErr = NewTable<double>(), Rhs = NewTable<double>();
   Int16 Singular = 0;
   double PsiPerFt = 0, DatumElev = 0;
+  // The drop below which every flow law is linear, in psi: a few rounding
+  // units of the network's largest pressure (set at the start of a run; 0
+  // before the first).
+  double LawFloorDrop = 0;
   double MaxErr = 0;
   int MaxErrNode = 0;
   int IterCount = 0;
@@ -127,6 +132,8 @@ struct Network {
   CompiledModel Comp;
   Table<ItemState> Item = NewTable<ItemState>();  // by equipment record
   SolutionState Sol;
+
+  NetworkPositions Positions;  // the engineer's map, where a network file gives one
 };
 
 // The size a table needs for count records: slots 0..count, and never

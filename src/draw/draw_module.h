@@ -23,7 +23,7 @@ struct DrawModule {
   bool (*map)(const Network& net, NetworkMap& map, std::string& error);
 };
 
-constexpr int kDrawModuleVersion = 3;
+constexpr int kDrawModuleVersion = 4;
 constexpr const char* kDrawModuleFile = "kalvo-draw.so";
 constexpr const char* kDrawModuleEntry = "kalvo_draw_module";
 

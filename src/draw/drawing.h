@@ -60,7 +60,7 @@ struct DrawMessage {
 };
 
 enum class DrawPage { kFit, kLetter, kA4, kA3 };
-enum class DrawFormat { kSvg, kPdf };
+enum class DrawFormat { kSvg, kPdf, kHtml };
 
 struct DrawOptions {
   std::string title{};     // first line of the title, e.g. the file name
@@ -71,27 +71,34 @@ struct DrawOptions {
   DrawFormat format = DrawFormat::kSvg;
   DrawUnits units{};
   std::vector<DrawMessage> messages{};  // of a network that did not compile
-};
-
-// A point of the map, in points (1/72 in), y upwards.
-struct MapPoint {
-  double x = 0, y = 0;
+  std::vector<DrawMessage> warnings{};  // with solved: the run's warnings, listed by the HTML page
 };
 
 // The layout of a network: every node (by name) and the bends of every
 // item (by equipment record), as used by the drawing and the INP export.
 struct NetworkMap {
   std::vector<std::string> nodeNames;
-  std::vector<MapPoint> nodeAt;
+  std::vector<MapPoint> nodeAt;          // y upwards: in points (1/72 in), or where the network gives
+                                         // positions in its own units, those given as they stand
   Table<std::vector<MapPoint>> bends = NewTable<std::vector<MapPoint>>();  // interior points of each item's line
   std::string method;                    // how the points were placed, for messages
 };
 
-// The drawing's bytes: SVG text, or a PDF with options.format. A network
+// The drawing's bytes: SVG text, or a PDF, or with kHtml one interactive
+// page that holds the SVG, with options.format. A network
 // that is not compiled is drawn from its records (with options.messages
 // marked). Graphviz's messages are captured, not printed; a failure throws
 // DrawError with its text.
 std::string DrawNetwork(const Network& net, const DrawOptions& options);
+
+// The pages of the drawing as SVG: one, or for a PDF on a chosen page where
+// the drawing's text would print smaller than 6 pt, an overview page and a
+// page for each tile that holds anything (at 0.8 of the drawing's size), each
+// tile placed on the overview and naming the items that cross its edges.
+std::vector<std::string> DrawPages(const Network& net, const DrawOptions& options);
+
+// On a chosen page the SVG's root says the size its smallest labels print at
+// (data-label-pt, points); one SVG is one page, whatever that size.
 
 // The layout alone.
 NetworkMap MapNetwork(const Network& net);
@@ -111,7 +118,9 @@ std::vector<MapPoint> PlaceGraph(int count, const std::vector<std::pair<int, int
 std::string Viridis(double t);
 std::string Cividis(double t);
 
-// The PDF of an SVG drawing (librsvg and cairo). Throws DrawError.
+// The PDF of an SVG drawing, or of SVG pages one after another, each its
+// own size (librsvg and cairo). Throws DrawError.
 std::string SvgToPdf(const std::string& svg);
+std::string SvgPagesToPdf(const std::vector<std::string>& pages);
 
 }  // namespace kalvo

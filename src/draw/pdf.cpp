@@ -4,6 +4,7 @@
 #include <librsvg/rsvg.h>
 
 #include <string>
+#include <vector>
 
 #include "draw/drawing.h"
 
@@ -25,36 +26,52 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
 
 }  // namespace
 
-std::string SvgToPdf(const std::string& svg) {
-  GError* error = nullptr;
-  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
-  if (handle == nullptr) {
-    const std::string why = error ? error->message : "unknown";
-    if (error) g_error_free(error);
-    throw DrawError("the SVG cannot be read for the PDF: " + why);
-  }
-  gdouble w = 0, h = 0;
-  // The sizes are in points (pt): at 72 "dots" an inch, pixels are points.
-  rsvg_handle_set_dpi(handle, 72);
-  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) || !(w > 0) || !(h > 0)) {
-    g_object_unref(handle);
-    throw DrawError("the SVG has no page size for the PDF");
-  }
+std::string SvgToPdf(const std::string& svg) { return SvgPagesToPdf({svg}); }
+
+std::string SvgPagesToPdf(const std::vector<std::string>& pages) {
   std::string pdf;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(Append, &pdf, w, h);
-  cairo_t* cr = cairo_create(surface);
-  const RsvgRectangle viewport{0, 0, w, h};
-  const gboolean ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  std::string why;
+  for (const std::string& svg : pages) {
+    GError* error = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
+    if (handle == nullptr) {
+      why = "the SVG cannot be read for the PDF: " + std::string(error ? error->message : "unknown");
+      if (error) g_error_free(error);
+      break;
+    }
+    gdouble w = 0, h = 0;
+    // The sizes are in points (pt): at 72 "dots" an inch, pixels are points.
+    rsvg_handle_set_dpi(handle, 72);
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) || !(w > 0) || !(h > 0)) {
+      g_object_unref(handle);
+      why = "the SVG has no page size for the PDF";
+      break;
+    }
+    if (surface == nullptr) {
+      surface = cairo_pdf_surface_create_for_stream(Append, &pdf, w, h);
+      cr = cairo_create(surface);
+    } else {
+      cairo_pdf_surface_set_size(surface, w, h);
+    }
+    const RsvgRectangle viewport{0, 0, w, h};
+    const gboolean ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
+    g_object_unref(handle);
+    if (!ok) {
+      why = "the PDF cannot be made: " + std::string(error ? error->message : "unknown");
+      if (error) g_error_free(error);
+      break;
+    }
+    cairo_show_page(cr);
+  }
+  if (surface == nullptr) throw DrawError(why.empty() ? "the drawing has no page" : why);
   cairo_destroy(cr);
   cairo_surface_finish(surface);
   const cairo_status_t status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
-  g_object_unref(handle);
-  std::string why = error ? error->message : "";
-  if (error) g_error_free(error);
-  if (!ok || status != CAIRO_STATUS_SUCCESS) {
-    throw DrawError("the PDF cannot be made: " + (why.empty() ? std::string(cairo_status_to_string(status)) : why));
-  }
+  if (!why.empty()) throw DrawError(why);
+  if (status != CAIRO_STATUS_SUCCESS) throw DrawError("the PDF cannot be made: " + std::string(cairo_status_to_string(status)));
   return pdf;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/network.h"
+#include "core/units.h"
 
 namespace kalvo {
 
@@ -15,7 +16,10 @@ namespace kalvo {
 // arithmetic failure ("OVERFLOW AT PIPE P1: FLOWRATE IS NOT A FINITE
 // NUMBER"); nullopt when every one is finite. The liquid, equipment and
 // node data always; with results also the flows, the pressures at both ends
-// and their difference, the nodes' pressures and flow errors.
-std::optional<std::string> FindNonFiniteValue(const Network& net, bool results);
+// and their difference, the nodes' pressures and flow errors. Each value is
+// checked as the program holds it and in the unit system it is written in,
+// where a value near the largest number can grow past it.
+std::optional<std::string> FindNonFiniteValue(const Network& net, bool results,
+                                              units::System system = units::System::kUs);
 
 }  // namespace kalvo

@@ -58,8 +58,10 @@ namespace kalvo {
 // this gain (in ft) evenly from 0 to 2 R (0.1 R among the samples, where
 // the two pieces meet), the spacing halved from 0.05 R until linear
 // interpolation stays within 0.001 psi of the gain between the samples,
-// plus the operating point of a solved network; the spacing is stated in
-// the title. A pump never runs backwards in
+// then halved again where the curve is so flat (near shut-off) that the
+// interpolation would move the flow against a flat system curve by more
+// than .05 gpm + 1E-4 Q, plus the operating point of a solved network; the
+// spacing is stated in the title. A pump never runs backwards in
 // EPANET (it closes), while KALVO evaluates the curve at |Q|.
 //
 // Inlet/outlet. A reservoir whose head is the node's elevation plus the
@@ -87,6 +89,10 @@ constexpr double kPi = std::numbers::pi;
 constexpr int kPumpSamples = 40;  // the coarsest sampling: intervals of 0.05 R up to 2 R
 constexpr int kMaxPumpSamples = 40 << 12;
 constexpr std::size_t kMaxId = 31;
+// EPANET refuses a roughness of 0; a smooth pipe is written with this one
+// (mft), whose relative roughness (below 1E-100) vanishes beside the
+// friction factor's Reynolds term at any flow (above 1E-10).
+constexpr double kSmoothRoughnessMft = 1E-100;
 
 const double kLengthFactor = units::kSquareInchesPerSquareFoot * law::kPipeLossConstant * 4 / (kLn10 * kLn10) * kGpmPerCfs * kGpmPerCfs * kEpanetGravity *
                              kPi * kPi / 8 / std::pow(units::kInchesPerFoot, 5);
@@ -219,6 +225,13 @@ class NodeRecords {
   std::unordered_map<std::string_view, int> first_;
 };
 
+// The roughness written for pipe j (mft): the absolute roughness as
+// entered, or for a smooth pipe the least EPANET takes for one.
+double PipeRoughnessMft(const Network& net, int j) {
+  const double e = 1000 * net.Equip[j].D3 * net.Equip[j].D1;
+  return e > 0 ? e : kSmoothRoughnessMft;
+}
+
 // Flow and head samples of pump j's curve (gpm, ft), heads strictly falling.
 std::vector<std::pair<double, double>> PumpCurve(const Network& net, int j, bool solved) {
   const double ftPerPsi = law::FtPerPsi(net.Liquid.Density);
@@ -253,6 +266,43 @@ void Line(std::string& out, std::initializer_list<std::string_view> items) {
 
 double PumpGainPsi(const Network& net, int j, double q) { return PumpLawOf(net, j).Gain(q); }
 
+namespace {
+
+// Halvings of one even interval at most, and samples of a curve at most.
+constexpr int kMaxFlatDepth = 30;
+constexpr std::size_t kMaxCurveSamples = 1 << 16;
+
+// The flow error linear interpolation between a and b can cause against a
+// flat system curve, over the tolerance for it (above 1 when too large), at
+// three points of the interval: the pressure gap over the curve's slope.
+double FlatFlowError(const Network& net, int j, double a, double b) {
+  const double ga = PumpGainPsi(net, j, a), gb = PumpGainPsi(net, j, b);
+  double worst = 0;
+  for (double t : {0.25, 0.5, 0.75}) {
+    const double q = a + (b - a) * t, h = (b - a) * 1E-3;
+    const double gap = std::fabs(ga + (gb - ga) * t - PumpGainPsi(net, j, q));
+    const double slope = std::fabs(PumpGainPsi(net, j, q + h) - PumpGainPsi(net, j, q - h)) / (2 * h);
+    const double allowed = kPumpCurveFlowGpm + kPumpCurveFlowFraction * q;
+    const double ratio = slope > 0 ? gap / slope / allowed : (gap > 0 ? 2.0 : 0.0);
+    if (Finite(ratio)) worst = std::max(worst, ratio);
+  }
+  return worst;
+}
+
+// Appends the samples after a up to b: b itself, or where the interval is
+// too flat for its chord, the samples of its two halves.
+void AddFlatSamples(const Network& net, int j, double a, double b, int depth, std::vector<double>& flows) {
+  if (depth < kMaxFlatDepth && flows.size() < kMaxCurveSamples && FlatFlowError(net, j, a, b) > 0.5) {
+    const double mid = a + (b - a) / 2;
+    AddFlatSamples(net, j, a, mid, depth + 1, flows);
+    AddFlatSamples(net, j, mid, b, depth + 1, flows);
+    return;
+  }
+  flows.push_back(b);
+}
+
+}  // namespace
+
 std::vector<double> PumpSampleFlows(const Network& net, int j, int* intervals) {
   const double r = net.Equip[j].D5;
   auto flowAt = [&](int k, int n) { return r * 2 * k / n; };
@@ -275,8 +325,8 @@ std::vector<double> PumpSampleFlows(const Network& net, int j, int* intervals) {
     if (!(worst > kPumpCurveTolerancePsi / 2)) break;
   }
   if (intervals) *intervals = n;
-  std::vector<double> flows;
-  for (int k = 0; k <= n; ++k) flows.push_back(flowAt(k, n));
+  std::vector<double> flows{0};
+  for (int k = 1; k <= n; ++k) AddFlatSamples(net, j, flowAt(k - 1, n), flowAt(k, n), 0, flows);
   return flows;
 }
 
@@ -322,7 +372,7 @@ void PipeRow(const InpText& t, int j) {
   const std::string item = Escaped(e.EName);
   const double m = law::MinorLossCoefficient(MinorLossK(e, e.D1), e.D1, t.net.Liquid.Density);
   Line(t.o, {t.ex.linkId[j], up, dn, Num(Checked(e.D2 * kLengthFactor, "pipe length", item)), Num(e.D1),
-             Num(Checked(1000 * e.D3 * e.D1, "pipe roughness", item)),
+             Num(Checked(PipeRoughnessMft(t.net, j), "pipe roughness", item)),
              HasMinorLoss(e) ? Num(Checked(InpMinorLoss(t.net, m, e.D1), "pipe minor loss", item)) : "0",
              PipeStatusWord(e)});
 }
@@ -336,15 +386,14 @@ double InpValveLoss(const InpText& t, int j) {
 }
 
 // EPANET has no check valve in a valve: a valve with one is a pipe of
-// kValveDiameterIn, kCheckValvePipeFt long and drawn smooth (EPANET takes no
-// roughness of 0), with the valve's loss coefficient as its minor loss, and
-// status CV. Its friction adds a few millionths of the valve's drop.
+// kValveDiameterIn, kCheckValvePipeFt long and smooth, with the valve's loss
+// coefficient as its minor loss, and status CV. Its friction adds a few
+// millionths of the valve's drop.
 constexpr double kCheckValvePipeFt = 0.001;
-constexpr const char* kCheckValvePipeRoughnessMft = "0.0015";
 void CheckValveValveRow(const InpText& t, int j) {
   const auto [up, dn] = t.EndIds(j);
   const EquipRecord& e = t.net.Equip[j];
-  Line(t.o, {t.ex.linkId[j], up, dn, Num(kCheckValvePipeFt), Num(kValveDiameterIn), kCheckValvePipeRoughnessMft,
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(kCheckValvePipeFt), Num(kValveDiameterIn), Num(kSmoothRoughnessMft),
              Num(Checked(InpValveLoss(t, j), "valve loss coefficient", Escaped(e.EName))),
              e.Status == ItemStatus::kClosed ? "Closed" : "CV"});
 }
@@ -389,11 +438,20 @@ void WriteTitle(const InpText& t) {
   o += "Differs: Re exponent .9000001 in KALVO, .9 here; pumps never run backwards\n";
   o += "Valves: TCV of 12 in whose loss coefficient gives KALVO's Cv law\n";
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (Follows(net, j, EquipLaw::kPipe) && net.Equip[j].D3 == 0) {
+      o += "Smooth pipes: roughness 0 in KALVO, " + Num(kSmoothRoughnessMft) + " mft here\n";
+      break;
+    }
+  }
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     if (!Follows(net, j, EquipLaw::kPump)) continue;
     int intervals = 0;
-    PumpSampleFlows(net, j, &intervals);
+    const std::size_t samples = PumpSampleFlows(net, j, &intervals).size();
+    const std::size_t finer = samples - static_cast<std::size_t>(intervals) - 1;
     o += "Pump " + t.ex.linkId[j] + ": curve sampled every " + Num(2 * net.Equip[j].D5 / intervals) + " gpm (2 R / " +
-         std::to_string(intervals) + ") from 0 to 2 R" + (t.solved ? ", and at its operating point" : "") + "\n";
+         std::to_string(intervals) + ") from 0 to 2 R" +
+         (finer > 0 ? ", " + std::to_string(finer) + " more where it is flat" : "") +
+         (t.solved ? ", and at its operating point" : "") + "\n";
   }
   if (!t.ex.substitutes.empty()) {
     o += "\n; IDs that stand in for names EPANET refuses (KALVO name -> ID):\n";

@@ -47,6 +47,12 @@ struct InpMap {
 // Pump curves are sampled so densely that EPANET's linear interpolation
 // stays within this of KALVO's curve (psi) over the whole range written.
 constexpr double kPumpCurveTolerancePsi = 0.001;
+// Against a flat system curve a pressure error moves the flow by that error
+// over the pump curve's slope: between the samples the flow the written
+// curve gives stays within this many gpm, plus kPumpCurveFlowFraction of the
+// flow, of the flow KALVO's curve gives.
+constexpr double kPumpCurveFlowGpm = 0.05;
+constexpr double kPumpCurveFlowFraction = 1E-4;
 
 struct InpExport {
   std::string text;
@@ -66,7 +72,11 @@ std::string WriteInp(const Network& net, bool solved);
 // The flows at which pump j's curve is sampled (gpm, from 0 up to 2 R):
 // evenly spaced, the spacing halved until linear interpolation between the
 // samples is within kPumpCurveTolerancePsi of the curve, checked at points
-// between them. intervals receives the number of intervals.
+// between them; then each interval where the curve is so flat that the
+// interpolation's pressure error would move a flow by more than
+// kPumpCurveFlowGpm + kPumpCurveFlowFraction Q is halved until it does not
+// (near shut-off, where the curve's slope vanishes). intervals receives the
+// number of even intervals.
 std::vector<double> PumpSampleFlows(const Network& net, int j, int* intervals = nullptr);
 
 // The pressure pump j adds at flow q >= 0 (psi), as KALVO's law gives it.

@@ -168,6 +168,10 @@ std::string NetworkJson(const Network& net) {
     nodes.push_back({{"name", NameUtf8(net.Node[n].NodeName)},
                      {kElevationField.key, Number(net.Node[n].NodeElev)},
                      {kNetFlowField.key, Number(net.Node[n].NetFlow)}});
+    if (const auto at = net.Positions.node.find(net.Node[n].NodeName); at != net.Positions.node.end()) {
+      nodes.back()["x"] = Number(at->second.x);
+      nodes.back()["y"] = Number(at->second.y);
+    }
   }
   Json& equipment = doc["equipment"] = Json::array();
   for (int j = 1; j <= EquipCount(net); ++j) {
@@ -194,6 +198,10 @@ std::string NetworkJson(const Network& net) {
     // Open is the default, and all a data file holds.
     if (e.Status != ItemStatus::kOpen) item["status"] = StatusWord(e.Status);
     WriteMinorLosses(e, item);
+    if (const auto at = net.Positions.vertices.find(e.EName); at != net.Positions.vertices.end()) {
+      Json& points = item["vertices"] = Json::array();
+      for (const MapPoint& p : at->second) points.push_back({Number(p.x), Number(p.y)});
+    }
     equipment.push_back(std::move(item));
   }
   // The type counters, only where they disagree with the records (a data
@@ -249,13 +257,38 @@ void ReadLiquid(const Json& doc, LiquidRecord& liquid) {
       entered != v.end() ? WholeNumber16(*entered, "liquid.entered", "not a 16-bit whole number") : Int16{1};
 }
 
-void ReadNode(const Json& v, const std::string& at, NodeRecord& r) {
-  static const std::string kKeys[] = {"name", std::string(kElevationField.key), std::string(kNetFlowField.key)};
+// A node's optional position: x and y together, or neither.
+void ReadNodePosition(const Json& v, const std::string& at, const std::string& name, NetworkPositions& positions) {
+  const auto x = v.find("x"), y = v.find("y");
+  if (x == v.end() && y == v.end()) return;
+  if (x == v.end() || y == v.end()) throw NetworkJsonError(at + ": x and y go together");
+  positions.node[name] = {NumberAt(*x, at + ".x"), NumberAt(*y, at + ".y")};
+}
+
+// An item's optional vertices: the interior points of its line, [x, y] each.
+void ReadVertices(const Json& v, const std::string& at, const std::string& name, NetworkPositions& positions) {
+  const auto it = v.find("vertices");
+  if (it == v.end()) return;
+  if (!it->is_array()) throw NetworkJsonError(at + ".vertices: not an array");
+  std::vector<MapPoint> points;
+  for (std::size_t i = 0; i < it->size(); ++i) {
+    const std::string where = at + ".vertices[" + std::to_string(i) + "]";
+    const Json& p = (*it)[i];
+    if (!p.is_array() || p.size() != 2) throw NetworkJsonError(where + ": not an [x, y] pair");
+    points.push_back({NumberAt(p[0], where + "[0]"), NumberAt(p[1], where + "[1]")});
+  }
+  if (!points.empty()) positions.vertices[name] = std::move(points);
+}
+
+void ReadNode(const Json& v, const std::string& at, NodeRecord& r, NetworkPositions& positions) {
+  static const std::string kKeys[] = {"name", std::string(kElevationField.key), std::string(kNetFlowField.key), "x",
+                                      "y"};
   ObjectAt(v, at);
   RefuseUnknownKeys(v, kKeys, at, "a node");
   r.NodeName = StringAt(Member(v, "name", at), at + ".name");
   r.NodeElev = FieldNumber(v, kElevationField, at);
   r.NetFlow = FieldNumber(v, kNetFlowField, at);
+  ReadNodePosition(v, at, r.NodeName, positions);
 }
 
 Int16 ReadType(const Json& v, const std::string& at) {
@@ -283,6 +316,7 @@ std::vector<std::string> ItemKeys(Int16 type, const std::array<std::string, 5>& 
   if (HasLaw(type)) keys.emplace_back("status");
   if (TakesMinorLosses(type)) keys.insert(keys.end(), {kMinorLossKey, kFittingsKey});
   if (TakesCheckValve(type)) keys.push_back(kCheckValveKey);
+  keys.emplace_back("vertices");
   return keys;
 }
 
@@ -373,7 +407,7 @@ ItemStatus ReadStatus(const Json& v, const std::string& at) {
   throw NetworkJsonError(at + ".status: not open or closed");
 }
 
-void ReadItem(const Json& v, const std::string& at, EquipRecord& r) {
+void ReadItem(const Json& v, const std::string& at, EquipRecord& r, NetworkPositions& positions) {
   ObjectAt(v, at);
   r.EType = ReadType(v, at);
   const auto names = DataFieldNames(r.EType);
@@ -381,6 +415,7 @@ void ReadItem(const Json& v, const std::string& at, EquipRecord& r) {
   r.EName = StringAt(Member(v, "name", at), at + ".name");
   r.UpNode = StringAt(Member(v, "up_node", at), at + ".up_node");
   r.DnNode = StringAt(Member(v, "down_node", at), at + ".down_node");
+  ReadVertices(v, at, r.EName, positions);
   double d[5] = {0, 0, 0, 0, 0};
   for (std::size_t f = 0; f < 5; ++f) {
     if (r.EType == kPipe && f == 2) continue;
@@ -456,13 +491,13 @@ void ReadNetworkJson(std::string_view text, Network& net) {
   int k = 0;
   for (const Json& v : nodes) {
     ++k;
-    ReadNode(v, "nodes[" + std::to_string(k - 1) + "]", n.Node[k]);
+    ReadNode(v, "nodes[" + std::to_string(k - 1) + "]", n.Node[k], n.Positions);
   }
   n.NumNodes = k;
   k = 0;
   for (const Json& v : equipment) {
     ++k;
-    ReadItem(v, "equipment[" + std::to_string(k - 1) + "]", n.Equip[k]);
+    ReadItem(v, "equipment[" + std::to_string(k - 1) + "]", n.Equip[k], n.Positions);
     if (int* counter = TypeCounter(n, n.Equip[k].EType)) ++*counter;
   }
   n.NumEquip = k;
@@ -473,6 +508,7 @@ void ReadNetworkJson(std::string_view text, Network& net) {
   TakeRecordCounts(net, n);
   for (int i = 1; i <= n.NumNodes; ++i) net.Node[i] = std::move(n.Node[i]);
   for (int j = 1; j <= n.NumEquip; ++j) net.Equip[j] = std::move(n.Equip[j]);
+  net.Positions = std::move(n.Positions);
   net.NotCompiled = 1;
 }
 

@@ -1,5 +1,7 @@
 // A network's data as JSON, for scripts: the liquid, the nodes and the
-// equipment, with the data fields under the names solve's JSON gives them.
+// equipment, with the data fields under the names solve's JSON gives them,
+// and the positions of the engineer's map (a node's x and y, an item's
+// vertices) where the network has them.
 // Read back, it gives the very records of the data file it came from, so
 // that .NET -> JSON -> .NET is byte for byte the same.
 #pragma once

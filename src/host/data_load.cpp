@@ -24,7 +24,7 @@ void LoadDataBytes(std::string bytes, Network& net, int maxRecords) {
   try {
     contents = std::make_unique<DataFileContents>(ParseDataFile(bytes, maxRecords));
   } catch (const DataFileDamage& e) {
-    throw DataLoadError(e, true, e.Text());
+    throw DataLoadError(e, true, e.Text(), e.overLimit);
   } catch (const RunTimeError& e) {
     throw DataLoadError(e, true);
   }

@@ -16,10 +16,11 @@ namespace kalvo {
 // error: 53, 64, 70, ...), or it was read but does not hold a network (the
 // number says what damage; see ParseDataFile).
 struct DataLoadError : RunTimeError {
-  DataLoadError(const RunTimeError& cause, bool damaged, std::string damage = {})
-      : RunTimeError(cause), damaged(damaged), damage(std::move(damage)) {}
+  DataLoadError(const RunTimeError& cause, bool damaged, std::string damage = {}, bool overLimit = false)
+      : RunTimeError(cause), damaged(damaged), damage(std::move(damage)), overLimit(overLimit) {}
   bool damaged;
   std::string damage;  // where and what, for a damaged file: "line 12, item P3, length: ..."
+  bool overLimit;      // more records than maxRecords (DataFileDamage::overLimit)
 };
 
 // Reads the whole file at hostPath, parses it and only then puts it into net

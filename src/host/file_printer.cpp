@@ -3,14 +3,16 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 
 #include "core/errors.h"
 #include "core/interrupt.h"
-#include "host/host_errors.h"
 #include "core/places.h"
+#include "host/host_errors.h"
+#include "host/safe_write.h"
 
 namespace kalvo {
 
@@ -51,6 +53,17 @@ void WaitForPrinter(int fd, Clock::time_point since) {
   ThrowIfInterrupted();
 }
 
+// The file a printer path names, found as an output's is; a path that
+// cannot be followed is a device fault, which says why when it can.
+OutputTarget FindPrinterFile(const std::string& path) {
+  try {
+    return ResolveOutputPath(path);
+  } catch (const RunTimeError& e) {
+    const std::string why = e.what();
+    throw RunTimeError(kErrDeviceIO, kPlaceOpen, why == kFileErrorText ? "printer device fault" : why);
+  }
+}
+
 }  // namespace
 
 FilePrinter::FilePrinter(std::string path) : path_(std::move(path)) {}
@@ -59,16 +72,35 @@ FilePrinter::~FilePrinter() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-// Opened without blocking: a pipe with no reader yet (ENXIO) is a printer
-// that is not ready, waited for; a pipe that takes no more bytes is waited
-// for the same way.
+// Opened as an output is: its links followed as ResolveOutputPath follows
+// them (one planted by another user in a shared folder refused), the file
+// found then opened without following a link, and checked to be the one
+// found, so that nothing swapped in meanwhile is written. Without
+// blocking: a pipe with no reader yet (ENXIO) is a printer that is not
+// ready, waited for; a pipe that takes no more bytes is waited for the
+// same way.
 void FilePrinter::Open() {
   const Clock::time_point since = Clock::now();
   for (;;) {
     ThrowIfInterrupted();
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd_ >= 0) return;
-    if (errno == EINTR) continue;
+    const OutputTarget target = FindPrinterFile(path_);
+    if (target.exists && S_ISDIR(target.st.st_mode)) ThrowForErrno(EISDIR, kPlaceOpen);
+    // A device or a pipe may be named by a link (/dev/stdout), which is
+    // then the name to open.
+    const bool device = target.exists && !S_ISREG(target.st.st_mode);
+    const int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (device ? 0 : O_NOFOLLOW) |
+                      (target.exists ? 0 : O_CREAT | O_EXCL);
+    fd_ = ::open(target.path.c_str(), flags, 0644);
+    if (fd_ >= 0) {
+      struct stat st{};
+      if (::fstat(fd_, &st) == 0 && (!target.exists || (st.st_dev == target.st.st_dev && st.st_ino == target.st.st_ino))) {
+        return;
+      }
+      ::close(fd_);
+      fd_ = -1;
+      ThrowForErrno(EACCES, kPlaceOpen);
+    }
+    if (errno == EINTR || errno == EEXIST) continue;  // made by another meanwhile: found again
     if (errno != ENXIO) ThrowForErrno(errno, kPlaceOpen);
     WaitForPrinter(-1, since);
   }

@@ -11,7 +11,10 @@ namespace kalvo {
 
 // Appends to a file (KALVO.PRN in the current
 // directory unless told otherwise). The file is opened at the first byte and
-// closed by Finish or the destructor. A failed open, write or close is a
+// closed by Finish or the destructor. It is found as an output file is
+// (ResolveOutputPath in host/safe_write.h): a link planted by another user
+// in a shared folder, a broken link and a loop of links are device faults
+// (57) whose text says so. A failed open, write or close is a
 // device fault (57); a full disk or exhausted quota is out of paper (27), a
 // file at the process's size limit a full disk (61). A pipe with no reader
 // or one that takes no bytes is a printer not ready: waited for up to

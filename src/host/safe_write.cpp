@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <vector>
 
+#include "core/cp437.h"
 #include "core/errors.h"
 #include "core/interrupt.h"
 #include "core/places.h"
@@ -35,7 +37,9 @@ constexpr int kPlaceLookup = place::kModel + 163;
 constexpr int kPlaceProtectedLink = place::kModel + 164;
 constexpr int kPlaceDanglingLink = place::kModel + 165;
 constexpr int kPlaceLinkLoop = place::kModel + 166;
-constexpr int kPlaceInPlace = place::kModel + 167;
+constexpr int kPlaceAttributes = place::kModel + 167;
+constexpr int kPlaceHardLinked = place::kModel + 169;
+constexpr int kPlaceOwnerNotKept = place::kModel + 170;
 constexpr int kPlaceTargetNotRegular = place::kModel + 168;
 
 // The number of links a lookup follows before it calls the path a loop, as
@@ -52,29 +56,13 @@ char gLiveTemp[PATH_MAX + 1];
 volatile std::sig_atomic_t gHaveLiveTemp = 0;
 volatile std::sig_atomic_t gTempHandlersInstalled = 0;
 
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Holds off SIGINT, SIGTERM and SIGHUP for a step that must not be cut in
-// two (a temporary file made and recorded, a file written in place); a
-// signal that arrives meanwhile is handled when the step is done.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kEndSignals) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
+// A step that must not be cut in two (a temporary file made and recorded,
+// a rename) holds off the ending signals; one that arrives meanwhile is
+// handled when the step is done.
+using SignalsHeld = EndingSignalsHeld;
 
 extern "C" void OnEndSignalRemoveTemp(int sig) {
-  if (gHaveLiveTemp) unlink(gLiveTemp);
+  RemoveLiveTempFile();
   RecordSignal(sig);
   signal(sig, SIG_DFL);
   raise(sig);
@@ -251,44 +239,40 @@ void WriteAll(int fd, std::string_view bytes, int where, const std::function<int
   }
 }
 
-// The new contents written into the existing file itself, which keeps its
-// owner, group and hard links, as a plain shell redirection does. The
-// complete temporary copy is written first and is read back here: if the
-// file cannot take the bytes, the copy takes its place, so the new contents
-// are never lost.
-void WriteInPlace(const OutputTarget& target, std::size_t size, mode_t mode, TempFile& temp) {
-  bool written = false;
-  {
-    const SignalsHeld held;  // a file half old and half new is never left
-    const int from = open(temp.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    const int fd = from < 0 ? -1 : open(target.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
-      std::vector<char> buf(kWriteChunk);
-      std::size_t done = 0;
-      bool ok = true;
-      while (ok && done < size) {
-        const ssize_t r = read(from, buf.data(), std::min(kWriteChunk, size - done));
-        if (r < 0 && errno == EINTR) continue;
-        ok = r > 0;
-        for (ssize_t put = 0; ok && put < r;) {
-          const ssize_t w = write(fd, buf.data() + put, static_cast<std::size_t>(r - put));
-          if (w < 0 && errno == EINTR) continue;
-          ok = w > 0;
-          if (ok) put += w;
-        }
-        if (ok) done += static_cast<std::size_t>(r);
-      }
-      ok = ok && ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
-      // Set-user-ID and set-group-ID are not carried onto new contents.
-      if (ok) fchmod(fd, mode);
-      written = close(fd) == 0 && ok;
-    }
-    if (from >= 0) close(from);
-    if (!written) {
-      if (rename(temp.path().c_str(), target.path.c_str()) != 0) Fail(errno, kPlaceInPlace);
-      temp.Keep();
-    }
+// The extended attributes of the file being replaced, the POSIX ACL
+// (system.posix_acl_access) among them, copied onto its replacement as
+// `cp --preserve=all` copies them. After the mode: setting an ACL sets the
+// group bits from its mask. An ACL that cannot be copied fails the write,
+// since the new file would otherwise grant its group what the mask denied;
+// other attributes are copied where the file system and this user allow.
+// A file without an ACL gives its replacement none, also where the folder's
+// default ACL gave the temporary file one.
+void CopyExtendedAttributes(const std::string& from, int to, mode_t mode) {
+  ssize_t size = llistxattr(from.c_str(), nullptr, 0);
+  if (size < 0) {
+    if (errno == ENOTSUP) return;  // a file system without attributes
+    Fail(errno, kPlaceAttributes);
   }
+  std::string names(static_cast<std::size_t>(size), '\0');
+  size = llistxattr(from.c_str(), names.data(), names.size());
+  if (size < 0) Fail(errno, kPlaceAttributes);
+  names.resize(static_cast<std::size_t>(size));
+  std::string value;
+  bool hadAcl = false;
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.c_str() + at;
+    at += std::strlen(name) + 1;
+    const bool acl = std::strncmp(name, "system.posix_acl_", 17) == 0;
+    hadAcl = hadAcl || acl;
+    ssize_t n = lgetxattr(from.c_str(), name, nullptr, 0);
+    if (n >= 0) {
+      value.resize(static_cast<std::size_t>(n));
+      n = lgetxattr(from.c_str(), name, value.data(), value.size());
+    }
+    if (n >= 0 && fsetxattr(to, name, value.data(), static_cast<std::size_t>(n), 0) == 0) continue;
+    if (acl) Fail(errno, kPlaceAttributes, "its access control list cannot be copied to the new file");
+  }
+  if (!hadAcl && fremovexattr(to, "system.posix_acl_access") == 0) fchmod(to, mode);
 }
 
 }  // namespace
@@ -302,19 +286,24 @@ void SafeWriteFile(const std::string& hostPath, const ByteProducer& produce, con
   const OutputTarget target = ResolveOutputPath(hostPath);
   const std::string dir = DirectoryOf(target.path);
 
-  // An existing file keeps its owner, group and permissions, less the
-  // set-user-ID and set-group-ID bits; one we may not write is refused as a
-  // plain open for writing would refuse it.
+  // An existing file keeps its owner, group, permissions and extended
+  // attributes, less the set-user-ID and set-group-ID bits; one we may not
+  // write is refused as a plain open for writing would refuse it. It is
+  // only ever replaced whole by a rename, never written in place, so that
+  // no full disk, second writer or file swapped meanwhile can leave it cut.
   mode_t mode = 0;
-  bool inPlace = false;
   if (target.exists) {
     if (S_ISDIR(target.st.st_mode)) Fail(EISDIR, kPlaceTargetIsDirectory);
     if (!S_ISREG(target.st.st_mode)) Fail(ENXIO, kPlaceTargetNotRegular);
     if (access(target.path.c_str(), W_OK) != 0) Fail(errno, kPlaceTargetNotWritable);
     mode = target.st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
-    // A file with other hard links is written in place: a rename would
-    // give this name new contents and leave the others the old ones.
-    inPlace = target.st.st_nlink > 1;
+    // A rename gives only this name the new contents, and a write in place
+    // can be cut half way: a file under several names is refused.
+    if (target.st.st_nlink > 1) {
+      Fail(EACCES, kPlaceHardLinked,
+           "a file with other hard links, which a replacement would leave with the old contents; "
+           "write to another name or remove the other links");
+    }
   } else {
     const mode_t mask = umask(0);
     umask(mask);
@@ -324,18 +313,18 @@ void SafeWriteFile(const std::string& hostPath, const ByteProducer& produce, con
   TempFile temp((dir == "/" ? std::string("/") : dir + "/") + ".kalvo-save-XXXXXX");
   if (int err = injected(WriteStep::kCreate)) Fail(err, kPlaceCreate);
   if (!temp.Create()) Fail(errno, kPlaceCreate);
-  if (target.exists && !inPlace) {
-    // Owner and group as they were; where this user cannot give the file
-    // away (another user's file it may write), it is written in place.
-    if (fchown(temp.fd(), target.st.st_uid, target.st.st_gid) != 0) inPlace = true;
+  // Owner and group as they were. A file whose owner or group this user
+  // cannot give a new file (another user's file it may write) is refused,
+  // for the same reason as a hard-linked one.
+  if (target.exists && fchown(temp.fd(), target.st.st_uid, target.st.st_gid) != 0) {
+    Fail(EACCES, kPlaceOwnerNotKept,
+         "a file of another owner or group, which a replacement made by this user could not keep; "
+         "write to another name");
   }
   fchmod(temp.fd(), mode);  // best effort: the data matter more than the bits
+  if (target.exists) CopyExtendedAttributes(target.path, temp.fd(), mode);
 
-  std::size_t size = 0;
-  produce([&](std::string_view piece) {
-    WriteAll(temp.fd(), piece, kPlaceWrite, injected);
-    size += piece.size();
-  });
+  produce([&](std::string_view piece) { WriteAll(temp.fd(), piece, kPlaceWrite, injected); });
 
   if (int err = injected(WriteStep::kSync)) Fail(err, kPlaceSync);
   if (fsync(temp.fd()) != 0) Fail(errno, kPlaceSync);
@@ -351,9 +340,7 @@ void SafeWriteFile(const std::string& hostPath, const ByteProducer& produce, con
 
   ThrowIfInterrupted();
   if (int err = injected(WriteStep::kRename)) Fail(err, kPlaceRename);
-  if (inPlace) {
-    WriteInPlace(target, size, mode, temp);
-  } else {
+  {
     const SignalsHeld held;
     if (rename(temp.path().c_str(), target.path.c_str()) != 0) Fail(errno, kPlaceRename);
     temp.Keep();
@@ -384,7 +371,15 @@ void WriteDeviceFile(const std::string& hostPath, const ByteProducer& produce) {
       if (fd >= 0) close(fd);
     }
   } closer{fd};
-  produce([fd](std::string_view piece) { WriteAll(fd, piece, kPlaceWrite, [](WriteStep) { return 0; }); });
+  auto none = [](WriteStep) { return 0; };
+  if (isatty(fd) == 1) {
+    // A terminal (-o /dev/tty) gets the text as standard output does.
+    TerminalText text(TerminalLocaleIsUtf8());
+    produce([&](std::string_view piece) { WriteAll(fd, text.Feed(piece), kPlaceWrite, none); });
+    WriteAll(fd, text.Finish(), kPlaceWrite, none);
+  } else {
+    produce([&](std::string_view piece) { WriteAll(fd, piece, kPlaceWrite, none); });
+  }
   closer.fd = -1;
   if (close(fd) != 0) Fail(errno, kPlaceClose);
 }
@@ -402,10 +397,15 @@ void WriteOutputFile(const std::string& hostPath, const ByteProducer& produce) {
   }
 }
 
+void RemoveLiveTempFile() {
+  if (gHaveLiveTemp) unlink(gLiveTemp);
+  gHaveLiveTemp = 0;
+}
+
 void RemoveTempFileOnSignals() {
   if (gTempHandlersInstalled) return;
   gTempHandlersInstalled = 1;
-  for (int sig : kEndSignals) {
+  for (int sig : kEndingSignals) {
     struct sigaction old{};
     sigaction(sig, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // a signal the caller chose to ignore stays ignored

@@ -59,14 +59,15 @@ struct OutputTarget {
 OutputTarget ResolveOutputPath(const std::string& hostPath);
 
 // Writes bytes as the whole new contents of hostPath (see above), its links
-// followed by ResolveOutputPath. An existing file keeps its owner, its group
-// and its permission bits, less set-user-ID and set-group-ID; one that may
-// not be written is refused with 70. A file with other hard links, or one
-// whose owner or group this user cannot give a new file, is written in
-// place once the complete temporary copy is on the disk (its links and
-// owner stay); if that fails, the copy replaces it. A signal recorded in
-// core/interrupt.h ends the write between chunks (Interrupted), the
-// temporary file removed. Throws RunTimeError.
+// followed by ResolveOutputPath. An existing file keeps its owner, its
+// group, its permission bits less set-user-ID and set-group-ID, and its
+// extended attributes and ACL; one that may not be written is refused with
+// 70. The file is only ever replaced by a rename, never written in place,
+// so that every name it has shows the whole old or the whole new contents:
+// a file with other hard links, and one whose owner or group this user
+// cannot give a new file, are refused with 70 (the what() says why). A
+// signal recorded in core/interrupt.h ends the write between chunks
+// (Interrupted), the temporary file removed. Throws RunTimeError.
 void SafeWriteFile(const std::string& hostPath, std::string_view bytes,
                    const WriteFaultHook& fault = nullptr);
 
@@ -83,7 +84,8 @@ void SafeWriteFile(const std::string& hostPath, const ByteProducer& produce,
 
 // Writes bytes to an existing file that is no ordinary file (a device such
 // as /dev/null, a pipe, a terminal) as it stands: such a file cannot be
-// replaced, only written. Throws RunTimeError.
+// replaced, only written. A terminal gets the bytes through TerminalText
+// (core/cp437.h), as standard output does. Throws RunTimeError.
 void WriteDeviceFile(const std::string& hostPath, std::string_view bytes);
 void WriteDeviceFile(const std::string& hostPath, const ByteProducer& produce);
 
@@ -92,10 +94,16 @@ void WriteDeviceFile(const std::string& hostPath, const ByteProducer& produce);
 void WriteOutputFile(const std::string& hostPath, std::string_view bytes);
 void WriteOutputFile(const std::string& hostPath, const ByteProducer& produce);
 
-// For a program without a terminal: SIGINT, SIGTERM and SIGHUP remove the
-// temporary file of a write under way, then end the program by the signal.
+// For a program without a terminal: every ending signal (kEndingSignals in
+// core/interrupt.h) removes the temporary file of a write under way, then
+// ends the program by the signal.
 // A signal the caller ignores stays ignored.
 void RemoveTempFileOnSignals();
+
+// Removes the temporary file of a write under way, for a program that ends
+// at once (a signal, memory run out where no exception can be thrown).
+// Async-signal-safe.
+void RemoveLiveTempFile();
 
 // Reads a whole ordinary file, at most limit bytes. A name that is no
 // ordinary file (a directory, a device, a pipe) is file-not-found, so the

@@ -1,5 +1,6 @@
 #include "report/report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <span>
@@ -128,8 +129,15 @@ void TextAt(PrintOutput& out, int col, std::string_view text) {
 }
 
 // A name: a control character in it is printed visibly, since it would be
-// a command to the printer (or to the terminal showing the report).
-void NameAt(PrintOutput& out, int col, std::string_view name) { TextAt(out, col, VisibleText(name)); }
+// a command to the printer (or to the terminal showing the report). A name
+// longer than the rest of the line is cut at its end, as the listings on
+// screen cut it at their frame.
+void NameAt(PrintOutput& out, int col, std::string_view name) {
+  std::string text = VisibleText(name);
+  const std::size_t room = static_cast<std::size_t>(std::max(PrintOutput::kWidth - col + 1, 1));
+  if (text.size() > room) text.resize(room);
+  TextAt(out, col, text);
+}
 
 void NumberAt(PrintOutput& out, int col, double value) {
   out.Tab(col);

@@ -345,23 +345,34 @@ struct FigureTable {
   std::vector<std::vector<std::string>> rows;
 };
 
+// Each cell padded to its column's width, or followed by one blank when it
+// is as long or longer. A long name is cut so that its row ends within the
+// wider of the rule and 80 columns; its full text is in the JSON.
 void AppendFigureTable(std::string& out, const FigureTable& t) {
+  const std::size_t rule = 10 + 12 * (t.headings.size() - 1);
+  const std::size_t lineWidth = std::max<std::size_t>(rule, 80);
   auto line = [&](auto cell) {
-    std::string text;
-    for (std::size_t i = 0; i < t.headings.size(); ++i) {
+    std::string rest;
+    for (std::size_t i = 1; i < t.headings.size(); ++i) {
       std::string c = cell(i);
-      const std::size_t width = i == 0 ? 10 : 12;
-      if (c.size() < width) c.resize(width, ' ');
+      if (c.size() < 12) c.resize(12, ' ');
       else c += ' ';
-      text += c;
+      rest += c;
     }
+    rest.erase(rest.find_last_not_of(' ') + 1);
+    std::string text = cell(0);
+    const std::size_t room = lineWidth > rest.size() + 1 ? lineWidth - rest.size() - 1 : 0;
+    if (text.size() > std::max<std::size_t>(room, 9)) text.resize(std::max<std::size_t>(room, 9));
+    if (text.size() < 10) text.resize(10, ' ');
+    else text += ' ';
+    text += rest;
     text.erase(text.find_last_not_of(' ') + 1);
     out += text + '\n';
   };
   out += '\n' + t.title + '\n';
   line([&](std::size_t i) { return t.headings[i].first; });
   line([&](std::size_t i) { return t.headings[i].second; });
-  out += std::string(10 + 12 * (t.headings.size() - 1), '-') + '\n';
+  out += std::string(rule, '-') + '\n';
   for (const auto& row : t.rows) line([&](std::size_t i) { return row[i]; });
 }
 
@@ -535,6 +546,11 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     w.Member("kind", std::string(WarningKey(warning.kind)));
     w.Member(NodeWarning(warning.kind) ? "node" : "item", NameUtf8(WarningName(net, warning)));
     w.Member("text", NameUtf8(WarningText(net, warning)));
+  });
+  ObjectArray(w, sink, "compile_warnings", run.compileWarnings, [&](const CompileWarningRecord& warning) {
+    w.Member("kind", warning.kind);
+    w.Member("node", NameUtf8(warning.node));
+    w.Member("text", NameUtf8(warning.text));
   });
   w.Key("liquid");
   w.Open('{');

@@ -18,6 +18,12 @@
 
 namespace kalvo {
 
+// A warning of the compilation: its kind ("node_one_item"), the node it
+// names and its words on one line.
+struct CompileWarningRecord {
+  std::string kind, node, text;
+};
+
 // What the run reports beside the network's own tables.
 struct RunSummary {
   bool converged = false;
@@ -25,6 +31,7 @@ struct RunSummary {
   double tolerance = 0;
   std::string error;  // the failure in the screens' words; empty when converged
   std::vector<RunWarning> warnings;
+  std::vector<CompileWarningRecord> compileWarnings{};
 };
 
 // Which CSV tables a results file holds.

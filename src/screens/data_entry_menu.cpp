@@ -22,6 +22,12 @@ void ListText(WindowLayer& win, int row, int col, std::string_view text) {
   win.PutText(row, col, text, kListAttr);
 }
 
+void ListName(WindowLayer& win, int row, int col, std::string_view name) {
+  constexpr int kLastListColumn = 79;
+  if (col > kLastListColumn) return;
+  ListText(win, row, col, name.substr(0, static_cast<std::size_t>(kLastListColumn - col + 1)));
+}
+
 void BlankListRows(WindowLayer& win) {
   const std::string blanks(78, ' ');
   for (int row = kListFirstRow; row < kListFirstRow + kListRows; ++row)

@@ -44,6 +44,9 @@ constexpr int kDetailRecord = place::kEntry + 1;  // detail screen on a record o
 // Writes text on a listing row at an absolute position in the listing colour
 // (white on blue); the window layer cuts it at the screen's edge.
 void ListText(WindowLayer& win, int row, int col, std::string_view text);
+// A name in a listing row: cut at the listing's right edge (column 79), so
+// that a long name never reaches the frame.
+void ListName(WindowLayer& win, int row, int col, std::string_view name);
 
 // Blanks the six listing rows (screen rows 18..23, columns 2..79).
 void BlankListRows(WindowLayer& win);

@@ -32,10 +32,10 @@ void EquipmentListDisplay(Console& con, ProgramState& st) {
   ForEachListRow(w, st, [&](int i, int row) {
     const Int16 type = net.Equip[i].EType;
     ListText(w, row, 2, NumText(i));
-    ListText(w, row, 7, net.Equip[i].EName);
+    ListName(w, row, 7, net.Equip[i].EName);
     if (type != 0) ListText(w, row, 16, NumText(type));
-    ListText(w, row, 21, net.Equip[i].UpNode);
-    ListText(w, row, 29, net.Equip[i].DnNode);
+    ListName(w, row, 21, net.Equip[i].UpNode);
+    ListName(w, row, 29, net.Equip[i].DnNode);
     ListText(w, row, 38, CutNumber(net.Equip[i].D1, 8));
     // The fields the kind uses (a valve or inlet/outlet D1 only, a pipe
     // D1..D3: D4 and D5 belong to the solver); a record without a type

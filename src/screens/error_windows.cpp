@@ -4,6 +4,7 @@
 #include "screens/window_presets.h"
 #include "tui/console.h"
 #include "core/numtext.h"
+#include "host/data_load.h"
 
 namespace kalvo {
 
@@ -29,6 +30,12 @@ void ErrorWindow(Console& con, const RunTimeError& err) {
   w.PrintCentered(4, "Please contact Orla Engineering");
   w.PrintCentered(5, "to report this error.");
   w.PrintCentered(6, "(Press [F4] for address/phone).");
+  // A file with more records than the screens hold is no damage: the
+  // command line reads it. The two rows under the others have room for it.
+  if (const auto* load = dynamic_cast<const DataLoadError*>(&err); load != nullptr && load->overLimit) {
+    w.PrintCentered(7, "MORE THAN " + std::to_string(kMaxRecords) + " RECORDS:");
+    w.PrintCentered(8, "USE THE COMMAND LINE");
+  }
   con.WaitKey();
 }
 

@@ -24,7 +24,7 @@ void NodeListDisplay(Console& con, ProgramState& st) {
   ForEachListRow(w, st, [&](int i, int row) {
     ListText(w, 17, 3, "K  Node Name   Node Elev.    Net Flow");
     ListText(w, row, 2, NumText(i));
-    ListText(w, row, 6, net.Node[i].NodeName);
+    ListName(w, row, 6, net.Node[i].NodeName);
     const bool empty = net.Node[i].NodeName.empty();
     if (!(empty && net.Node[i].NodeElev == 0)) ListText(w, row, 20, NumText(net.Node[i].NodeElev));
     if (!(empty && net.Node[i].NetFlow == 0)) ListText(w, row, 33, NumText(net.Node[i].NetFlow));

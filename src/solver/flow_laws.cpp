@@ -27,9 +27,6 @@ constexpr int kPlaceFlow = place::kSolver + 3;
 
 constexpr int kWatchedFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
-// A pipe flow below this fraction of D5 is linearised as no flow.
-constexpr double kNoFlow = 1e-12;
-
 enum class Step { kInit, kUpdate, kFlow };
 
 // What in the data made a flow law fail, and whether it is a zero divisor.
@@ -289,10 +286,12 @@ void StoreUpdate(Network& net, int j, double conduct, double linCoef, bool zeroD
   net.Item[j].LinCoef = linCoef;
 }
 
-// The flow a law is linearised at: the flow itself, or below kNoFlow of the
-// law's reference flow (a pipe's D5, a pump's 0.1 R, a valve's Cv) the
-// reference flow itself.
-double LinearisationFlow(double flow, double reference) { return flow >= kNoFlow * reference ? flow : reference; }
+// The flow a law is linearised at: the flow itself, or on the law's linear
+// part near zero (FloorFlow, no flow at all included) the floor flow, so
+// that LinCoef is the chord's slope there.
+double LinearisationFlow(const Network& net, double flow, double conduct) {
+  return BelowFloor(flow, conduct, net.Sol.LawFloorDrop) ? FloorFlow(conduct, net.Sol.LawFloorDrop) : flow;
+}
 
 // The pipe law's flow for the friction term: below D5 (Re ~5000), friction
 // at Re ~5000.
@@ -300,17 +299,13 @@ double PipeEvalFlow(const Network& net, int j, double flow) { return law::PipeEv
 
 // Conduct from the pipe's log term, and LinCoef at the flow itself, also
 // below D5, so that at the solution LinCoef * dP is the law's flow
-// sqrt(Conduct * dP). A flow below kNoFlow * D5 (0 exactly, or far below any
-// tolerance) counts as no flow and is linearised at a flow no smaller than
-// D5: a huge coefficient would only cost the neighbouring nodes their
-// precision. Returns whether the divisor was zero.
-bool PipeCoefficients(const Network& net, int j, double flow, double q, double lnTerm, double& conduct,
+// sqrt(Conduct * dP); near zero the chord's slope (LinearisationFlow). The
+// friction's Conduct is in series with the minor losses' (CoefC).
+// Returns whether the divisor was zero.
+bool PipeCoefficients(const Network& net, double flow, double lnTerm, double d4, double minorLoss, double& conduct,
                       double& linCoef) {
-  conduct = law::WithMinorLoss(law::PipeConduct(lnTerm, net.Equip[j].D4), net.Item[j].CoefC);
-  // No flow is linearised at D5, or at the flow of a 1 psi drop where that
-  // is more: a large pipe's coefficient at D5 would dwarf its neighbours'
-  // and cost their pressures the precision of the solve.
-  const double linFlow = LinearisationFlow(flow, std::max(q, std::sqrt(conduct)));
+  conduct = law::WithMinorLoss(law::PipeConduct(lnTerm, d4), minorLoss);
+  const double linFlow = LinearisationFlow(net, flow, conduct);
   linCoef = conduct / linFlow;
   return linFlow == 0;
 }
@@ -326,13 +321,12 @@ void UpdateFlowLaw(Network& net, int j) {
       const double flow = q;
       q = PipeEvalFlow(net, j, flow);
       const double lnTerm = law::PipeLogTerm(net.Item[j].CoefA, net.Item[j].CoefB, q);
-      zeroDivisor = PipeCoefficients(net, j, flow, q, lnTerm, conduct, linCoef);
+      zeroDivisor = PipeCoefficients(net, flow, lnTerm, net.Equip[j].D4, net.Item[j].CoefC, conduct, linCoef);
       break;
     }
     case kValve: {
-      // Linearised at the flow itself; no flow (far below its Cv) at its Cv,
-      // as a pipe is at D5.
-      const double linFlow = LinearisationFlow(q, std::fabs(net.Equip[j].D1));
+      // Linearised at the flow itself, as a pipe is.
+      const double linFlow = LinearisationFlow(net, q, conduct);
       linCoef = conduct / linFlow;
       zeroDivisor = linFlow == 0;
       break;
@@ -345,7 +339,7 @@ void UpdateFlowLaw(Network& net, int j) {
       conduct = law::PumpConduct(q, drop);
       // Below 0.1 R the law holds Conduct at its value there; LinCoef is
       // taken at the flow itself, as a pipe's below D5.
-      const double linFlow = LinearisationFlow(flow, q);
+      const double linFlow = LinearisationFlow(net, flow, conduct);
       linCoef = conduct / linFlow;
       zeroDivisor = drop == 0 || linFlow == 0;
       break;
@@ -353,9 +347,9 @@ void UpdateFlowLaw(Network& net, int j) {
     default: {
       const FixedConductLaw* own = FixedConductOf(net.Equip[j].EType);
       if (own == nullptr) return;
-      // As a valve's: linearised at the flow itself, or at its start flow
-      // far below it.
-      const double linFlow = LinearisationFlow(q, std::fabs(own->startFlow(net.Equip[j])));
+      // As a valve's: linearised at the flow itself, or near zero on its
+      // chord.
+      const double linFlow = LinearisationFlow(net, q, conduct);
       linCoef = conduct / linFlow;
       zeroDivisor = linFlow == 0;
       break;
@@ -393,7 +387,7 @@ void UpdateFlowLawPass(Network& net, int count) {
     for (int j = from; j < to; ++j) {
       if (i < pipes && pipe[i] == j) {
         double conduct, linCoef;
-        const bool zeroDivisor = PipeCoefficients(net, j, flow[i], q[i], term[i], conduct, linCoef);
+        const bool zeroDivisor = PipeCoefficients(net, flow[i], term[i], net.Equip[j].D4, net.Item[j].CoefC, conduct, linCoef);
         StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
         ++i;
       } else {

@@ -49,6 +49,30 @@ void UpdateFlowLawPass(Network& net, int count);
 // pressure count as none.
 inline constexpr double kRoundingUnits = 4;
 
+// delta, a difference taken between the end pressures pu and pv, or 0 when
+// it is at their rounding level: a dead end's flow would otherwise follow
+// the rounding of its pressure.
+inline double BeyondRounding(double delta, double pu, double pv) {
+  const bool none = std::fabs(delta) <= kRoundingUnits * std::numeric_limits<double>::epsilon() *
+                                            std::max(std::fabs(pu), std::fabs(pv));
+  return none ? 0 : delta;
+}
+
+// Near zero flow every law is the chord of its square law through the
+// origin: below the floor drop (SolutionState::LawFloorDrop) the flow is
+// Conduct * dP / q0, q0 = sqrt(Conduct * drop) being the flow at the floor
+// drop, where the two agree. The square law's slope grows without bound at
+// zero flow; the chord's never does, so that an item without flow has a
+// coefficient the iteration can hold to. The floor drop is a few rounding
+// units of the network's pressures: within it the square law's flow is
+// decided by the rounding of the pressures, not by them, and the chord
+// differs from it by less than a quarter of q0 in flow and a quarter of the
+// floor drop in pressure.
+inline double FloorFlow(double conduct, double floorDrop) { return std::sqrt(conduct * floorDrop); }
+// Whether a flow lies on the linear part of the law (below its floor flow),
+// tested on the squares: it runs for every item in every iteration.
+inline bool BelowFloor(double flow, double conduct, double floorDrop) { return flow * flow < conduct * floorDrop; }
+
 // The flow of record j, of the given type, from NodePress at its two ends
 // with this iteration's Conduct(j). Inline: it runs for every item in every
 // iteration.
@@ -57,15 +81,11 @@ inline double FlowFromPressures(const Network& net, int j, Int16 type) {
   if (type == kNoType || type == kInOut) return 0;
   const double pu = net.Sol.NodePress[net.Comp.UpNodeNo[j]];
   const double pv = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
-  double delta = type == kPump ? (net.Equip[j].D1 + pu) - pv : pu - pv;
-  // A difference at the rounding level of the pressures is no difference: a
-  // dead end's flow would otherwise follow the rounding of its pressure.
-  if (std::fabs(delta) <= kRoundingUnits * std::numeric_limits<double>::epsilon() *
-                               std::max(std::fabs(pu), std::fabs(pv))) {
-    delta = 0;
-  }
+  const double delta = BeyondRounding(type == kPump ? (net.Equip[j].D1 + pu) - pv : pu - pv, pu, pv);
   const double s = delta < 0 ? -1 : 1;
-  const double q = s * std::sqrt(net.Item[j].Conduct * std::fabs(delta));
+  const double conduct = net.Item[j].Conduct, floorDrop = net.Sol.LawFloorDrop;
+  const double q = std::fabs(delta) < floorDrop ? delta * std::sqrt(conduct / floorDrop)
+                                                : s * std::sqrt(conduct * std::fabs(delta));
   if (!std::isfinite(q)) FlowFailure(net, j, std::isnan(q));
   return q;
 }

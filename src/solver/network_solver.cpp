@@ -96,10 +96,34 @@ void SetFixedPressures(Network& net) {
   }
 }
 
+namespace {
+// The floor drop in rounding units of the network's largest pressure: wide
+// enough that the chord spans many rounding units above the differences
+// that count as none (kRoundingUnits), narrow enough that the chord's flow
+// stays within a few rounding floors of the square law's.
+constexpr double kFloorRoundingUnits = 64;
+}  // namespace
+
+void SetLawFloor(Network& net) {
+  // Every pressure of the network lies within the largest fixed pressure
+  // and the pumps' rises from it; below 1 psi the floor is that of 1 psi.
+  double scale = 1;
+  for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
+    scale = std::max(scale, std::fabs(net.Sol.NodePress[n]));
+  }
+  double rises = 0;
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (net.Equip[j].EType == kPump) rises += std::fabs(net.Equip[j].D1);
+  }
+  const double drop = kFloorRoundingUnits * std::numeric_limits<double>::epsilon() * (scale + rises);
+  net.Sol.LawFloorDrop = std::isfinite(drop) ? drop : 0;
+}
+
 void InitFlowLaws(Network& net) {
   // A failure part-way leaves every record as the run found it, not only the
   // one that failed.
   InitFlowLawPass(net, net.Comp.NumFlowItems);
+  SetLawFloor(net);
   // A record without a type sorts behind the flow items, where no flow law
   // runs, but it is an item at its nodes: clear what an earlier run left in
   // its slot, so that it adds nothing to the node equations.
@@ -231,12 +255,27 @@ void NewtonFlows(Network& net, const NodeSystem& equations) {
   ItemState* const state = net.Item.data();
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     const std::size_t e = static_cast<std::size_t>(j);
-    if (!SquareLaw(lawType[e])) continue;
-    const double dp = press[net.Comp.UpNodeNo[e]] - press[net.Comp.DnNodeNo[e]];
+    if (lawType[e] == 0) continue;
+    const double pu = press[net.Comp.UpNodeNo[e]], pv = press[net.Comp.DnNodeNo[e]];
+    // A difference at the rounding level is none, as for the law's own flow;
+    // a pump's includes its rise P0.
+    const double rise = lawType[e] == kPump ? net.Equip[e].D1 : 0.0;
+    const double dp = BeyondRounding((rise + pu) - pv, pu, pv);
     // This iteration's coefficients (UpdateFlowLaws) at the flow it started
     // from, as the equations took them.
     state[e].Flow = known[e] + coef[e] * dp;
   }
+  // The inlet/outlets carry the imbalance of their nodes by the flows now
+  // held, as after the laws' own flows (ApplySolution).
+  const int unknown = net.Comp.NumUnknown, nodes = net.Comp.NumCompNodes;
+  double* const err = net.Sol.FlowErr.data();
+  for (int n = unknown + 1; n <= nodes; ++n) err[n] = 0;
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    const int u = net.Comp.UpNodeNo[j], d = net.Comp.DnNodeNo[j];
+    if (u > unknown) err[u] = err[u] - state[j].Flow;
+    if (d > unknown) err[d] = state[j].Flow + err[d];
+  }
+  for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) state[j].Flow = err[net.Comp.DnNodeNo[j]];
 }
 
 }  // namespace
@@ -260,6 +299,8 @@ void StartIterations(const Network& net, SolverRun& run) {
   run.statusChanges.assign(net.Item.size(), 0);
   run.changedNow.clear();
   run.changedNow.reserve(run.checkValves.size());
+  run.PreviousMaxErr = 0;
+  run.PreviousFlowChange = 0;
 }
 
 IterationResult Iterate(Network& net, SolverRun& run,
@@ -307,6 +348,8 @@ IterationResult Iterate(Network& net, SolverRun& run,
   }
   if (run.equations.Newton()) NewtonFlows(net, run.equations);
   UpdateStatuses(net, run);
+  run.PreviousMaxErr = maxErr;
+  run.PreviousFlowChange = run.MaxFlowChange;
   run.MaxPressChange = 0;
   for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
     const double change = std::fabs(net.Sol.NodePress[i] - run.savedPress[i]);
@@ -381,48 +424,53 @@ std::string StartText(const Network& net, const RunStart& start) {
   return RefusalText(start.refusal);
 }
 
-namespace {
-
-// How far the flow of item j moves when one of its end pressures moves by
-// one rounding unit: LinCoef is the slope of the linearised law.
 double RoundingFlow(const Network& net, int j) {
-  if (j < 1 || j > net.Comp.NumFlowItems) return 0;
+  if (j < 1 || j > net.Comp.NumFlowItems || net.Equip[j].EType < kPipe || net.Equip[j].EType > kPump) return 0;
   const double pu = std::fabs(net.Sol.NodePress[net.Comp.UpNodeNo[j]]);
   const double pv = std::fabs(net.Sol.NodePress[net.Comp.DnNodeNo[j]]);
   const double p = std::max(pu, pv);
   const double unit = std::nextafter(p, std::numeric_limits<double>::infinity()) - p;
-  return std::fabs(net.Item[j].LinCoef) * unit;
+  // The law's slope: the secant LinCoef is twice the square law's
+  // derivative, and the derivative itself on its linear part near zero.
+  const ItemState& item = net.Item[j];
+  const double slope = BelowFloor(item.Flow, item.Conduct, net.Sol.LawFloorDrop) ? item.LinCoef : 0.5 * item.LinCoef;
+  return std::fabs(slope) * unit;
 }
+
+namespace {
 
 // The runs' first iterations move far; a floor is only judged once the
 // flows have had time to settle.
 constexpr int kUnreachableAfter = 20;
+// The solve itself rounds: an error within this many rounding floors is
+// rounding, not a flow the next iteration could still correct.
+constexpr double kFloorMargin = 16;
+// An error or a change that still falls below this fraction of the last
+// iteration's is converging, whatever its floor.
+constexpr double kSettled = 0.75;
 
-// The item at node i with the largest rounding flow (0 when none has one).
-int NodeRoundingItem(const Network& net, int i) {
-  double worst = 0;
+// The floor of node i: the sum of its items' rounding flows, and the item
+// with the largest (0 when none has one).
+struct NodeFloor {
+  double sum = 0;
   int item = 0;
-  if (i < 1 || i > net.Comp.NumUnknown) return 0;
+  double worst = 0;
+};
+NodeFloor FloorAtNode(const Network& net, int i) {
+  NodeFloor floor;
+  if (i < 1 || i > net.Comp.NumUnknown) return floor;
   NodeItemWalk walk(net.Comp);
   for (int n = 1; n < i; ++n) walk.Next(n);
   for (const NodeItem it : walk.Next(i)) {
-    const int j = it.equip;
-    if (const double flow = RoundingFlow(net, j); flow > worst) {
-      worst = flow;
-      item = j;
+    const double flow = RoundingFlow(net, it.equip);
+    floor.sum += flow;
+    if (flow > floor.worst) {
+      floor.worst = flow;
+      floor.item = it.equip;
     }
   }
-  return item;
+  return floor;
 }
-
-// The item whose flow keeps the run going: the one with the largest flow
-// change, or while the node error does, the one at the worst node that
-// rounding moves most.
-int ItemBehind(const Network& net, const SolverRun& run, double tolerance) {
-  return tolerance < net.Sol.MaxErr ? NodeRoundingItem(net, net.Sol.MaxErrNode) : run.MaxChangeItem;
-}
-
-bool Unreachable(double roundingFlow, double tolerance) { return roundingFlow > 0 && roundingFlow > tolerance; }
 
 // Once the flows have settled: the check valve whose status is wrong by the
 // most beyond the tolerance (the flow it reverses or would drive), if any.
@@ -484,13 +532,31 @@ int CutOffNode(const Network& net, const SolverRun& run, std::vector<int>& by) {
 
 }  // namespace
 
+Unreachability JudgeFloor(const Network& net, const SolverRun& run, double tolerance) {
+  Unreachability verdict;
+  if (tolerance < net.Sol.MaxErr) {
+    const NodeFloor floor = FloorAtNode(net, net.Sol.MaxErrNode);
+    verdict.item = floor.item;
+    verdict.floor = floor.worst;
+    verdict.unreachable = floor.worst > tolerance && net.Sol.MaxErr <= kFloorMargin * floor.sum &&
+                          net.Sol.MaxErr > kSettled * run.PreviousMaxErr;
+  } else if (tolerance < run.MaxFlowChange) {
+    verdict.item = run.MaxChangeItem;
+    verdict.floor = RoundingFlow(net, run.MaxChangeItem);
+    verdict.unreachable = verdict.floor > tolerance && run.MaxFlowChange <= kFloorMargin * verdict.floor &&
+                          run.MaxFlowChange > kSettled * run.PreviousFlowChange;
+  }
+  return verdict;
+}
+
 GoOn WhyGoOn(const Network& net, const SolverRun& run, const RunTolerances& tolerances) {
   const double tolerance = tolerances.flow;
   // A status change is a change of flow: the run goes on from it.
   if (!run.changedNow.empty()) return GoOn::kFlowChange;
-  const bool judged = net.Sol.IterCount >= kUnreachableAfter;
   if (tolerance < net.Sol.MaxErr || tolerance < run.MaxFlowChange) {
-    if (judged && Unreachable(RoundingFlow(net, ItemBehind(net, run, tolerance)), tolerance)) return GoOn::kUnreachable;
+    if (net.Sol.IterCount >= kUnreachableAfter && JudgeFloor(net, run, tolerance).unreachable) {
+      return GoOn::kUnreachable;
+    }
     return tolerance < net.Sol.MaxErr ? GoOn::kNodeError : GoOn::kFlowChange;
   }
   if (tolerances.pressure < run.MaxPressChange) return GoOn::kPressureChange;
@@ -528,6 +594,8 @@ RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int m
       break;
     }
     details.statusChanges = run.changedNow;
+    details.lastChangeItem = run.MaxChangeItem;
+    details.lastPressNode = run.MaxPressNode;
     GoOn why = WhyGoOn(net, run, tolerances);
     if (why == GoOn::kStop) {
       // Settled with the statuses as they are: the worst check valve whose
@@ -546,6 +614,7 @@ RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int m
         why = GoOn::kFlowChange;
       }
     }
+    details.reason = why;
     if (onIteration) onIteration(net, details);
     if (why == GoOn::kStop) {
       details.outcome = RunOutcome::kConverged;
@@ -562,7 +631,9 @@ RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int m
     }
     if (why == GoOn::kUnreachable) {
       details.outcome = RunOutcome::kUnreachable;
-      details.unreachableItem = ItemBehind(net, run, tolerances.flow);
+      const Unreachability verdict = JudgeFloor(net, run, tolerances.flow);
+      details.unreachableItem = verdict.item;
+      details.unreachableFloor = verdict.floor;
       break;
     }
   }

@@ -45,7 +45,10 @@ int MatchNodes(Network& net);
 // comes out infinite or NaN.
 void SetFixedPressures(Network& net);
 
-// InitFlowLaw for records 1..NumFlowItems. On an ArithmeticFailure every
+// LawFloorDrop from the fixed pressures and the pumps' rises (FloorFlow).
+void SetLawFloor(Network& net);
+
+// InitFlowLaw for records 1..NumFlowItems, then SetLawFloor. On an ArithmeticFailure every
 // record keeps the values it had before the call.
 void InitFlowLaws(Network& net);
 
@@ -103,6 +106,9 @@ struct SolverRun {
   int MaxChangeItem = 0;
   double MaxPressChange = 0;
   int MaxPressNode = 0;
+  // The largest node error and flow change of the iteration before the
+  // last (0 before the second).
+  double PreviousMaxErr = 0, PreviousFlowChange = 0;
   // What an iteration changes of an item: its flow and this iteration's law.
   struct SavedLaw {
     double Flow, Conduct, LinCoef;
@@ -180,6 +186,23 @@ std::string StartText(const Network& net, const RunStart& start);
 enum class GoOn { kStop, kNodeError, kFlowChange, kPressureChange, kZeroError, kUnreachable };
 GoOn WhyGoOn(const Network& net, const SolverRun& run, const RunTolerances& tolerances);
 
+// How far the flow of item j moves when the larger of its end pressures
+// moves by one rounding unit, by the slope of its law at its flow: its
+// rounding floor (0 for a record without a flow law).
+double RoundingFlow(const Network& net, int j);
+// Whether the flow tolerance is out of reach, judged by the floor alone:
+// while the node error keeps the run going, the worst node's largest item
+// floor exceeds the tolerance and its error is within the rounding of its
+// items' flows; while a flow change does, the changing item's floor
+// exceeds the tolerance and its change is within a few floors. item and
+// floor name the item and its floor (item 0 when there is none).
+struct Unreachability {
+  bool unreachable = false;
+  int item = 0;
+  double floor = 0;
+};
+Unreachability JudgeFloor(const Network& net, const SolverRun& run, double tolerance);
+
 // How a whole run without a window ended.
 enum class RunOutcome {
   kConverged, kSingular, kRefused, kMissingNode, kIterationLimit, kUnreachable, kFailed,
@@ -201,6 +224,11 @@ struct RunDetails {
   // edge of its part of the network.
   int cutOffNode = 0;
   std::vector<int> cutOffBy;
+  double unreachableFloor = 0;  // kUnreachable: that item's rounding floor, gpm
+  // After the last iteration: why it would go on (kStop once converged),
+  // and the item and node of its largest flow and pressure changes.
+  GoOn reason = GoOn::kStop;
+  int lastChangeItem = 0, lastPressNode = 0;
 };
 // Told after each iteration that solved, with the details so far (the
 // iteration's flow and pressure changes): a progress line.

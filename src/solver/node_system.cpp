@@ -1,5 +1,8 @@
 #include "solver/node_system.h"
 
+#include "core/flow_formulas.h"
+#include "solver/flow_laws.h"
+
 #include <algorithm>
 #include <cmath>
 #include <bit>
@@ -108,7 +111,7 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
     const double p0 = !kSparse || PumpEnd(item.kind) ? equip[e].D1 : 0.0;
     b = AddKnownFlow(b, item.kind, g, p0, press[item.other]);
     if constexpr (kNewton) {
-      if (SquareLaw(terms.lawType[e])) {
+      if (terms.lawType[e] != 0) {
         const double known = terms.known[e];
         b = b - (up[e] == i ? -known : known);
       }
@@ -126,11 +129,28 @@ ItemTerms TermsOf(const Network& net, const std::vector<unsigned char>& lawType,
                   std::vector<double>& known) {
   const ItemState* const state = net.Item.data();
   if constexpr (kNewton) {
+    const double floorDrop = net.Sol.LawFloorDrop;
+    const EquipRecord* const equip = net.Equip.data();
     for (std::size_t e = 0; e < coef.size(); ++e) {
       const double lin = state[e].LinCoef;
-      const bool square = SquareLaw(lawType[e]);
-      coef[e] = NewtonSlope(square, lin);
-      if (square) known[e] = NewtonKnown(state[e].Flow, coef[e], lin);
+      if (lawType[e] == 0) {
+        coef[e] = lin;
+        continue;
+      }
+      const double flow = state[e].Flow;
+      const bool below = BelowFloor(flow, state[e].Conduct, floorDrop);
+      coef[e] = NewtonSlope(true, below, lin);
+      if (lawType[e] == kPump && !below) {
+        // Above 0.1 R the pump's law is its curve, P0 - H(|Q|) = the drop:
+        // its slope is 1 / -H'(|Q|) while the curve falls there, else the
+        // secant's. Below 0.1 R the law is a square law, as a pipe's.
+        const double q = std::fabs(flow);
+        if (q >= law::kPumpLowFlowFraction * equip[e].D5) {
+          const double fall = -(state[e].CoefA + q * (2 * state[e].CoefB + 3 * state[e].CoefC * q));
+          coef[e] = fall > 0 ? 1 / fall : lin;
+        }
+      }
+      known[e] = NewtonKnown(flow, coef[e], lin);
     }
   }
   return {state, coef.data(), known.data(), lawType.data()};

@@ -40,8 +40,11 @@ inline double AddKnownFlow(double b, int kind, double g, double p0, double pOthe
 
 // Newton's coefficient of an item (see node_system.cpp) from its secant
 // LinCoef: half of it for a pipe's or a valve's law (squareLaw), the secant
-// itself for a pump's.
-inline double NewtonSlope(bool squareLaw, double linCoef) { return squareLaw ? 0.5 * linCoef : linCoef; }
+// itself for a pump's and on a law's linear part near zero (belowFloor,
+// FloorFlow), where the secant is the slope.
+inline double NewtonSlope(bool squareLaw, bool belowFloor, double linCoef) {
+  return squareLaw && !belowFloor ? 0.5 * linCoef : linCoef;
+}
 // Whether a record's law type (NodeSystem::LawTypes) is one whose drop goes
 // as the square of the flow: every law but a pump's.
 inline bool SquareLaw(unsigned char lawType) { return lawType != 0 && lawType != kPump; }

@@ -6,6 +6,8 @@
 #include <Eigen/SparseCore>
 #include <metis.h>
 
+#include "core/interrupt.h"
+
 namespace kalvo {
 
 namespace {
@@ -63,9 +65,14 @@ bool NestedDissection(int n, const std::vector<int>& start, const std::vector<in
   options[METIS_OPTION_NUMBERING] = 0;
   idx_t nv = n;
   std::vector<idx_t> perm(U(n)), iperm(U(n));
-  if (METIS_NodeND(&nv, xadj.data(), adjncy.data(), nullptr, options, perm.data(), iperm.data()) != METIS_OK) {
-    return false;
+  // METIS catches SIGTERM while it works and jumps out of the ordering on
+  // it, which would lose the signal: the ending signals wait for its end.
+  int ordered = 0;
+  {
+    const SignalsKeptFromLibrary kept;
+    ordered = METIS_NodeND(&nv, xadj.data(), adjncy.data(), nullptr, options, perm.data(), iperm.data());
   }
+  if (ordered != METIS_OK) return false;
   node.assign(perm.begin(), perm.end());
   pos.assign(iperm.begin(), iperm.end());
   return true;

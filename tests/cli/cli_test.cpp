@@ -140,8 +140,13 @@ class CliTest : public ::testing::Test {
     Write("dup.net", TwoPipes());
     Write("NOCOMP.NET",
           "1,2,0,1,0,0,1,62.37,1.12,\"Water\"\r\n\"P1\",\"A\",\"B\",4,250,.0000375,0,0,1\r\n\"A\",0,0\r\n\"B\",0,0\r\n");
-    // A pipe between two nodes that reach nothing else: two equations that
-    // are one.
+    // A small pipe whose flow error falls below .1 gpm long before its
+    // pressures settle.
+    Write("SETTLE.NET",
+          "2,2,1,1,0,0,1,62.37,1.12,\"Water\"\r\n\"IN\",\"\",\"A\",300,0,0,0,0,4\r\n"
+          "\"P1\",\"A\",\"B\",.1,5.7,.0000375,0,0,1\r\n\"A\",0,0\r\n\"B\",0,.6\r\n");
+    // A pipe between two nodes that reach nothing else: a part without a
+    // fixed pressure.
     Write("SINGULAR.NET",
           "4,4,2,2,0,0,1,62.37,1.12,\"Water\"\r\n"
           "\"IN\",\"\",\"A\",60,0,0,0,0,4\r\n\"P1\",\"A\",\"B\",4,300,.0000375,0,0,1\r\n"
@@ -159,8 +164,7 @@ class CliTest : public ::testing::Test {
 
 TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
   const std::string large = Example("LARGE.NET");
-  const std::string kIslandWarnings =
-      "kalvo: SINGULAR.NET: NODE N1 HAS ONLY ONE ITEM\nkalvo: SINGULAR.NET: NODE N2 HAS ONLY ONE ITEM\n";
+  const std::string kIsland = "kalvo: SINGULAR.NET: NO IN/OUTLET FOR NODES N1, N2\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -194,19 +198,21 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"report", "."}, 2, "", "kalvo: .: cannot read data file (error 53, file not found)\n"},
       {{"check", "BAD"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count: the file ends before it\n"},
       {{"solve", "BAD", "-f", "json"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count: the file ends before it\n"},
-      {{"solve", "GOOD", "-o", "nodir/out.json"}, 2, "", "kalvo: nodir/out.json: cannot write output file (error 53, file not found)\n"},
+      {{"solve", "GOOD", "-o", "nodir/out.txt"}, 2, "", "kalvo: nodir/out.txt: cannot write output file (error 53, file not found)\n"},
       // Networks that do not compile or cannot be solved: status 1.
       {{"solve", "NOCOMP"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
       {{"solve", "NOLIQ"}, 1, "", "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n"},
-      // Compile warnings come first.
-      {{"solve", "SINGULAR"}, 1, "", kIslandWarnings + "kalvo: SINGULAR.NET: SINGULAR SYSTEM\n"},
-      {{"solve", "SINGULAR", "-f", "json"}, 1, "{\n  \"converged\": false,",
-       kIslandWarnings + "kalvo: SINGULAR.NET: SINGULAR SYSTEM\n"},
-      {{"check", "SINGULAR"}, 0, "NODE N1 HAS ONLY ONE ITEM\nNODE N2 HAS ONLY ONE ITEM\nMODEL COMPILED\n", ""},
+      // A part without an inlet/outlet is refused, naming its nodes.
+      {{"solve", "SINGULAR"}, 1, "", kIsland},
+      {{"solve", "SINGULAR", "-f", "json"}, 1, "{\n  \"converged\": false,", kIsland},
+      {{"check", "SINGULAR"}, 1, "NODE N1 HAS ONLY ONE ITEM\nNODE N2 HAS ONLY ONE ITEM\n", kIsland},
       {{"solve", "ARITH"}, 1, "", "kalvo: ARITH.NET: DIVISION BY ZERO AT PIPE PB: LENGTH IS 0\n"},
       {{"report", "ARITH", "--results"}, 1, "", "kalvo: ARITH.NET: DIVISION BY ZERO AT PIPE PB: LENGTH IS 0\n"},
       {{"solve", large, "--max-iterations", "2"}, 1, "",
        "kalvo: " + large + ": no convergence within 2 iterations: Maximum Flowrate Error =..."},
+      // What kept the run going, never an error below the tolerance.
+      {{"solve", "SETTLE", "-n", "5"}, 1, "",
+       "kalvo: SETTLE.NET: no convergence within 5 iterations: Maximum Pressure Change = 3.11...",},
       // Below what the rounding of the pressures lets a flow reach: said at
       // once, not at the limit.
       {{"solve", large, "-t", "1E-12"}, 1, "",
@@ -274,8 +280,7 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
 TEST_F(CliTest, UnixToolCommandLines) {
   const std::string good = TwoPipes();
   const std::string bad = "3,2\r\n";
-  const std::string kIslandWarnings =
-      "kalvo: SINGULAR.NET: NODE N1 HAS ONLY ONE ITEM\nkalvo: SINGULAR.NET: NODE N2 HAS ONLY ONE ITEM\n";
+  const std::string kIsland = "kalvo: SINGULAR.NET: NO IN/OUTLET FOR NODES N1, N2\n";
   const std::string kNotAbove0 = "must be a number above 0, not ";
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
   struct Case {
@@ -318,9 +323,9 @@ TEST_F(CliTest, UnixToolCommandLines) {
       {{"--tolerence", "1", "solve", "GOOD"}, nullptr, 2, "", "kalvo: --tolerence is not an option; did you mean --tolerance?\n"},
       {{"--bogus"}, nullptr, 2, "", "kalvo: --bogus is not an option; see 'kalvo --help'\n"},
       // Several files: text headed by the file names, the worst status.
-      {{"check", "GOOD", "SINGULAR"}, nullptr, 0,
+      {{"check", "GOOD", "SINGULAR"}, nullptr, 1,
        "==> GOOD.NET <==\nMODEL COMPILED\n\n==> SINGULAR.NET <==\nNODE N1 HAS ONLY ONE ITEM\n"
-       "NODE N2 HAS ONLY ONE ITEM\nMODEL COMPILED\n", ""},
+       "NODE N2 HAS ONLY ONE ITEM\n", kIsland},
       {{"check", "GOOD", "NOCOMP"}, nullptr, 1, "==> GOOD.NET <==\nMODEL COMPILED\n", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
       // Each file gets the start of a solve: compiled is not yet solvable.
       {{"check", "NOLIQ", "GOOD", "ARITH"}, nullptr, 1,
@@ -338,9 +343,9 @@ TEST_F(CliTest, UnixToolCommandLines) {
       {{"solve", "NOLIQ", "GOOD", "-o", "./GOOD.NET"}, nullptr, 2, "",
        "kalvo: ./GOOD.NET: cannot write output file over the data file it is made from\n"},
       // --quiet leaves the errors only; --verbose adds the iterations.
-      {{"solve", "SINGULAR"}, nullptr, 1, "", kIslandWarnings + "kalvo: SINGULAR.NET: SINGULAR SYSTEM\n"},
-      {{"solve", "SINGULAR", "--quiet"}, nullptr, 1, "", "kalvo: SINGULAR.NET: SINGULAR SYSTEM\n"},
-      {{"-q", "draw", "SINGULAR"}, nullptr, 0, "<?xml...", ""},
+      {{"solve", "SINGULAR"}, nullptr, 1, "", kIsland},
+      {{"solve", "SINGULAR", "--quiet"}, nullptr, 1, "", kIsland},
+      {{"-q", "draw", "SINGULAR"}, nullptr, 1, "<?xml...", kIsland},
       {{"solve", "GOOD", "-q"}, nullptr, 0, "[ PIPING RESULTS ]\n...", ""},
       {{"solve", "GOOD", "-v"}, nullptr, 0, "[ PIPING RESULTS ]\n...",
        "kalvo: GOOD.NET: iteration 1: flow error ... gpm at node ..."},
@@ -685,7 +690,8 @@ TEST_F(CliTest, DrawAndExportWriteOnlyWhatTheyCanStandBy) {
       // Networks that do not compile, solve or export: status 1, no file.
       {{"export", "NOCOMP", "--to", "inp", "-o", "out.inp"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n", false},
       {{"draw", "NOLIQ", "--solve", "-o", "out.svg"}, 1, "", "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n", false},
-      {{"draw", "SINGULAR", "--solve", "-o", "out.svg"}, 1, "", "kalvo: SINGULAR.NET: NODE N1", false},
+      // A refused compilation draws the network as entered, as above.
+      {{"draw", "SINGULAR", "--solve", "-o", "out.svg"}, 1, "", "kalvo: SINGULAR.NET: NODE N1", true},
       {{"draw", "ARITH", "--solve"}, 1, "", "kalvo: ARITH.NET: DIVISION BY ZERO AT PIPE PB", false},
       {{"export", "ARITH", "--to", "inp", "-o", "out.inp"}, 1, "",
        "kalvo: ARITH.NET: cannot export: pipe length is not above 0 at PB\n", false},
@@ -701,9 +707,11 @@ TEST_F(CliTest, DrawAndExportWriteOnlyWhatTheyCanStandBy) {
       {{"draw", "GOOD", "-o", "nodir/out.svg"}, 2, "", "kalvo: nodir/out.svg: cannot write output file", false},
       {{"export", "GOOD"}, 2, "", "kalvo: --to is required", false},
       {{"export", "GOOD", "--to", "csv"}, 2, "", "kalvo: --to: ", false},
-      {{"draw", "GOOD", "--format", "png"}, 2, "", "kalvo: --format: png not in {svg,pdf}", false},
+      {{"draw", "GOOD", "--format", "png"}, 2, "", "kalvo: --format: png not in {svg,pdf,html}", false},
       {{"draw", "GOOD", "--page", "b5"}, 2, "", "kalvo: --page: b5 not in {letter,a4,a3,fit}", false},
-      {{"draw", "GOOD", "--page", "A4", "--format", "PDF", "-o", "out.svg"}, 0, "", "", true},
+      // Words in any case; PDF under an SVG drawing's name is refused.
+      {{"draw", "GOOD", "--page", "A4", "--format", "PDF", "-o", "out.svg"}, 2, "",
+       "kalvo: refusing to write PDF to out.svg, an SVG drawing's name; use a name that ends in .pdf\n", false},
       {{"draw", "GOOD", "--solve", "--units", "SI", "-o", "out.svg"}, 0, "", "", true},
       {{"draw", "GOOD", "--units", "metric", "-o", "out.svg"}, 2, "", "kalvo: --units: metric not in {us,si}", false},
   };
@@ -807,6 +815,164 @@ std::string Tenths(double x) { return NumText(FloorTenth(x)); }
 // --method reaches the run in every solving command: Newton's step ends in
 // fewer iterations than the screens' own, at the same stopping test, and
 // auto keeps the screens' iteration for a network they hold.
+// ---- messages ------------------------------------------------------------
+
+// A network of two pipes from IN to OUT through M, with branches from M to
+// dead ends E0.. (the first `delivering` of them take 1 gpm), and extra node
+// records after the others.
+std::string Branches(int deadEnds, int delivering, const std::string& extraNodes = "", int extraCount = 0) {
+  std::string equipment = "\"IN\",\"\",\"A\",60,0,0,0,0,4\r\n\"OUT\",\"\",\"B\",0,0,0,0,0,4\r\n"
+                          "\"PM\",\"A\",\"M\",4,100,.0000375,0,0,1\r\n\"PB\",\"M\",\"B\",4,100,.0000375,0,0,1\r\n";
+  std::string nodes = "\"A\",0,0\r\n\"M\",0,0\r\n\"B\",0,0\r\n";
+  for (int i = 0; i < deadEnds; ++i) {
+    const std::string e = "E" + std::to_string(i);
+    equipment += "\"D" + std::to_string(i) + "\",\"M\",\"" + e + "\",2,50,.0000375,0,0,1\r\n";
+    nodes += "\"" + e + "\",0," + (i < delivering ? "1" : "0") + "\r\n";
+  }
+  return std::to_string(4 + deadEnds) + "," + std::to_string(3 + deadEnds + extraCount) + ",2," +
+         std::to_string(2 + deadEnds) + ",0,0,1,62.37,1.12,\"Water\"\r\n" + equipment + nodes + extraNodes;
+}
+
+// Each message a command gives for what it was handed, with its status: a
+// node record no item joins, a network with no node to solve, dead ends by
+// the dozen, command words in any case, and outputs named for another
+// format or bound for a terminal.
+TEST_F(CliTest, MessagesSayWhatIsWrongInProportion) {
+  Write("LOST.NET", Branches(0, 0, "\"LOST\",0,5\r\n", 1));
+  Write("SPARE.NET", Branches(0, 0, "\"SPARE\",0,0\r\n", 1));
+  Write("INOUTS.NET",
+        "3,2,2,1,0,0,1,62.37,1.12,\"Water\"\r\n\"IN\",\"\",\"A\",50,0,0,0,0,4\r\n"
+        "\"P1\",\"A\",\"B\",4,250,.0000375,0,0,1\r\n\"OUT\",\"\",\"B\",0,0,0,0,0,4\r\n\"A\",0,0\r\n\"B\",0,0\r\n");
+  // 12 dead ends that take nothing, 3 that deliver.
+  Write("TREE.NET", Branches(15, 3));
+  std::string treeLines, treeAll;
+  for (int i = 3; i < 13; ++i) treeLines += "kalvo: TREE.NET: NODE E" + std::to_string(i) + " HAS ONLY ONE ITEM\n";
+  treeLines += "kalvo: TREE.NET: and 2 more of the kind node_one_item (kalvo check lists every one)\n";
+  for (int i = 0; i < 15; ++i) treeAll += "NODE E" + std::to_string(i) + " HAS ONLY ONE ITEM\n";
+  const std::string lost =
+      "kalvo: LOST.NET: NODE LOST IS NOT JOINED TO ANY ITEM, SO ITS NET FLOW CANNOT BE DELIVERED\n";
+  const std::string good = ReadFile("GOOD.NET");
+  struct Case {
+    std::vector<std::string> args;
+    const std::string* input;  // through a pipe; nullptr: /dev/null
+    int status;
+    std::string out;  // stdout exactly, or its start when ending in "..."
+    std::string err;  // stderr exactly
+  };
+  const Case cases[] = {
+      // A flow that no item can carry is refused on every command that compiles.
+      {{"check", "LOST"}, nullptr, 1, "", lost},
+      {{"solve", "LOST"}, nullptr, 1, "", lost},
+      {{"solve", "LOST", "-f", "json"}, nullptr, 1, "{\n  \"converged\": false,...", lost},
+      {{"report", "LOST", "--results"}, nullptr, 1, "", lost},
+      {{"export", "LOST", "--to", "inp"}, nullptr, 1, "", lost},
+      {{"draw", "LOST", "-o", "lost.svg"}, nullptr, 1, "", lost},
+      // Without a flow it is said, and the network is solved.
+      {{"check", "SPARE"}, nullptr, 0, "NODE SPARE IS NOT JOINED TO ANY ITEM\nMODEL COMPILED\n", ""},
+      {{"solve", "SPARE"}, nullptr, 0, "[ PIPING RESULTS ]...", "kalvo: SPARE.NET: NODE SPARE IS NOT JOINED TO ANY ITEM\n"},
+      {{"draw", "SPARE"}, nullptr, 0, "<?xml...", "kalvo: SPARE.NET: NODE SPARE IS NOT JOINED TO ANY ITEM\n"},
+      {{"solve", "SPARE", "--quiet"}, nullptr, 0, "[ PIPING RESULTS ]...", ""},
+      // No node to solve: the item that makes it so.
+      {{"check", "INOUTS"}, nullptr, 1, "", "kalvo: INOUTS.NET: INVALID NETWORK: PIPE P1 HAS IN/OUTLETS AT BOTH ENDS\n"},
+      // Dead ends: those that deliver are a tree's branches; the others stop
+      // at ten on stderr, while check lists every one.
+      {{"solve", "TREE"}, nullptr, 0, "[ PIPING RESULTS ]...", treeLines + "..."},
+      {{"draw", "TREE", "-o", "tree.svg"}, nullptr, 0, "", treeLines},
+      {{"check", "TREE"}, nullptr, 0, treeAll + "MODEL COMPILED\n", ""},
+      // Command words in any case; help on help.
+      {{"SOLVE", "GOOD"}, nullptr, 0, "[ PIPING RESULTS ]...", ""},
+      {{"Check", "GOOD"}, nullptr, 0, "MODEL COMPILED\n", ""},
+      {{"HELP", "Solve"}, nullptr, 0, "Solve networks and print their results\n...", ""},
+      {{"help", "help"}, nullptr, 0, "print the help of kalvo, or of a command (kalvo help solve)\nUsage: kalvo help...", ""},
+      {{"help", "--help"}, nullptr, 0, "KALVO: Liquid Piping Network Analysis\n...", ""},
+      {{"SLOVE", "GOOD"}, nullptr, 2, "", "kalvo: 'SLOVE' is not a command or a data file; see 'kalvo --help'\n"},
+      // An output named for another format, in any case, is refused before
+      // anything is read or written.
+      {{"export", "-", "--to", "json", "-o", "GOOD.NET"}, &good, 2, "",
+       "kalvo: refusing to write JSON to GOOD.NET, a data file's name; use a name that ends in .json\n"},
+      {{"export", "-", "--to", "json", "-o", "other.net"}, &good, 2, "",
+       "kalvo: refusing to write JSON to other.net, a data file's name; use a name that ends in .json\n"},
+      {{"solve", "GOOD", "-f", "json", "-o", "r.CSV"}, nullptr, 2, "",
+       "kalvo: refusing to write JSON to r.CSV, a CSV file's name; use a name that ends in .json\n"},
+      {{"solve", "GOOD", "-o", "r.json"}, nullptr, 2, "", "kalvo: refusing to write text to r.json, a JSON file's name\n"},
+      {{"report", "GOOD", "-o", "r.pdf"}, nullptr, 2, "", "kalvo: refusing to write the report to r.pdf, a PDF file's name\n"},
+      {{"draw", "GOOD", "-o", "d.inp"}, nullptr, 2, "",
+       "kalvo: refusing to write SVG to d.inp, an EPANET input file's name; use a name that ends in .svg\n"},
+      {{"export", "GOOD", "--to", "inp", "-o", "e.svg"}, nullptr, 2, "",
+       "kalvo: refusing to write an EPANET input file to e.svg, an SVG drawing's name; use a name that ends in .inp\n"},
+      // Its own extension in any case, or one no format has, is taken.
+      {{"export", "-", "--to", "net", "-o", "copy.net"}, &good, 0, "", ""},
+      {{"export", "GOOD", "--to", "INP", "-o", "e.INP"}, nullptr, 0, "", ""},
+      {{"draw", "GOOD", "-f", "pdf", "-o", "d.PDF"}, nullptr, 0, "", ""},
+      {{"report", "GOOD", "-o", "r.prn"}, nullptr, 0, "", ""},
+      {{"solve", "GOOD", "-o", "r.txt"}, nullptr, 0, "", ""},
+      // Standard output that is no terminal takes PDF.
+      {{"draw", "GOOD", "-f", "pdf"}, nullptr, 0, "%PDF-...", ""},
+  };
+  auto matches = [](const std::string& got, const std::string& want) {
+    if (want.size() >= 3 && want.ends_with("...")) return got.starts_with(want.substr(0, want.size() - 3));
+    return got == want;
+  };
+  for (const Case& c : cases) {
+    std::string label = "kalvo";
+    for (const std::string& a : c.args) label += " " + a;
+    const RunResult r = RunKalvo(c.args, nullptr, c.input);
+    EXPECT_EQ(r.status, c.status) << label << "\n" << r.err;
+    EXPECT_TRUE(matches(r.out, c.out)) << label << "\nstdout: " << r.out.substr(0, 200);
+    EXPECT_TRUE(matches(r.err, c.err)) << label << "\nstderr: " << r.err;
+  }
+  EXPECT_EQ(ReadFile("GOOD.NET"), good);
+  EXPECT_FALSE(fs::exists("other.net") || fs::exists("r.CSV") || fs::exists("r.json") || fs::exists("r.pdf") ||
+               fs::exists("d.inp") || fs::exists("e.svg"));
+  EXPECT_EQ(ReadFile("copy.net"), good);
+  // The drawing of a network that does not compile names its refusal.
+  EXPECT_NE(ReadFile("lost.svg").find("NODE LOST IS NOT JOINED TO ANY ITEM"), std::string::npos);
+
+  // The JSON lists every compile warning, the dead ends that deliver too.
+  const Json tree = Json::parse(RunKalvo({"solve", "TREE", "-f", "json"}).out);
+  ASSERT_EQ(tree["compile_warnings"].size(), 15u);
+  EXPECT_EQ(tree["compile_warnings"][14],
+            Json({{"kind", "node_one_item"}, {"node", "E14"}, {"text", "NODE E14 HAS ONLY ONE ITEM"}}));
+  const Json spare = Json::parse(RunKalvo({"solve", "SPARE", "-f", "json"}).out);
+  EXPECT_EQ(spare["compile_warnings"],
+            Json::array({{{"kind", "node_not_joined"}, {"node", "SPARE"}, {"text", "NODE SPARE IS NOT JOINED TO ANY ITEM"}}}));
+  EXPECT_TRUE(Json::parse(RunKalvo({"solve", "GOOD", "-f", "json"}).out)["compile_warnings"].empty());
+}
+
+// A name as long as a name may be is cut where a text listing ends; the
+// JSON keeps the whole of it.
+TEST_F(CliTest, LongNamesAreCutAtTheEdgeOfTextListings) {
+  const std::string name(251, 'N');
+  std::string bytes = TwoPipes();
+  for (std::size_t at; (at = bytes.find("\"N\"")) != std::string::npos;) bytes.replace(at, 3, "\"" + name + "\"");
+  Write("LONG.NET", bytes);
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t width;  // no line is longer
+  } const cases[] = {
+      {{"solve", "LONG"}, 78},
+      {{"solve", "LONG", "--details"}, 82},  // the pipe figures' own rule is 82 long
+      {{"solve", "LONG", "--details", "--units", "si"}, 82},
+      {{"report", "LONG"}, 80},
+      {{"report", "LONG", "--results"}, 80},
+  };
+  for (const Case& c : cases) {
+    std::string label = "kalvo";
+    for (const std::string& a : c.args) label += " " + a;
+    const RunResult r = RunKalvo(c.args);
+    ASSERT_EQ(r.status, 0) << label << "\n" << r.err;
+    EXPECT_NE(r.out.find(std::string(8, 'N')), std::string::npos) << label;
+    std::size_t start = 0;
+    for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+      std::string line = r.out.substr(start, end - start);
+      if (line.ends_with('\r')) line.pop_back();
+      EXPECT_LE(line.size(), c.width) << label << "\n" << line;
+    }
+  }
+  const Json j = Json::parse(RunKalvo({"solve", "LONG", "-f", "json"}).out);
+  EXPECT_EQ(j["equipment"][0]["down_node"], name);
+}
+
 TEST_F(CliTest, MethodChoosesTheIteration) {
   auto iterations = [&](const std::vector<std::string>& args) {
     const RunResult run = RunKalvo(args);

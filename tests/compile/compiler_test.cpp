@@ -144,9 +144,21 @@ TEST(CompileModelTest, RefusesBadNetworksAndKeepsNotCompiled) {
   const std::vector<BadCase> cases = {
       {"no inlet/outlet", {{"P2", kPipe, "A", "B"}, {"P1", kPipe, "B", "C"}},
        {"NO IN/OUTLETS"}, {"P1", "P2"}},
+      // No node left to solve: the message names the item that joins two
+      // inlet/outlet nodes, or says there is none; with a tie the tie is
+      // what is wrong (the pipe's far end would be a solved node).
       {"only inlet/outlet nodes",
        {{"I2", kInOut, "", "B"}, {"P1", kPipe, "A", "B"}, {"I1", kInOut, "", "A"}},
-       {"INVALID NETWORK"}, {"P1", "I1", "I2"}},
+       {"INVALID NETWORK / PIPE P1 HAS IN/OUTLETS AT BOTH ENDS"}, {"P1", "I1", "I2"}},
+      {"a long pump name between inlet/outlet nodes",
+       {{"I1", kInOut, "", "A"}, {std::string(40, 'U'), kPump, "A", "B"}, {"I2", kInOut, "", "B"}},
+       {"INVALID NETWORK / PUMP / " + std::string(35, 'U') + "... / HAS IN/OUTLETS AT BOTH ENDS"},
+       {std::string(40, 'U'), "I1", "I2"}},
+      {"only inlet/outlets", {{"I2", kInOut, "", "B"}, {"I1", kInOut, "", "A"}},
+       {"INVALID NETWORK / NO PIPE, VALVE OR PUMP"}, {"I1", "I2"}},
+      {"two inlet/outlets on one node and no other node to solve",
+       {{"I2", kInOut, "", "A"}, {"P1", kPipe, "A", "B"}, {"I1", kInOut, "", "A"}},
+       {"IN/OUTLETS TIED AT NODE A"}, {"P1", "I1", "I2"}},
       {"two inlet/outlets on one node",
        {{"I1", kInOut, "", "A"}, {"I2", kInOut, "", "A"}, {"P1", kPipe, "A", "B"},
         {"I3", kInOut, "", "C"}, {"P2", kPipe, "B", "C"}, {"P3", kPipe, "B", "D"},
@@ -181,6 +193,11 @@ TEST(CompileModelTest, RefusesBadNetworksAndKeepsNotCompiled) {
       {"a valve with both names empty",
        {{"I1", kInOut, "", "A"}, {"V1", kValve, "", ""}, {"I2", kInOut, "", "B"}},
        {"VALVE V1 / UPSTREAM NODE NAME IS EMPTY"}, {"I1", "V1", "I2"}},
+      // A part that reaches no inlet/outlet has no pressure to start from.
+      {"a loop that reaches no inlet/outlet",
+       {{"I1", kInOut, "", "A"}, {"P1", kPipe, "A", "B"}, {"I2", kInOut, "", "B"}, {"P2", kPipe, "X", "Y"},
+        {"V1", kValve, "Y", "X"}},
+       {"NO IN/OUTLET FOR NODES X, Y"}, {"P1", "P2", "V1", "I1", "I2"}},
       {"a long pump name with an empty name",
        {{"I1", kInOut, "", "A"}, {std::string(40, 'U'), kPump, "A", ""}, {"I2", kInOut, "", "B"}},
        {"PUMP / " + std::string(35, 'U') + "... / DOWNSTREAM NODE NAME IS EMPTY"},
@@ -197,6 +214,83 @@ TEST(CompileModelTest, RefusesBadNetworksAndKeepsNotCompiled) {
       EXPECT_EQ(net.NotCompiled, before);
       EXPECT_EQ(Names(net), c.order);
       EXPECT_EQ(net.Comp.NodeTab[0], "");  // never written, whatever the counts
+    }
+  }
+}
+
+// A node record that no item end names is in no equation: without a flow it
+// is a warning, with one a refusal by name, since its flow would be lost.
+TEST(CompileModelTest, NodeRecordsThatNoItemJoins) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, double>> nodes;  // name, net flow
+    CompileOutcome outcome;
+    Strings messages;
+  };
+  const std::vector<Case> cases = {
+      {"every record joined", {{"A", 0}, {"N", 5}, {"B", 0}}, CompileOutcome::Compiled, {"MODEL COMPILED"}},
+      {"a spare record without a flow", {{"A", 0}, {"SPARE", 0}, {"N", 0}, {"B", 0}}, CompileOutcome::Compiled,
+       {"NODE SPARE IS NOT JOINED TO ANY ITEM", "MODEL COMPILED"}},
+      {"a record with a demand", {{"A", 0}, {"X", 5}, {"N", 0}}, CompileOutcome::Refused,
+       {"NODE X IS NOT JOINED TO ANY ITEM, / SO ITS NET FLOW CANNOT BE DELIVERED"}},
+      {"a record with a supply after a spare one", {{"S", 0}, {"X", -0.5}}, CompileOutcome::Refused,
+       {"NODE S IS NOT JOINED TO ANY ITEM", "NODE X IS NOT JOINED TO ANY ITEM, / SO ITS NET FLOW CANNOT BE DELIVERED"}},
+      // Names are exact: a case or a blank apart is another node.
+      {"a name in another case", {{"n", 5}}, CompileOutcome::Refused,
+       {"NODE n IS NOT JOINED TO ANY ITEM, / SO ITS NET FLOW CANNOT BE DELIVERED"}},
+      // An inlet/outlet's upstream name is outside the network.
+      {"the upstream name of an inlet/outlet", {{"OUTSIDE", 0}}, CompileOutcome::Compiled,
+       {"NODE OUTSIDE IS NOT JOINED TO ANY ITEM", "MODEL COMPILED"}},
+      {"a long name", {{std::string(40, 'X'), 1}}, CompileOutcome::Refused,
+       {"NODE / " + std::string(35, 'X') + "... / IS NOT JOINED TO ANY ITEM, / SO ITS NET FLOW CANNOT BE DELIVERED"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Network net = MakeNetwork({{"I1", kInOut, "OUTSIDE", "A"}, {"P1", kPipe, "A", "N"}, {"P2", kPipe, "N", "B"},
+                               {"I2", kInOut, "", "B"}});
+    for (const auto& [name, flow] : c.nodes) {
+      ++net.NumNodes;
+      net.Node[net.NumNodes] = {name, 0, flow};
+    }
+    RecordingReporter rep;
+    EXPECT_EQ(CompileModel(net, rep), c.outcome);
+    EXPECT_EQ(rep.messages, c.messages);
+    EXPECT_EQ(net.NotCompiled, c.outcome == CompileOutcome::Compiled ? 0 : 1);
+  }
+}
+
+// A part without an inlet/outlet is named by its first ten nodes and how
+// many more it has, in full on one line and in the window's rows.
+TEST(CompileModelTest, PartWithoutFixedPressureNamesItsNodes) {
+  struct Captured : CompileReporter {
+    void Stage(CompileStage) override {}
+    void Message(const CompileMessage& m) override {
+      line = MessageLine(m);
+      nodes = m.nodes;
+    }
+    std::string line;
+    int nodes = 0;
+  };
+  for (const int ring : {2, 10, 11, 25}) {
+    SCOPED_TRACE(ring);
+    std::vector<Rec> recs = {{"I1", kInOut, "", "A"}, {"P1", kPipe, "A", "B"}, {"I2", kInOut, "", "B"}};
+    for (int i = 0; i < ring; ++i) {
+      recs.push_back({"R" + std::to_string(i), kPipe, "N" + std::to_string(i), "N" + std::to_string((i + 1) % ring)});
+    }
+    Network net = MakeNetwork(recs);
+    Captured out;
+    EXPECT_EQ(CompileModel(net, out), CompileOutcome::Refused);
+    EXPECT_EQ(net.NotCompiled, 1);
+    EXPECT_EQ(out.nodes, ring);
+    std::string names;
+    for (int n = 1; n <= std::min(ring, 10); ++n) names += (n > 1 ? ", " : "") + net.Comp.NodeTab[n];
+    const std::string more = ring > 10 ? " AND " + std::to_string(ring - 10) + " MORE" : "";
+    EXPECT_EQ(out.line, "NO IN/OUTLET FOR NODES " + names + more);
+    RecordingReporter rows;
+    CompileModel(net, rows);
+    ASSERT_FALSE(rows.messages.empty());
+    if (ring > 10) {
+      EXPECT_TRUE(rows.messages.back().ends_with(" / AND " + std::to_string(ring - 10) + " MORE"));
     }
   }
 }

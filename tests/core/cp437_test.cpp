@@ -99,5 +99,66 @@ TEST(Cp437, DataKeepsTheControlCodes) {
   EXPECT_EQ(Cp437ToUtf8("Caf\x82", ControlCodes::kKept), "Caf\u00e9");
 }
 
+// Text for a terminal: every byte a terminal could take for a control
+// made harmless, by the kind of terminal; what is already safe unchanged.
+TEST(Cp437, TerminalTextLetsNoControlThrough) {
+  struct Case {
+    std::string bytes, utf8, other;  // as fed at once; on a UTF-8 terminal and on any other
+  };
+  const Case cases[] = {
+      {"PIPE P1: LENGTH IS 0\r\n\f\tX\n", "PIPE P1: LENGTH IS 0\r\n\f\tX\n", "PIPE P1: LENGTH IS 0\r\n\f\tX\n"},
+      {"P\x1b]2;X\x07\x7f", "P^[]2;X^G^?", "P^[]2;X^G^?"},
+      {"A\rB", "A^MB", "A^MB"},                                          // a return that would overwrite the line
+      {"\x9b" "31m\x85", "\u00a2" "31m\u00e0", "M-^[31mM-^E"},         // an 8-bit CSI and NEL
+      {"Caf\xc3\xa9 \xe2\x80\xa6", "Caf\u00e9 \u2026", "Caf\xc3\xa9 \xe2M-^@\xa6"},  // UTF-8 file names
+      {"\xc2\x9b\xc2\x85", "\u252c\u00a2\u252c\u00e0", "\xc2M-^[\xc2M-^E"},  // C1 as UTF-8: code page text
+      {"\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80", "\u2514\u00bb\u03c6\u00e1\u00c7\u2320\u00c9\u00c7\u00c7",
+       "\xc0\xaf\xed\xa0M-^@\xf4M-^PM-^@M-^@"},  // overlong, surrogate, past U+10FFFF
+      {"\xc9\xcd\xc9", "\u2554\u2550\u2554", "\xc9\xcd\xc9"},  // code page box drawing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    for (const bool utf8 : {true, false}) {
+      TerminalText whole(utf8);
+      std::string out = whole.Feed(c.bytes);
+      out += whole.Finish();
+      EXPECT_EQ(out, utf8 ? c.utf8 : c.other);
+      // A byte at a time: a sequence or a line end cut between pieces is the same.
+      TerminalText bytewise(utf8);
+      out.clear();
+      for (const char b : c.bytes) out += bytewise.Feed(std::string(1, b));
+      out += bytewise.Finish();
+      EXPECT_EQ(out, utf8 ? c.utf8 : c.other);
+    }
+  }
+  // A sequence or a return left cut short at the end is code page text, a control.
+  TerminalText cut(true);
+  EXPECT_EQ(cut.Feed("X\xe2\x80"), "X");
+  EXPECT_EQ(cut.Finish(), "\u0393\u00c7");
+  EXPECT_EQ(cut.Feed("\r"), "");
+  EXPECT_EQ(cut.Finish(), "^M");
+  // No single byte, nor any byte after a UTF-8 lead, reaches the terminal as a control.
+  for (const bool utf8 : {true, false}) {
+    for (int c = 0; c < 256; ++c) {
+      for (const std::string lead : {"", "\xc2", "\xe2\x80"}) {
+        TerminalText t(utf8);
+        std::string out = t.Feed(lead + static_cast<char>(c));
+        out += t.Finish();
+        for (std::size_t i = 0; i < out.size(); ++i) {
+          const auto u = static_cast<unsigned char>(out[i]);
+          const bool c0 = (u < 0x20 && u != '\n' && u != '\t' && u != '\f') || u == 0x7f;
+          EXPECT_FALSE(c0) << c;
+          if (!utf8) {
+            EXPECT_FALSE(u >= 0x80 && u < 0xa0) << c;
+          }
+          if (utf8 && u == 0xc2 && i + 1 < out.size()) {
+            EXPECT_FALSE(static_cast<unsigned char>(out[i + 1]) < 0xa0) << c;  // U+0080..U+009F
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kalvo

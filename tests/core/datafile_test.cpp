@@ -502,7 +502,7 @@ TEST(DataFileExamples, ShippedNetworksCompileWithoutWarningsAndSolve) {
     Network n = Load(testing::ReadExample("EXAMPLE.NET"));
     MessageLog log;
     EXPECT_EQ(CompileModel(n, log), CompileOutcome::Refused);
-    EXPECT_EQ(log.lines.back(), "INVALID NETWORK");
+    EXPECT_EQ(log.lines.back(), "INVALID NETWORK: PIPE P1 HAS IN/OUTLETS AT BOTH ENDS");
   }
   // Everyday tolerances; the tight ones are tested with the solver.
   const struct {

@@ -7,8 +7,10 @@
   `kalvo solve --format json`, or the data file itself; "-" skips this):
   each has its group with
   data-name, and a label showing the name (or its shortened form);
-- no line passes through a node mark other than its ends;
-- no two labels overlap, and no label covers a node mark;
+- no line passes through a node mark other than its ends, and no mark
+  covers another;
+- no label overlaps another, a node mark, a line (within half its width),
+  a flow arrow or a pump's or valve's symbol;
 - everything lies inside the viewBox;
 - with OTHER.svg (the same network solved or not, or in other units): the
   node positions, lines and label boxes of both drawings are the same.
@@ -76,6 +78,97 @@ def lines(root):
                 if p.get("class") == "line":
                     out.append((g.get("data-name"), points(p.get("points")), float(p.get("stroke-width"))))
     return out
+
+
+def symbols(root):
+    """The flow arrows and the pump and valve symbols: (what, item, box,
+    outline), the outline a polygon's points or None for a circle."""
+    out = []
+    for g in root.iter(SVG + "g"):
+        if g.get("class") != "item":
+            continue
+        for e in g:
+            if e.tag == SVG + "polygon":
+                pts = points(e.get("points"))
+                what = "arrow" if e.get("class") == "arrow" else "symbol"
+                out.append((what, g.get("data-name"), (min(p[0] for p in pts), min(p[1] for p in pts),
+                                                       max(p[0] for p in pts), max(p[1] for p in pts)), pts))
+            elif e.tag == SVG + "circle":
+                x, y, r = float(e.get("cx")), float(e.get("cy")), float(e.get("r"))
+                out.append(("symbol", g.get("data-name"), (x - r, y - r, x + r, y + r), None))
+    return out
+
+
+def segment_hits_box(a, b, box, reach):
+    """Whether the segment a-b comes within reach of the box."""
+    x0, y0, x1, y1 = box
+    # The nearest points: clip the segment to the box grown by reach,
+    # then measure from the clipped part to the box itself.
+    qx0, qy0, qx1, qy1 = x0 - reach, y0 - reach, x1 + reach, y1 + reach
+    t0, t1 = 0.0, 1.0
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    for p, r in ((-dx, a[0] - qx0), (dx, qx1 - a[0]), (-dy, a[1] - qy0), (dy, qy1 - a[1])):
+        if p == 0:
+            if r < 0:
+                return False
+            continue
+        t = r / p
+        if p < 0:
+            t0 = max(t0, t)
+        else:
+            t1 = min(t1, t)
+        if t0 > t1:
+            return False
+    # Some part lies in the grown box: measure it to the box exactly.
+    for k in range(9):
+        t = t0 + (t1 - t0) * k / 8
+        px, py = a[0] + t * dx, a[1] + t * dy
+        ddx = max(x0 - px, 0, px - x1)
+        ddy = max(y0 - py, 0, py - y1)
+        if math.hypot(ddx, ddy) < reach:
+            return True
+    return False
+
+
+def polygon_hits_box(pts, box):
+    """Whether a polygon (its points in order) and a box meet."""
+    x0, y0, x1, y1 = box
+    if any(x0 < p[0] < x1 and y0 < p[1] < y1 for p in pts):
+        return True
+    if any(segment_hits_box(a, b, box, 1e-9) for a, b in zip(pts, pts[1:] + pts[:1])):
+        return True
+    # The box wholly inside the polygon: its centre is.
+    cx, cy, inside = (x0 + x1) / 2, (y0 + y1) / 2, False
+    for (ax, ay), (bx, by) in zip(pts, pts[1:] + pts[:1]):
+        if (ay > cy) != (by > cy) and cx < ax + (cy - ay) * (bx - ax) / (by - ay):
+            inside = not inside
+    return inside
+
+
+class Cells:
+    """Boxes by cell of a uniform grid, so that a check of every label
+    against everything stays linear on large drawings."""
+
+    def __init__(self, size=60.0):
+        self.size, self.cells = size, {}
+
+    def keys(self, box):
+        s = self.size
+        for cx in range(int(math.floor(box[0] / s)), int(math.floor(box[2] / s)) + 1):
+            for cy in range(int(math.floor(box[1] / s)), int(math.floor(box[3] / s)) + 1):
+                yield cx, cy
+
+    def add(self, box, value):
+        for k in self.keys(box):
+            self.cells.setdefault(k, []).append(value)
+
+    def near(self, box):
+        seen = set()
+        for k in self.keys(box):
+            for v in self.cells.get(k, ()):
+                if id(v) not in seen:
+                    seen.add(id(v))
+                    yield v
 
 
 def read_names(path):
@@ -146,28 +239,55 @@ def check(path, json_path, other):
                     faults.append(f"{kind} {name!r} is not named in the drawing")
 
     # No line through a mark that is not one of its ends.
+    at = Cells()
+    for m in marks:
+        at.add((m[2] - m[4], m[3] - m[4], m[2] + m[4], m[3] + m[4]), m)
     for name, pts, width in drawn:
         ends = (pts[0], pts[-1])
-        for kind, vname, x, y, r in marks:
-            if any(abs(x - e[0]) < 0.02 and abs(y - e[1]) < 0.02 for e in ends):
-                continue
-            for a, b in zip(pts, pts[1:]):
+        crossed = set()
+        for a, b in zip(pts, pts[1:]):
+            seg = (min(a[0], b[0]) - width, min(a[1], b[1]) - width, max(a[0], b[0]) + width, max(a[1], b[1]) + width)
+            for m in at.near(seg):
+                kind, vname, x, y, r = m
+                if id(m) in crossed or any(abs(x - e[0]) < 0.02 and abs(y - e[1]) < 0.02 for e in ends):
+                    continue
                 if seg_distance((x, y), a, b) < r + width / 2:
+                    crossed.add(id(m))
                     faults.append(f"line of {name!r} passes through {kind} {vname!r}")
-                    break
 
-    # Labels: apart from each other and from the marks.
-    boxes = sorted(labels, key=lambda l: l[1][0])
-    for i, (na, a) in enumerate(boxes):
-        for nb, b in boxes[i + 1:]:
-            if b[0] >= a[2]:
-                break
-            if hits(a, b):
+    # No mark on another.
+    order = {id(m): i for i, m in enumerate(marks)}
+    for i, m in enumerate(marks):
+        kind, vname, x, y, r = m
+        for o in at.near((x - r, y - r, x + r, y + r)):
+            if order[id(o)] > i and math.hypot(o[2] - x, o[3] - y) < r + o[4]:
+                faults.append(f"{kind} {vname!r} and {o[0]} {o[1]!r} lie on each other")
+
+    # Labels: apart from each other, from the marks, the lines, the arrows
+    # and the symbols.
+    grid = Cells()
+    for i, (n, b) in enumerate(labels):
+        grid.add(b, ("label", i, n, b))
+    for i, (na, a) in enumerate(labels):
+        for kind, j, nb, b in grid.near(a):
+            if j > i and hits(a, b):
                 faults.append(f"labels {na!r} and {nb!r} overlap")
     for kind, vname, x, y, r in marks:
-        for n, b in labels:
+        for _, _, n, b in grid.near((x - r, y - r, x + r, y + r)):
             if hits((x - r, y - r, x + r, y + r), b):
                 faults.append(f"label {n!r} covers {kind} {vname!r}")
+    for name, pts, width in drawn:
+        for a, b in zip(pts, pts[1:]):
+            seg = (min(a[0], b[0]) - width, min(a[1], b[1]) - width, max(a[0], b[0]) + width, max(a[1], b[1]) + width)
+            for _, _, n, box in grid.near(seg):
+                # Half the line's width, less the slack the boxes have.
+                if segment_hits_box(a, b, (box[0] + 0.5, box[1] + 0.5, box[2] - 0.5, box[3] - 0.5), width / 2):
+                    faults.append(f"label {n!r} is crossed by the line of {name!r}")
+    for what, item, sb, outline in symbols(root):
+        for _, _, n, box in grid.near(sb):
+            inner = (box[0] + 0.5, box[1] + 0.5, box[2] - 0.5, box[3] - 0.5)
+            if hits(sb, box) and (outline is None or polygon_hits_box(outline, inner)):
+                faults.append(f"label {n!r} covers the {what} of {item!r}")
 
     # Inside the view box: marks, lines, labels, the legend.
     everything = [(f"{k} {n!r}", (x - r, y - r, x + r, y + r)) for k, n, x, y, r in marks]
@@ -208,7 +328,8 @@ def main():
         print(f"{path}: {f}")
     if faults:
         return 1
-    print(f"{path}: well-formed, all named, no false connections, no overlapping labels, all inside the view box")
+    print(f"{path}: well-formed, all named, no false connections, no label over a label, mark, line, arrow or "
+          "symbol, all inside the view box")
     return 0
 
 

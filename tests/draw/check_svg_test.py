@@ -1,9 +1,11 @@
 """The drawing check finds the faults it is for: check_svg_test.py DRAWING.svg.
 
-A good drawing is spoiled in five ways (a node moved onto another item's
-line, a label moved onto another, a label's or the legend's text made to spill, a mark
-moved outside the view box), and each must be reported, with the
-positions found to differ from the original's where a mark was moved.
+A good drawing is spoiled in nine ways (a node moved onto another item's
+line, a node moved onto another node, a label moved onto another, onto a line, onto a flow arrow and onto a
+pump's or valve's symbol, a label's or the legend's text made to spill, a
+mark moved outside the view box), and each must be reported, with the
+positions found to differ from the original's where a mark was moved. The
+drawing must be a solved one with a pump or a valve.
 """
 import os
 import sys
@@ -43,9 +45,49 @@ def node_on_line(root):
             return
 
 
+def node_on_node(root):
+    a, b = groups(root, "node")[:2]
+    a.set("data-x", b.get("data-x"))
+    a.set("data-y", b.get("data-y"))
+
+
 def labels_on_each_other(root):
     a, b = groups(root, "label")[:2]
     a.set("data-box", b.get("data-box"))
+
+
+def label_onto(root, x, y):
+    """The last label's box (and its texts) moved to be centred on (x, y)."""
+    g = groups(root, "label")[-1]
+    x0, y0, x1, y1 = (float(v) for v in g.get("data-box").split())
+    dx, dy = x - (x0 + x1) / 2, y - (y0 + y1) / 2
+    g.set("data-box", f"{x0 + dx} {y0 + dy} {x1 + dx} {y1 + dy}")
+    for t in g.iter(SVG + "text"):
+        t.set("x", str(float(t.get("x")) + dx))
+        t.set("y", str(float(t.get("y")) + dy))
+
+
+def label_on_line(root):
+    # A quarter along the first item's line: clear of its symbol and arrow.
+    line = [p for p in groups(root, "item")[0].iter(SVG + "polyline") if p.get("class") == "line"][0]
+    (ax, ay), (bx, by) = check_svg.points(line.get("points"))[:2]
+    label_onto(root, ax + (bx - ax) / 4, ay + (by - ay) / 4)
+
+
+def label_on_arrow(root):
+    arrow = [p for p in root.iter(SVG + "polygon") if p.get("class") == "arrow"][0]
+    pts = check_svg.points(arrow.get("points"))
+    label_onto(root, sum(p[0] for p in pts) / 3, sum(p[1] for p in pts) / 3)
+
+
+def label_on_symbol(root):
+    item = [g for g in groups(root, "item") if g.get("data-type") in ("pump", "valve")][0]
+    shape = [e for e in item if e.tag in (SVG + "circle", SVG + "polygon") and e.get("class") != "arrow"][0]
+    if shape.tag == SVG + "circle":
+        label_onto(root, float(shape.get("cx")), float(shape.get("cy")))
+    else:
+        pts = check_svg.points(shape.get("points"))
+        label_onto(root, sum(p[0] for p in pts) / len(pts), sum(p[1] for p in pts) / len(pts))
 
 
 def text_spills(root):
@@ -70,7 +112,10 @@ def main():
     if check_svg.check(good, "-", None):
         print("the original drawing already has faults")
         return 1
-    for change, words, moved in ((node_on_line, "passes through", True), (labels_on_each_other, "overlap", False),
+    for change, words, moved in ((node_on_line, "passes through", True), (node_on_node, "lie on each other", True),
+                                 (labels_on_each_other, "overlap", False),
+                                 (label_on_line, "is crossed by the line", False), (label_on_arrow, "covers the arrow", False),
+                                 (label_on_symbol, "covers the symbol", False),
                                  (text_spills, "spills", False), (legend_spills, "spills out of the legend", False),
                                  (outside, "outside the view box", True)):
         bad = spoiled(good, change)

@@ -8,11 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "compile/compiler.h"
+#include "core/datafile.h"  // kAnyCount
 #include "solver/network_solver.h"
 #include "support/examples.h"
 #include "support/solver_networks.h"
@@ -34,6 +38,13 @@ NetBuilder SmallBuilder() {
 }
 
 std::unique_ptr<Network> Small() { return SmallBuilder().Compiled(); }
+
+// A coordinate as the SVG writes it.
+std::string C2(double x) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", std::round(x * 100) / 100 + 0.0);
+  return buf;
+}
 
 // The positions of the marks and lines, as written.
 std::vector<std::string> Positions(const std::string& svg) {
@@ -225,7 +236,9 @@ TEST(Drawing, AValueTooLongForItsLabelLosesDecimalsNotItsRoom) {
   }
   EXPECT_EQ(labels, 7);  // three nodes, four items
   EXPECT_NE(si.find(">6894.8 kPa</text>"), std::string::npos);  // 1,000 psi fits with its decimal
-  EXPECT_TRUE(std::regex_search(si, std::regex(R"(>-\d{5} m3/h</text>)"))) << "tens of thousands of m3/h, whole";
+  EXPECT_TRUE(std::regex_search(si, std::regex(R"(>\d{5} m3/h</text>)"))) << "tens of thousands of m3/h, whole";
+  // A flow label is |Q|: the inflow, negative as a value, carries no sign.
+  EXPECT_FALSE(std::regex_search(si, std::regex(R"(>-[\d.]+ m3/h</text>)")));
 }
 
 TEST(Drawing, GraphvizWritesNothingToStderrAndTheDrawingRepeats) {
@@ -264,9 +277,186 @@ TEST(Drawing, ANetworkThatDoesNotCompileIsDrawnWithItsMessagesMarked) {
   EXPECT_EQ(svg.find("B\nnamed by"), std::string::npos);
 }
 
+// Each node's drawn centre by name, y upwards as the network's map has it.
+std::map<std::string, MapPoint> NodeCentres(const std::string& svg) {
+  std::map<std::string, MapPoint> out;
+  const std::regex re(R"re(class="node" data-name="([^"]*)" data-x="([^"]*)" data-y="([^"]*)")re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), re); it != std::sregex_iterator(); ++it) {
+    out[(*it)[1]] = {std::stod((*it)[2]), -std::stod((*it)[3])};
+  }
+  return out;
+}
+
+// A ring of four nodes and a tail, fed at A; positions for some or all.
+NetBuilder RingBuilder() {
+  NetBuilder b;
+  b.InOut("IN", "A", 50)
+      .Pipe("AB", "A", "B", 4, 300).Pipe("BC", "B", "C", 4, 300).Pipe("CD", "C", "D", 4, 300)
+      .Pipe("DA", "D", "A", 4, 300).Pipe("CE", "C", "E", 4, 300)
+      .InOut("OUT", "E", 20)
+      .Node("A").Node("B").Node("C").Node("D").Node("E");
+  return b;
+}
+
+TEST(Drawing, GivenPositionsAreDrawnAsTheyStandScaledAlike) {
+  auto net = RingBuilder().Compiled();
+  // An irregular map, in feet: the drawing keeps its shape exactly.
+  const std::map<std::string, MapPoint> given = {
+      {"A", {0, 0}}, {"B", {1000, 150}}, {"C", {1300, 900}}, {"D", {-200, 700}}, {"E", {2500, 950}}};
+  for (const auto& [name, at] : given) net->Positions.node[name] = at;
+  net->Positions.vertices["CE"] = {{1900, 1400}};
+  const std::string svg = DrawNetwork(*net, {});
+  const auto drawn = NodeCentres(svg);
+  ASSERT_EQ(drawn.size(), given.size());
+  const double scale = (drawn.at("B").x - drawn.at("A").x) / 1000;
+  ASSERT_GT(scale, 0);
+  for (const auto& [name, at] : given) {
+    // Points are written to 1/100 pt.
+    EXPECT_NEAR(drawn.at(name).x - drawn.at("A").x, at.x * scale, 0.02) << name;
+    EXPECT_NEAR(drawn.at(name).y - drawn.at("A").y, at.y * scale, 0.02) << name;
+  }
+  // The item's own bend is on its line, scaled alike.
+  const std::string bend = C2(drawn.at("A").x + 1900 * scale) + "," + C2(-(drawn.at("A").y + 1400 * scale));
+  EXPECT_NE(svg.find(bend), std::string::npos) << bend;
+  EXPECT_NE(svg.find("layout: the network&apos;s own positions<"), std::string::npos);
+  // The map the INP export writes is in the network's own units, as given.
+  const NetworkMap map = MapNetwork(*net);
+  for (std::size_t i = 0; i < map.nodeNames.size(); ++i) EXPECT_EQ(map.nodeAt[i], given.at(map.nodeNames[i])) << map.nodeNames[i];
+  bool bends = false;
+  for (const std::vector<MapPoint>& b : map.bends) bends |= b == std::vector<MapPoint>{{1900, 1400}};
+  EXPECT_TRUE(bends);
+}
+
+TEST(Drawing, PointsWithoutAPositionArePlacedAroundThoseWithOne) {
+  auto net = RingBuilder().Compiled();
+  net->Positions.node = {{"A", {0, 0}}, {"B", {100, 0}}, {"C", {100, 100}}};
+  const std::string svg = DrawNetwork(*net, {});
+  const auto drawn = NodeCentres(svg);
+  const double scale = (drawn.at("B").x - drawn.at("A").x) / 100;
+  EXPECT_NEAR(drawn.at("C").x - drawn.at("A").x, 100 * scale, 0.02);
+  EXPECT_NEAR(drawn.at("C").y - drawn.at("A").y, 100 * scale, 0.02);
+  // D and E stand apart from every other node.
+  for (const char* placed : {"D", "E"}) {
+    for (const auto& [name, at] : drawn) {
+      if (name != placed) {
+        EXPECT_GT(std::hypot(at.x - drawn.at(placed).x, at.y - drawn.at(placed).y), 10) << placed << name;
+      }
+    }
+  }
+  EXPECT_NE(svg.find("layout: the network&apos;s own positions, 2 nodes placed around them<"), std::string::npos);
+}
+
+TEST(Drawing, ARegularGridWithoutPositionsIsDrawnAsRowsAndColumns) {
+  NetBuilder b;
+  const int cols = 5, rows = 3;
+  auto node = [](int x, int y) { return "G" + std::to_string(x) + "_" + std::to_string(y); };
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < cols; ++x) {
+      b.Node(node(x, y));
+      if (x + 1 < cols) b.Pipe("H" + node(x, y), node(x, y), node(x + 1, y), 4, 300);
+      if (y + 1 < rows) b.Pipe("V" + node(x, y), node(x, y), node(x, y + 1), 4, 300);
+    }
+  }
+  b.InOut("IN", node(0, 0), 50).InOut("OUT", node(cols - 1, rows - 1), 20);
+  const auto drawn = NodeCentres(DrawNetwork(*b.Compiled(), {}));
+  std::set<double> xs, ys;
+  for (const auto& [name, at] : drawn) xs.insert(at.x), ys.insert(at.y);
+  EXPECT_EQ(xs.size(), static_cast<std::size_t>(cols));
+  EXPECT_EQ(ys.size(), static_cast<std::size_t>(rows));
+  // Neighbours in a row share a y, in a column an x.
+  EXPECT_EQ(drawn.at(node(0, 1)).y, drawn.at(node(4, 1)).y);
+  EXPECT_EQ(drawn.at(node(2, 0)).x, drawn.at(node(2, 2)).x);
+}
+
+TEST(Drawing, TheHtmlPageHoldsTheDrawingTablesAndLinkedWarningsAndFetchesNothing) {
+  auto net = Small();
+  ASSERT_EQ(SolveToTolerance(*net, 1E-6, 100), RunOutcome::kConverged);
+  DrawOptions options{.title = "SMALL.NET", .solved = true, .format = DrawFormat::kHtml};
+  options.warnings = {{"PIPE P<1>& FLOW BELOW THE LAW'S RANGE", "P<1>&", false}, {"NODE B LOW", "B", false}};
+  const std::string html = DrawNetwork(*net, options);
+  EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
+  EXPECT_NE(html.find("<svg xmlns"), std::string::npos);
+  EXPECT_EQ(html.find("<?xml"), std::string::npos);
+  // The tables, sortable, with the solution; each warning a link to what it names.
+  EXPECT_NE(html.find("<table class=\"sortable\" id=\"items\">"), std::string::npos);
+  EXPECT_NE(html.find("<th>gauge pressure, psig</th>"), std::string::npos);
+  EXPECT_NE(html.find("class=\"goto\" data-kind=\"item\" data-name=\"P&lt;1&gt;&amp;\""), std::string::npos);
+  EXPECT_NE(html.find("class=\"goto\" data-kind=\"node\" data-name=\"B\""), std::string::npos);
+  // Nothing to fetch: no source or link attribute, and a policy that allows none.
+  for (const char* fetch : {" src=", "<link", "@import", "fetch(", "XMLHttpRequest"}) {
+    EXPECT_EQ(html.find(fetch), std::string::npos) << fetch;
+  }
+  EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
+}
+
+// A grid of cols x rows nodes fed at one corner, drained at the other.
+std::unique_ptr<Network> Grid(int cols, int rows) {
+  NetBuilder b;
+  auto node = [](int x, int y) { return "G" + std::to_string(x) + "_" + std::to_string(y); };
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < cols; ++x) {
+      b.Node(node(x, y));
+      if (x + 1 < cols) b.Pipe("H" + node(x, y), node(x, y), node(x + 1, y), 4, 300);
+      if (y + 1 < rows) b.Pipe("V" + node(x, y), node(x, y), node(x, y + 1), 4, 300);
+    }
+  }
+  b.InOut("IN", node(0, 0), 50).InOut("OUT", node(cols - 1, rows - 1), 20);
+  auto net = b.Uncompiled();
+  testing::SilentReporter out;
+  EXPECT_EQ(CompileModel(*net, out, kAnyCount), CompileOutcome::Compiled) << out.last;
+  return net;
+}
+
+// The smallest text of a page in points: each font size times the scale of
+// the nested map it stands in (its width over its view box's), or of the
+// scaled group it stands in.
+double SmallestText(const std::string& page) {
+  double smallest = 1e9, scale = 1;
+  const std::regex token(R"re(<svg x="[^"]*" y="[^"]*" width="([^"]*)" height="[^"]*" viewBox="[^ ]* [^ ]* ([^ ]*) [^"]*"|</svg>|scale\(([^)]*)\)">|font-size="([^"]*)")re");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), token); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    if (m[1].matched) scale = std::stod(m[1]) / std::stod(m[2]);
+    else if (m[3].matched) scale = std::stod(m[3]);
+    else if (m[4].matched) smallest = std::min(smallest, std::stod(m[4]) * scale);
+    else scale = 1;
+  }
+  return smallest;
+}
+
+TEST(Drawing, APrintedPageTooSmallForItsTextBecomesAnOverviewAndTiles) {
+  auto net = Grid(24, 18);
+  ASSERT_EQ(SolveToTolerance(*net, 1E-6, 200), RunOutcome::kConverged);
+  const DrawOptions a4{.solved = true, .page = DrawPage::kA4, .format = DrawFormat::kPdf};
+  const std::vector<std::string> pages = DrawPages(*net, a4);
+  ASSERT_GT(pages.size(), 2u);
+  EXPECT_NE(pages[0].find("data-sheet=\"overview\""), std::string::npos);
+  bool crossed = false;
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    EXPECT_GE(SmallestText(pages[k]), 6.0) << "page " << k + 1;
+    EXPECT_NE(pages[k].find("width=\"841.89pt\" height=\"595.28pt\""), std::string::npos) << "page " << k + 1;
+    if (k == 0) continue;
+    // Each tile is placed on the overview, by name, and names what crosses its edges.
+    std::smatch tile;
+    ASSERT_TRUE(std::regex_search(pages[k], tile, std::regex(R"re(data-sheet="tile ([A-Z]+[0-9]+)")re"))) << "page " << k + 1;
+    EXPECT_NE(pages[0].find(">" + tile[1].str() + "</text>"), std::string::npos) << tile[1];
+    crossed |= pages[k].find("Crossing the edges: none") == std::string::npos;
+  }
+  EXPECT_TRUE(crossed);
+  const std::string pdf = DrawNetwork(*net, a4);
+  const std::regex pageObject(R"(/Type\s*/Page[^s])");
+  EXPECT_EQ(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), pageObject), std::sregex_iterator()),
+            static_cast<long>(pages.size()));
+  // The page fit keeps one page, the drawing's own size; so does a network whose text prints large enough.
+  EXPECT_EQ(DrawPages(*net, {.solved = true, .page = DrawPage::kFit, .format = DrawFormat::kPdf}).size(), 1u);
+  const std::vector<std::string> small = DrawPages(*Small(), {.page = DrawPage::kA4, .format = DrawFormat::kPdf});
+  ASSERT_EQ(small.size(), 1u);
+  EXPECT_EQ(small[0].find("data-sheet"), std::string::npos);
+}
+
 TEST(Drawing, ANetworkWithoutRecordsIsATitleAndALegend) {
   Network net;
   const std::string svg = DrawNetwork(net, {.title = "EMPTY.NET", .messages = {{"NO DATA", "", true}}});
+  EXPECT_NE(svg.find("1. NO DATA (names no item or node)"), std::string::npos);
   EXPECT_NE(svg.find("viewBox=\"-18.00 -62.00 "), std::string::npos) << svg.substr(0, 300);
   EXPECT_NE(svg.find("1. NO DATA"), std::string::npos);
 }

@@ -55,10 +55,69 @@ else
   echo "SKIP: planted link and ownership need root and setpriv"
 fi
 
-# A hard link stays linked.
+# A file under two names (hard links) is refused: a replacement would give
+# only one name the new contents, a write in place could be cut half way.
 echo old >h1; ln h1 h2
-$K solve LOOP.NET -o h1 || fail "hard link"
-[ "$(stat -c %h h1)" -eq 2 ] && cmp -s h1 h2 && grep -q "PIPING RESULTS" h2 || fail "the hard link was split"
+$K solve LOOP.NET -o h1 2>err; st=$?
+[ $st -eq 2 ] && grep -q "cannot write output file (error 70, permission denied): a file with other hard links" err ||
+  fail "hard link: status $st: $(cat err)"
+[ "$(stat -c %h h1)" -eq 2 ] && [ "$(cat h1)" = old ] && [ "$(cat h2)" = old ] || fail "the hard-linked file changed"
+no_temp .
+
+# --- Outputs that are whole or untouched ------------------------------
+# Each case prepares out.txt (or says where the output is), runs a command
+# that writes it, and gives the status and the message: after a refusal
+# or a failure the output holds its old contents, its other names too, and
+# no temporary file is left.
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+full=$work/full
+while IFS='|' read -r case cmd want_st want_msg; do
+  rm -f out.txt other.txt; echo old >out.txt
+  out=out.txt run=()
+  case $case in
+    hard-link) ln out.txt other.txt ;;
+    other-owner)
+      [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null || { echo "SKIP: $case needs root"; continue; }
+      chown root:nogroup out.txt; chmod 664 out.txt; chmod 777 .; run=(as_nobody) ;;
+    full-disk)
+      mkdir -p "$full"; mount -t tmpfs -o size=32k tmpfs "$full" 2>/dev/null || { echo "SKIP: $case needs mount"; continue; }
+      echo old >"$full/out.txt"; out=$full/out.txt ;;
+    all-fail) printf 'garbage' >BAD.NET ;;
+  esac
+  # shellcheck disable=SC2086
+  "${run[@]}" "$K" ${cmd//OUT/$out} >/dev/null 2>err; st=$?
+  [ "$st" -eq "$want_st" ] || fail "$case: status $st: $(cat err)"
+  grep -qF "${want_msg//OUT/$out}" err || fail "$case: $(cat err)"
+  [ "$(cat "$out")" = old ] || fail "$case: the output changed"
+  [ ! -e other.txt ] || [ "$(cat other.txt)" = old ] || fail "$case: its other name changed"
+  no_temp . "$full"
+  if [ "$case" = full-disk ]; then umount "$full"; fi
+  chmod 755 .
+done <<'TABLE'
+hard-link|solve LOOP.NET -o OUT|2|OUT: cannot write output file (error 70, permission denied): a file with other hard links
+other-owner|solve LOOP.NET -o OUT|2|OUT: cannot write output file (error 70, permission denied): a file of another owner or group
+full-disk|solve LARGE.NET -f json -o OUT|2|cannot write output file (error 61, disk full)
+all-fail|solve NOPE.NET BAD.NET -o OUT|2|BAD.NET: line 1
+all-fail|solve NOPE.NET BAD.NET -f json -o OUT|2|NOPE.NET: cannot read data file (error 53
+TABLE
+
+# A replaced output keeps its ACL and its other extended attributes, as
+# cp --preserve=all keeps them: the group does not gain the mask's read.
+if command -v setfacl >/dev/null && echo old >acl.txt && chmod 640 acl.txt &&
+  setfacl -m u:nobody:r,g::-,m::r acl.txt 2>/dev/null && setfattr -n user.origin -v plant7 acl.txt 2>/dev/null; then
+  before=$(getfacl -cp acl.txt)
+  $K solve LOOP.NET -o acl.txt || fail "ACL: $(cat err)"
+  grep -q "PIPING RESULTS" acl.txt || fail "ACL: not written"
+  [ "$(getfacl -cp acl.txt)" = "$before" ] || fail "ACL changed: $(getfacl -cp acl.txt)"
+  [ "$(getfattr --only-values -n user.origin acl.txt)" = plant7 ] || fail "extended attribute lost"
+  # A file without an ACL in a folder with a default ACL stays without one.
+  mkdir acl-dir; setfacl -d -m u:nobody:rwx acl-dir; echo old >acl-dir/plain; setfacl -b acl-dir/plain; chmod 644 acl-dir/plain
+  $K solve LOOP.NET -o acl-dir/plain || fail "ACL folder"
+  [ "$(getfacl -cp acl-dir/plain | grep -c nobody)" -eq 0 ] && [ "$(stat -c %a acl-dir/plain)" = 644 ] ||
+    fail "a file without an ACL gained one: $(getfacl -cp acl-dir/plain)"
+else
+  echo "SKIP: no ACLs or extended attributes here"
+fi
 
 # --- Limits ------------------------------------------------------------
 echo old >limited.json
@@ -69,14 +128,15 @@ grep -q "error 61, disk full" err || fail "ulimit -f 0: $(cat err)"
 [ "$(cat limited.json)" = old ] || fail "ulimit -f 0 changed the file"
 no_temp .
 
-# SIGINT and SIGTERM at any moment of a run with -o, most of it spent in
+# SIGINT, SIGTERM, SIGQUIT and SIGHUP at any moment of a run with -o, most of it spent in
 # the write and its flush to the disk: no temporary file is left, and the
 # target is whole (old or new).
 $K solve LARGE.NET -f json -o large.ref || fail "LARGE.NET"
+ulimit -c 0  # SIGQUIT dumps no core here
 killed=0
 for i in $(seq 1 100); do
   cp large.ref large.json
-  for sig in INT TERM; do
+  for sig in INT TERM QUIT HUP; do
     "$K" solve LARGE.NET -f json -o large.json 2>/dev/null &
     pid=$!
     sleep "0.00$((RANDOM % 10))"
@@ -87,7 +147,7 @@ for i in $(seq 1 100); do
     cmp large.json large.ref || fail "the target is damaged after SIG$sig: $(ls -la large.json large.ref)"
   done
 done
-echo "$killed of 200 runs ended by the signal"
+echo "$killed of 400 runs ended by the signal"
 
 # Memory so tight that the layout library runs out inside the drawing: a
 # message with status 2, never a signal. (Not under the sanitizers, which
@@ -102,6 +162,51 @@ if ! ldd "$K" | grep -q libasan; then
     esac
   done
 fi
+
+# The same for the layout the INP export makes of a large network, and for
+# a JSON network read where memory runs out: one message and status 2.
+if ! ldd "$K" | grep -q libasan; then
+  python3 "$KALVO_SRC/bench/generate_network.py" grid 10000 >G10K.NET
+  $K export G10K.NET --to json -o G10K.json || fail "G10K.json"
+  for kb in 78000 84000 90000 100000 110000; do
+    (ulimit -v $kb; exec "$K" export G10K.NET --to inp -o tight.inp) 2>err; st=$?
+    case $st in
+      0) ;;
+      2) [ "$(wc -l <err)" -eq 1 ] && grep -qE "^kalvo: (out of memory|G10K.NET: cannot lay out the network: out of memory)" err ||
+        fail "export under ulimit -v $kb: $(cat err)" ;;
+      *) fail "export under ulimit -v $kb: status $st: $(cat err)" ;;
+    esac
+  done
+  for kb in 12000 14000 16000 20000 25000 30000; do
+    (ulimit -v $kb; exec "$K" check G10K.json) >/dev/null 2>err; st=$?
+    case $st in
+      0) ;;
+      2) [ "$(cat err)" = "kalvo: out of memory: the network and its results do not fit in memory" ] ||
+        fail "JSON under ulimit -v $kb: $(cat err)" ;;
+      *) fail "JSON under ulimit -v $kb: status $st: $(cat err)" ;;
+    esac
+  done
+fi
+
+# The layout's child process ends with the program: SIGTERM to a drawing
+# under way (its layout takes seconds) leaves no process behind.
+python3 "$KALVO_SRC/bench/generate_network.py" grid 40000 >G40K.NET
+"$K" draw G40K.NET -o big.svg 2>/dev/null &
+pid=$!
+child=
+for _ in $(seq 1 200); do
+  child=$(ps -o pid= --ppid "$pid" | tr -d ' ')
+  [ -n "$child" ] && break
+  sleep 0.02
+done
+[ -n "$child" ] || fail "the drawing made no child process"
+kill -TERM "$pid"; wait "$pid"; st=$?
+[ $st -eq 143 ] || fail "draw after SIGTERM: status $st"
+# Ended: gone, or a zombie that no one reaps where process 1 does not.
+running() { ps -o stat= -p "$1" | grep -qv '^Z'; }
+for _ in $(seq 1 50); do running "$child" || break; sleep 0.02; done
+! running "$child" || fail "the layout child $child runs on after its parent ended"
+[ ! -e big.svg ] || fail "a drawing ended by SIGTERM was written"
 
 # --- Standard output that cannot be written ---------------------------
 if [ -w /dev/full ]; then
@@ -139,6 +244,65 @@ $K solve ESC0.NET 2>&1 >/dev/null | grep -qF 'AT PIPE P1^[]2;PWNED^G^[[2J^M^JX: 
   fail "the refusal does not name the pipe visibly: $($K solve ESC0.NET 2>&1 | cat -v)"
 $K solve ESC.NET 2>/dev/null | grep -qF 'P1^[]2;' || fail "the text listing does not show the name visibly"
 
+# On a terminal: no byte of a name or a file name that the terminal could
+# take for a control (C0, DEL, C1 such as the 8-bit CSI 0x9B and NEL 0x85)
+# reaches it, in messages, headers, verbose lines or listings; on a UTF-8
+# terminal everything it gets is UTF-8 without C1 controls.
+python3 - <<'PY'
+s = open('LOOP.NET', 'rb').read()
+open('C1.NET', 'wb').write(s.replace(b'"P1"', b'"P1\x9b31m\x85\x1b[2J"', 1).replace(b'"J1"', b'"J1\x9b2J"'))
+open('C1BAD.NET', 'wb').write(s.replace(b'"P1","DISCH","J1",6,500,', b'"P1\x9b2J\x85","DISCH","J1",6,0,', 1))
+PY
+cp LOOP.NET $'N\x9b\x1b[31m\x85.NET'
+cat >on_tty.py <<'PY'
+import fcntl, os, pty, subprocess, sys, termios
+# on_tty.py LOCALE STATUS COMMAND...: the command on a terminal of its own
+# (its controlling terminal, /dev/tty, too) ends with STATUS, and sends the
+# terminal no control.
+master, slave = pty.openpty()
+def own_terminal():
+    os.setsid()
+    fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+p = subprocess.Popen(sys.argv[3:], stdin=subprocess.DEVNULL, stdout=slave, stderr=slave,
+                     env=dict(os.environ, LC_ALL=sys.argv[1]), preexec_fn=own_terminal)
+os.close(slave)
+out = b''
+while True:
+    try:
+        piece = os.read(master, 65536)
+    except OSError:
+        break
+    if not piece:
+        break
+    out += piece
+p.wait()
+if p.returncode != int(sys.argv[2]):
+    sys.exit(f'{sys.argv[3:]}: status {p.returncode}: {out!r}')
+bad = [b for b in out if (b < 0x20 and b not in b'\r\n\t\f') or b == 0x7f]
+if sys.argv[1] == 'C':
+    bad += [b for b in out if 0x80 <= b < 0xa0]
+else:
+    text = out.decode('utf-8')  # fails on a stray byte
+    bad += [ord(c) for c in text if 0x80 <= ord(c) < 0xa0]
+if bad:
+    sys.exit(f'{sys.argv[3:]}: controls {sorted(set(bad))} reached the terminal: {out!r}')
+PY
+for loc in C.UTF-8 C; do
+  while read -r st cmd; do
+    # shellcheck disable=SC2086
+    python3 on_tty.py "$loc" "$st" "$K" $cmd || fail "$loc: $cmd"
+  done <<TABLE
+0 solve C1.NET
+0 report C1.NET -r
+0 solve C1.NET -f csv
+1 solve C1BAD.NET
+1 check LOOP.NET N*.NET C1BAD.NET
+0 solve C1.NET --verbose
+2 solve NOPE$(printf '\x9b').NET
+0 solve C1.NET -f csv -o /dev/tty
+TABLE
+done
+
 # --- Values that are not finite numbers -------------------------------
 python3 - <<'PY'
 s = open('LOOP.NET', 'rb').read()
@@ -148,7 +312,11 @@ open('ELEV.NET', 'wb').write(s.replace(b'"J1",10,0', b'"J1",1E308,0').replace(b'
 open('CV.NET', 'wb').write(s.replace(b'"V1","J3","J4",25,', b'"V1","J3","J4",1E-200,'))
 open('VISC.NET', 'wb').write(s.replace(b'62.37,1.12,', b'62.37,1E308,'))
 open('DENS.NET', 'wb').write(s.replace(b'62.37,1.12,', b'1E-308,1.12,'))
+# A node far up in an ordinary liquid: its pressure is finite in psi and
+# past the largest number in kPa.
+open('ELEVSI.NET', 'wb').write(s.replace(b'"J1",10,0', b'"J1",1E308,0'))
 PY
+$K solve ELEVSI.NET -o us.txt || fail "ELEVSI.NET in US units: $(cat err)"
 while read -r net cmd want; do
   rm -f out.any
   # shellcheck disable=SC2086
@@ -161,6 +329,10 @@ ELEV.NET solve_-f_json OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE 
 ELEV.NET solve_-f_csv OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
 ELEV.NET solve OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
 ELEV.NET draw_-s OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
+ELEV.NET report_-r OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
+ELEVSI.NET solve_--units_si OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
+ELEVSI.NET solve_-f_json_--units_si OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
+ELEVSI.NET draw_-s_--units_si OVERFLOW AT PIPE P1: DOWNSTREAM PRESSURE IS NOT A FINITE NUMBER
 CV.NET export_--to_inp valve loss coefficient is not a finite number at V1
 VISC.NET export_--to_inp the liquid's viscosity is not a finite number
 DENS.NET export_--to_inp reservoir head is not a finite number at OUT1

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Compile Model in a real terminal: no data, then a typed network with a dead
-# end; afterwards the equipment listing shows the grouped, sorted order.
+# end; afterwards the equipment listing shows the grouped, sorted order; a
+# node record no item joins is refused with a flow, said without one.
 source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d); trap 'cleanup; rm -rf "$work"' EXIT
 
@@ -70,4 +71,42 @@ expect_row 19 " 2   P2        1"
 expect_row 20 " 3   P10       1"
 expect_row 21 " 4   IN        4"
 expect_row 22 " 5   OUT       4"
+send Escape
+wait_gone "Equipment Listing"
+
+# A node record that no item joins: without a net flow it is said and the
+# model compiles; with one the compilation is refused by its name.
+node() {
+  send N
+  wait_for "Node Listing"
+  type_text "$1"; send Enter; send Enter
+  type_text "$2"; send Escape
+  wait_row "$3" "$1"
+  send Escape
+  wait_gone "Node Listing"
+  send G
+  wait_for "MAIN MENU"
+}
+node SPARE 0 18
+send C
+wait_for "IS NOT JOINED"
+expect_row 7 "NODE SPARE IS NOT JOINED TO ANY ITEM"
+send Space
+wait_for "HAS ONLY ONE ITEM"
+send Space
+wait_for "MODEL COMPILED"
+send Space
+wait_gone "COMPILING MODEL"
+send D
+wait_for "DATA ENTRY / EDIT MENU"
+node LOST 5 19
+send C
+wait_for "NODE SPARE IS NOT JOINED"
+send Space
+wait_for "NODE LOST"
+expect_row 7 "NODE LOST IS NOT JOINED TO ANY ITEM,"
+expect_row 8 "SO ITS NET FLOW CANNOT BE DELIVERED"
+send Space
+wait_gone "COMPILING MODEL"
+expect_row 5 "MAIN MENU"
 pass

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # On a terminal, words that are no command get the same one line and status
-# 2 as without one; `help` prints the help; a data file alone opens it.
+# 2 as without one; `help` prints the help; PDF is refused; a data file
+# alone opens it.
 source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d); trap 'cleanup; rm -rf "$work"' EXIT
 cp "$KALVO_SRC/examples/LOOP.NET" "$work/"
@@ -27,6 +28,11 @@ ends "NEW.NET" 2 "kalvo: 'NEW.NET' is not a command or a data file"
 ends "--verbose" 2 "kalvo: --verbose needs a command"
 ends "help 2>&1 | head -1" 0 "KALVO: Liquid Piping Network Analysis"
 ends "-V" 0 "kalvo 1.0.0"
+ends "SOLVE LOOP | head -1" 0 "[ PIPING RESULTS ]"
+# PDF is not written to the terminal; to a pipe it is.
+ends "draw LOOP -f pdf" 2 "kalvo: refusing to write PDF to a terminal; use -o FILE"
+ends "draw LOOP -f pdf | head -c 5; echo" 0 "%PDF-"
+ends "draw LOOP -f pdf -o -" 2 "kalvo: refusing to write PDF to a terminal; use -o FILE"
 
 # A data file alone still opens the program.
 type_text "clear; '$KALVO_BIN' loop"; send Enter

@@ -85,5 +85,41 @@ TEST(FiniteValues, ShownPressureIsChecked) {
   }
 }
 
+// Values finite in the program's US units that grow past the largest
+// number in SI are refused when SI is written, as the US check refuses an
+// infinite one; those that shrink in SI stay.
+TEST(FiniteValues, CheckedInTheUnitsWritten) {
+  const double big = std::numeric_limits<double>::max() / 2;
+  struct Case {
+    const char* what;
+    std::function<void(Network&)> spoil;
+    const char* siRefusal;  // nullptr: finite in SI too
+  };
+  const Case cases[] = {
+      {"pressure", [&](Network& n) { n.Sol.NodePress[1] = big; }, "PRESSURE IS NOT A FINITE NUMBER"},
+      {"density", [&](Network& n) { n.Liquid.Density = big / 5; }, "DENSITY IS NOT A FINITE NUMBER"},
+      {"pipe diameter", [&](Network& n) { n.Equip[Equip(n, "P1")].D1 = big; }, "DIAMETER IS NOT A FINITE NUMBER"},
+      // The shown pressure of a node far up: 0.43 psi to the foot, 6.9 kPa to the psi.
+      {"elevation", [&](Network& n) { n.Node[3].NodeElev = big; }, "PRESSURE IS NOT A FINITE NUMBER"},
+      {"flow", [&](Network& n) { n.Item[Equip(n, "P2")].Flow = big; }, nullptr},  // 0.23 m3/h to the gpm
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto net = kalvo::testing::LoadExample("LOOP.NET");
+    ASSERT_TRUE(CompileNetwork(*net).compiled);
+    ASSERT_TRUE(SolveNetwork(*net, RunTolerances{}, 1000).converged);
+    c.spoil(*net);
+    EXPECT_EQ(FindNonFiniteValue(*net, true, units::System::kUs), std::nullopt);
+    const std::optional<std::string> si = FindNonFiniteValue(*net, true, units::System::kSi);
+    if (c.siRefusal == nullptr) {
+      EXPECT_EQ(si, std::nullopt);
+    } else {
+      ASSERT_TRUE(si.has_value());
+      EXPECT_TRUE(si->starts_with("OVERFLOW ")) << *si;
+      EXPECT_TRUE(si->ends_with(c.siRefusal)) << *si;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kalvo::cli

@@ -156,8 +156,11 @@ TEST(InpLaws, PipeValveAndPumpMatchKalvosLawsOnTheNumbersWritten) {
       InitFlowLaw(*net, j);
       InitFlowLaw(*net, v);
       InitFlowLaw(*net, p);
+      net->Sol.LawFloorDrop = 1e-12;
       const auto pipe = Fields(inp, "[PIPES]", "P");
       const auto valve = Fields(inp, "[VALVES]", "V");
+      // EPANET refuses a roughness of 0: a smooth pipe gets a positive one.
+      EXPECT_GT(std::stod(pipe[5]), 0);
       for (double q : {net->Equip[j].D5 * 1.2, 40.0, 400.0, 4000.0}) {
         net->Item[j].Flow = q;
         UpdateFlowLaw(*net, j);
@@ -241,6 +244,45 @@ TEST(InpLaws, PumpCurveSamplesInterpolateWithinATenthOfAHundredthOfAPsi) {
     PumpSampleFlows(*net, p, &intervals);
     EXPECT_NE(inp.find("Pump PU: curve sampled every "), std::string::npos);
     EXPECT_NE(inp.find("(2 R / " + std::to_string(intervals) + ")"), std::string::npos);
+  }
+}
+
+// Against a flat system curve the flow is where the pump's head meets it:
+// the flow at which the written curve reaches KALVO's head at Q stays within
+// .05 gpm + 1E-4 Q of Q, near shut-off too, where the curve's slope vanishes
+// (a pump rated 10,000 gpm running at 0.02 R once missed by 1.2 gpm).
+TEST(InpLaws, PumpCurveSamplesKeepTheFlowAgainstAFlatSystem) {
+  struct Case {
+    double p0, p50, p100, p150, rated;
+  };
+  for (const Case& c : {Case{100, 95, 80, 55, 10000}, Case{100, 95, 80, 55, 200}, Case{60, 59.9, 59.5, 40, 3000},
+                        Case{150, 120, 80, 30, 10}}) {
+    SCOPED_TRACE(c.rated);
+    auto net = NetBuilder()
+                   .InOut("IN", "A", 20)
+                   .Pump("PU", "A", "B", c.p0, c.p50, c.p100, c.p150, c.rated)
+                   .Pipe("P", "B", "C", 4, 500)
+                   .InOut("OUT", "C", 30)
+                   .Node("A").Node("B").Node("C")
+                   .Compiled();
+    int p = 1;
+    while (net->Equip[p].EType != kPump) ++p;
+    const double ftPerPsi = 144 / net->Liquid.Density;
+    const auto points = CurvePoints(WriteInp(*net, false), "PU");
+    ASSERT_GT(points.size(), 2u);
+    const double last = points.back()[0];
+    double worst = 0;
+    for (int k = 1; k < 4000; ++k) {
+      // Denser near shut-off, where the curve is flattest.
+      const double q = last * std::pow(k / 4000.0, 3);
+      const double head = PumpGainPsi(*net, p, q) * ftPerPsi;
+      std::size_t i = 0;
+      while (i + 2 < points.size() && points[i + 1][1] > head) ++i;
+      const double t = (points[i][1] - head) / (points[i][1] - points[i + 1][1]);
+      const double written = points[i][0] + (points[i + 1][0] - points[i][0]) * t;
+      worst = std::max(worst, std::fabs(written - q) / (kPumpCurveFlowGpm + kPumpCurveFlowFraction * q));
+    }
+    EXPECT_LE(worst, 1);
   }
 }
 

@@ -102,5 +102,55 @@ TEST(NetworkJsonTest, StoredRoughnessThatDisagreesIsRefused) {
   }
 }
 
+// The engineer's map: a node's x and y and an item's vertices are read as
+// given, written back as read, and refused by path where they are malformed.
+TEST(NetworkJsonTest, PositionsAndVerticesAreReadAndWrittenAsGiven) {
+  auto doc = nlohmann::ordered_json::parse(NetworkJson(PipeWith({0.0000375})));
+  doc["nodes"][0]["x"] = 1250.5;
+  doc["nodes"][0]["y"] = -3.25;
+  doc["equipment"][0]["vertices"] = {{10, 20}, {30.5, -40}};
+  Network net;
+  ReadNetworkJson(doc.dump(), net);
+  ASSERT_EQ(net.Positions.node.size(), 1u);
+  EXPECT_EQ(net.Positions.node.at("A"), (MapPoint{1250.5, -3.25}));
+  EXPECT_EQ(net.Positions.vertices.at("P0"), (std::vector<MapPoint>{{10, 20}, {30.5, -40}}));
+  EXPECT_EQ(nlohmann::ordered_json::parse(NetworkJson(net)), doc);
+  // A network without positions has none, and writes none.
+  Network plain;
+  ReadNetworkJson(NetworkJson(PipeWith({0.0000375})), plain);
+  EXPECT_TRUE(plain.Positions.Empty());
+  EXPECT_EQ(NetworkJson(plain).find("\"x\""), std::string::npos);
+}
+
+TEST(NetworkJsonTest, MalformedPositionsAreRefusedByPathAndLeaveTheNetwork) {
+  struct Case {
+    const char* key;
+    nlohmann::ordered_json value;
+    bool node;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"x", 1.0, true, "nodes[0]: x and y go together"},
+      {"y", "north", true, "nodes[0]: x and y go together"},
+      {"vertices", 3, false, "equipment[0].vertices: not an array"},
+      {"vertices", {{1, 2, 3}}, false, "equipment[0].vertices[0]: not an [x, y] pair"},
+      {"vertices", {{1, 2}, {"a", 2}}, false, "equipment[0].vertices[1][0]: not a number"},
+  };
+  for (const Case& c : cases) {
+    auto doc = nlohmann::ordered_json::parse(NetworkJson(PipeWith({0.0000375})));
+    (c.node ? doc["nodes"][0] : doc["equipment"][0])[c.key] = c.value;
+    Network net = PipeWith({0.0000375, 0.0000375});
+    net.Positions.node["KEEP"] = {1, 2};
+    try {
+      ReadNetworkJson(doc.dump(), net);
+      ADD_FAILURE() << c.message << ": read";
+    } catch (const NetworkJsonError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(net.NumEquip, 2) << c.message;
+    EXPECT_EQ(net.Positions.node.size(), 1u) << c.message;
+  }
+}
+
 }  // namespace
 }  // namespace kalvo::cli

@@ -1,6 +1,6 @@
 // libFuzzer target for the JSON network reader. Any input is either refused
 // with a NetworkJsonError or read; a network read is written back and must
-// read again to the same records, and nothing else may escape.
+// read again to the same records and positions, and nothing else may escape.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (kalvo::FormatDataFile(*net) != kalvo::FormatDataFile(*again)) {
     std::fprintf(stderr, "a network read reads back to other records\n");
+    std::abort();
+  }
+  if (net->Positions.node != again->Positions.node || net->Positions.vertices != again->Positions.vertices) {
+    std::fprintf(stderr, "a network read reads back to other positions\n");
     std::abort();
   }
   return 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes the data file reader and writer round trip, then merges what grew
 # into the corpus kept in the repository; then the JSON network reader of the
-# command line, for a tenth of the time.
+# command line, for a tenth of the time, and the text on its way to a
+# terminal, for a twentieth.
 #   tests/fuzz/run.sh [seconds per job] [jobs]     (defaults 1900 and 2)
 # Needs clang++. Builds build/fuzz; seeds are every file in examples/, the
 # data file texts the tests hold, and the files the tests make from networks
@@ -48,3 +49,11 @@ mkdir -p "$json_work"
 "$build/tests/fuzz/network_json_fuzz" "$json_work" "$top/tests/fuzz/json_seeds" -timeout=2 -max_len=16384 \
   -rss_limit_mb=2048 -max_total_time="$((seconds / 10 + 1))" -jobs="$jobs" -workers="$jobs" \
   -artifact_prefix="$build/artifacts/" -print_final_stats=1
+
+# The text on its way to a terminal, from no seeds; its findings stay in the
+# build tree.
+cmake --build "$build" --target terminal_text_fuzz -j "$(nproc)"
+terminal_work=$build/terminal-work
+mkdir -p "$terminal_work"
+"$build/tests/fuzz/terminal_text_fuzz" "$terminal_work" -timeout=2 -max_len=4096 \
+  -max_total_time="$((seconds / 20 + 1))" -artifact_prefix="$build/artifacts/" -print_final_stats=1

@@ -9,9 +9,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -139,6 +142,18 @@ TEST_F(OutputTest, LinkPlantedByAnotherUserInASharedFolderIsRefused) {
   EXPECT_EQ(Read(P("victim")), "secret");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(shared / "planted")));
 
+  // The printer's file is found the same way: nothing is appended there.
+  try {
+    FilePrinter printer((shared / "planted").string());
+    printer.Write("report");
+    printer.Finish();
+    ADD_FAILURE() << "the printer followed the planted link";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number, kErrDeviceIO);
+    EXPECT_STREQ(e.what(), "a link in a shared folder that belongs to another user");
+  }
+  EXPECT_EQ(Read(P("victim")), "secret");
+
   // The same link where the folder is not sticky, or the link is this user's.
   EXPECT_EQ(WriteOutcome((shared / "mine").string(), "mine").number, 0);
   EXPECT_EQ(Read(P("victim")), "mine");
@@ -179,9 +194,22 @@ TEST_F(OutputTest, ReplaceKeepsOwnerGroupAndModeButNotSetIdBits) {
   EXPECT_EQ(TempFiles(), 0);
 }
 
-// Another user's file this user may write (group-writable) cannot be given
-// a new owner: it is written in place and stays that user's, as with ">".
-TEST_F(OutputTest, AnotherUsersWritableFileIsWrittenInPlace) {
+// A file is only ever replaced whole, so that every name it has shows the
+// old or the new contents and nothing between: another user's file this
+// user may write (group-writable), whose owner a new file could not keep,
+// and a file with other hard links, which a replacement would split, are
+// refused and keep their contents, their links and their owner.
+TEST_F(OutputTest, FilesThatOnlyAWriteInPlaceCouldKeepAreRefused) {
+  Put(P("one"), "old contents");
+  fs::create_hard_link(P("one"), P("two"));
+  Outcome o = WriteOutcome(P("one"), "new");
+  EXPECT_EQ(o.number, kErrPermissionDenied);
+  EXPECT_NE(o.why.find("hard links"), std::string::npos) << o.why;
+  EXPECT_EQ(Read(P("one")), "old contents");
+  EXPECT_EQ(Read(P("two")), "old contents");
+  EXPECT_EQ(fs::hard_link_count(P("one")), 2u);
+  EXPECT_EQ(TempFiles(), 0);
+
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
   const std::string file = P("theirs");
   Put(file, "a longer old content");
@@ -192,7 +220,8 @@ TEST_F(OutputTest, AnotherUsersWritableFileIsWrittenInPlace) {
   if (pid == 0) {
     // As nobody, in group nogroup.
     if (setgid(kNoGroup) != 0 || setuid(kNobody) != 0) _exit(3);
-    _exit(WriteOutcome(file, "new").number == 0 ? 0 : 1);
+    const Outcome theirs = WriteOutcome(file, "new");
+    _exit(theirs.number == kErrPermissionDenied && theirs.why.find("another owner") != std::string::npos ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -202,18 +231,43 @@ TEST_F(OutputTest, AnotherUsersWritableFileIsWrittenInPlace) {
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 0u);
   EXPECT_EQ(st.st_gid, kNoGroup);
-  EXPECT_EQ(Read(file), "new");
+  EXPECT_EQ(Read(file), "a longer old content");
   EXPECT_EQ(TempFiles(), 0);
 }
 
-// Hard links stay linked: every name shows the new contents.
-TEST_F(OutputTest, HardLinksKeepSharingTheFile) {
-  Put(P("one"), "old contents, longer than the new");
-  fs::create_hard_link(P("one"), P("two"));
-  ASSERT_EQ(WriteOutcome(P("one"), "new").number, 0);
-  EXPECT_EQ(Read(P("one")), "new");
-  EXPECT_EQ(Read(P("two")), "new");
-  EXPECT_EQ(fs::hard_link_count(P("one")), 2u);
+// The extended attributes of a replaced file, its ACL among them, are
+// those of the old file: the ACL's mask does not become the group's bits.
+TEST_F(OutputTest, ReplaceKeepsExtendedAttributesAndTheAcl) {
+  const std::string file = P("acl");
+  Put(file, "old");
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  // user::rw- user:nobody:r-- group::--- mask::r-- other::---, as the
+  // kernel stores it: a version, then (tag, permissions, id) entries.
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  const std::uint32_t version = 2;
+  const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 4, kNobody}, {0x04, 0, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+  std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
+  acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  if (setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+      setxattr(file.c_str(), "user.origin", "plant 7", 7, 0) != 0) {
+    GTEST_SKIP() << "no ACLs or user attributes on this file system: " << std::strerror(errno);
+  }
+  ASSERT_EQ(WriteOutcome(file, "new").number, 0);
+  EXPECT_EQ(Read(file), "new");
+  auto attribute = [&](const char* name) {
+    std::string value(256, '\0');
+    const ssize_t n = getxattr(file.c_str(), name, value.data(), value.size());
+    value.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    return value;
+  };
+  EXPECT_EQ(attribute("system.posix_acl_access"), acl);
+  EXPECT_EQ(attribute("user.origin"), "plant 7");
+  struct stat st{};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);  // the group bits are the mask's
   EXPECT_EQ(TempFiles(), 0);
 }
 

@@ -76,8 +76,7 @@ TEST_F(SafeWriteTest, FailureAtEveryStepLeavesTheOldFileAndNoStrayFile) {
 }
 
 // Contents made while they are written: a producer that gives up part way
-// leaves the old file and no stray one; one that finishes gives the whole,
-// into a file with other hard links too (written in place from the copy).
+// leaves the old file and no stray one; one that finishes gives the whole.
 TEST_F(SafeWriteTest, ProducedContentsAreWholeOrNotAtAll) {
   const std::string piece(kWriteChunk + 5, 'p');
   auto pieces = [&](int count, bool giveUp) {
@@ -91,14 +90,11 @@ TEST_F(SafeWriteTest, ProducedContentsAreWholeOrNotAtAll) {
   EXPECT_EQ(ReadFile("T.NET"), "old");
   EXPECT_EQ(DirNames(), (std::set<std::string>{"T.NET"}));
 
-  fs::create_hard_link("T.NET", "L.NET");
   SafeWriteFile("T.NET", pieces(3, false));
   EXPECT_EQ(ReadFile("T.NET"), piece + piece + piece);
-  EXPECT_EQ(ReadFile("L.NET"), piece + piece + piece);
-  EXPECT_EQ(fs::hard_link_count("T.NET"), 2u);
-  SafeWriteFile("T.NET", pieces(1, false));  // shorter: the file is cut to the new length
-  EXPECT_EQ(ReadFile("L.NET"), piece);
-  EXPECT_EQ(DirNames(), (std::set<std::string>{"L.NET", "T.NET"}));
+  SafeWriteFile("T.NET", pieces(1, false));
+  EXPECT_EQ(ReadFile("T.NET"), piece);
+  EXPECT_EQ(DirNames(), (std::set<std::string>{"T.NET"}));
 }
 
 TEST_F(SafeWriteTest, WritesNewFilesWithTheUsualPermissions) {

@@ -3,6 +3,7 @@
 // and which windows are left open.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace {
 using testing::Compose;
 using testing::EntryRig;
 using testing::FillEquipment;
+using testing::FillNodes;
 
 constexpr int kSnap = HeadlessTerminal::kSnapshot;
 // Menu help and menu window, listing, data window and its help window.
@@ -380,6 +382,31 @@ TEST(EquipmentScreens, ListingColumnsPerType) {
   EXPECT_EQ(rig.Text(22, 2, 78), row(5, {{38, d1}, {56, d3}, {65, d4}, {74, d5}}));
   // The pump's D5 is seven characters from column 74, up to the frame column.
   EXPECT_EQ(rig.Text(20, 74, 7), d5);
+}
+
+// A name as long as a name may be stops at the listing's edge: the frame's
+// column 80 stays, and the columns to its right still show theirs.
+TEST(EquipmentScreens, LongNamesStopAtTheListingsEdge) {
+  const std::string name(251, 'N');
+  constexpr std::uint8_t frame = 0xB3;  // the listing's single-line frame
+  struct Case {
+    char key;  // E: equipment, N: nodes
+    std::function<void(Network&)> fill;
+    int col;  // where the long name starts
+  };
+  const Case cases[] = {
+      {'E', [&](Network& n) { FillEquipment(n, 1, kValve); n.Equip[1].EName = name; }, 7},
+      {'E', [&](Network& n) { FillEquipment(n, 1, kValve); n.Equip[1].DnNode = name; }, 29},
+      {'N', [&](Network& n) { FillNodes(n, 1); n.Node[1].NodeName = name; }, 6},
+  };
+  for (const Case& c : cases) {
+    EntryRig rig;
+    c.fill(rig.st.net);
+    rig.Key(c.key);
+    EXPECT_FALSE(rig.Menu());
+    EXPECT_EQ(rig.Text(18, 79, 1), "N") << c.key << c.col;
+    EXPECT_EQ(rig.Char(18, 80), frame) << c.key << c.col;
+  }
 }
 
 TEST(EquipmentScreens, FullTableRefusesANewNameKeepsEditAndDelete) {

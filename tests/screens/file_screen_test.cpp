@@ -553,17 +553,20 @@ TEST_F(FileScreenTest, LoadThatFailsKeepsTheLoadedNetwork) {
     std::function<void()> make;  // makes X.NET
     int number;                  // 0: FILE NOT FOUND and the prompt again
     int openErr = 0;             // injected into the open
+    bool overLimit = false;      // the window says the command line reads it
   };
   std::vector<Case> cases = {
       {"file cut short", [&] { WriteFile("X.NET", loop.substr(0, loop.size() / 2)); }, kErrInputPastEnd},
-      {"count of 101", [] { WriteFile("X.NET", "101,0,0,0,0,0,0,0,0,\"\"\r\n"); }, kErrSubscriptOutOfRange},
+      {"count of 101", [] { WriteFile("X.NET", "101,0,0,0,0,0,0,0,0,\"\"\r\n"); }, kErrSubscriptOutOfRange, 0, true},
+      {"node count of 101", [] { WriteFile("X.NET", "0,101,0,0,0,0,0,0,0,\"\"\r\n"); }, kErrSubscriptOutOfRange, 0, true},
+      {"count below 0", [] { WriteFile("X.NET", "-1,0,0,0,0,0,0,0,0,\"\"\r\n"); }, kErrSubscriptOutOfRange},
       {"whole file of 101 pipes",
        [] {
          std::string text = "101,0,0,101,0,0,1,62.37,1.12,\"Water\"\r\n";
          for (int i = 1; i <= 101; ++i) text += "\"P" + std::to_string(i) + "\",\"A\",\"B\",4,100,.00015,0,0,1\r\n";
          WriteFile("X.NET", text);
        },
-       kErrSubscriptOutOfRange},
+       kErrSubscriptOutOfRange, 0, true},
       {"number item 12abc",
        [] { WriteFile("X.NET", "0,0,0,0,0,0,1,12abc,1.12,\"Water\"\r\n"); }, kErrIllegalFunctionCall},
       {"open refused", [&] { WriteFile("X.NET", loop); }, kErrPermissionDenied, EACCES},
@@ -595,6 +598,10 @@ TEST_F(FileScreenTest, LoadThatFailsKeepsTheLoadedNetwork) {
     } else {
       EXPECT_TRUE(RowHas(s, 5, "Program Error Window"));
       EXPECT_TRUE(RowHas(s, 6, "An Error of Type " + NumText(c.number)));
+      // The window's last two rows, under the lines it always has.
+      EXPECT_TRUE(RowHas(s, 11, "(Press [F4] for address/phone)."));
+      EXPECT_EQ(s.Text(12, 42, 38), c.overLimit ? "        MORE THAN 100 RECORDS:        " : std::string(38, ' '));
+      EXPECT_EQ(s.Text(13, 42, 38), c.overLimit ? "         USE THE COMMAND LINE         " : std::string(38, ' '));
     }
     EXPECT_TRUE(t.ScriptEmpty());
     EXPECT_EQ(cn.win().Depth(), 0);

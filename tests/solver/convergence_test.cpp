@@ -28,8 +28,14 @@ double LawFlow(const Network& net, int j) {
   return FlowFromPressures(*copy, j);
 }
 
+// Converged, or, where the law's chord near zero gives an item a rounding
+// floor above the tolerance, said to be unreachable.
 void ExpectConvergedOnTheLaws(Network& net, double tolerance) {
   const RunDetails run = SolveToTolerance(net, RunTolerances{tolerance, kDefaultPressureTolerance}, 2000);
+  if (run.outcome == RunOutcome::kUnreachable) {
+    EXPECT_GT(run.unreachableFloor, tolerance);
+    return;
+  }
   ASSERT_EQ(run.outcome, RunOutcome::kConverged) << net.Sol.MaxErr << " after " << run.iterations;
   EXPECT_LE(net.Sol.MaxErr, tolerance);
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
@@ -142,6 +148,10 @@ TEST(Convergence, RandomNetworksWithPumps) {
     SCOPED_TRACE(k);
     const RunDetails run = SolveToTolerance(*net, RunTolerances{1e-6, kDefaultPressureTolerance}, 2000);
     if (run.outcome == RunOutcome::kSingular) continue;  // a loop of pumps without a fixed pressure
+    if (run.outcome == RunOutcome::kUnreachable) {
+      EXPECT_GT(run.unreachableFloor, 1e-6);
+      continue;
+    }
     EXPECT_EQ(run.outcome, RunOutcome::kConverged) << net->Sol.MaxErr;
     if (run.outcome != RunOutcome::kConverged) continue;
     ++converged;

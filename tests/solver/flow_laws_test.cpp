@@ -77,22 +77,73 @@ TEST(PipeLaw, ConductGivesDarcyWeisbachWithTrueRoughness) {
 TEST(PipeLaw, FlowBelowD5IsEvaluatedAtD5AndLinearisedAtTheFlow) {
   auto net = OneItem(kPipe, 4, 100, 0.0000375);
   InitFlowLaw(*net, 1);
+  net->Sol.LawFloorDrop = 1e-12;
   const double d5 = net->Equip[1].D5;
   net->Item[1].Flow = d5;
   UpdateFlowLaw(*net, 1);
   const double conductAtD5 = net->Item[1].Conduct;
-  struct Case {
-    double flow, linFlow;
-  };
-  // No flow at the flow of a 1 psi drop, more than D5 for this pipe.
-  const double atOnePsi = std::sqrt(conductAtD5);
-  ASSERT_GT(atOnePsi, d5);
-  for (const Case c : {Case{1.0, 1.0}, Case{-1.0, 1.0}, Case{d5 / 2, d5 / 2}, Case{1e-9, 1e-9},
-                       Case{0.0, atOnePsi}, Case{-1e-13 * d5, atOnePsi}}) {
-    net->Item[1].Flow = c.flow;
+  for (const double flow : {1.0, -1.0, d5 / 2, 1e-3}) {
+    net->Item[1].Flow = flow;
     UpdateFlowLaw(*net, 1);
-    EXPECT_EQ(net->Item[1].Conduct, conductAtD5) << c.flow;
-    EXPECT_EQ(net->Item[1].LinCoef, conductAtD5 / c.linFlow) << c.flow;
+    EXPECT_EQ(net->Item[1].Conduct, conductAtD5) << flow;
+    EXPECT_EQ(net->Item[1].LinCoef, conductAtD5 / std::fabs(flow)) << flow;
+  }
+}
+
+// Near zero every law is its chord through the origin up to the floor drop:
+// LinCoef is the chord's slope for any flow below the floor flow, the flow
+// from the pressures follows the chord below the floor drop and meets the
+// square law at it.
+TEST(FlowLaws, ChordBelowTheFloor) {
+  struct Case {
+    const char* label;
+    Int16 type;
+    double d1, d2, d3, d4, d5;
+  } cases[] = {
+      {"pipe", kPipe, 4, 100, 0.0000375, 0, 0},
+      {"48 in pipe", kPipe, 48, 1, 0, 0, 0},
+      {"valve", kValve, 50, 0, 0, 0, 0},
+      {"pump", kPump, 100, 95, 80, 55, 200},
+  };
+  constexpr double kDrop = 64 * 2.220446049250313e-16 * 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto net = OneItem(c.type, c.d1, c.d2, c.d3, c.d4, c.d5);
+    InitFlowLaw(*net, 1);
+    net->Sol.LawFloorDrop = kDrop;
+    net->Item[1].Flow = 0;
+    UpdateFlowLaw(*net, 1);
+    const double conduct = net->Item[1].Conduct;
+    const double floorFlow = FloorFlow(conduct, kDrop);
+    for (const double flow : {0.0, -0.0, 1e-300, -floorFlow / 3, floorFlow * 0.999}) {
+      net->Item[1].Flow = flow;
+      UpdateFlowLaw(*net, 1);
+      EXPECT_EQ(net->Item[1].Conduct, conduct) << flow;
+      EXPECT_EQ(net->Item[1].LinCoef, conduct / floorFlow) << flow;
+      EXPECT_TRUE(std::isfinite(net->Item[1].LinCoef));
+    }
+    // The flow from a drop: the chord's below the floor drop, the square
+    // law's from it on, continuous where they meet.
+    const double p0 = c.type == kPump ? c.d1 : 0;
+    double delta = 0;  // the difference as the pressures hold it
+    auto flowAt = [&](double drop) {
+      net->Sol.NodePress[1] = 50 + drop - p0;
+      net->Sol.NodePress[2] = 50;
+      delta = (p0 + net->Sol.NodePress[1]) - net->Sol.NodePress[2];
+      return FlowFromPressures(*net, 1);
+    };
+    net->Item[1].Conduct = conduct;
+    for (const double drop : {kDrop / 2, -kDrop / 3}) {
+      const double q = flowAt(drop);
+      EXPECT_NEAR(q, conduct * delta / floorFlow, 1e-12 * floorFlow) << drop;
+      EXPECT_LT(std::fabs(q), std::sqrt(conduct * std::fabs(delta))) << drop;
+    }
+    for (const double drop : {kDrop * 1.001, -kDrop * 1.001}) {
+      const double q = flowAt(drop);
+      EXPECT_EQ(q, std::copysign(std::sqrt(conduct * std::fabs(delta)), delta)) << drop;
+      EXPECT_NEAR(q, std::copysign(floorFlow, drop), 2e-3 * floorFlow) << drop;
+    }
+    EXPECT_EQ(flowAt(0), 0);
   }
 }
 
@@ -136,6 +187,7 @@ TEST(PumpLaw, WorkedExample) {
 TEST(PumpLaw, FlowBelowTenthOfRatedIsEvaluatedThere) {
   auto net = OneItem(kPump, 100, 95, 80, 55, 200);
   InitFlowLaw(*net, 1);
+  net->Sol.LawFloorDrop = 1e-12;
   net->Item[1].Flow = 20;
   UpdateFlowLaw(*net, 1);
   const double at20 = net->Item[1].Conduct;
@@ -143,20 +195,7 @@ TEST(PumpLaw, FlowBelowTenthOfRatedIsEvaluatedThere) {
     net->Item[1].Flow = flow;
     UpdateFlowLaw(*net, 1);
     EXPECT_EQ(net->Item[1].Conduct, at20) << flow;
-    const double linFlow = std::fabs(flow) >= 1e-12 * 20 ? std::fabs(flow) : 20;
-    EXPECT_EQ(net->Item[1].LinCoef, at20 / linFlow) << flow;
-  }
-}
-
-// A valve without flow is linearised at its Cv, as a pipe at D5.
-TEST(ValveLaw, NoFlowIsLinearisedAtItsCv) {
-  auto net = OneItem(kValve, 50, 0, 0, 0, 0);
-  InitFlowLaw(*net, 1);
-  for (double flow : {0.0, -0.0, 1e-13, -30.0}) {
-    net->Item[1].Flow = flow;
-    UpdateFlowLaw(*net, 1);
-    const double linFlow = std::fabs(flow) >= 1e-12 * 50 ? std::fabs(flow) : 50;
-    EXPECT_EQ(net->Item[1].LinCoef, net->Item[1].Conduct / linFlow) << flow;
+    EXPECT_EQ(net->Item[1].LinCoef, at20 / std::max(std::fabs(flow), FloorFlow(at20, 1e-12))) << flow;
   }
 }
 
@@ -343,7 +382,8 @@ TEST(FlowLawFailures, PassesAgreeWithRecordByRecord) {
       {"update, no failure", false, nullptr, 0},
       {"update, pipe flow 0 is no failure", false, [](Network& n) { n.Item[4].Flow = 0; }, 0},
       {"update, pipe", false, [](Network& n) { n.Equip[6].D4 = INFINITY; }, 6},
-      {"update, valve before a pipe", false, [](Network& n) { n.Equip[6].D4 = INFINITY; n.Equip[2].D1 = 0; n.Item[2].Flow = 0; }, 2},
+      // A valve without flow is linearised on its chord: no failure.
+      {"update, valve without flow before a pipe", false, [](Network& n) { n.Equip[6].D4 = INFINITY; n.Equip[2].D1 = 0; n.Item[2].Flow = 0; }, 6},
       {"update, pipe before a valve", false, [](Network& n) { n.Equip[1].D4 = INFINITY; n.Equip[2].D1 = 0; n.Item[2].Flow = 0; }, 1},
   };
   for (const Case& c : cases) {
@@ -351,6 +391,7 @@ TEST(FlowLawFailures, PassesAgreeWithRecordByRecord) {
     auto net = MixedRecords();
     if (!c.initial) {
       InitFlowLawPass(*net, net->NumEquip);
+      net->Sol.LawFloorDrop = 1e-12;
       for (int j = 1; j <= net->NumEquip; ++j) net->Item[j].Flow *= 0.5 + 0.1 * j;
     }
     if (c.spoil) c.spoil(*net);

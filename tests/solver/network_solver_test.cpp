@@ -397,7 +397,7 @@ TEST(NetworkSolver, NodeRecordsFollowTheCompiledOrder) {
                  .Pipe("P1", "A", "N", 4, 100)
                  .Pipe("P2", "N", "M", 4, 100)
                  .InOut("OUT", "M", 0)
-                 .Node("SPARE", 99, 9)
+                 .Node("SPARE", 99, 0)  // no item joins it: only a warning without a flow
                  .Node("M", 3, 0)
                  .Node("A", 1, 0)
                  .Node("N", 2, 40)
@@ -738,7 +738,8 @@ TEST(ExampleNetworks, LargeNetworksConvergeAndObeyTheLaws) {
 
 // Newton's step ends by the same stopping test at the answer of the screens'
 // iteration: on every example with a pump, a valve or a mesh, in fewer
-// iterations, with pressures within what the tolerance lets flows differ by.
+// iterations, with pressures within what the tolerance lets flows differ by,
+// and every inlet/outlet carrying the imbalance of the flows reported.
 TEST(NewtonMethod, ReachesTheSecantAnswerInFewerIterations) {
   for (const char* file : {"LOOP.NET", "BIG.NET", "LARGE.NET", "GRID.NET"}) {
     SCOPED_TRACE(file);
@@ -752,6 +753,10 @@ TEST(NewtonMethod, ReachesTheSecantAnswerInFewerIterations) {
     ASSERT_EQ(SolveToTolerance(*newton, RunTolerances{1e-6, kDefaultPressureTolerance}, 200, {}, Method::kNewton).outcome,
               RunOutcome::kConverged);
     EXPECT_LT(newton->Sol.IterCount, secantIterations);
+    // Every law by its derivative, the pumps' curves included: as few
+    // iterations as EPANET's own Newton's method takes on these files (6 to
+    // 11 at .1 gpm), also at 1E-6 gpm.
+    EXPECT_LE(newton->Sol.IterCount, 10);
     EXPECT_LE(newton->Sol.MaxErr, 1e-6);
     ExpectBalanced(*newton, 1e-6);
     for (int n = 1; n <= newton->Comp.NumCompNodes; ++n) {

@@ -7,7 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace kalvo {
@@ -172,6 +179,43 @@ TEST(SparseLdl, RefusesAPivotThatIsNotNegative) {
       EXPECT_LT(WorstError(b, x), 1e-9);
     }
   }
+}
+
+// METIS catches SIGTERM while it orders and jumps out on it: an ending
+// signal that arrives during the ordering must neither be lost nor change
+// the order. A thread that holds the signal off itself sends it, again and
+// again, to the process while it orders.
+std::atomic<int> gTerms{0};
+extern "C" void CountTerm(int) { gTerms.fetch_add(1); }
+
+TEST(SparseLdl, AnEndingSignalDuringTheOrderingIsDeliveredAfterIt) {
+  const Mesh mesh(200);  // past the rows where nested dissection is tried
+  SparseLdl quiet;
+  quiet.Analyze(mesh.n, mesh.start, mesh.adj);
+  struct sigaction count{}, old{};
+  count.sa_handler = CountTerm;
+  sigemptyset(&count.sa_mask);
+  ASSERT_EQ(sigaction(SIGTERM, &count, &old), 0);
+  std::atomic<bool> ordering{true};
+  std::thread sender([&] {
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, nullptr);
+    while (ordering) {
+      kill(getpid(), SIGTERM);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  for (int run = 0; run < 5; ++run) {
+    SparseLdl ldl;
+    ldl.Analyze(mesh.n, mesh.start, mesh.adj);
+    EXPECT_EQ(ldl.FactorEntries(), quiet.FactorEntries()) << "run " << run;
+  }
+  ordering = false;
+  sender.join();
+  sigaction(SIGTERM, &old, nullptr);
+  EXPECT_GT(gTerms.load(), 0);
 }
 
 }  // namespace

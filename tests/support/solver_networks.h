@@ -69,6 +69,7 @@ class NetBuilder {
     return *this;
   }
   NetBuilder& Node(std::string name, double elev = 0, double netFlow = 0) {
+    SizeRecordTables(*net_, net_->NumNodes + 1, net_->NumEquip);
     const int n = ++net_->NumNodes;
     net_->Node[n].NodeName = std::move(name);
     net_->Node[n].NodeElev = elev;
@@ -103,6 +104,7 @@ class NetBuilder {
 
  private:
   int Add(std::string name, Int16 type, std::string up, std::string dn) {
+    SizeRecordTables(*net_, net_->NumNodes, net_->NumEquip + 1);  // beyond the first 100 records too
     const int j = ++net_->NumEquip;
     net_->Equip[j].EName = std::move(name);
     net_->Equip[j].EType = type;
@@ -140,15 +142,22 @@ inline double GaugeOf(const Network& net, std::string_view name) {
 
 // Two fixed-pressure nodes joined by one pipe through B, and a pipe between
 // N1 and N2 that reaches nothing else: their two equations are one, so the
-// system is singular.
+// system is singular. The compiler refuses such a part once it has built
+// every table; the model is marked compiled behind its back, for the
+// solver's own guard.
 inline std::unique_ptr<Network> IslandNetwork() {
-  return NetBuilder()
-      .InOut("IN", "A", 60)
-      .Pipe("P1", "A", "B", 4, 300)
-      .InOut("OUT", "B", 10)
-      .Pipe("ISLAND", "N1", "N2", 4, 100)
-      .Node("A").Node("B").Node("N1").Node("N2")
-      .Compiled();
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 60)
+                 .Pipe("P1", "A", "B", 4, 300)
+                 .InOut("OUT", "B", 10)
+                 .Pipe("ISLAND", "N1", "N2", 4, 100)
+                 .Node("A").Node("B").Node("N1").Node("N2")
+                 .Uncompiled();
+  SilentReporter out;
+  EXPECT_EQ(CompileModel(*net, out), CompileOutcome::Refused);
+  EXPECT_EQ(out.last, "NO IN/OUTLET FOR NODES N1, N2");
+  net->NotCompiled = 0;
+  return net;
 }
 
 }  // namespace kalvo::testing
