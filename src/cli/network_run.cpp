@@ -243,8 +243,9 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
       result.started = result.stoppedAtLimit = true;
       std::string by;
       for (const int j : details.cutOffBy) by += (by.empty() ? "" : ", ") + net.Equip[j].EName;
-      result.failure = "no solution: node " + CompNodeName(net, details.cutOffNode) + " withdraws" +
-                       NumText(net.Node[details.cutOffNode].NetFlow) + " GPM but is cut off from every fixed pressure" +
+      const double q = net.Node[details.cutOffNode].NetFlow;
+      result.failure = "no solution: node " + CompNodeName(net, details.cutOffNode) + (q > 0 ? " withdraws" : " supplies") +
+                       NumText(std::fabs(q)) + " GPM but is cut off from every fixed pressure" +
                        (by.empty() ? std::string() : " by the check valves " + by + ", closed against its flow");
       break;
     }

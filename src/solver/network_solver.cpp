@@ -512,20 +512,30 @@ class OpenParts {
   std::vector<int> parent_;
 };
 
-// The first solved node that withdraws or supplies liquid in a part of the
-// network the open items do not join to a fixed pressure (0 when none), and
-// the check valves shut at that part's edge. Only when a run stalls.
+// The first solved node of a part of the network that the open items join to
+// no fixed pressure and that no check valve can ever feed: the part
+// withdraws liquid (its nodes' net flows add up above 0) and every check
+// valve shut at its edge points out of it, or it supplies liquid and every
+// one points in. 0 when there is none; by, the check valves at its edge.
 int CutOffNode(const Network& net, const SolverRun& run, std::vector<int>& by) {
   OpenParts parts(net);
+  std::vector<double> netFlow(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, 0.0);
+  for (int n = 1; n <= net.Comp.NumUnknown; ++n) netFlow[static_cast<std::size_t>(parts.Root(n))] += net.Node[n].NetFlow;
   for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
-    if (net.Node[n].NetFlow == 0 || parts.Fixed(n)) continue;
+    const double sum = netFlow[static_cast<std::size_t>(parts.Root(n))];
+    if (parts.Root(n) != n || sum == 0 || parts.Fixed(n)) continue;
     by.clear();
+    bool feeds = false;
     for (const int j : run.checkValves) {
-      const bool upIn = parts.Root(net.Comp.UpNodeNo[j]) == parts.Root(n);
-      const bool downIn = parts.Root(net.Comp.DnNodeNo[j]) == parts.Root(n);
-      if (net.Item[j].Shut && upIn != downIn) by.push_back(j);
+      const bool upIn = parts.Root(net.Comp.UpNodeNo[j]) == n, downIn = parts.Root(net.Comp.DnNodeNo[j]) == n;
+      if (!net.Item[j].Shut || upIn == downIn) continue;
+      by.push_back(j);
+      feeds = feeds || (sum > 0 ? downIn : upIn);
     }
-    return n;
+    if (feeds) continue;
+    for (int m = 1; m <= net.Comp.NumUnknown; ++m) {
+      if (parts.Root(m) == n && net.Node[m].NetFlow != 0) return m;
+    }
   }
   return 0;
 }
@@ -589,6 +599,15 @@ RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int m
     ++details.iterations;
     details.lastFlowChange = run.MaxFlowChange;
     details.lastPressChange = run.MaxPressChange;
+    // Once check valves have closed (or the equations they leave fail): a
+    // part of the network they cut off for good ends the run, naming it.
+    if ((!run.changedNow.empty() || result == IterationResult::kSingular) && !run.checkValves.empty()) {
+      if (const int n = CutOffNode(net, run, details.cutOffBy)) {
+        details.outcome = RunOutcome::kCutOff;
+        details.cutOffNode = n;
+        break;
+      }
+    }
     if (result == IterationResult::kSingular) {
       details.outcome = RunOutcome::kSingular;
       break;

@@ -18,6 +18,7 @@
 
 #include "compile/compiler.h"
 #include "core/datafile.h"
+#include "core/design_figures.h"
 #include "core/fittings.h"
 #include "exchange/inp_writer.h"
 #include "exchange/network_json.h"
@@ -31,6 +32,8 @@ namespace fs = std::filesystem;
 
 constexpr double kPressureTolerancePsi = 0.01;
 constexpr double kFlowToleranceGpm = 0.05, kFlowToleranceFraction = 1E-4;
+// KALVO's flow tolerance, gpm; the fastest pipe velocity compared, ft/s.
+constexpr double kRunTolerance = 1E-4, kFastestFtS = 25;
 
 // EPANET's results of one file, by its IDs: junction pressures (psi) and
 // link flows (gpm), from a report of every node and link.
@@ -160,7 +163,7 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
   if (runner == nullptr || !fs::exists(runner)) GTEST_SKIP() << "EPANET 2.3.5 was not built (no source archive)";
   const fs::path dir = fs::path(KALVO_BINARY_DIR) / "exchange" / "equipment";
   fs::create_directories(dir);
-  int compared = 0, lowFlows = 0, cutOff = 0, closedChecks = 0, openChecks = 0, minorLosses = 0, closedItems = 0;
+  int compared = 0, lowFlows = 0, fastFlows = 0, cutOff = 0, closedChecks = 0, openChecks = 0, minorLosses = 0, closedItems = 0;
   for (int k = 0; k < 200; ++k) {
     auto net = GridWithEquipment(k);
     testing::SilentReporter out;
@@ -170,7 +173,7 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
     const fs::path inp = dir / ("G" + std::to_string(k) + ".inp");
     // The network beside its export, to be solved again by hand.
     std::ofstream(fs::path(inp).replace_extension(".json"), std::ios::binary) << NetworkJson(*net);
-    const RunDetails run = SolveToTolerance(*net, RunTolerances{1E-4, 1E-6}, 1000);
+    const RunDetails run = SolveToTolerance(*net, RunTolerances{kRunTolerance, 1E-6}, 1000);
     // A withdrawal behind check valves closed against it has no solution;
     // the run says so, and EPANET has nothing to compare.
     if (run.outcome == RunOutcome::kCutOff) {
@@ -180,16 +183,27 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
     EXPECT_EQ(run.outcome, RunOutcome::kConverged) << inp;
     if (run.outcome != RunOutcome::kConverged) continue;
     // Below D5 (Re ~5000) KALVO holds a pipe's friction at its value there,
-    // EPANET follows its laminar and transition laws: a network with a pipe
-    // carrying a flow in that range, above the flow tolerance of the
-    // comparison, is left out.
+    // EPANET follows its laminar and transition laws, whose loss goes as the
+    // flow, not its square: a network with a pipe carrying any flow in that
+    // range (beyond the run's tolerance) is left out.
     bool lowFlow = false;
     for (int j = 1; j <= net->Comp.NumFlowItems; ++j) {
       const double q = std::fabs(net->Item[j].Flow);
-      lowFlow = lowFlow || (net->Equip[j].EType == kPipe && q > kFlowToleranceGpm && q < net->Equip[j].D5);
+      lowFlow = lowFlow || (net->Equip[j].EType == kPipe && q > kRunTolerance && q < net->Equip[j].D5);
     }
     if (lowFlow) {
       ++lowFlows;
+      continue;
+    }
+    // Beyond any design velocity a pipe's friction drop is large enough that
+    // the two friction laws' few parts in 1E5 pass .01 psi: such a network
+    // is left out too.
+    bool fast = false;
+    for (int j = 1; j <= net->Comp.NumFlowItems; ++j) {
+      if (net->Equip[j].EType == kPipe) fast = fast || std::fabs(PipeFiguresOf(*net, j).velocityFtS) > kFastestFtS;
+    }
+    if (fast) {
+      ++fastFlows;
       continue;
     }
     std::ofstream(inp, std::ios::binary) << InpWithFullReport(*net);
@@ -222,7 +236,8 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
     ++compared;
   }
   // The set holds every state it is for.
-  std::cout << compared << " compared, " << lowFlows << " left out for a flow in a pipe's low-flow range, " << cutOff
+  std::cout << compared << " compared, " << lowFlows << " left out for a flow in a pipe's low-flow range, " << fastFlows
+            << " for a velocity above " << kFastestFtS << " ft/s, " << cutOff
             << " for a node cut off\n";
   EXPECT_GT(compared, 100);
   EXPECT_GT(closedChecks, 20);
