@@ -152,5 +152,85 @@ TEST(NetworkJsonTest, MalformedPositionsAreRefusedByPathAndLeaveTheNetwork) {
   }
 }
 
+// A pipe's minor_loss_k, fittings and check_valve, and a valve's
+// check_valve, round trip; each is written only where it is given.
+TEST(NetworkJsonTest, MinorLossesAndCheckValvesRoundTrip) {
+  Network net = PipeWith({0.0000375, 0.0000375});
+  net.Equip[1].MinorLossK = 1.25;
+  net.Equip[1].Fittings[0] = 4;
+  net.Equip[1].Fittings[12] = 1;
+  net.Equip[1].CheckValve = true;
+  net.Equip[2].EType = kValve;
+  net.Equip[2].D1 = 30;
+  net.Equip[2].CheckValve = true;
+  const std::string text = NetworkJson(net);
+  const auto doc = nlohmann::ordered_json::parse(text);
+  EXPECT_EQ(doc["equipment"][0]["fittings"], nlohmann::ordered_json::parse(R"({"elbow_90": 4, "exit": 1})"));
+  EXPECT_EQ(doc["equipment"][0]["minor_loss_k"], 1.25);
+  EXPECT_FALSE(doc["equipment"][1].contains("fittings"));
+  Network back;
+  ReadNetworkJson(text, back);
+  EXPECT_EQ(back.Equip[1], net.Equip[1]);
+  EXPECT_EQ(back.Equip[2], net.Equip[2]);
+  EXPECT_FALSE(PipeWith({0.0000375}).Equip[1].CheckValve);
+  EXPECT_FALSE(nlohmann::ordered_json::parse(NetworkJson(PipeWith({0.0000375})))["equipment"][0].contains("check_valve"));
+}
+
+TEST(NetworkJsonTest, BadMinorLossesAndCheckValvesAreRefusedByPath) {
+  struct Case {
+    int item;  // 0: a pipe, 1: a valve
+    const char* key;
+    nlohmann::ordered_json value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {0, "minor_loss_k", -1, "equipment[0].minor_loss_k: negative"},
+      {0, "minor_loss_k", "2", "equipment[0].minor_loss_k: not a number"},
+      {0, "fittings", 3, "equipment[0].fittings: not an object"},
+      {0, "fittings", {{"elbow_99", 1}}, "equipment[0].fittings.elbow_99: not a field of the fittings; did you mean elbow_90?"},
+      {0, "fittings", {{"elbow_90", 1.5}}, "equipment[0].fittings.elbow_90: not a whole number from 0 to 100000"},
+      {0, "fittings", {{"exit", -1}}, "equipment[0].fittings.exit: not a whole number from 0 to 100000"},
+      {0, "check_valve", 1, "equipment[0].check_valve: not true or false"},
+      {1, "fittings", {{"exit", 1}}, "equipment[1].fittings: not a field of a valve"},
+  };
+  for (const Case& c : cases) {
+    Network net = PipeWith({0.0000375, 0.0000375});
+    net.Equip[2].EType = kValve;
+    net.Equip[2].D1 = 30;
+    auto doc = nlohmann::ordered_json::parse(NetworkJson(net));
+    doc["equipment"][c.item][c.key] = c.value;
+    Network into = PipeWith({0.0000375});
+    try {
+      ReadNetworkJson(doc.dump(), into);
+      ADD_FAILURE() << c.message << ": read";
+    } catch (const NetworkJsonError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(into.NumEquip, 1) << c.message;
+  }
+}
+
+// The data file holds neither: the writer refuses each by the item.
+TEST(NetworkJsonTest, DataFileRefusesMinorLossesAndCheckValvesByItem) {
+  struct Case {
+    void (*set)(EquipRecord&);
+    const char* what;
+  };
+  const Case cases[] = {
+      {[](EquipRecord& e) { e.MinorLossK = 0.5; }, "has minor losses"},
+      {[](EquipRecord& e) { e.Fittings[3] = 2; }, "has minor losses"},
+      {[](EquipRecord& e) { e.CheckValve = true; }, "has a check valve"},
+  };
+  for (const Case& c : cases) {
+    Network net = PipeWith({0.0000375, 0.0000375});
+    ASSERT_FALSE(WhatDataFileCannotHold(net));
+    c.set(net.Equip[2]);
+    const auto misfit = WhatDataFileCannotHold(net);
+    ASSERT_TRUE(misfit) << c.what;
+    EXPECT_EQ(misfit->record, 2);
+    EXPECT_EQ(misfit->what, c.what);
+  }
+}
+
 }  // namespace
 }  // namespace kalvo::cli
