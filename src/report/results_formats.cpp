@@ -397,11 +397,39 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
                      {"Power", LabelOf(Quantity::kPower, s)},
                      {"Flow", "of rated"}},
                     {}};
+  // The pipes with fittings or minor_loss_k: their K and their minor loss
+  // beside their friction loss; the check valves: their status and the
+  // pressure difference a closed one holds back.
+  FigureTable minor{"MINOR LOSS FIGURES",
+                    {{"EName", ""},
+                     {"K", "sum"},
+                     {"Minor loss", LabelOf(Quantity::kPressureDiff, s)},
+                     {"Minor loss", LabelOf(Quantity::kHead, s)},
+                     {"Friction", LabelOf(Quantity::kPressureDiff, s)}},
+                    {}};
+  FigureTable checks{"CHECK VALVES",
+                     {{"EName", ""}, {"Status", ""}, {"Held back", LabelOf(Quantity::kPressureDiff, s)}},
+                     {}};
   for (int j = 1; j <= EquipCount(net); ++j) {
     const std::string& name = net.Equip[j].EName;
+    if (net.Equip[j].CheckValve && HasLaw(net.Equip[j].EType)) {
+      const bool shut = net.Item[j].Shut;
+      const double held = ValidNode(net, net.Comp.UpNodeNo[j]) && ValidNode(net, net.Comp.DnNodeNo[j])
+                              ? net.Sol.NodePress[net.Comp.DnNodeNo[j]] - net.Sol.NodePress[net.Comp.UpNodeNo[j]]
+                              : 0;
+      checks.rows.push_back({name, StatusWord(ClosedInSolution(net, j) ? ItemStatus::kClosed : ItemStatus::kOpen),
+                             shut ? FigureText(units::Convert(held, Quantity::kPressureDiff, s)) : ""});
+    }
     switch (net.Equip[j].EType) {
       case kPipe: {
         const PipeFigures f = PipeFiguresOf(net, j);
+        if (HasMinorLoss(net.Equip[j])) {
+          minor.rows.push_back({name, FigureText(MinorLossK(net.Equip[j], net.Equip[j].D1)),
+                                FigureText(units::Convert(f.minorLossPsi, Quantity::kPressureDiff, s)),
+                                FigureText(units::Convert(f.minorLossFt, Quantity::kHead, s)),
+                                FigureText(units::Convert(f.headLossPsiPer100Ft * net.Equip[j].D2 / 100,
+                                                          Quantity::kPressureDiff, s))});
+        }
         pipes.rows.push_back({name, FigureText(units::Convert(f.velocityFtS, Quantity::kVelocity, s)),
                               FigureText(f.reynoldsNumber), FigureText(f.frictionFactor),
                               FigureText(units::Convert(f.headLossFtPer100Ft, Quantity::kHeadPer100, s)),
@@ -436,6 +464,9 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
                           FigureText(units::Convert(f.pressurePsia, Quantity::kAbsPressure, s))});
   }
   for (const FigureTable* t : {&pipes, &valves, &pumps, &nodes}) AppendFigureTable(out, *t);
+  for (const FigureTable* t : {&minor, &checks}) {
+    if (!t->rows.empty()) AppendFigureTable(out, *t);
+  }
 }
 
 std::string CsvField(std::string_view s) {
