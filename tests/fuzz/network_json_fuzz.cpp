@@ -32,6 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::fprintf(stderr, "a status read reads back as another\n");
       std::abort();
     }
+    const kalvo::EquipRecord &a = net->Equip[j], &b = again->Equip[j];
+    if (a.MinorLossK != b.MinorLossK || a.Fittings != b.Fittings || a.CheckValve != b.CheckValve) {
+      std::fprintf(stderr, "minor losses or a check valve read back as others\n");
+      std::abort();
+    }
   }
   if (kalvo::FormatDataFile(*net) != kalvo::FormatDataFile(*again)) {
     std::fprintf(stderr, "a network read reads back to other records\n");
