@@ -1,5 +1,7 @@
 #include "core/equipment_types.h"
 
+#include "core/flow_formulas.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,11 +12,21 @@ namespace kalvo {
 
 namespace {
 
-// The kinds, and each by its code (0..255, the codes a kind may have).
+// A throttle control valve: Q^2 = Conduct dP with dP the drop of k velocity
+// heads in its bore; it starts at a pipe's start flow of its size.
+double TcvConduct(const EquipRecord& e, const LiquidRecord& liquid) {
+  return 1 / law::MinorLossCoefficient(e.D2, e.D1, liquid.Density);
+}
+double TcvStartFlow(const EquipRecord& e) { return law::PipeStartFlow(e.D1); }
+constexpr FixedConductLaw kTcvLaw{TcvConduct, TcvStartFlow};
+
+// The kinds (the data file's, then the JSON network's own), and each by its
+// code (0..255, the codes a kind may have).
 struct Registry {
   std::deque<EquipType> kinds{kEquipTypes.begin(), kEquipTypes.end()};
   std::array<const EquipType*, 256> byCode{};
   Registry() {
+    kinds.insert(kinds.end(), JsonOnlyKinds().begin(), JsonOnlyKinds().end());
     for (const EquipType& t : kinds) byCode[static_cast<std::size_t>(t.code)] = &t;
   }
 };
@@ -27,6 +39,27 @@ Registry& TheRegistry() {
 std::deque<EquipType>& Kinds() { return TheRegistry().kinds; }
 
 }  // namespace
+
+const std::array<EquipType, 1>& JsonOnlyKinds() {
+  static const std::array<EquipType, 1> kinds = [] {
+    using units::Quantity;
+    EquipType tcv{kTcv, "tcv", "TCV", "Throttle Control Valve",
+                  {{{"DIAMETER", "Diameter [in]", Quantity::kDiameter, "diameter", true, FieldLimit::kPositive},
+                    {"LOSS COEFFICIENT", "Loss coefficient k", Quantity::kNone, "k", true, FieldLimit::kPositive},
+                    {},
+                    {},
+                    {}}},
+                  EquipLaw::kFixedConduct};
+    tcv.inDataFile = false;
+    tcv.symbol = DrawSymbol::kValve;
+    tcv.group = 4;
+    tcv.listingTitle = " [ THROTTLE CONTROL VALVE RESULTS ] ";
+    tcv.fixedConduct = &kTcvLaw;
+    tcv.inpThrottle = true;
+    return std::array<EquipType, 1>{tcv};
+  }();
+  return kinds;
+}
 
 const std::deque<EquipType>& EquipKinds() { return Kinds(); }
 

@@ -94,6 +94,10 @@ struct EquipType {
   std::string_view listingTitle{};
   // kFixedConduct: the law.
   const FixedConductLaw* fixedConduct = nullptr;
+  // A kFixedConduct kind the INP export writes as an EPANET throttle control
+  // valve of its D1 diameter (in) whose loss coefficient gives its Conduct;
+  // another such kind has no EPANET link.
+  bool inpThrottle = false;
 };
 
 namespace equipment_types_detail {
@@ -133,6 +137,13 @@ inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
        EquipLaw::kNone, true, false, DrawSymbol::kNone, &Network::NumInOut, "inlet_outlets"},
   }};
 }();
+
+// The kinds only a JSON network holds, after the data file's, in code order.
+// A throttle control valve: a loss coefficient k on the velocity head of its
+// bore, a fixed Conduct; its code is clear of the data file's and of any
+// kind added after it.
+inline constexpr Int16 kTcv = 10;
+const std::array<EquipType, 1>& JsonOnlyKinds();
 
 // The keys a JSON network used to give fields whose key has changed, still
 // read: a pump's curve, once named as absolute pressures, is a rise.

@@ -200,7 +200,15 @@ void CheckData(const Network& net) {
         break;
       default:
         // A kind of the table that has no row here.
-        if (const EquipType* t = FindEquipType(net.Equip[j].EType)) Refuse(KindWithArticle(t->code) + " has no EPANET link" + at);
+        if (const EquipType* t = FindEquipType(net.Equip[j].EType)) {
+          if (t->inpThrottle) {
+            for (double x : {net.Equip[j].D1, net.Equip[j].D2}) {
+              if (!(x > 0) || !Finite(x)) Refuse(KindWithArticle(t->code) + "'s diameter or k is not above 0" + at);
+            }
+            break;
+          }
+          Refuse(KindWithArticle(t->code) + " has no EPANET link" + at);
+        }
         Refuse("equipment without a type" + at);
     }
   }
@@ -411,6 +419,19 @@ void ValveRow(const InpText& t, int j) {
              Num(Checked(k, "valve loss coefficient", Escaped(t.net.Equip[j].EName))), "0"});
 }
 
+// A kind the export writes as a throttle control valve: a TCV of its own
+// diameter whose loss coefficient gives its fixed Conduct (gpm^2/psi):
+// EPANET's loss is kTcvConstant K / d_ft^4 ft per cfs^2.
+void ThrottleRow(const InpText& t, int j) {
+  const EquipRecord& e = t.net.Equip[j];
+  const EquipType* kind = FindEquipType(e.EType);
+  const double conduct = kind->fixedConduct->conduct(e, t.net.Liquid);
+  const double dFt = e.D1 / units::kInchesPerFoot;
+  const double k = law::FtPerPsi(t.net.Liquid.Density) * kGpmPerCfs * kGpmPerCfs / conduct * dFt * dFt * dFt * dFt / kTcvConstant;
+  const auto [up, dn] = t.EndIds(j);
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(e.D1), "TCV", Num(Checked(k, "valve loss coefficient", Escaped(e.EName))), "0"});
+}
+
 struct InpLinkSection {
   EquipLaw law;
   const char* heading;
@@ -488,6 +509,8 @@ void WriteLinks(const InpText& t) {
     t.o += section.heading;
     for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
       if (Follows(net, j, section.law)) section.row(t, j);
+      // The throttles after the valves, in the valves' section.
+      if (section.law == EquipLaw::kValve && Follows(net, j, EquipLaw::kFixedConduct)) ThrottleRow(t, j);
       if (section.law == EquipLaw::kPipe && Follows(net, j, EquipLaw::kValve) && net.Equip[j].CheckValve) {
         CheckValveValveRow(t, j);
       }

@@ -299,7 +299,9 @@ Int16 ReadType(const Json& v, const std::string& at) {
   for (const EquipType& t : EquipKinds()) {
     if (word == t.word) return t.code;
   }
-  throw NetworkJsonError(at + ".type: not pipe, valve, pump, inlet/outlet or none");
+  std::string words;
+  for (const EquipType& t : EquipKinds()) words += std::string(t.word) + ", ";
+  throw NetworkJsonError(at + ".type: not " + words.substr(0, words.size() - 2) + " or none");
 }
 
 // The keys an item of a type may carry, D1..D5 by their names first.

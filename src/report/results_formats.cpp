@@ -85,6 +85,14 @@ constexpr Column kVelocity{"velocity", Quantity::kVelocity}, kReynolds{"reynolds
     kRatedFraction{"fraction_of_rated_flow", Quantity::kNone}, kMinorLossPsi{"minor_loss", Quantity::kPressureDiff},
     kMinorLossFt{"minor_loss", Quantity::kHead};
 
+// The first of columns with column's meaning and unit, or column itself.
+const Column* SharedColumn(const Column* column, const std::vector<const Column*>& columns) {
+  for (const Column* c : columns) {
+    if (c->meaning == column->meaning && c->quantity == column->quantity) return c;
+  }
+  return column;
+}
+
 // The CSV's equipment columns after the common ones: the data fields by
 // type in table order, then the design figures.
 // Made again only when a kind has been added since.
@@ -96,7 +104,9 @@ const std::vector<const Column*>& EquipmentColumns() {
   c.clear();
   for (const EquipType& t : EquipKinds()) {
     for (std::size_t d = 0; d < 5; ++d) {
-      if (t.fields[d].shown) c.push_back(&FieldColumns(t)[d]);
+      // A field of the same meaning and unit as an earlier kind's (a
+      // throttle's diameter_in, a pipe's) shares its column.
+      if (t.fields[d].shown && SharedColumn(&FieldColumns(t)[d], c) == &FieldColumns(t)[d]) c.push_back(&FieldColumns(t)[d]);
       if (IsPipeRoughness(t, d)) c.insert(c.end(), {&kRoughnessFt, &kRoughness});
     }
   }
@@ -127,7 +137,7 @@ std::vector<Field> DataFields(const Network& net, int j) {
   const double values[] = {e.D1, e.D2, e.D3, e.D4, e.D5};
   std::vector<Field> fields;
   for (std::size_t d = 0; d < 5; ++d) {
-    if (type->fields[d].shown) fields.push_back({&FieldColumns(*type)[d], values[d]});
+    if (type->fields[d].shown) fields.push_back({SharedColumn(&FieldColumns(*type)[d], EquipmentColumns()), values[d]});
     if (IsPipeRoughness(*type, d)) {
       fields.insert(fields.end(), {{&kRoughnessFt, e.D3 * e.D1}, {&kRoughness, law::kRoughnessInPerFt * e.D3}});
     }

@@ -2,7 +2,7 @@
 // solves the INP export of generated networks with every piece of equipment
 // beyond the data file's: pipes with fittings and minor_loss_k, check valves
 // in pipes and in valves (open forward, closed against reverse flow), closed
-// items. Its junction pressures and link flows agree with KALVO's within
+// items, throttle control valves. Its junction pressures and link flows agree with KALVO's within
 // .01 psi and .05 gpm + 1E-4 |Q|. Skipped when the runner was not built.
 #include <gtest/gtest.h>
 
@@ -116,6 +116,8 @@ std::unique_ptr<Network> GridWithEquipment(int seed) {
     bool check, closed;
     double k;
     int fitting[3];
+    bool tcv = false;
+    double tcvDiameter = 0;
   };
   std::vector<Extra> extras;
   int e = 0;
@@ -126,6 +128,11 @@ std::unique_ptr<Network> GridWithEquipment(int seed) {
     Extra x{name, dice.Chance(0.25), dice.Chance(0.04), 0, {0, 0, 0}};
     if (dice.Chance(0.2)) {
       b.Valve(name, up, dn, dice.Uniform(20, 300));
+    } else if (dice.Chance(0.1)) {
+      x.tcv = true;
+      x.tcvDiameter = std::array{3.0, 4.0, 6.0}[static_cast<std::size_t>(dice.Below(3))];
+      x.k = dice.Uniform(0.5, 40);
+      b.Valve(name, up, dn, 1);  // made a throttle below
     } else {
       const double d = std::array{2.067, 3.068, 4.026, 6.065, 7.981}[static_cast<std::size_t>(dice.Below(5))];
       b.Pipe(name, up, dn, d, dice.Uniform(50, 1500), dice.Uniform(0, 0.0005) / d);
@@ -145,6 +152,15 @@ std::unique_ptr<Network> GridWithEquipment(int seed) {
   auto net = b.Uncompiled();
   for (const Extra& x : extras) {
     EquipRecord& r = net->Equip[testing::Equip(*net, x.name)];
+    if (x.tcv) {
+      // A throttle control valve, open or closed; no check valve.
+      --net->NumValves;
+      r.EType = kTcv;
+      r.D1 = x.tcvDiameter;
+      r.D2 = x.k;
+      if (x.closed) r.Status = ItemStatus::kClosed;
+      continue;
+    }
     r.CheckValve = x.check;
     if (x.closed && r.EType == kPipe) r.Status = ItemStatus::kClosed;
     if (r.EType != kPipe) continue;
@@ -163,7 +179,7 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
   if (runner == nullptr || !fs::exists(runner)) GTEST_SKIP() << "EPANET 2.3.5 was not built (no source archive)";
   const fs::path dir = fs::path(KALVO_BINARY_DIR) / "exchange" / "equipment";
   fs::create_directories(dir);
-  int compared = 0, lowFlows = 0, fastFlows = 0, cutOff = 0, closedChecks = 0, openChecks = 0, minorLosses = 0, closedItems = 0;
+  int compared = 0, throttles = 0, lowFlows = 0, fastFlows = 0, cutOff = 0, closedChecks = 0, openChecks = 0, minorLosses = 0, closedItems = 0;
   for (int k = 0; k < 200; ++k) {
     auto net = GridWithEquipment(k);
     testing::SilentReporter out;
@@ -232,6 +248,7 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
       if (r.CheckValve) ++(net->Item[j].Shut ? closedChecks : openChecks);
       minorLosses += HasMinorLoss(r);
       closedItems += r.Status == ItemStatus::kClosed;
+      throttles += r.EType == kTcv;
     }
     ++compared;
   }
@@ -244,6 +261,7 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
   EXPECT_GT(openChecks, 20);
   EXPECT_GT(minorLosses, 100);
   EXPECT_GT(closedItems, 5);
+  EXPECT_GT(throttles, 20);
 }
 
 }  // namespace
