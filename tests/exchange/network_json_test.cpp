@@ -12,6 +12,7 @@
 
 #include "exchange/network_json.h"
 #include "core/datafile.h"
+#include "core/equipment_types.h"
 #include "core/network.h"
 #include "core/records.h"
 
@@ -221,6 +222,16 @@ TEST(NetworkJsonTest, DataFileRefusesMinorLossesAndCheckValvesByItem) {
       {[](EquipRecord& e) { e.Fittings[3] = 2; }, "has minor losses"},
       {[](EquipRecord& e) { e.CheckValve = true; }, "has a check valve"},
   };
+  // A throttle control valve is a kind a data file does not hold.
+  Network tcv = PipeWith({0.0000375, 0.0000375});
+  tcv.Equip[1].EType = kTcv;
+  tcv.Equip[1].D2 = 12;
+  Network read;
+  ReadNetworkJson(NetworkJson(tcv), read);
+  EXPECT_EQ(read.Equip[1], tcv.Equip[1]);
+  const auto misfit = WhatDataFileCannotHold(read);
+  ASSERT_TRUE(misfit);
+  EXPECT_EQ(misfit->what, "is a tcv");
   for (const Case& c : cases) {
     Network net = PipeWith({0.0000375, 0.0000375});
     ASSERT_FALSE(WhatDataFileCannotHold(net));
