@@ -89,11 +89,16 @@ double RoundSignificant(double x, int digits) {
 
 double WithoutRoundOff(double x) { return RoundSignificant(x, 15); }
 
-std::string ShortestNumber(double x) {
-  if (!std::isfinite(x)) return {};
+void AppendShortestNumber(std::string& out, double x) {
+  if (!std::isfinite(x)) return;
   char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, res.ptr);
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+}
+
+std::string ShortestNumber(double x) {
+  std::string text;
+  AppendShortestNumber(text, x);
+  return text;
 }
 
 std::string NumText(double x) {

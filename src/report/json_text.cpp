@@ -1,0 +1,151 @@
+#include "report/json_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace kalvo {
+
+namespace {
+
+// Fixed notation for a decimal point from 10^-4 up to 10^15 (the digits of
+// the largest exact integers), as "%g" with a precision of 15 lays it out.
+constexpr int kMinPoint = -4;
+constexpr int kMaxPoint = 15;
+
+// The length of the UTF-8 sequence that starts text[i], or 0 when it is
+// not one (a stray continuation byte, an overlong form, a surrogate, a code
+// beyond U+10FFFF, or a sequence cut short).
+std::size_t Utf8Length(std::string_view text, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = at(i);
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xbf;  // the bounds of the second byte
+  if (c < 0x80) return 1;
+  if (c >= 0xc2 && c <= 0xdf) n = 2;
+  else if (c >= 0xe0 && c <= 0xef) {
+    n = 3;
+    if (c == 0xe0) lo = 0xa0;
+    if (c == 0xed) hi = 0x9f;
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    n = 4;
+    if (c == 0xf0) lo = 0x90;
+    if (c == 0xf4) hi = 0x8f;
+  } else {
+    return 0;
+  }
+  if (i + n > text.size() || at(i + 1) < lo || at(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k) {
+    if (at(i + k) < 0x80 || at(i + k) > 0xbf) return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+void AppendJsonNumber(std::string& out, double x) {
+  if (!std::isfinite(x)) {
+    out += "null";
+    return;
+  }
+  // The shortest digits in scientific form: "-d.ddde+XX".
+  char sci[32];
+  const char* end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
+  const char* p = sci;
+  char buf[40];
+  char* o = buf;
+  if (*p == '-') *o++ = *p++;
+  char digits[20];
+  int k = 0;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p != '.') digits[k++] = *p;
+  }
+  int e10 = 0;
+  std::from_chars(p + (p[1] == '+' ? 2 : 1), end, e10);
+  const int n = e10 + 1;  // the place of the decimal point after the first digit
+  if (k <= n && n <= kMaxPoint) {
+    // digits[000].0
+    std::memcpy(o, digits, static_cast<std::size_t>(k));
+    o += k;
+    std::memset(o, '0', static_cast<std::size_t>(n - k));
+    o += n - k;
+    *o++ = '.';
+    *o++ = '0';
+  } else if (0 < n && n <= kMaxPoint) {
+    // dig.its
+    std::memcpy(o, digits, static_cast<std::size_t>(n));
+    o += n;
+    *o++ = '.';
+    std::memcpy(o, digits + n, static_cast<std::size_t>(k - n));
+    o += k - n;
+  } else if (kMinPoint < n && n <= 0) {
+    // 0.[000]digits
+    *o++ = '0';
+    *o++ = '.';
+    std::memset(o, '0', static_cast<std::size_t>(-n));
+    o += -n;
+    std::memcpy(o, digits, static_cast<std::size_t>(k));
+    o += k;
+  } else {
+    // d[.igits]e+XX, the exponent of at least two digits
+    *o++ = digits[0];
+    if (k > 1) {
+      *o++ = '.';
+      std::memcpy(o, digits + 1, static_cast<std::size_t>(k - 1));
+      o += k - 1;
+    }
+    int e = n - 1;
+    *o++ = 'e';
+    *o++ = e < 0 ? '-' : '+';
+    if (e < 0) e = -e;
+    if (e < 10) *o++ = '0';
+    o = std::to_chars(o, buf + sizeof buf, e).ptr;
+  }
+  out.append(buf, o);
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain = 0;  // the start of the bytes not yet copied
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
+    const std::size_t length = c < 0x80 ? 1 : Utf8Length(text, i);
+    if (length > 1) {
+      i += length;
+      continue;
+    }
+    out.append(text.data() + plain, i - plain);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
+          out.append(escape, sizeof escape);
+        } else {
+          out += "\xef\xbf\xbd";
+        }
+    }
+    plain = ++i;
+  }
+  out.append(text.data() + plain, text.size() - plain);
+  out += '"';
+}
+
+void JsonWriter::Integer(std::string_view key, long long n) {
+  Key(key);
+  char buf[24];
+  out_.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
+}
+
+}  // namespace kalvo
