@@ -48,6 +48,14 @@ void AppendJsonNumber(std::string& out, double x) {
     out += "null";
     return;
   }
+  // A whole number below 10^15 is its own shortest digits (every whole
+  // number up to 2^53 is a double, one apart at most), then ".0".
+  if (std::fabs(x) < 1e15 && x == std::trunc(x) && !(x == 0 && std::signbit(x))) {
+    char whole[24];
+    out.append(whole, std::to_chars(whole, whole + sizeof whole, static_cast<long long>(x)).ptr);
+    out += ".0";
+    return;
+  }
   // The shortest digits in scientific form: "-d.ddde+XX".
   char sci[32];
   const char* end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
@@ -140,6 +148,31 @@ void AppendJsonString(std::string& out, std::string_view text) {
   }
   out.append(text.data() + plain, text.size() - plain);
   out += '"';
+}
+
+void JsonWriter::Key(std::string_view key) {
+  // The comma, the line break, the indent and the quoted key in one append.
+  char buf[128];
+  const std::size_t indent = static_cast<std::size_t>(2 * depth_);
+  if (key.size() + indent + 6 > sizeof buf) {
+    Element();
+    out_ += '"';
+    out_ += key;
+    out_ += "\": ";
+    return;
+  }
+  char* o = buf;
+  if (!empty_[depth_]) *o++ = ',';
+  empty_[depth_] = false;
+  *o++ = '\n';
+  std::memset(o, ' ', indent);
+  o += indent;
+  *o++ = '"';
+  std::memcpy(o, key.data(), key.size());
+  o += key.size();
+  std::memcpy(o, "\": ", 3);
+  o += 3;
+  out_.append(buf, o);
 }
 
 void JsonWriter::Integer(std::string_view key, long long n) {

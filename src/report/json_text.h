@@ -52,12 +52,7 @@ class JsonWriter {
     Open('{');
   }
   // Starts a member of the object open now; its value follows.
-  void Key(std::string_view key) {
-    Element();
-    out_ += '"';
-    out_ += key;
-    out_ += "\": ";
-  }
+  void Key(std::string_view key);
   void Number(std::string_view key, double x) {
     Key(key);
     AppendJsonNumber(out_, x);
