@@ -1,5 +1,7 @@
 #include "solver/sparse_ldl.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 
 #include <Eigen/OrderingMethods>
@@ -42,8 +44,29 @@ long long FillOf(int n, const std::vector<int>& start, const std::vector<int>& a
   return count;
 }
 
+// METIS, loaded by the first order that tries it and kept for the life of
+// the process: most commands order no large mesh, and none should pay for
+// loading it at its start. Null members when it cannot be loaded.
+struct Metis {
+  decltype(&METIS_SetDefaultOptions) setDefaultOptions = nullptr;
+  decltype(&METIS_NodeND) nodeNd = nullptr;
+};
+
+const Metis& LoadedMetis() {
+  static const Metis metis = [] {
+    Metis m;
+    void* handle = ::dlopen(KALVO_METIS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return m;
+    m.setDefaultOptions = reinterpret_cast<decltype(m.setDefaultOptions)>(::dlsym(handle, "METIS_SetDefaultOptions"));
+    m.nodeNd = reinterpret_cast<decltype(m.nodeNd)>(::dlsym(handle, "METIS_NodeND"));
+    if (m.setDefaultOptions == nullptr || m.nodeNd == nullptr) m = {};
+    return m;
+  }();
+  return metis;
+}
+
 // METIS's nested dissection of the pattern, its seed fixed so that every run
-// gives the same order; false when it fails.
+// gives the same order; false when it fails or METIS cannot be loaded.
 bool NestedDissection(int n, const std::vector<int>& start, const std::vector<int>& adj, std::vector<int>& node,
                       std::vector<int>& pos) {
   std::vector<idx_t> xadj(U(n) + 1, 0), adjncy;
@@ -57,13 +80,15 @@ bool NestedDissection(int n, const std::vector<int>& start, const std::vector<in
     adjncy.erase(std::unique(adjncy.begin() + static_cast<std::ptrdiff_t>(first), adjncy.end()), adjncy.end());
     xadj[U(r) + 1] = static_cast<idx_t>(adjncy.size());
   }
+  const Metis& metis = LoadedMetis();
+  if (metis.nodeNd == nullptr) return false;
   idx_t options[METIS_NOPTIONS];
-  METIS_SetDefaultOptions(options);
+  metis.setDefaultOptions(options);
   options[METIS_OPTION_SEED] = 1;
   options[METIS_OPTION_NUMBERING] = 0;
   idx_t nv = n;
   std::vector<idx_t> perm(U(n)), iperm(U(n));
-  if (METIS_NodeND(&nv, xadj.data(), adjncy.data(), nullptr, options, perm.data(), iperm.data()) != METIS_OK) {
+  if (metis.nodeNd(&nv, xadj.data(), adjncy.data(), nullptr, options, perm.data(), iperm.data()) != METIS_OK) {
     return false;
   }
   node.assign(perm.begin(), perm.end());
