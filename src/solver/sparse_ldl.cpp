@@ -22,7 +22,7 @@ constexpr int kNestedDissectionRows = 20000;
 constexpr long long kNestedDissectionFill = 2;
 // From this many rows the factor is computed by supernodes where its
 // columns are long enough for dense blocks to pay (see DenseEnough).
-constexpr int kSupernodalRows = 20000;
+constexpr int kSupernodalRows = 5000;
 
 // The entries of L below the diagonal in the order node (position to row)
 // and pos (row to position): the column counts by the elimination tree.
