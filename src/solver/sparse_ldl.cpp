@@ -13,35 +13,58 @@ namespace kalvo {
 namespace {
 std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
-// From this many rows a nested dissection order is tried beside the
-// approximate minimum degree one, and kept when its factor is smaller. It is
-// tried only where minimum degree leaves a factor of more than twice the
-// matrix's own entries: on a tree or a network of few loops the elimination
-// makes next to no fill, and the dissection would cost more than the solve.
+// From this many rows a nested dissection order may be tried beside the
+// approximate minimum degree one, and kept when its factor is less work.
 constexpr int kNestedDissectionRows = 20000;
-constexpr long long kNestedDissectionFill = 2;
 // From this many rows the factor is computed by supernodes where its
 // columns are long enough for dense blocks to pay (see DenseEnough).
 constexpr int kSupernodalRows = 5000;
 
-// The entries of L below the diagonal in the order node (position to row)
-// and pos (row to position): the column counts by the elimination tree.
-long long FillOf(int n, const std::vector<int>& start, const std::vector<int>& adj, const std::vector<int>& node,
-                 const std::vector<int>& pos) {
-  std::vector<int> parent(U(n), -1), flag(U(n), -1);
-  long long count = 0;
+// The size of the factor L of an order: its entries below the diagonal,
+// and the work of computing it (the sum over its columns of the square of
+// each column's entries: the multiply-adds of a left-looking factorization,
+// to a constant).
+struct FactorSize {
+  long long entries = 0;
+  double work = 0;
+};
+
+// The factor of the order node (position to row) and pos (row to position),
+// its columns counted along the elimination tree.
+FactorSize FactorOf(int n, const std::vector<int>& start, const std::vector<int>& adj, const std::vector<int>& node,
+                    const std::vector<int>& pos) {
+  std::vector<int> parent(U(n), -1), flag(U(n), -1), column(U(n), 0);
+  FactorSize size;
   for (int k = 0; k < n; ++k) {
     flag[U(k)] = k;
     const int r = node[U(k)];
     for (int x = start[U(r)]; x < start[U(r) + 1]; ++x) {
       for (int i = pos[U(adj[U(x)])]; i < k && flag[U(i)] != k; i = parent[U(i)]) {
         if (parent[U(i)] == -1) parent[U(i)] = k;
-        ++count;
+        ++column[U(i)];
         flag[U(i)] = k;
       }
     }
   }
-  return count;
+  for (const int c : column) {
+    size.entries += c;
+    size.work += static_cast<double>(c) * c;
+  }
+  return size;
+}
+
+// Whether nested dissection may save more time than it takes: the
+// factorizations of a run (about ten) with a mesh's dissection saving about
+// 0.4 of minimum degree's work (0.38 to 0.43 on grids of 40,000 to 250,000
+// nodes), against the dissection's own time, about as much as 27,000 units
+// of factor work per coupling (0.9 us a coupling, against 3E10 units a
+// second in the supernodal factor). A grid first gains from about 300,000
+// nodes; a tree or a network of few loops never does (its elimination makes
+// next to no fill). A rule on the pattern alone, so that every machine
+// takes the same order.
+bool DissectionMayPay(const FactorSize& minimumDegree, long long couplings) {
+  constexpr double kFactorizations = 10, kSavedShare = 0.4, kWorkPerCoupling = 27000;
+  return kFactorizations * kSavedShare * minimumDegree.work > kWorkPerCoupling * static_cast<double>(couplings);
 }
 
 // METIS, loaded by the first order that tries it and kept for the life of
@@ -139,11 +162,11 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
     // Each coupling is listed from both ends: adj.size() / 2 entries below
     // the diagonal (parallel items count more than once, which only raises
     // the bar).
-    const long long minimumDegreeFill = FillOf(n, start, adj, node_, pos_);
+    const FactorSize minimumDegree = FactorOf(n, start, adj, node_, pos_);
     const long long below = static_cast<long long>(adj.size()) / 2;
     std::vector<int> node, pos;
-    if (minimumDegreeFill > kNestedDissectionFill * below && NestedDissection(n, start, adj, node, pos) &&
-        FillOf(n, start, adj, node, pos) < minimumDegreeFill) {
+    if (DissectionMayPay(minimumDegree, below) && NestedDissection(n, start, adj, node, pos) &&
+        FactorOf(n, start, adj, node, pos).work < minimumDegree.work) {
       node_.swap(node);
       pos_.swap(pos);
     }
