@@ -53,20 +53,6 @@ FactorSize FactorOf(int n, const std::vector<int>& start, const std::vector<int>
   return size;
 }
 
-// Whether nested dissection may save more time than it takes: the
-// factorizations of a run (about ten) with a mesh's dissection saving about
-// 0.4 of minimum degree's work (0.38 to 0.43 on grids of 40,000 to 250,000
-// nodes), against the dissection's own time, about as much as 27,000 units
-// of factor work per coupling (0.9 us a coupling, against 3E10 units a
-// second in the supernodal factor). A grid first gains from about 300,000
-// nodes; a tree or a network of few loops never does (its elimination makes
-// next to no fill). A rule on the pattern alone, so that every machine
-// takes the same order.
-bool DissectionMayPay(const FactorSize& minimumDegree, long long couplings) {
-  constexpr double kFactorizations = 10, kSavedShare = 0.4, kWorkPerCoupling = 27000;
-  return kFactorizations * kSavedShare * minimumDegree.work > kWorkPerCoupling * static_cast<double>(couplings);
-}
-
 // METIS, loaded by the first order that tries it and kept for the life of
 // the process: most commands order no large mesh, and none should pay for
 // loading it at its start. Null members when it cannot be loaded.
@@ -120,7 +106,21 @@ bool NestedDissection(int n, const std::vector<int>& start, const std::vector<in
 }
 }  // namespace
 
-void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<int>& adj, LdlMethod method) {
+// The factorizations of a run (about ten) with a mesh's dissection saving about
+// 0.4 of minimum degree's work (0.38 to 0.43 on grids of 40,000 to 250,000
+// nodes), against the dissection's own time, about as much as 27,000 units
+// of factor work per coupling (0.9 us a coupling, against 3E10 units a
+// second in the supernodal factor). A grid first gains from about 300,000
+// nodes; a tree or a network of few loops never does (its elimination makes
+// next to no fill). A rule on the pattern alone, so that every machine
+// takes the same order.
+bool NestedDissectionMayPay(double minimumDegreeWork, long long couplings) {
+  constexpr double kFactorizations = 10, kSavedShare = 0.4, kWorkPerCoupling = 27000;
+  return kFactorizations * kSavedShare * minimumDegreeWork > kWorkPerCoupling * static_cast<double>(couplings);
+}
+
+void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<int>& adj, LdlMethod method,
+                        LdlOrder order) {
   n_ = n;
   // The order: approximate minimum degree on the pattern, given to the
   // ordering as compressed columns built straight from the adjacency (each
@@ -158,14 +158,15 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
     node_[U(k)] = r;
     pos_[U(r)] = k;
   }
-  if (n >= kNestedDissectionRows) {
+  if (n >= kNestedDissectionRows || order == LdlOrder::kTryDissection) {
     // Each coupling is listed from both ends: adj.size() / 2 entries below
     // the diagonal (parallel items count more than once, which only raises
     // the bar).
     const FactorSize minimumDegree = FactorOf(n, start, adj, node_, pos_);
     const long long below = static_cast<long long>(adj.size()) / 2;
     std::vector<int> node, pos;
-    if (DissectionMayPay(minimumDegree, below) && NestedDissection(n, start, adj, node, pos) &&
+    const bool tried = order == LdlOrder::kTryDissection || NestedDissectionMayPay(minimumDegree.work, below);
+    if (tried && NestedDissection(n, start, adj, node, pos) &&
         FactorOf(n, start, adj, node, pos).work < minimumDegree.work) {
       node_.swap(node);
       pos_.swap(pos);
