@@ -7,7 +7,8 @@ to /dev/null; EPANET (bench/epanet_run.c, built against a native library)
 runs N times on the INP file of the same name. Printed per network: the
 median wall time and the median processor time (user + system, from the
 child's own accounting, which leaves out this script's fork) of each, the
-largest peak resident memory, and EPANET's own clock of its analysis
+largest peak resident memory (one more run under /usr/bin/time), and
+EPANET's own clock of its analysis
 (EN_initH + EN_runH) and of its whole run.
 
   bench/processes.py --build old=/path/kalvo --build new=build/release/kalvo \\
@@ -54,16 +55,21 @@ def run_once(argv, core):
     return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, b"".join(chunks), status
 
 
-def measure(argv, runs, core, keep_output=False):
-    walls, cpus, peak, out = [], [], 0, b""
-    for i in range(runs):
-        wall, cpu, rss, output, _ = run_once(argv, core)
+def peak_kb(argv, core):
+    """The peak resident memory of one run, as /usr/bin/time measures it
+    (a fork of this script would count the script's own pages)."""
+    r = subprocess.run(["taskset", "-c", str(core), "/usr/bin/time", "-f", "%M"] + argv,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    return int(r.stderr.decode().strip().splitlines()[-1])
+
+
+def measure(argv, runs, core):
+    walls, cpus = [], []
+    for _ in range(runs):
+        wall, cpu, _, _, _ = run_once(argv, core)
         walls.append(wall)
         cpus.append(cpu)
-        peak = max(peak, rss)
-        if keep_output or i == 0:
-            out = output
-    return statistics.median(walls), statistics.median(cpus), peak, out
+    return statistics.median(walls), statistics.median(cpus), peak_kb(argv, core)
 
 
 def ms(seconds):
@@ -92,7 +98,7 @@ def main():
         for build, program in builds:
             cells, peak = [], 0
             for _, argv in commands:
-                wall, cpu, rss, _ = measure([program] + [x.format(net) for x in argv], a.runs, a.core)
+                wall, cpu, rss = measure([program] + [x.format(net) for x in argv], a.runs, a.core)
                 cells.append(f"{ms(wall)} ({ms(cpu)})")
                 peak = max(peak, rss)
             print(f"| {stem} | {build} | " + " | ".join(cells) + f" | {peak / 1024:.1f} |")
@@ -101,12 +107,12 @@ def main():
         if a.epanet_run and os.path.exists(inp) and stem not in a.no_epanet_for:
             runs = a.runs if os.path.getsize(inp) < 5e6 else 3
             analyses, totals = [], []
-            walls, cpus, peak = [], [], 0
+            walls, cpus = [], []
+            peak = peak_kb([a.epanet_run, inp], a.core)
             for _ in range(runs):
-                wall, cpu, rss, out, _ = run_once([a.epanet_run, inp], a.core)
+                wall, cpu, _, out, _ = run_once([a.epanet_run, inp], a.core)
                 walls.append(wall)
                 cpus.append(cpu)
-                peak = max(peak, rss)
                 m = re.search(rb"initH\+runH ([0-9.]+) s total ([0-9.]+) s iterations ([0-9]+)", out)
                 if m:
                     analyses.append(float(m.group(1)))
