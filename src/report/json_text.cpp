@@ -56,58 +56,55 @@ void AppendJsonNumber(std::string& out, double x) {
     out += ".0";
     return;
   }
-  // The shortest digits in scientific form: "-d.ddde+XX".
+  // The shortest digits in scientific form, "-d.ddde+XX", which is also
+  // the layout of a number outside the fixed range.
   char sci[32];
   const char* end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
-  const char* p = sci;
+  const char* first = sci + (sci[0] == '-' ? 1 : 0);  // the first digit
+  const char* e = first + 1;
+  while (*e != 'e') ++e;
+  const char* rest = first + 2;  // the digits after the first, up to e
+  const int k = e == first + 1 ? 1 : static_cast<int>(e - rest) + 1;
+  int e10 = 0;
+  for (const char* p = e + 2; p < end; ++p) e10 = 10 * e10 + (*p - '0');
+  if (e[1] == '-') e10 = -e10;
+  const int n = e10 + 1;  // the place of the decimal point after the first digit
+  if (n <= kMinPoint || n > kMaxPoint) {
+    out.append(sci, static_cast<std::size_t>(end - sci));
+    return;
+  }
   char buf[40];
   char* o = buf;
-  if (*p == '-') *o++ = *p++;
-  char digits[20];
-  int k = 0;
-  for (; p < end && *p != 'e'; ++p) {
-    if (*p != '.') digits[k++] = *p;
-  }
-  int e10 = 0;
-  std::from_chars(p + (p[1] == '+' ? 2 : 1), end, e10);
-  const int n = e10 + 1;  // the place of the decimal point after the first digit
-  if (k <= n && n <= kMaxPoint) {
-    // digits[000].0
-    std::memcpy(o, digits, static_cast<std::size_t>(k));
-    o += k;
-    std::memset(o, '0', static_cast<std::size_t>(n - k));
-    o += n - k;
-    *o++ = '.';
-    *o++ = '0';
-  } else if (0 < n && n <= kMaxPoint) {
-    // dig.its
-    std::memcpy(o, digits, static_cast<std::size_t>(n));
-    o += n;
-    *o++ = '.';
-    std::memcpy(o, digits + n, static_cast<std::size_t>(k - n));
-    o += k - n;
-  } else if (kMinPoint < n && n <= 0) {
+  if (first != sci) *o++ = '-';
+  if (n <= 0) {
     // 0.[000]digits
     *o++ = '0';
     *o++ = '.';
     std::memset(o, '0', static_cast<std::size_t>(-n));
     o += -n;
-    std::memcpy(o, digits, static_cast<std::size_t>(k));
-    o += k;
+    *o++ = *first;
   } else {
-    // d[.igits]e+XX, the exponent of at least two digits
-    *o++ = digits[0];
-    if (k > 1) {
-      *o++ = '.';
-      std::memcpy(o, digits + 1, static_cast<std::size_t>(k - 1));
-      o += k - 1;
-    }
-    int e = n - 1;
-    *o++ = 'e';
-    *o++ = e < 0 ? '-' : '+';
-    if (e < 0) e = -e;
-    if (e < 10) *o++ = '0';
-    o = std::to_chars(o, buf + sizeof buf, e).ptr;
+    *o++ = *first;
+  }
+  const int after = k - 1;  // digits in rest
+  if (n <= 0) {
+    std::memcpy(o, rest, static_cast<std::size_t>(after));
+    o += after;
+  } else if (k <= n) {
+    // digits[000].0
+    std::memcpy(o, rest, static_cast<std::size_t>(after));
+    o += after;
+    std::memset(o, '0', static_cast<std::size_t>(n - k));
+    o += n - k;
+    *o++ = '.';
+    *o++ = '0';
+  } else {
+    // dig.its
+    std::memcpy(o, rest, static_cast<std::size_t>(n - 1));
+    o += n - 1;
+    *o++ = '.';
+    std::memcpy(o, rest + (n - 1), static_cast<std::size_t>(k - n));
+    o += k - n;
   }
   out.append(buf, o);
 }
