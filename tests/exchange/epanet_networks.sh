@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Unpacks EPANET's source into the build tree, builds a counter over its
+# toolkit and writes what it counts in every INP file the source holds:
+#   tests/exchange/epanet_networks.sh BUILD_DIR
+# The source is KALVO_EPANET_TARBALL, else ../shared/reference/ beside the
+# repository (or beside its main checkout when this is a worktree). Exit
+# status 77 when it is not there: the tests that need it are skipped.
+set -euo pipefail
+here=$(cd "${0%/*}" && pwd)
+top=$(cd "$here/../.." && pwd)
+out=$1/exchange/epanet
+name=epanet-2.3.5-src.tar.gz
+tarball=${KALVO_EPANET_TARBALL:-}
+if [ -z "$tarball" ]; then
+  for dir in "$top/.." "$(cd "$top" && git rev-parse --path-format=absolute --git-common-dir 2>/dev/null)/../.."; do
+    if [ -f "$dir/shared/reference/$name" ]; then tarball=$dir/shared/reference/$name; break; fi
+  done
+fi
+if [ -z "$tarball" ] || [ ! -f "$tarball" ]; then
+  echo "skipped: EPANET's source ($name) is not in ../shared/reference/ and KALVO_EPANET_TARBALL is not set"
+  exit 77
+fi
+mkdir -p "$out"
+if [ ! -f "$out/src/epanet/src/epanet.c" ]; then
+  rm -rf "$out/src" && mkdir -p "$out/src"
+  tar xzf "$tarball" -C "$out/src"
+fi
+src=$out/src/epanet
+if [ ! -x "$out/epanet_counts" ]; then
+  cc -O1 -w -I"$src/include" -I"$src/src" "$here/epanet_counts.c" "$src"/src/*.c -o "$out/epanet_counts" -lm
+fi
+find "$src" -name '*.inp' | sort > "$out/networks.txt"
+xargs "$out/epanet_counts" < "$out/networks.txt" > "$out/counts.txt"
+echo "EPANET counts of $(wc -l < "$out/counts.txt") networks in $out/counts.txt"
