@@ -37,7 +37,10 @@ int FindMatch(std::string_view token, std::span<const std::string_view> words) {
 // an exponent; the whole token. Infinities, NaN and hexadecimal are not
 // numbers here.
 bool ToNumber(std::string_view s, double& out) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.starts_with('+')) {
+    s.remove_prefix(1);
+    if (s.starts_with('-')) return false;
+  }
   if (s.empty() || s[0] == '+') return false;
   const char* end = s.data() + s.size();
   auto [p, ec] = std::from_chars(s.data(), end, out, std::chars_format::general);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Unpacks EPANET's source into the build tree, builds a counter over its
-# toolkit and writes what it counts in every INP file the source holds:
+# toolkit and writes what it counts in every INP file the source holds
+# and in generated ones (bench/generate_inp.py):
 #   tests/exchange/epanet_networks.sh BUILD_DIR
 # The source is KALVO_EPANET_TARBALL, else ../shared/reference/ beside the
 # repository (or beside its main checkout when this is a worktree). Exit
@@ -29,6 +30,12 @@ src=$out/src/epanet
 if [ ! -x "$out/epanet_counts" ]; then
   cc -O1 -w -I"$src/include" -I"$src/src" "$here/epanet_counts.c" "$src"/src/*.c -o "$out/epanet_counts" -lm
 fi
-find "$src" -name '*.inp' | sort > "$out/networks.txt"
+# Generated networks with every section and option, one for each flow unit.
+mkdir -p "$out/generated"
+for units in CFS GPM MGD IMGD AFD LPS LPM MLD CMH CMD CMS; do
+  python3 "$top/bench/generate_inp.py" 100 --units $units --every-section > "$out/generated/every-$units.inp"
+done
+python3 "$top/bench/generate_inp.py" 2500 > "$out/generated/grid-2500.inp"
+{ find "$src" -name '*.inp' | sort; ls "$out"/generated/*.inp; } > "$out/networks.txt"
 xargs "$out/epanet_counts" < "$out/networks.txt" > "$out/counts.txt"
 echo "EPANET counts of $(wc -l < "$out/counts.txt") networks in $out/counts.txt"

@@ -49,9 +49,17 @@ TEST(InpEpanetNetworks, CountsAsEpanetsToolkit) {
     EXPECT_EQ(m.curves.size(), curves);
     EXPECT_EQ(m.controls.size(), controls);
     EXPECT_EQ(m.rules.size(), rules);
+    // The generated files name their flow unit: every-GPM.inp.
+    std::string stem = std::filesystem::path(path).stem().string();
+    if (stem.starts_with("every-")) {
+      EXPECT_EQ(kInpFlowUnitWords[static_cast<int>(m.options.flowUnits)], stem.substr(6));
+      EXPECT_EQ(m.options.demandModel, InpDemandModel::kPressureDriven);
+      EXPECT_EQ(m.valves.size(), 7u);
+      EXPECT_EQ(m.vertices.size(), 2u);
+    }
     ++files;
   }
-  EXPECT_GE(files, 6);
+  EXPECT_GE(files, 18);
 }
 
 }  // namespace
