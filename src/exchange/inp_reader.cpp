@@ -70,7 +70,6 @@ constexpr std::size_t kMaxLine = 1023;
 constexpr double kMinPressureGap = 0.1;  // PDA: required above minimum by at least this
 constexpr long kSecondsPerDay = 86400;
 
-const std::string_view kStatusWords[] = {"OPEN", "CLOSED"};
 const std::string_view kRuleWords[] = {"RULE", "IF", "AND", "OR", "THEN", "ELSE", "PRIO", "DISABLED"};
 enum RuleWord { kRule, kIf, kAnd, kOr, kThen, kElse, kPriority, kDisabled, kRuleError };
 const std::string_view kRuleVariables[] = {"DEMAND", "HEAD",      "GRADE",    "LEVEL",    "PRESSURE",
@@ -147,6 +146,7 @@ class Reader {
   InpModel Read() {
     std::size_t at = 0;
     if (text_.starts_with("\xEF\xBB\xBF")) at = 3;  // a UTF-8 byte-order mark
+    Reserve(at);
     std::int32_t number = 0;
     while (at < text_.size()) {
       std::size_t end = text_.find('\n', at);
@@ -170,6 +170,54 @@ class Reader {
   }
 
  private:
+  // Sizes the tables and name indexes from a count of the data lines of
+  // each section, so that no table grows (and moves its records) while the
+  // file is read: a fast sweep over the line starts, no parsing.
+  void Reserve(std::size_t at) {
+    std::size_t count[std::size(kInpSectionNames)] = {};
+    int section = -1;
+    while (at < text_.size()) {
+      std::size_t end = text_.find('\n', at);
+      if (end == std::string_view::npos) end = text_.size();
+      std::size_t i = at;
+      while (i < end && IsSeparator(text_[i])) ++i;
+      if (i < end && text_[i] == '[') {
+        section = FindMatch(text_.substr(i, end - i), kInpSectionNames);
+      } else if (i < end && text_[i] != ';' && section >= 0) {
+        ++count[section];
+      }
+      at = end + 1;
+    }
+    auto n = [&](InpSection s) { return count[static_cast<int>(s)]; };
+    std::size_t nodes = n(InpSection::kJunctions) + n(InpSection::kReservoirs) + n(InpSection::kTanks);
+    std::size_t links = n(InpSection::kPipes) + n(InpSection::kPumps) + n(InpSection::kValves);
+    m_.junctions.reserve(n(InpSection::kJunctions));
+    junctionDemand_.reserve(n(InpSection::kJunctions));
+    m_.reservoirs.reserve(n(InpSection::kReservoirs));
+    m_.tanks.reserve(n(InpSection::kTanks));
+    m_.pipes.reserve(n(InpSection::kPipes));
+    pipeEnds_.reserve(n(InpSection::kPipes));
+    m_.pumps.reserve(n(InpSection::kPumps));
+    pumpEnds_.reserve(n(InpSection::kPumps));
+    m_.valves.reserve(n(InpSection::kValves));
+    valveEnds_.reserve(n(InpSection::kValves));
+    m_.demands.reserve(n(InpSection::kJunctions) + n(InpSection::kDemands));
+    demandLines_.reserve(n(InpSection::kDemands));
+    m_.controls.reserve(n(InpSection::kControls));
+    controlLines_.reserve(n(InpSection::kControls));
+    statusLines_.reserve(n(InpSection::kStatus));
+    emitters_.reserve(n(InpSection::kEmitters));
+    coordinates_.reserve(n(InpSection::kCoordinates));
+    vertices_.reserve(n(InpSection::kVertices));
+    m_.vertices.reserve(n(InpSection::kVertices));
+    nodes_.reserve(nodes);
+    nodeLines_.reserve(nodes);
+    links_.reserve(links);
+    linkLines_.reserve(links);
+    nodeIndex_ = NameIndex(nodes);
+    linkIndex_ = NameIndex(links);
+  }
+
   [[noreturn]] void Fail(std::string_view id, std::string_view field, std::string problem) const {
     throw InpReadError(line_, inSection_ ? std::string(InpSectionName(section_)) : std::string(), std::string(id),
                        std::string(field), std::move(problem));
