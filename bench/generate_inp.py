@@ -16,6 +16,8 @@ import math
 import sys
 
 UNITS = ["CFS", "GPM", "MGD", "IMGD", "AFD", "LPS", "LPM", "MLD", "CMH", "CMD", "CMS"]
+# Each unit per cfs (EPANET's factors), to give every unit the same flows.
+PER_CFS = [1.0, 448.831, 0.64632, 0.5382, 1.9837, 28.317, 1699.0, 2.4466, 101.94, 2446.6, 0.028317]
 
 
 def main():
@@ -23,8 +25,11 @@ def main():
     ap.add_argument("n", type=int)
     ap.add_argument("--units", default="GPM", choices=UNITS)
     ap.add_argument("--every-section", action="store_true")
+    ap.add_argument("--darcy", action="store_true",
+                    help="Darcy-Weisbach pipes, a throttle valve and no pump: what KALVO's kinds hold")
     a = ap.parse_args()
     every = a.every_section
+    darcy = a.darcy and not every
     side = max(10 if every else 3, math.isqrt(a.n))
     w = sys.stdout.write
     si = UNITS.index(a.units) >= 5
@@ -37,7 +42,10 @@ def main():
     for r in range(side):
         for c in range(side):
             pat = "\tDay" if every and (r + c) % 3 == 0 else ""
-            w(f"{j(r, c)}\t{(r * 7 + c * 3) % 50 + 100}\t{(r + 2 * c) % 9 * 0.5}{pat}\n")
+            demand = (r + 2 * c) % 9 * 0.5
+            if darcy:  # 0 to 16 gpm in the file's unit
+                demand = (r + 2 * c) % 9 * 2 * PER_CFS[UNITS.index(a.units)] / 448.831
+            w(f"{j(r, c)}\t{(r * 7 + c * 3) % 50 + 100}\t{demand:.6g}{pat}\n")
     w("\n[RESERVOIRS]\nSRC\t250")
     w("\tHeadPat\n" if every else "\n")
     w("\n[TANKS]\n;ID Elev Init Min Max Diam MinVol VolCurve Overflow\n")
@@ -57,7 +65,7 @@ def main():
                 r2, c2 = r + dr, c + dc
                 if r2 >= side or c2 >= side:
                     continue
-                if (r, c, kind) in valve_edges:
+                if (r, c, kind) in valve_edges or (darcy and (r, c, kind) == (1, 1, "row")):
                     continue
                 pipe += 1
                 length = 300 + (r * 13 + c * 29 + pipe) % 700
@@ -71,17 +79,21 @@ def main():
                     extra = "\t0\tCV"
                 elif every and pipe % 17 == 0:
                     extra = "\t1.5"
-                w(f"P{pipe}\t{j(r, c)}\t{j(r2, c2)}\t{length}\t{diam}\t{100 + pipe % 40}{extra}\n")
+                rough = (0.15 + pipe % 5 * 0.1 if si else 0.5 + pipe % 5 * 0.3) if darcy else 100 + pipe % 40
+                w(f"P{pipe}\t{j(r, c)}\t{j(r2, c2)}\t{length}\t{diam}\t{rough:g}{extra}\n")
     w(f"PSRC\tSRC\t{j(0, 0)}\t100\t{24 * (25 if si else 1)}\t120\n")
     w(f"PT1\t{j(side - 1, side - 2)}\tT1\t200\t{12 * (25 if si else 1)}\t120\n")
     if every:
         w(f"PT2\t{j(side - 2, side - 1)}\tT2\t200\t{12 * (25 if si else 1)}\t120\tclosed\n")
         w(f"PSHORT\t{j(0, 1)}\t{j(1, 1)}\n")
     w("\n[PUMPS]\n;ID Node1 Node2 Parameters\n")
-    w(f"PU1\t{j(side - 1, side - 1)}\t{j(side - 2, side - 2)}\tHEAD Pump1\n")
+    if not darcy:
+        w(f"PU1\t{j(side - 1, side - 1)}\t{j(side - 2, side - 2)}\tHEAD Pump1\n")
     if every:
         w(f"PU2\t{j(side - 1, 0)}\t{j(side - 2, 0)}\tpower 50\tspeed 1.2\tpattern Day\n")
     w("\n[VALVES]\n;ID Node1 Node2 Diam Type Setting Minor\n")
+    if darcy:
+        w(f"VT\t{j(1, 1)}\t{j(1, 2)}\t{8 * (25 if si else 1)}\tTCV\t4\n")
     if every:
         types = ["PRV 50", "psv 40", "PBV 5", "FCV 300", "TCV 2.5", "GPV GPVcurve", "PCV 50 0 PCVcurve"]
         for k, (r, c, _) in enumerate(sorted(valve_edges)):
@@ -104,7 +116,8 @@ def main():
         w("GPVcurve\t0\t0\nGPVcurve\t100\t10\n")
         w("PCVcurve\t0\t0\nPCVcurve\t100\t1\n")
     w("\n[CONTROLS]\n")
-    w(f"LINK PU1 OPEN IF NODE T1 BELOW 5\nLINK PU1 CLOSED IF NODE T1 ABOVE 25\n")
+    if not darcy:
+        w("LINK PU1 OPEN IF NODE T1 BELOW 5\nLINK PU1 CLOSED IF NODE T1 ABOVE 25\n")
     if every:
         w("Link P5 closed at time 2.5 hours\nLINK P7 OPEN AT CLOCKTIME 6:30 AM\n")
         w(f"LINK VPRV 45 IF NODE {j(2, 2)} BELOW 20\nLINK PU2 1.1 AT TIME 0 DISABLED\n")
@@ -126,9 +139,13 @@ def main():
         w("Statistic\tNONE\n")
     else:
         w("Duration\t0\n")
+        if darcy:
+            w("Pattern Start\t1:00\n")
     w("\n[REPORT]\nStatus\tNo\nSummary\tNo\n")
     w("\n[OPTIONS]\n")
     w(f"Units\t{a.units.lower() if every else a.units}\n")
+    if darcy:
+        w("Headloss\tD-W\nSpecific Gravity\t0.95\nViscosity\t1.3\nDemand Multiplier\t1.5\n")
     if every:
         w("Headloss\tH-W\nSpecific Gravity\t1.02\nViscosity\t1.1\nTrials\t50\nAccuracy\t0.0001\n")
         w("CHECKFREQ\t2\nMAXCHECK\t10\nDAMPLIMIT\t0\nUnbalanced\tContinue 10\nPattern\tDay\n")

@@ -13,6 +13,8 @@
 #include "core/errors.h"
 #include "cli/command_options.h"
 #include "cli/stdin_input.h"
+#include "exchange/inp_network.h"
+#include "exchange/inp_reader.h"
 #include "host/data_load.h"
 #include "host/paths.h"
 #include "host/safe_write.h"
@@ -89,6 +91,24 @@ OpenedNetwork OpenNetwork(const std::string& given) {
 
 std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name) {
   auto net = std::make_unique<Network>();
+  if (LooksLikeInp(bytes)) {
+    // An EPANET input file: read, then held in the network as far as its
+    // kinds go; what is read otherwise than the file says is said.
+    try {
+      InpModel model = ReadInp(bytes);
+      InpToNetwork(model, *net, model.warnings);
+      for (const InpWarning& w : model.warnings) {
+        std::string where = w.line > 0 ? "line " + std::to_string(w.line) + ", " : std::string();
+        std::fprintf(stderr, "kalvo: %s: %s%s: %s\n", name.c_str(), where.c_str(),
+                     std::string(InpSectionName(w.section)).c_str(), w.text.c_str());
+      }
+    } catch (const InpReadError& e) {
+      throw CommandFailure{kExitUsage, name + ": " + e.what()};
+    } catch (const InpConvertError& e) {
+      throw CommandFailure{kExitUsage, name + ": " + e.what()};
+    }
+    return net;
+  }
   if (LooksLikeJson(bytes)) {
     // A network written by a script (or by export --to json).
     try {

@@ -11,6 +11,7 @@
 #include "core/flow_formulas.h"
 #include "core/numtext.h"
 #include "core/text.h"
+#include "exchange/inp_units.h"
 
 namespace kalvo {
 
@@ -73,18 +74,15 @@ namespace kalvo {
 
 namespace {
 
-constexpr double kGpmPerCfs = 448.831;
-constexpr double kEpanetWaterNu = 1.1E-5;  // ft^2/s
-constexpr double kTcvConstant = 0.02517;
+constexpr double kGpmPerCfs = kInpGpmPerCfs;
+constexpr double kEpanetWaterNu = kInpWaterViscosityFt2s;  // ft^2/s
+constexpr double kTcvConstant = kInpTcvConstant;
 constexpr double kValveDiameterIn = 12;
-constexpr double kLn10 = std::numbers::ln10;
-constexpr double kPi = std::numbers::pi;
 constexpr int kPumpSamples = 40;  // the coarsest sampling: intervals of 0.05 R up to 2 R
 constexpr int kMaxPumpSamples = 40 << 12;
 constexpr std::size_t kMaxId = 31;
 
-const double kLengthFactor = 144 * law::kPipeLossConstant * 4 / (kLn10 * kLn10) * kGpmPerCfs * kGpmPerCfs * 32.2 *
-                             kPi * kPi / 8 / std::pow(12.0, 5);
+const double kLengthFactor = kInpPipeLengthFactor;
 
 std::string Num(double x) { return ShortestNumber(x); }
 
@@ -302,7 +300,7 @@ InpExport ExportInp(const Network& net, bool solved, const InpMap* map) {
   const double rho = net.Liquid.Density;
   const double ftPerPsi = 144 / rho;
   const double sg = rho / (144 * kInpPsiPerFt);
-  const double nu = 48 * net.Liquid.Viscosity / (kGpmPerCfs * kPi * law::kReynoldsConstant * rho);
+  const double nu = InpViscosityFt2s(net.Liquid.Viscosity, rho);
   // EPANET reads a viscosity above 1E-3 as relative to water, below as ft^2/s.
   const double viscosity = nu / kEpanetWaterNu > 1E-3 ? nu / kEpanetWaterNu : nu;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Unpacks EPANET's source into the build tree, builds a counter over its
-# toolkit and writes what it counts in every INP file the source holds
-# and in generated ones (bench/generate_inp.py):
+# Unpacks EPANET's source into the build tree, builds a counter and a
+# solver over its toolkit, and writes what it counts in every INP file the
+# source holds and in generated ones (bench/generate_inp.py):
 #   tests/exchange/epanet_networks.sh BUILD_DIR
 # The source is KALVO_EPANET_TARBALL, else ../shared/reference/ beside the
 # repository (or beside its main checkout when this is a worktree). Exit
@@ -27,9 +27,11 @@ if [ ! -f "$out/src/epanet/src/epanet.c" ]; then
   tar xzf "$tarball" -C "$out/src"
 fi
 src=$out/src/epanet
-if [ ! -x "$out/epanet_counts" ]; then
-  cc -O1 -w -I"$src/include" -I"$src/src" "$here/epanet_counts.c" "$src"/src/*.c -o "$out/epanet_counts" -lm
-fi
+for tool in epanet_counts epanet_heads; do
+  if [ ! -x "$out/$tool" ] || [ "$here/$tool.c" -nt "$out/$tool" ]; then
+    cc -O1 -w -I"$src/include" -I"$src/src" "$here/$tool.c" "$src"/src/*.c -o "$out/$tool" -lm
+  fi
+done
 # Generated networks with every section and option, one for each flow unit.
 mkdir -p "$out/generated"
 for units in CFS GPM MGD IMGD AFD LPS LPM MLD CMH CMD CMS; do

@@ -1,0 +1,134 @@
+#include "exchange/inp_network.h"
+
+#include <cmath>
+#include <memory>
+#include <string_view>
+
+#include "core/name_index.h"
+#include "exchange/inp_units.h"
+#include "exchange/inp_writer.h"
+
+namespace kalvo {
+
+namespace {
+
+[[noreturn]] void Refuse(std::int32_t line, InpSection section, std::string_view id, std::string_view why) {
+  std::string s = line > 0 ? "line " + std::to_string(line) + ", " : std::string();
+  s += InpSectionName(section);
+  if (!id.empty()) s += " " + std::string(id);
+  s += ": ";
+  s += why;
+  throw InpConvertError(s);
+}
+
+}  // namespace
+
+void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warnings) {
+  const InpOptions& o = m.options;
+  const bool si = IsSiFlowUnits(o.flowUnits);
+  const double ft = si ? kInpFtPerM : 1.0;       // ft per length unit of the file
+  const double in = si ? kInpInPerMm : 1.0;      // in per diameter unit
+  const double mft = si ? kInpFtPerM / 1000 : 1.0 / 1000;  // ft per roughness unit (mm or millifeet)
+  const double gpm = GpmPerInpFlow(o.flowUnits);
+
+  if (o.demandModel == InpDemandModel::kPressureDriven)
+    Refuse(0, InpSection::kOptions, "DEMAND MODEL", "pressure-driven demands cannot be held yet");
+  if (!m.pumps.empty())
+    Refuse(m.pumps[0].line, InpSection::kPumps, m.pumps[0].id, "pumps of an INP file cannot be held yet");
+  for (const InpJunction& j : m.junctions)
+    if (j.emitterCoefficient > 0) Refuse(j.line, InpSection::kJunctions, j.id, "emitters cannot be held yet");
+  for (const InpControl& c : m.controls) {
+    InpAtStart at = ControlAtStart(m, c);
+    if (at == InpAtStart::kApplies)
+      Refuse(c.line, InpSection::kControls, m.Link(c.link).id, "a control that acts at time 0 cannot be held yet");
+    if (at == InpAtStart::kDuringSolution)
+      Refuse(c.line, InpSection::kControls, m.Link(c.link).id,
+             "a control on a junction's pressure cannot be held yet");
+  }
+  for (const InpPipe& p : m.pipes) {
+    if (o.headLoss != InpHeadLoss::kDarcyWeisbach)
+      Refuse(p.line, InpSection::kPipes, p.id,
+             std::string(o.headLoss == InpHeadLoss::kHazenWilliams ? "Hazen-Williams" : "Chezy-Manning") +
+                 " pipes cannot be held yet; only Darcy-Weisbach");
+    if (p.checkValve) Refuse(p.line, InpSection::kPipes, p.id, "check valves cannot be held yet");
+    if (p.status == InpStatus::kClosed) Refuse(p.line, InpSection::kPipes, p.id, "closed pipes cannot be held yet");
+    if (p.minorLoss != 0) Refuse(p.line, InpSection::kPipes, p.id, "a pipe's minor loss cannot be held yet");
+  }
+  for (const InpValve& v : m.valves) {
+    if (v.type != InpValveType::kTcv)
+      Refuse(v.line, InpSection::kValves, v.id,
+             std::string(kInpValveTypeWords[static_cast<int>(v.type)]) + " valves cannot be held yet; only TCV");
+    if (v.status != InpStatus::kActive || !(v.setting > 0) || v.minorLoss != 0)
+      Refuse(v.line, InpSection::kValves, v.id, "only a TCV throttling at a loss coefficient above 0 can be held");
+  }
+
+  auto net = std::make_unique<Network>();
+  const std::size_t fixed = m.reservoirs.size() + m.tanks.size();
+  const std::size_t nodes = m.NodeCount(), equip = m.pipes.size() + m.valves.size() + fixed;
+  if (nodes > INT32_MAX / 2 || equip > INT32_MAX / 2) Refuse(0, InpSection::kJunctions, "", "too many records");
+  SizeRecordTables(*net, static_cast<int>(nodes), static_cast<int>(equip));
+
+  // The liquid: one ft of it weighs 0.4333 SG psi in the reference solver.
+  net->Liquid.LiquidName = "Water";
+  net->Liquid.Density = o.specificGravity * 144 * kInpPsiPerFt;
+  net->Liquid.Viscosity = KalvoViscosityCp(KinematicViscosityFt2s(o), net->Liquid.Density);
+  net->Liquid.LiquidEntered = 1;
+
+  // Nodes: each junction's demand at time 0 (its categories by their
+  // patterns' multipliers, times DEMAND MULTIPLIER) as its NetFlow.
+  int n = 0;
+  for (const InpJunction& j : m.junctions) net->Node[++n] = {j.id, j.elevation * ft, 0};
+  for (const InpDemand& d : m.demands)
+    net->Node[d.junction + 1].NetFlow += d.base * PatternMultiplierAtStart(m, d.pattern) * o.demandMultiplier * gpm;
+  // A reservoir's head at time 0 (its pattern's multiplier of its
+  // elevation), a tank's at its initial level: the node's elevation, the
+  // inlet/outlet's gauge pressure 0.
+  for (const InpReservoir& r : m.reservoirs)
+    net->Node[++n] = {r.id, r.elevation * PatternMultiplierAtStart(m, r.headPattern) * ft, 0};
+  bool tankWarned = false;
+  for (const InpTank& t : m.tanks) {
+    net->Node[++n] = {t.id, (t.elevation + t.initialLevel) * ft, 0};
+    if (!tankWarned) {
+      tankWarned = true;
+      warnings.push_back({t.line, InpSection::kTanks,
+                          "tanks are held at their level at time 0, as fixed heads"});
+    }
+  }
+  net->NumNodes = n;
+
+  // Equipment. Names are shared by all of it; a node's inlet/outlet takes
+  // the node's ID.
+  NameIndex names(equip);
+  int e = 0;
+  auto add = [&](const std::string& id, std::int32_t line, InpSection section) -> EquipRecord& {
+    if (!names.Emplace(id, e + 1).second)
+      Refuse(line, section, id, "the ID of another link or of a reservoir or tank, which KALVO's equipment cannot share");
+    return net->Equip[++e];
+  };
+  auto nodeName = [&](InpNodeRef r) -> const std::string& { return m.Node(r).id; };
+  for (const InpPipe& p : m.pipes) {
+    EquipRecord& r = add(p.id, p.line, InpSection::kPipes);
+    const double d = p.diameter * in;
+    r = {p.id, kPipe, nodeName(p.from), nodeName(p.to), d, p.length * ft / kInpPipeLengthFactor,
+         p.roughness * mft / d, 0, 0};
+  }
+  for (const InpValve& v : m.valves) {
+    // h = 0.02517 K q^2 / D^4 (D ft, q cfs) is KALVO's (144 / 62.4) (Q / Cv)^2.
+    const double dFt = v.diameter * in / 12;
+    const double cv = kInpGpmPerCfs * dFt * dFt *
+                      std::sqrt(144 / (law::kValveReferenceDensity * kInpTcvConstant * v.setting));
+    EquipRecord& r = add(v.id, v.line, InpSection::kValves);
+    r = {v.id, kValve, nodeName(v.from), nodeName(v.to), cv, 0, 0, 0, 0};
+  }
+  for (const InpReservoir& s : m.reservoirs) add(s.id, s.line, InpSection::kReservoirs) = {s.id, kInOut, "", s.id, 0, 0, 0, 0, 0};
+  for (const InpTank& s : m.tanks) add(s.id, s.line, InpSection::kTanks) = {s.id, kInOut, "", s.id, 0, 0, 0, 0, 0};
+  net->NumEquip = e;
+  net->NumPipes = static_cast<int>(m.pipes.size());
+  net->NumValves = static_cast<int>(m.valves.size());
+  net->NumPumps = 0;
+  net->NumInOut = static_cast<int>(fixed);
+  net->NotCompiled = 1;
+  out = std::move(*net);
+}
+
+}  // namespace kalvo

@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Generated INP networks of what KALVO's kinds hold (Darcy-Weisbach pipes,
+a throttle valve, a reservoir with a head pattern, a tank, demands with
+patterns and a multiplier), one for each flow unit, solved by `kalvo solve`
+and by EPANET at an accuracy of 1E-8: every node's head within .01 psi.
+
+    inp_solve_check.py KALVO BUILD_DIR
+
+EPANET's solver comes from tests/exchange/epanet_networks.sh (exit status 77
+when it has not been built there)."""
+import json
+import os
+import subprocess
+import sys
+
+UNITS = ["CFS", "GPM", "MGD", "IMGD", "AFD", "LPS", "LPM", "MLD", "CMH", "CMD", "CMS"]
+SPECIFIC_GRAVITY = 0.95  # as generate_inp.py --darcy writes it
+
+
+def main():
+    kalvo, build = sys.argv[1], sys.argv[2]
+    here = os.path.dirname(os.path.abspath(__file__))
+    top = os.path.dirname(os.path.dirname(here))
+    heads = os.path.join(build, "exchange", "epanet", "epanet_heads")
+    if not os.access(heads, os.X_OK):
+        print("skipped: EPANET's solver is not built (tests/exchange/epanet_networks.sh)")
+        return 77
+    work = os.path.join(build, "exchange", "inp_solve")
+    os.makedirs(work, exist_ok=True)
+    failures = 0
+    for units in UNITS:
+        net = os.path.join(work, f"darcy-{units}.inp")
+        with open(net, "w") as f:
+            subprocess.run([sys.executable, os.path.join(top, "bench", "generate_inp.py"), "400", "--darcy",
+                            "--units", units], stdout=f, check=True)
+        out = os.path.join(work, f"darcy-{units}.json")
+        subprocess.run([kalvo, "solve", net, "-f", "json", "--tolerance", "1E-6", "-o", out], check=True,
+                       stderr=subprocess.DEVNULL)
+        result = json.load(open(out))
+        assert result["converged"], units
+        ours = {n["name"]: n["head_ft"] for n in result["nodes"]}
+        theirs = subprocess.run([heads, net], capture_output=True, text=True, check=True).stdout.split("\n")
+        ft = 1 / 0.3048 if UNITS.index(units) >= 5 else 1.0
+        worst, where, count = 0.0, "", 0
+        for line in theirs:
+            fields = line.split()
+            if len(fields) != 2 or fields[0] == "warning":
+                continue
+            count += 1
+            psi = abs(float(fields[1]) * ft - ours[fields[0]]) * 0.4333 * SPECIFIC_GRAVITY
+            if psi > worst:
+                worst, where = psi, fields[0]
+        ok = count == len(ours) and worst <= 0.01
+        failures += not ok
+        print(f"{units}: {count} nodes, largest head difference {worst:.2g} psi at {where}: {'ok' if ok else 'FAILED'}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
