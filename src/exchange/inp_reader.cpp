@@ -670,6 +670,7 @@ class Reader {
     }
     int key = FindMatch(tok_[0], kRuleWords);
     auto misplaced = [&] { Fail(tok_[0], "", "this clause is out of place in the rule"); };
+    if (key >= 0 && key != kRule && m_.rules.empty()) Fail(tok_[0], "", "a clause before the first RULE");
     switch (key) {
       case kRule: {
         if (tok_.size() != 2) Fail("", "", "RULE needs a label of one word");

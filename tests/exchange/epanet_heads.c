@@ -24,5 +24,7 @@ int main(int argc, char** argv) {
     printf("%s %.17g\n", id, h);
   }
   printf("warning %d\n", e);
+  EN_close(p);  /* which removes the hydraulics scratch file */
+  EN_deleteproject(p);
   return 0;
 }

@@ -436,6 +436,8 @@ TEST(InpReader, RefusesDamagedFilesNamingWhere) {
       {nodes + "[PIPES]\nP1 J1 J2\n[CONTROLS]\nLINK P1 OPEN IF NODE J1 NEAR 2\n",
        "line 9, [CONTROLS] P1: \"NEAR\" is neither ABOVE nor BELOW"},
       {nodes + "[RULES]\nRULE 1\nTHEN PIPE P1 STATUS IS OPEN\n", "line 8, [RULES] THEN: this clause is out of place in the rule"},
+      {nodes + "[RULES]\nDISABLED\n", "line 7, [RULES] DISABLED: a clause before the first RULE"},
+      {nodes + "[RULES]\nPRIORITY 2\n", "line 7, [RULES] PRIORITY: a clause before the first RULE"},
       {nodes + "[RULES]\nRULE 1\nIF JUNCTION J1 COLOUR = 2\n", "line 8, [RULES] 1: \"COLOUR\" is not a variable of a rule"},
       {nodes + "[RULES]\nRULE 1\nIF JUNCTION J9 HEAD = 2\nTHEN PIPE P1 STATUS IS OPEN\n",
        "line 8, [RULES] J9: node \"J9\" is not defined"},

@@ -39,7 +39,8 @@ def main():
         result = json.load(open(out))
         assert result["converged"], units
         ours = {n["name"]: n["head_ft"] for n in result["nodes"]}
-        theirs = subprocess.run([heads, net], capture_output=True, text=True, check=True).stdout.split("\n")
+        theirs = subprocess.run([heads, net], capture_output=True, text=True, check=True,
+                                cwd=work).stdout.split("\n")
         ft = 1 / 0.3048 if UNITS.index(units) >= 5 else 1.0
         worst, where, count = 0.0, "", 0
         for line in theirs:
