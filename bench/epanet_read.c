@@ -15,5 +15,7 @@ int main(int argc, char** argv) {
   EN_getcount(ph, EN_NODECOUNT, &nodes);
   EN_getcount(ph, EN_LINKCOUNT, &links);
   printf("%s: read %.3f s, %d nodes %d links, error %d\n", argv[1], t1 - t0, nodes, links, e);
+  EN_close(ph);
+  EN_deleteproject(ph);
   return e > 100;
 }

@@ -102,7 +102,7 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
   int e = 0;
   auto add = [&](const std::string& id, std::int32_t line, InpSection section) -> EquipRecord& {
     if (!names.Emplace(id, e + 1).second)
-      Refuse(line, section, id, "the ID of another link or of a reservoir or tank, which KALVO's equipment cannot share");
+      Refuse(line, section, id, "an ID a link and a reservoir or tank share, which KALVO's equipment cannot");
     return net->Equip[++e];
   };
   auto nodeName = [&](InpNodeRef r) -> const std::string& { return m.Node(r).id; };
