@@ -97,6 +97,8 @@ std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string&
     try {
       InpModel model = ReadInp(bytes);
       InpToNetwork(model, *net, model.warnings);
+      std::stable_sort(model.warnings.begin(), model.warnings.end(),
+                       [](const InpWarning& a, const InpWarning& b) { return a.line < b.line; });
       for (const InpWarning& w : model.warnings) {
         std::string where = w.line > 0 ? "line " + std::to_string(w.line) + ", " : std::string();
         std::fprintf(stderr, "kalvo: %s: %s%s: %s\n", name.c_str(), where.c_str(),

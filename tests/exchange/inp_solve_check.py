@@ -2,7 +2,9 @@
 """Generated INP networks of what KALVO's kinds hold (Darcy-Weisbach pipes,
 a throttle valve, a reservoir with a head pattern, a tank, demands with
 patterns and a multiplier), one for each flow unit, solved by `kalvo solve`
-and by EPANET at an accuracy of 1E-8: every node's head within .01 psi.
+and by EPANET at an accuracy of 1E-8: every node's head within .01 psi; and
+each written back by `kalvo export --to inp`, which EPANET solves to the
+same heads as the original.
 
     inp_solve_check.py KALVO BUILD_DIR
 
@@ -18,7 +20,7 @@ SPECIFIC_GRAVITY = 0.95  # as generate_inp.py --darcy writes it
 
 
 def main():
-    kalvo, build = sys.argv[1], sys.argv[2]
+    kalvo, build = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     here = os.path.dirname(os.path.abspath(__file__))
     top = os.path.dirname(os.path.dirname(here))
     heads = os.path.join(build, "exchange", "epanet", "epanet_heads")
@@ -39,21 +41,26 @@ def main():
         result = json.load(open(out))
         assert result["converged"], units
         ours = {n["name"]: n["head_ft"] for n in result["nodes"]}
-        theirs = subprocess.run([heads, net], capture_output=True, text=True, check=True,
-                                cwd=work).stdout.split("\n")
+        def epanet(path):
+            lines = subprocess.run([heads, path], capture_output=True, text=True, check=True, cwd=work).stdout
+            return {f[0]: float(f[1]) for f in (l.split() for l in lines.split("\n"))
+                    if len(f) == 2 and f[0] != "warning"}
+        theirs = epanet(net)
         ft = 1 / 0.3048 if UNITS.index(units) >= 5 else 1.0
-        worst, where, count = 0.0, "", 0
-        for line in theirs:
-            fields = line.split()
-            if len(fields) != 2 or fields[0] == "warning":
-                continue
-            count += 1
-            psi = abs(float(fields[1]) * ft - ours[fields[0]]) * 0.4333 * SPECIFIC_GRAVITY
+        worst, where = 0.0, ""
+        for node, head in theirs.items():
+            psi = abs(head * ft - ours[node]) * 0.4333 * SPECIFIC_GRAVITY
             if psi > worst:
-                worst, where = psi, fields[0]
-        ok = count == len(ours) and worst <= 0.01
+                worst, where = psi, node
+        # Written back (US units, heads in ft), EPANET's answer is the same.
+        back = os.path.join(work, f"darcy-{units}-back.inp")
+        subprocess.run([kalvo, "export", net, "--to", "inp", "-o", back], check=True, stderr=subprocess.DEVNULL)
+        again = epanet(back)
+        back_worst = max(abs(again[n] - theirs[n] * ft) * 0.4333 * SPECIFIC_GRAVITY for n in theirs)
+        ok = len(theirs) == len(ours) and worst <= 0.01 and len(again) == len(theirs) and back_worst <= 0.01
         failures += not ok
-        print(f"{units}: {count} nodes, largest head difference {worst:.2g} psi at {where}: {'ok' if ok else 'FAILED'}")
+        print(f"{units}: {len(theirs)} nodes, largest head difference {worst:.2g} psi at {where}, "
+              f"written back {back_worst:.2g} psi: {'ok' if ok else 'FAILED'}")
     return 1 if failures else 0
 
 
