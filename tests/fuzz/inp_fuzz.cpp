@@ -1,13 +1,17 @@
-// libFuzzer target for the INP reader. Any input is either refused with an
-// InpReadError naming a line of the input, or read into a model whose every
-// reference is in range; nothing else may escape.
+// libFuzzer target for the INP reader and its conversion to a network. Any
+// input is either refused with an InpReadError naming a line of the input,
+// or read into a model whose every reference is in range; that model is
+// either refused with an InpConvertError or held in a network whose counts
+// and records agree; nothing else may escape.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
+#include "exchange/inp_network.h"
 #include "exchange/inp_reader.h"
 
 namespace {
@@ -75,5 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)kalvo::ControlAtStart(m, c);
   }
   for (const auto& v : m.vertices) CheckLink(m, v.link);
+  kalvo::Network net;
+  std::vector<kalvo::InpWarning> warnings;
+  try {
+    kalvo::InpToNetwork(m, net, warnings);
+  } catch (const kalvo::InpConvertError&) {
+    return 0;
+  }
+  if (static_cast<std::size_t>(net.NumNodes) != m.NodeCount()) Fault("a node count that differs from the file's");
+  if (net.NumPipes + net.NumValves + net.NumPumps + net.NumInOut != net.NumEquip) Fault("type counts that disagree");
+  for (int j = 1; j <= net.NumEquip; ++j)
+    if (net.Equip[j].EName.empty() || net.Equip[j].DnNode.empty()) Fault("an item without a name or a node");
   return 0;
 }
