@@ -65,8 +65,9 @@ std::string_view TrimLineEnd(std::string_view s) {
 
 // The reference solver keeps IDs of up to 31 characters.
 constexpr std::size_t kMaxId = 31;
-// and reads lines of up to 1023 characters.
+// and reads lines of up to 1023 characters, and up to 40 fields of each.
 constexpr std::size_t kMaxLine = 1023;
+constexpr std::size_t kMaxTokens = 40;
 constexpr double kMinPressureGap = 0.1;  // PDA: required above minimum by at least this
 constexpr long kSecondsPerDay = 86400;
 
@@ -282,6 +283,10 @@ class Reader {
       comment_ = lineComment_;
     }
     lineComment_ = {};
+    if (tok_.size() > kMaxTokens && !warnedManyFields_) {
+      warnedManyFields_ = true;
+      Warn("a line of more than 40 fields, of which the reference solver reads the first 40; all are read");
+    }
     if (text.size() > kMaxLine && !warnedLongLine_) {
       warnedLongLine_ = true;
       Warn("a line longer than 1023 characters, which the reference solver refuses; read whole");
@@ -1299,7 +1304,7 @@ class Reader {
   std::vector<std::string_view> tok_;
   std::string_view comment_, lineComment_;
   std::uint64_t warnedSections_ = 0;
-  bool warnedLongLine_ = false, warnedOutside_ = false, warnedForward_ = false, warnedRules_ = false;
+  bool warnedLongLine_ = false, warnedManyFields_ = false, warnedOutside_ = false, warnedForward_ = false, warnedRules_ = false;
   int ruleState_ = kPriority;
 
   NameIndex nodeIndex_, linkIndex_, patternIndex_, curveIndex_;

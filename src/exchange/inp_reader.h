@@ -3,9 +3,11 @@
 // solver's reader accepts: section headings and keywords in any case and by
 // their leading letters (DIAMETER for DIAM, OPENED for OPEN), comments after
 // ';', quoted IDs, the defaults it gives to fields left out, and the rules by
-// which it applies [DEMANDS] and [STATUS]. One pass over the text, then one
-// over the records to resolve the IDs they name (through hashing), so the
-// time is linear in the file whatever order its sections come in.
+// which it applies [DEMANDS] and [STATUS]. A sweep over the line starts
+// counts each section's lines to size the tables; one pass then parses the
+// text, and one over the records resolves the IDs they name (through
+// hashing), so the time is linear in the file whatever order its sections
+// come in.
 #pragma once
 
 #include <cstdint>

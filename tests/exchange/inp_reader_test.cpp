@@ -501,6 +501,16 @@ TEST(InpReader, ReadsWhatTheReferenceSolverReads) {
   EXPECT_EQ(m.Node(m.pipes[0].to).id, "A");
   ASSERT_EQ(m.warnings.size(), 1u);
   EXPECT_EQ(m.warnings[0].text, "text before the first section heading is ignored");
+
+  // More than the 40 fields the reference solver reads of a line, and a
+  // line longer than its 1023 characters: all read, each said once.
+  std::string many = "[PATTERNS]\nP";
+  for (int i = 0; i < 300; ++i) many += " 1.25";
+  m = ReadInp(many + "\n" + many.substr(11) + "\n");
+  EXPECT_EQ(m.patterns[0].multipliers.size(), 600u);
+  ASSERT_EQ(m.warnings.size(), 2u);
+  EXPECT_EQ(m.warnings[0].text, "a line of more than 40 fields, of which the reference solver reads the first 40; all are read");
+  EXPECT_EQ(m.warnings[1].text, "a line longer than 1023 characters, which the reference solver refuses; read whole");
 }
 
 }  // namespace
