@@ -3,10 +3,10 @@
 // into memory, then ReadInp. Prints the reading time (the bytes already in
 // memory) and what was read.
 //   inp_read FILE...
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "exchange/inp_reader.h"
@@ -14,8 +14,10 @@
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     auto t0 = std::chrono::steady_clock::now();
-    std::ifstream in(argv[i], std::ios::binary);
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(argv[i], std::ios::binary | std::ios::ate);
+    std::string text(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
     auto t1 = std::chrono::steady_clock::now();
     try {
       kalvo::InpModel m = kalvo::ReadInp(text);
