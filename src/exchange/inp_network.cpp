@@ -45,6 +45,20 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
       Refuse(c.line, InpSection::kControls, m.Link(c.link).id,
              "a control on a junction's pressure cannot be held yet");
   }
+  for (const InpControl& c : m.controls) {
+    if (ControlAtStart(m, c) == InpAtStart::kDoesNotApply) {
+      warnings.push_back({c.line, InpSection::kControls, "controls that do not act at time 0 do not change its solution"});
+      break;
+    }
+  }
+  const InpOptions defaults;
+  if (o.accuracy != defaults.accuracy || o.trials != defaults.trials ||
+      o.unbalancedExtraTrials != defaults.unbalancedExtraTrials || o.headError != defaults.headError ||
+      o.flowChange != defaults.flowChange || o.checkFrequency != defaults.checkFrequency ||
+      o.maxCheck != defaults.maxCheck || o.dampLimit != defaults.dampLimit)
+    warnings.push_back({0, InpSection::kOptions,
+                        "the reference solver's ACCURACY, TRIALS, UNBALANCED and other iteration options do not apply; "
+                        "KALVO solves to its own tolerance"});
   for (const InpPipe& p : m.pipes) {
     if (o.headLoss != InpHeadLoss::kDarcyWeisbach)
       Refuse(p.line, InpSection::kPipes, p.id,

@@ -93,8 +93,14 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
-  // A control that does not act at time 0 is no obstacle.
-  EXPECT_EQ(Convert(nodes + "[PIPES]\nP R J1\n[CONTROLS]\nLINK P CLOSED AT TIME 2\n" + dw).NumEquip, 2);
+  // A control that does not act at time 0 is no obstacle, nor are the
+  // reference solver's iteration options; both are said.
+  std::vector<InpWarning> warnings;
+  EXPECT_EQ(Convert(nodes + "[PIPES]\nP R J1\n[CONTROLS]\nLINK P CLOSED AT TIME 2\n" + dw + "TRIALS 40\n", &warnings).NumEquip,
+            2);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0].text, "controls that do not act at time 0 do not change its solution");
+  EXPECT_EQ(warnings[1].section, InpSection::kOptions);
 }
 
 }  // namespace
