@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <span>
 
@@ -45,6 +44,16 @@ bool ToNumber(std::string_view s, double& out) {
   const char* end = s.data() + s.size();
   auto [p, ec] = std::from_chars(s.data(), end, out, std::chars_format::general);
   return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+// The whole number a text begins with, as C's atol reads it (0 when it
+// begins with none), but without its undefined overflow: out of range is 0.
+long LeadingLong(std::string_view s) {
+  if (s.starts_with('+')) s.remove_prefix(1);
+  long x = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), x);
+  (void)p;
+  return ec == std::errc() ? x : 0;
 }
 
 std::string Quoted(std::string_view s) {
@@ -853,7 +862,7 @@ class Reader {
       if (Match(tok_[1], "STOP")) {
         o.unbalancedExtraTrials = -1;
       } else if (Match(tok_[1], "CONT")) {
-        o.unbalancedExtraTrials = n >= 2 ? std::atoi(std::string(tok_[2]).c_str()) : 0;
+        o.unbalancedExtraTrials = n >= 2 ? static_cast<int>(std::clamp(LeadingLong(tok_[2]), 0L, 1000000000L)) : 0;
       } else {
         Fail(key, "", Quoted(tok_[1]) + " is neither STOP nor CONTINUE");
       }
@@ -1204,12 +1213,12 @@ class Reader {
       }
       // A range of links: by number when both ends are numbers, else by
       // their IDs in byte order; check valves are left as they are.
-      long lo = std::atol(std::string(s.first).c_str()), hi = std::atol(std::string(s.last).c_str());
+      long lo = LeadingLong(s.first), hi = LeadingLong(s.last);
       for (InpLinkRef k : links_) {
         const InpLink& l = m_.Link(k);
         bool in;
         if (lo > 0 && hi > 0) {
-          long id = std::atol(l.id.c_str());
+          long id = LeadingLong(l.id);
           in = id >= lo && id <= hi;
         } else {
           in = s.first <= std::string_view(l.id) && s.last >= std::string_view(l.id);
