@@ -12,9 +12,12 @@ constexpr long kSecondsPerDay = 86400;
 
 const InpNode& InpModel::Node(InpNodeRef r) const {
   switch (r.kind) {
-    case InpNodeKind::kJunction: return junctions.at(r.index);
-    case InpNodeKind::kReservoir: return reservoirs.at(r.index);
-    case InpNodeKind::kTank: break;
+    case InpNodeKind::kJunction:
+      return junctions.at(r.index);
+    case InpNodeKind::kReservoir:
+      return reservoirs.at(r.index);
+    case InpNodeKind::kTank:
+      break;
   }
   return tanks.at(r.index);
 }
@@ -22,9 +25,12 @@ InpNode& InpModel::Node(InpNodeRef r) { return const_cast<InpNode&>(std::as_cons
 
 const InpLink& InpModel::Link(InpLinkRef r) const {
   switch (r.kind) {
-    case InpLinkKind::kPipe: return pipes.at(r.index);
-    case InpLinkKind::kPump: return pumps.at(r.index);
-    case InpLinkKind::kValve: break;
+    case InpLinkKind::kPipe:
+      return pipes.at(r.index);
+    case InpLinkKind::kPump:
+      return pumps.at(r.index);
+    case InpLinkKind::kValve:
+      break;
   }
   return valves.at(r.index);
 }
@@ -49,11 +55,13 @@ double PatternMultiplierAtStart(const InpModel& m, int p) {
 InpAtStart ControlAtStart(const InpModel& m, const InpControl& c) {
   if (!c.enabled) return InpAtStart::kDoesNotApply;
   switch (c.type) {
-    case InpControlType::kTimer: return c.time == 0 ? InpAtStart::kApplies : InpAtStart::kDoesNotApply;
+    case InpControlType::kTimer:
+      return c.time == 0 ? InpAtStart::kApplies : InpAtStart::kDoesNotApply;
     case InpControlType::kClockTime:
       return m.times.startClock % kSecondsPerDay == c.time ? InpAtStart::kApplies : InpAtStart::kDoesNotApply;
     case InpControlType::kLowLevel:
-    case InpControlType::kHighLevel: break;
+    case InpControlType::kHighLevel:
+      break;
   }
   if (c.node.kind == InpNodeKind::kJunction) return InpAtStart::kDuringSolution;
   // A reservoir holds no volume, and so is always at or below any level.

@@ -21,21 +21,44 @@ namespace kalvo {
 
 // The sections, in the reference solver's order of its keyword table.
 enum class InpSection : std::uint8_t {
-  kTitle, kJunctions, kReservoirs, kTanks, kPipes, kPumps, kValves, kControls, kRules,
-  kDemands, kSources, kEmitters, kPatterns, kCurves, kQuality, kStatus, kRoughness,
-  kEnergy, kReactions, kMixing, kReport, kTimes, kOptions, kCoordinates, kVertices,
-  kLabels, kBackdrop, kTags, kLeakage, kEnd,
+  kTitle,
+  kJunctions,
+  kReservoirs,
+  kTanks,
+  kPipes,
+  kPumps,
+  kValves,
+  kControls,
+  kRules,
+  kDemands,
+  kSources,
+  kEmitters,
+  kPatterns,
+  kCurves,
+  kQuality,
+  kStatus,
+  kRoughness,
+  kEnergy,
+  kReactions,
+  kMixing,
+  kReport,
+  kTimes,
+  kOptions,
+  kCoordinates,
+  kVertices,
+  kLabels,
+  kBackdrop,
+  kTags,
+  kLeakage,
+  kEnd,
 };
 inline constexpr std::string_view kInpSectionNames[] = {
-    "[TITLE]",    "[JUNCTIONS]", "[RESERVOIRS]", "[TANKS]",       "[PIPES]",    "[PUMPS]",
-    "[VALVES]",   "[CONTROLS]",  "[RULES]",      "[DEMANDS]",     "[SOURCES]",  "[EMITTERS]",
-    "[PATTERNS]", "[CURVES]",    "[QUALITY]",    "[STATUS]",      "[ROUGHNESS]", "[ENERGY]",
-    "[REACTIONS]", "[MIXING]",   "[REPORT]",     "[TIMES]",       "[OPTIONS]",  "[COORDINATES]",
-    "[VERTICES]", "[LABELS]",    "[BACKDROP]",   "[TAGS]",        "[LEAKAGE]",  "[END]",
+    "[TITLE]",     "[JUNCTIONS]", "[RESERVOIRS]", "[TANKS]",    "[PIPES]",    "[PUMPS]",  "[VALVES]",  "[CONTROLS]",
+    "[RULES]",     "[DEMANDS]",   "[SOURCES]",    "[EMITTERS]", "[PATTERNS]", "[CURVES]", "[QUALITY]", "[STATUS]",
+    "[ROUGHNESS]", "[ENERGY]",    "[REACTIONS]",  "[MIXING]",   "[REPORT]",   "[TIMES]",  "[OPTIONS]", "[COORDINATES]",
+    "[VERTICES]",  "[LABELS]",    "[BACKDROP]",   "[TAGS]",     "[LEAKAGE]",  "[END]",
 };
-constexpr std::string_view InpSectionName(InpSection s) {
-  return kInpSectionNames[static_cast<int>(s)];
-}
+constexpr std::string_view InpSectionName(InpSection s) { return kInpSectionNames[static_cast<int>(s)]; }
 
 // The ten flow units (the reference solver's order); the first five are US
 // customary files (ft, in, psi), the others SI (m, mm, m of head).
@@ -214,9 +237,9 @@ struct InpControl {
   double setting = 0;                     // speed, valve setting; for pipes 0 closed, else open
   bool hasSetting = false;
   InpControlType type = InpControlType::kTimer;
-  InpNodeRef node;     // level controls
-  double level = 0;    // tank level or junction pressure
-  long time = 0;       // seconds: after the start, or after midnight for kClockTime
+  InpNodeRef node;   // level controls
+  double level = 0;  // tank level or junction pressure
+  long time = 0;     // seconds: after the start, or after midnight for kClockTime
   bool enabled = true;
   std::int32_t line = 0;
 };
@@ -226,16 +249,16 @@ enum class InpRuleObject : std::uint8_t { kNode, kLink, kSystem };
 struct InpPremise {
   bool orWithPrevious = false;
   InpRuleObject object = InpRuleObject::kSystem;
-  std::string id;          // node or link ID
-  std::string variable;    // DEMAND, HEAD, ..., TIME, CLOCKTIME (the reference solver's word)
-  std::string relation;    // =, <>, <=, >=, <, >
-  std::string value;       // OPEN, CLOSED, ACTIVE or the number as written
-  double number = 0;       // the value as a number (times in seconds)
+  std::string id;        // node or link ID
+  std::string variable;  // DEMAND, HEAD, ..., TIME, CLOCKTIME (the reference solver's word)
+  std::string relation;  // =, <>, <=, >=, <, >
+  std::string value;     // OPEN, CLOSED, ACTIVE or the number as written
+  double number = 0;     // the value as a number (times in seconds)
   std::int32_t line = 0;
 };
 struct InpAction {
   std::string link;
-  std::string what;  // STATUS or SETTING as written
+  std::string what;                       // STATUS or SETTING as written
   InpStatus status = InpStatus::kActive;  // kActive: a setting
   double setting = 0;
   std::int32_t line = 0;
@@ -286,9 +309,9 @@ struct InpModel {
   int defaultPattern = kInpNoPattern;  // the pattern of demands that name none
   std::vector<InpControl> controls;
   std::vector<InpRule> rules;
-  std::vector<InpVertex> vertices;      // file order
-  std::vector<InpRawLine> rawLines;     // file order
-  std::vector<InpWarning> warnings;     // line order
+  std::vector<InpVertex> vertices;   // file order
+  std::vector<InpRawLine> rawLines;  // file order
+  std::vector<InpWarning> warnings;  // line order
 
   std::size_t NodeCount() const { return junctions.size() + reservoirs.size() + tanks.size(); }
   std::size_t LinkCount() const { return pipes.size() + pumps.size() + valves.size(); }

@@ -26,8 +26,8 @@ namespace {
 void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warnings) {
   const InpOptions& o = m.options;
   const bool si = IsSiFlowUnits(o.flowUnits);
-  const double ft = si ? kInpFtPerM : 1.0;       // ft per length unit of the file
-  const double in = si ? kInpInPerMm : 1.0;      // in per diameter unit
+  const double ft = si ? kInpFtPerM : 1.0;                 // ft per length unit of the file
+  const double in = si ? kInpInPerMm : 1.0;                // in per diameter unit
   const double mft = si ? kInpFtPerM / 1000 : 1.0 / 1000;  // ft per roughness unit (mm or millifeet)
   const double gpm = GpmPerInpFlow(o.flowUnits);
 
@@ -42,12 +42,12 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
     if (at == InpAtStart::kApplies)
       Refuse(c.line, InpSection::kControls, m.Link(c.link).id, "a control that acts at time 0 cannot be held yet");
     if (at == InpAtStart::kDuringSolution)
-      Refuse(c.line, InpSection::kControls, m.Link(c.link).id,
-             "a control on a junction's pressure cannot be held yet");
+      Refuse(c.line, InpSection::kControls, m.Link(c.link).id, "a control on a junction's pressure cannot be held yet");
   }
   for (const InpControl& c : m.controls) {
     if (ControlAtStart(m, c) == InpAtStart::kDoesNotApply) {
-      warnings.push_back({c.line, InpSection::kControls, "controls that do not act at time 0 do not change its solution"});
+      warnings.push_back(
+          {c.line, InpSection::kControls, "controls that do not act at time 0 do not change its solution"});
       break;
     }
   }
@@ -104,8 +104,7 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
     net->Node[++n] = {t.id, (t.elevation + t.initialLevel) * ft, 0};
     if (!tankWarned) {
       tankWarned = true;
-      warnings.push_back({t.line, InpSection::kTanks,
-                          "tanks are held at their level at time 0, as fixed heads"});
+      warnings.push_back({t.line, InpSection::kTanks, "tanks are held at their level at time 0, as fixed heads"});
     }
   }
   net->NumNodes = n;
@@ -123,18 +122,19 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
   for (const InpPipe& p : m.pipes) {
     EquipRecord& r = add(p.id, p.line, InpSection::kPipes);
     const double d = p.diameter * in;
-    r = {p.id, kPipe, nodeName(p.from), nodeName(p.to), d, p.length * ft / kInpPipeLengthFactor,
-         p.roughness * mft / d, 0, 0};
+    r = {p.id, kPipe, nodeName(p.from), nodeName(p.to), d, p.length * ft / kInpPipeLengthFactor, p.roughness * mft / d,
+         0,    0};
   }
   for (const InpValve& v : m.valves) {
     // h = 0.02517 K q^2 / D^4 (D ft, q cfs) is KALVO's (144 / 62.4) (Q / Cv)^2.
     const double dFt = v.diameter * in / 12;
-    const double cv = kInpGpmPerCfs * dFt * dFt *
-                      std::sqrt(144 / (law::kValveReferenceDensity * kInpTcvConstant * v.setting));
+    const double cv =
+        kInpGpmPerCfs * dFt * dFt * std::sqrt(144 / (law::kValveReferenceDensity * kInpTcvConstant * v.setting));
     EquipRecord& r = add(v.id, v.line, InpSection::kValves);
     r = {v.id, kValve, nodeName(v.from), nodeName(v.to), cv, 0, 0, 0, 0};
   }
-  for (const InpReservoir& s : m.reservoirs) add(s.id, s.line, InpSection::kReservoirs) = {s.id, kInOut, "", s.id, 0, 0, 0, 0, 0};
+  for (const InpReservoir& s : m.reservoirs)
+    add(s.id, s.line, InpSection::kReservoirs) = {s.id, kInOut, "", s.id, 0, 0, 0, 0, 0};
   for (const InpTank& s : m.tanks) add(s.id, s.line, InpSection::kTanks) = {s.id, kInOut, "", s.id, 0, 0, 0, 0, 0};
   net->NumEquip = e;
   net->NumPipes = static_cast<int>(m.pipes.size());

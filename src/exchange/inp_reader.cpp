@@ -82,11 +82,23 @@ constexpr long kSecondsPerDay = 86400;
 
 const std::string_view kRuleWords[] = {"RULE", "IF", "AND", "OR", "THEN", "ELSE", "PRIO", "DISABLED"};
 enum RuleWord { kRule, kIf, kAnd, kOr, kThen, kElse, kPriority, kDisabled, kRuleError };
-const std::string_view kRuleVariables[] = {"DEMAND", "HEAD",      "GRADE",    "LEVEL",    "PRESSURE",
-                                           "FLOW",   "STATUS",    "SETTING",  "POWER",    "TIME",
-                                           "CLOCKTIME", "FILLTIME", "DRAINTIME"};
-enum RuleVariable { kVDemand, kVHead, kVGrade, kVLevel, kVPressure, kVFlow, kVStatus, kVSetting, kVPower, kVTime,
-                    kVClockTime, kVFillTime, kVDrainTime };
+const std::string_view kRuleVariables[] = {"DEMAND",  "HEAD",  "GRADE", "LEVEL",     "PRESSURE", "FLOW",     "STATUS",
+                                           "SETTING", "POWER", "TIME",  "CLOCKTIME", "FILLTIME", "DRAINTIME"};
+enum RuleVariable {
+  kVDemand,
+  kVHead,
+  kVGrade,
+  kVLevel,
+  kVPressure,
+  kVFlow,
+  kVStatus,
+  kVSetting,
+  kVPower,
+  kVTime,
+  kVClockTime,
+  kVFillTime,
+  kVDrainTime
+};
 const std::string_view kRuleObjects[] = {"Junc", "Reser", "Tank", "Pipe", "Pump", "Valve", "NODE", "LINK", "SYSTEM"};
 // "<=" and ">=" before "<" and ">", so that the first match is the right one.
 const std::string_view kRuleOperators[] = {"=", "<>", "<=", ">=", "<", ">", "IS", "NOT", "BELOW", "ABOVE"};
@@ -102,7 +114,12 @@ struct NameUse {
   std::int32_t line;
   std::int32_t record;  // index in the table `what` refers to
   enum What : std::uint8_t {
-    kJunctionPattern, kReservoirPattern, kTankCurve, kPumpCurve, kPumpPattern, kValveCurve,
+    kJunctionPattern,
+    kReservoirPattern,
+    kTankCurve,
+    kPumpCurve,
+    kPumpPattern,
+    kValveCurve,
   } what;
 };
 
@@ -284,8 +301,7 @@ class Reader {
     Tokenize(text);
     if (tok_.empty()) {
       // A comment line before a pattern or curve is that one's comment.
-      if (inSection_ && (section_ == InpSection::kPatterns || section_ == InpSection::kCurves))
-        lineComment_ = comment_;
+      if (inSection_ && (section_ == InpSection::kPatterns || section_ == InpSection::kCurves)) lineComment_ = comment_;
       return true;
     }
     if (inSection_ && (section_ == InpSection::kPatterns || section_ == InpSection::kCurves)) {
@@ -319,32 +335,64 @@ class Reader {
       return true;
     }
     switch (section_) {
-      case InpSection::kTitle: m_.title.emplace_back(TrimLineEnd(text)); break;
-      case InpSection::kJunctions: Junction(); break;
+      case InpSection::kTitle:
+        m_.title.emplace_back(TrimLineEnd(text));
+        break;
+      case InpSection::kJunctions:
+        Junction();
+        break;
       case InpSection::kReservoirs:
-      case InpSection::kTanks: TankOrReservoir(); break;
-      case InpSection::kPipes: Pipe(); break;
-      case InpSection::kPumps: Pump(); break;
-      case InpSection::kValves: Valve(); break;
-      case InpSection::kPatterns: Pattern(); break;
-      case InpSection::kCurves: Curve(); break;
-      case InpSection::kDemands: Demand(); break;
-      case InpSection::kEmitters: Emitter(); break;
-      case InpSection::kStatus: Status(); break;
-      case InpSection::kControls: Control(); break;
-      case InpSection::kRules: Rule(); break;
-      case InpSection::kOptions: Option(); break;
+      case InpSection::kTanks:
+        TankOrReservoir();
+        break;
+      case InpSection::kPipes:
+        Pipe();
+        break;
+      case InpSection::kPumps:
+        Pump();
+        break;
+      case InpSection::kValves:
+        Valve();
+        break;
+      case InpSection::kPatterns:
+        Pattern();
+        break;
+      case InpSection::kCurves:
+        Curve();
+        break;
+      case InpSection::kDemands:
+        Demand();
+        break;
+      case InpSection::kEmitters:
+        Emitter();
+        break;
+      case InpSection::kStatus:
+        Status();
+        break;
+      case InpSection::kControls:
+        Control();
+        break;
+      case InpSection::kRules:
+        Rule();
+        break;
+      case InpSection::kOptions:
+        Option();
+        break;
       case InpSection::kTimes:
         Time();
         Keep(text);
         break;
       case InpSection::kCoordinates:
-        if (tok_.size() < 3) Warn("a line of fewer than three fields is ignored");
-        else coordinates_.push_back({tok_[0], tok_[1], tok_[2], line_});
+        if (tok_.size() < 3)
+          Warn("a line of fewer than three fields is ignored");
+        else
+          coordinates_.push_back({tok_[0], tok_[1], tok_[2], line_});
         break;
       case InpSection::kVertices:
-        if (tok_.size() < 3) Warn("a line of fewer than three fields is ignored");
-        else vertices_.push_back({tok_[0], tok_[1], tok_[2], line_});
+        if (tok_.size() < 3)
+          Warn("a line of fewer than three fields is ignored");
+        else
+          vertices_.push_back({tok_[0], tok_[1], tok_[2], line_});
         break;
       case InpSection::kSources:
       case InpSection::kQuality:
@@ -368,8 +416,11 @@ class Reader {
       case InpSection::kRoughness:
       case InpSection::kLabels:
       case InpSection::kBackdrop:
-      case InpSection::kTags: Keep(text); break;
-      case InpSection::kEnd: return false;
+      case InpSection::kTags:
+        Keep(text);
+        break;
+      case InpSection::kEnd:
+        return false;
     }
     return true;
   }
@@ -452,8 +503,7 @@ class Reader {
       Reservoir();
       return;
     }
-    if (tok_.size() < 6)
-      Fail(tok_[0], "", "a tank needs elevation, initial, minimum and maximum level and diameter");
+    if (tok_.size() < 6) Fail(tok_[0], "", "a tank needs elevation, initial, minimum and maximum level and diameter");
     InpTank t;
     t.elevation = Number(1, "elevation");
     t.initialLevel = NonNegative(2, "initial level");
@@ -463,13 +513,16 @@ class Reader {
     if (tok_.size() > 6) t.minimumVolume = NonNegative(6, "minimum volume");
     bool curve = tok_.size() > 7 && !tok_[7].empty() && tok_[7][0] != '*';
     if (tok_.size() > 8) {
-      if (Match(tok_[8], "YES")) t.canOverflow = true;
-      else if (!Match(tok_[8], "NO")) Fail(tok_[0], "overflow", Quoted(tok_[8]) + " is neither YES nor NO");
+      if (Match(tok_[8], "YES"))
+        t.canOverflow = true;
+      else if (!Match(tok_[8], "NO"))
+        Fail(tok_[0], "overflow", Quoted(tok_[8]) + " is neither YES nor NO");
     }
     if (t.diameter == 0) {
       // The reference solver takes a tank of no diameter for a reservoir
       // at its elevation.
-      Warn("tank " + std::string(tok_[0]) + " has diameter 0: a reservoir at its elevation, as the reference solver takes it");
+      Warn("tank " + std::string(tok_[0]) +
+           " has diameter 0: a reservoir at its elevation, as the reference solver takes it");
       Reservoir();
       return;
     }
@@ -509,19 +562,29 @@ class Reader {
     p.length = si ? 100.0 : 330.0;
     p.diameter = si ? 254.0 : 10.0;
     switch (m_.options.headLoss) {
-      case InpHeadLoss::kHazenWilliams: p.roughness = 130; break;
-      case InpHeadLoss::kDarcyWeisbach: p.roughness = 0.0005; break;
-      case InpHeadLoss::kChezyManning: p.roughness = 0.01; break;
+      case InpHeadLoss::kHazenWilliams:
+        p.roughness = 130;
+        break;
+      case InpHeadLoss::kDarcyWeisbach:
+        p.roughness = 0.0005;
+        break;
+      case InpHeadLoss::kChezyManning:
+        p.roughness = 0.01;
+        break;
     }
     std::size_t n = tok_.size();
     if (n > 3) p.length = Positive(3, "length");
     if (n > 4) p.diameter = Positive(4, "diameter");
     if (n > 5) p.roughness = Positive(5, "roughness");
     auto status = [&](std::size_t i) {
-      if (Match(tok_[i], "CV")) p.checkValve = true;
-      else if (Match(tok_[i], "CLOSED")) p.status = InpStatus::kClosed;
-      else if (Match(tok_[i], "OPEN")) p.status = InpStatus::kOpen;
-      else return false;
+      if (Match(tok_[i], "CV"))
+        p.checkValve = true;
+      else if (Match(tok_[i], "CLOSED"))
+        p.status = InpStatus::kClosed;
+      else if (Match(tok_[i], "OPEN"))
+        p.status = InpStatus::kOpen;
+      else
+        return false;
       return true;
     };
     if (n == 7) {
@@ -635,9 +698,12 @@ class Reader {
     if (tok_.size() < 2) Fail(tok_[0], "status", "missing");
     std::size_t n = tok_.size() - 1;
     StatusLine s{tok_[0], n >= 2 ? tok_[1] : std::string_view(), InpStatus::kActive, 0, line_};
-    if (Match(tok_[n], "OPEN")) s.status = InpStatus::kOpen;
-    else if (Match(tok_[n], "CLOSED")) s.status = InpStatus::kClosed;
-    else s.number = NonNegative(n, "setting");
+    if (Match(tok_[n], "OPEN"))
+      s.status = InpStatus::kOpen;
+    else if (Match(tok_[n], "CLOSED"))
+      s.status = InpStatus::kClosed;
+    else
+      s.number = NonNegative(n, "setting");
     statusLines_.push_back(s);
   }
 
@@ -650,10 +716,14 @@ class Reader {
       c.enabled = false;
       --n;
     }
-    if (Match(tok_[2], "OPEN")) c.status = InpStatus::kOpen;
-    else if (Match(tok_[2], "CLOSED")) c.status = InpStatus::kClosed;
-    else if (ToNumber(tok_[2], c.setting)) c.hasSetting = true;
-    else Fail(tok_[1], "setting", Quoted(tok_[2]) + " is not OPEN, CLOSED or a number");
+    if (Match(tok_[2], "OPEN"))
+      c.status = InpStatus::kOpen;
+    else if (Match(tok_[2], "CLOSED"))
+      c.status = InpStatus::kClosed;
+    else if (ToNumber(tok_[2], c.setting))
+      c.hasSetting = true;
+    else
+      Fail(tok_[1], "setting", Quoted(tok_[2]) + " is not OPEN, CLOSED or a number");
     std::string_view node;
     if (Match(tok_[4], "TIME")) {
       c.type = InpControlType::kTimer;
@@ -662,9 +732,12 @@ class Reader {
     } else {
       if (n < 8) Fail(tok_[1], "", "a level control reads IF NODE id ABOVE/BELOW value");
       node = tok_[5];
-      if (Match(tok_[6], "BELOW")) c.type = InpControlType::kLowLevel;
-      else if (Match(tok_[6], "ABOVE")) c.type = InpControlType::kHighLevel;
-      else Fail(tok_[1], "", Quoted(tok_[6]) + " is neither ABOVE nor BELOW");
+      if (Match(tok_[6], "BELOW"))
+        c.type = InpControlType::kLowLevel;
+      else if (Match(tok_[6], "ABOVE"))
+        c.type = InpControlType::kHighLevel;
+      else
+        Fail(tok_[1], "", Quoted(tok_[6]) + " is neither ABOVE nor BELOW");
       if (!ToNumber(tok_[7], c.level)) Fail(tok_[1], "level", Quoted(tok_[7]) + " is not a number");
     }
     if (c.type == InpControlType::kTimer || c.type == InpControlType::kClockTime) {
@@ -700,9 +773,12 @@ class Reader {
         Premise(false);
         return;
       case kAnd:
-        if (ruleState_ == kIf) Premise(false);
-        else if (ruleState_ == kThen || ruleState_ == kElse) Action();
-        else misplaced();
+        if (ruleState_ == kIf)
+          Premise(false);
+        else if (ruleState_ == kThen || ruleState_ == kElse)
+          Action();
+        else
+          misplaced();
         return;
       case kOr:
         if (ruleState_ != kIf) misplaced();
@@ -728,7 +804,8 @@ class Reader {
         if (ruleState_ != kThen && ruleState_ != kElse && ruleState_ != kPriority) misplaced();
         m_.rules.back().enabled = false;
         return;
-      default: Fail("", "", Quoted(tok_[0]) + " does not begin a clause of a rule");
+      default:
+        Fail("", "", Quoted(tok_[0]) + " does not begin a clause of a rule");
     }
   }
 
@@ -758,7 +835,7 @@ class Reader {
       bool fits = node ? (variable <= kVPressure || variable == kVFillTime || variable == kVDrainTime)
                        : (variable == kVFlow || variable == kVStatus || variable == kVSetting);
       if (!fits) Fail(r.label, "", Quoted(tok_[3]) + " is not a variable of a " + (node ? "node" : "link"));
-      RuleName::What what = !node ? RuleName::kLink
+      RuleName::What what = !node                                                 ? RuleName::kLink
                             : (variable == kVFillTime || variable == kVDrainTime) ? RuleName::kTank
                                                                                   : RuleName::kNode;
       ruleNames_.push_back({tok_[2], what, line_});
@@ -820,8 +897,10 @@ class Reader {
     };
     if (Match(key, "UNIT")) {
       if (n < 1) return;
-      if (Match(tok_[1], "SI")) o.flowUnits = InpFlowUnits::kLps;
-      else o.flowUnits = static_cast<InpFlowUnits>(choice(kInpFlowUnitWords, 1, "units"));
+      if (Match(tok_[1], "SI"))
+        o.flowUnits = InpFlowUnits::kLps;
+      else
+        o.flowUnits = static_cast<InpFlowUnits>(choice(kInpFlowUnitWords, 1, "units"));
       return;
     }
     if (Match(key, "PRESSURE") && !(n >= 1 && Match(tok_[1], "EXP"))) {
@@ -904,14 +983,35 @@ class Reader {
     auto atLeastZero = [&] {
       if (y < 0) Fail(key, "", Quoted(tok_[at]) + " is below 0");
     };
-    if (Match(key, "TOLER")) { atLeastZero(); o.qualityTolerance = y; return; }
-    if (Match(key, "DIFF")) { atLeastZero(); o.diffusivity = y; o.hasDiffusivity = true; return; }
-    if (Match(key, "DAMPLIMIT")) { o.dampLimit = y; return; }
-    if (Match(key, "FLOWCHANGE")) { atLeastZero(); o.flowChange = y; return; }
-    if (Match(key, "HEADERROR")) { atLeastZero(); o.headError = y; return; }
+    if (Match(key, "TOLER")) {
+      atLeastZero();
+      o.qualityTolerance = y;
+      return;
+    }
+    if (Match(key, "DIFF")) {
+      atLeastZero();
+      o.diffusivity = y;
+      o.hasDiffusivity = true;
+      return;
+    }
+    if (Match(key, "DAMPLIMIT")) {
+      o.dampLimit = y;
+      return;
+    }
+    if (Match(key, "FLOWCHANGE")) {
+      atLeastZero();
+      o.flowChange = y;
+      return;
+    }
+    if (Match(key, "HEADERROR")) {
+      atLeastZero();
+      o.headError = y;
+      return;
+    }
     if (Match(key, "MINI")) {
       atLeastZero();
-      if (o.requiredPressure == kMinPressureGap) o.requiredPressure = y + kMinPressureGap;
+      if (o.requiredPressure == kMinPressureGap)
+        o.requiredPressure = y + kMinPressureGap;
       else if (o.requiredPressure - y < kMinPressureGap)
         Fail(key, "", "the minimum pressure is not 0.1 below the required pressure");
       o.minimumPressure = y;
@@ -924,23 +1024,38 @@ class Reader {
       o.requiredPressure = y;
       return;
     }
-    if (Match(key, "PRESSURE")) { atLeastZero(); o.pressureExponent = y; return; }
+    if (Match(key, "PRESSURE")) {
+      atLeastZero();
+      o.pressureExponent = y;
+      return;
+    }
     if (y <= 0) Fail(key, "", Quoted(tok_[at]) + " is not above 0");
-    if (Match(key, "VISC")) { o.viscosity = y; o.hasViscosity = true; }
-    else if (Match(key, "SPEC")) o.specificGravity = y;
-    else if (Match(key, "TRIAL")) o.trials = static_cast<int>(std::min(y, 1E9));
-    else if (Match(key, "ACCU")) o.accuracy = std::clamp(y, 1E-5, 1E-1);
-    else if (Match(key, "HTOL")) o.htol = y;
-    else if (Match(key, "QTOL")) o.qtol = y;
+    if (Match(key, "VISC")) {
+      o.viscosity = y;
+      o.hasViscosity = true;
+    } else if (Match(key, "SPEC"))
+      o.specificGravity = y;
+    else if (Match(key, "TRIAL"))
+      o.trials = static_cast<int>(std::min(y, 1E9));
+    else if (Match(key, "ACCU"))
+      o.accuracy = std::clamp(y, 1E-5, 1E-1);
+    else if (Match(key, "HTOL"))
+      o.htol = y;
+    else if (Match(key, "QTOL"))
+      o.qtol = y;
     else if (Match(key, "RQTOL")) {
       if (y >= 1) Fail(key, "", Quoted(tok_[at]) + " is not below 1");
       o.rqtol = y;
-    }
-    else if (Match(key, "CHECKFREQ")) o.checkFrequency = static_cast<int>(std::min(y, 1E9));
-    else if (Match(key, "MAXCHECK")) o.maxCheck = static_cast<int>(std::min(y, 1E9));
-    else if (Match(key, "EMIT")) o.emitterExponent = y;
-    else if (Match(key, "DEMAND")) o.demandMultiplier = y;
-    else Fail(key, "", Quoted(key) + " is not an option");
+    } else if (Match(key, "CHECKFREQ"))
+      o.checkFrequency = static_cast<int>(std::min(y, 1E9));
+    else if (Match(key, "MAXCHECK"))
+      o.maxCheck = static_cast<int>(std::min(y, 1E9));
+    else if (Match(key, "EMIT"))
+      o.emitterExponent = y;
+    else if (Match(key, "DEMAND"))
+      o.demandMultiplier = y;
+    else
+      Fail(key, "", Quoted(key) + " is not an option");
   }
 
   void Time() {
@@ -949,25 +1064,35 @@ class Reader {
     if (n < 1) Fail(key, "", "missing its value");
     if (Match(key, "STAT")) {
       static constexpr std::string_view words[] = {"NONE", "NO", "AVERAGE", "MINIMUM", "MAXIMUM", "RANGE"};
-      if (FindMatch(tok_[n], words) < 0) Fail(key, "", Quoted(tok_[n]) + " is not NONE, AVERAGE, MINIMUM, MAXIMUM or RANGE");
+      if (FindMatch(tok_[n], words) < 0)
+        Fail(key, "", Quoted(tok_[n]) + " is not NONE, AVERAGE, MINIMUM, MAXIMUM or RANGE");
       return;
     }
     double y;
     if (!ToNumber(tok_[n], y)) {
       y = InpHours(tok_[n], "");
       if (y < 0) y = InpHours(tok_[n - 1], tok_[n]);
-      if (y < 0) Fail(key, "", Quoted(std::string(tok_[n - 1]) + " " + std::string(tok_[n])) + " is not a time the reference solver reads");
+      if (y < 0)
+        Fail(key, "",
+             Quoted(std::string(tok_[n - 1]) + " " + std::string(tok_[n])) +
+                 " is not a time the reference solver reads");
     }
     if (!(std::fabs(y) < 1E9)) Fail(key, "", Quoted(tok_[n]) + " is out of range");
     long t = static_cast<long>(3600.0 * y + 0.5);
     InpTimes& times = m_.times;
-    if (Match(key, "DURA")) times.duration = t;
-    else if (Match(key, "HYDR")) times.hydraulicStep = t;
-    else if (Match(key, "QUAL") || Match(key, "RULE") || Match(key, "MINI")) return;
+    if (Match(key, "DURA"))
+      times.duration = t;
+    else if (Match(key, "HYDR"))
+      times.hydraulicStep = t;
+    else if (Match(key, "QUAL") || Match(key, "RULE") || Match(key, "MINI"))
+      return;
     else if (Match(key, "PATT")) {
-      if (Match(tok_[1], "TIME")) times.patternStep = t;
-      else if (Match(tok_[1], "STAR")) times.patternStart = t;
-      else Fail(key, "", Quoted(tok_[1]) + " is neither TIMESTEP nor START");
+      if (Match(tok_[1], "TIME"))
+        times.patternStep = t;
+      else if (Match(tok_[1], "STAR"))
+        times.patternStart = t;
+      else
+        Fail(key, "", Quoted(tok_[1]) + " is neither TIMESTEP nor START");
     } else if (Match(key, "REPO")) {
       if (!Match(tok_[1], "TIME") && !Match(tok_[1], "STAR"))
         Fail(key, "", Quoted(tok_[1]) + " is neither TIMESTEP nor START");
@@ -986,8 +1111,9 @@ class Reader {
     if (at < 0) FailAt(line, section, id, field, "node " + Quoted(name) + " is not defined");
     if (nodeLines_[at] > line && !warnedForward_) {
       warnedForward_ = true;
-      WarnAt(line, section, "node " + std::string(name) +
-                                " is defined further on, which the reference solver refuses; read as if before");
+      WarnAt(line, section,
+             "node " + std::string(name) +
+                 " is defined further on, which the reference solver refuses; read as if before");
     }
     return nodes_[at];
   }
@@ -997,8 +1123,7 @@ class Reader {
     if (at < 0) FailAt(line, section, id, "pattern", "pattern " + Quoted(name) + " is not in [PATTERNS]");
     return at;
   }
-  int FindCurve(std::string_view name, std::int32_t line, InpSection section, std::string_view id,
-                InpCurveType type) {
+  int FindCurve(std::string_view name, std::int32_t line, InpSection section, std::string_view id, InpCurveType type) {
     int at = curveIndex_.Find(name);
     if (at < 0) FailAt(line, section, id, "curve", "curve " + Quoted(name) + " is not in [CURVES]");
     m_.curves[at].type = type;
@@ -1070,7 +1195,8 @@ class Reader {
     ResolveRules();
     ResolvePoints();
     if (!m_.options.traceNode.empty() && nodeIndex_.Find(m_.options.traceNode) < 0)
-      FailAt(0, InpSection::kOptions, "QUALITY", "trace node", "node " + Quoted(m_.options.traceNode) + " is not defined");
+      FailAt(0, InpSection::kOptions, "QUALITY", "trace node",
+             "node " + Quoted(m_.options.traceNode) + " is not defined");
     m_.defaultPattern = kInpNoPattern;
     if (int at = patternIndex_.Find(m_.options.defaultPattern); at >= 0) m_.defaultPattern = at;
     if (m_.times.duration > 0)
@@ -1081,8 +1207,9 @@ class Reader {
     for (const DemandLine& l : demandLines_) {
       InpNodeRef r = FindNode(l.node, l.line, InpSection::kDemands, l.node, "node");
       if (r.kind != InpNodeKind::kJunction) {
-        WarnAt(l.line, InpSection::kDemands,
-               "a demand at reservoir or tank " + std::string(l.node) + " is ignored, as the reference solver ignores it");
+        WarnAt(
+            l.line, InpSection::kDemands,
+            "a demand at reservoir or tank " + std::string(l.node) + " is ignored, as the reference solver ignores it");
         continue;
       }
       // The first [DEMANDS] line of a junction replaces its [JUNCTIONS]
@@ -1101,8 +1228,7 @@ class Reader {
       d.base = l.base;
       d.pattern = kInpNoPattern;
       d.category = l.comment;
-      if (!l.pattern.empty())
-        d.pattern = FindPattern(l.pattern, l.line, InpSection::kDemands, l.node);
+      if (!l.pattern.empty()) d.pattern = FindPattern(l.pattern, l.line, InpSection::kDemands, l.node);
     }
     std::vector<DemandLine>().swap(demandLines_);
   }
@@ -1112,7 +1238,8 @@ class Reader {
       InpNodeRef r = FindNode(e.node, e.line, InpSection::kEmitters, e.node, "node");
       if (r.kind != InpNodeKind::kJunction) {
         WarnAt(e.line, InpSection::kEmitters,
-               "an emitter at reservoir or tank " + std::string(e.node) + " is ignored, as the reference solver ignores it");
+               "an emitter at reservoir or tank " + std::string(e.node) +
+                   " is ignored, as the reference solver ignores it");
         continue;
       }
       m_.junctions[r.index].emitterCoefficient = e.k;
@@ -1177,8 +1304,10 @@ class Reader {
       case InpLinkKind::kPump: {
         InpPump& p = m_.pumps[k.index];
         link = &p;
-        if (s.status == InpStatus::kActive) p.speed = s.number;
-        else p.speed = s.status == InpStatus::kOpen ? 1.0 : 0.0;
+        if (s.status == InpStatus::kActive)
+          p.speed = s.number;
+        else
+          p.speed = s.status == InpStatus::kOpen ? 1.0 : 0.0;
         p.status = p.speed == 0 ? InpStatus::kClosed : InpStatus::kOpen;
         break;
       }
@@ -1237,7 +1366,8 @@ class Reader {
       if (c.link.kind == InpLinkKind::kPipe && m_.pipes[c.link.index].checkValve)
         FailAt(c.line, InpSection::kControls, l.link, "", "a check valve cannot be controlled");
       bool gpv = c.link.kind == InpLinkKind::kValve && m_.valves[c.link.index].type == InpValveType::kGpv;
-      if (gpv && c.hasSetting) FailAt(c.line, InpSection::kControls, l.link, "setting", "a GPV takes OPEN or CLOSED only");
+      if (gpv && c.hasSetting)
+        FailAt(c.line, InpSection::kControls, l.link, "setting", "a GPV takes OPEN or CLOSED only");
       if (c.link.kind != InpLinkKind::kValve) {
         if (c.hasSetting && c.setting < 0)
           FailAt(c.line, InpSection::kControls, l.link, "setting", "a setting below 0");
@@ -1282,9 +1412,11 @@ class Reader {
       double x, y;
       int at = nodeIndex_.Find(p.id);
       if (at < 0) {
-        WarnAt(p.line, InpSection::kCoordinates, "node " + std::string(p.id) + " is not defined; its position is ignored");
+        WarnAt(p.line, InpSection::kCoordinates,
+               "node " + std::string(p.id) + " is not defined; its position is ignored");
       } else if (!ToNumber(p.x, x) || !ToNumber(p.y, y)) {
-        WarnAt(p.line, InpSection::kCoordinates, "the position of node " + std::string(p.id) + " is not two numbers; ignored");
+        WarnAt(p.line, InpSection::kCoordinates,
+               "the position of node " + std::string(p.id) + " is not two numbers; ignored");
       } else {
         InpNode& n = m_.Node(nodes_[at]);
         n.hasCoordinates = true;
@@ -1313,7 +1445,8 @@ class Reader {
   std::vector<std::string_view> tok_;
   std::string_view comment_, lineComment_;
   std::uint64_t warnedSections_ = 0;
-  bool warnedLongLine_ = false, warnedManyFields_ = false, warnedOutside_ = false, warnedForward_ = false, warnedRules_ = false;
+  bool warnedLongLine_ = false, warnedManyFields_ = false, warnedOutside_ = false, warnedForward_ = false,
+       warnedRules_ = false;
   int ruleState_ = kPriority;
 
   NameIndex nodeIndex_, linkIndex_, patternIndex_, curveIndex_;

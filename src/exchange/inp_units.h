@@ -17,8 +17,8 @@ inline constexpr double kInpGpmPerCfs = 448.831;
 inline constexpr double kInpFtPerM = 1 / 0.3048;
 inline constexpr double kInpInPerMm = 1 / 25.4;
 // The flow units per cfs, by InpFlowUnits (the reference solver's factors).
-inline constexpr std::array<double, 11> kInpFlowPerCfs = {
-    1.0, 448.831, 0.64632, 0.5382, 1.9837, 28.317, 1699.0, 2.4466, 101.94, 2446.6, 0.028317};
+inline constexpr std::array<double, 11> kInpFlowPerCfs = {1.0,    448.831, 0.64632, 0.5382, 1.9837,  28.317,
+                                                          1699.0, 2.4466,  101.94,  2446.6, 0.028317};
 // gpm per unit of the file's flow.
 constexpr double GpmPerInpFlow(InpFlowUnits u) { return kInpGpmPerCfs / kInpFlowPerCfs[static_cast<int>(u)]; }
 
@@ -28,9 +28,9 @@ inline constexpr double kInpTcvConstant = 0.02517;
 
 // EPANET's Darcy-Weisbach length of a KALVO pipe 1 ft long: the same loss
 // with KALVO's rounded loss constant.
-inline const double kInpPipeLengthFactor = 144 * law::kPipeLossConstant * 4 / (std::numbers::ln10 * std::numbers::ln10) *
-                                           kInpGpmPerCfs * kInpGpmPerCfs * 32.2 * std::numbers::pi * std::numbers::pi /
-                                           8 / std::pow(12.0, 5);
+inline const double kInpPipeLengthFactor = 144 * law::kPipeLossConstant * 4 /
+                                           (std::numbers::ln10 * std::numbers::ln10) * kInpGpmPerCfs * kInpGpmPerCfs *
+                                           32.2 * std::numbers::pi * std::numbers::pi / 8 / std::pow(12.0, 5);
 
 // The kinematic viscosity (ft^2/s) that gives EPANET's pipes the Reynolds
 // number KALVO's give a liquid of viscosity mu (cP) and density rho

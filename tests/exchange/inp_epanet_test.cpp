@@ -18,7 +18,8 @@ const std::filesystem::path kCounts = std::filesystem::path(KALVO_BINARY_DIR) / 
 
 TEST(InpEpanetNetworks, CountsAsEpanetsToolkit) {
   std::ifstream in(kCounts);
-  if (!in) GTEST_SKIP() << "no " << kCounts << ": EPANET's source is not at hand (see tests/exchange/epanet_networks.sh)";
+  if (!in)
+    GTEST_SKIP() << "no " << kCounts << ": EPANET's source is not at hand (see tests/exchange/epanet_networks.sh)";
   std::string line;
   int files = 0;
   while (std::getline(in, line)) {

@@ -1,11 +1,12 @@
 // An INP model held in the network: the records and their units, and a
 // table of what the kinds cannot hold yet, refused by name.
+#include "exchange/inp_network.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "exchange/inp_network.h"
 #include "exchange/inp_reader.h"
 #include "exchange/inp_units.h"
 
@@ -49,8 +50,8 @@ TEST(InpNetwork, RecordsInUsUnits) {
   EXPECT_EQ(v.EType, kValve);
   // The same loss: (144 / 62.4) (Q / Cv)^2 ft = 0.02517 K q^2 / D^4.
   const double dFt = 200 / 304.8, q = 1.0;
-  EXPECT_NEAR(144 / 62.4 * (q * kInpGpmPerCfs / v.D1) * (q * kInpGpmPerCfs / v.D1), 0.02517 * 8 * q * q / (dFt * dFt * dFt * dFt),
-              1E-12);
+  EXPECT_NEAR(144 / 62.4 * (q * kInpGpmPerCfs / v.D1) * (q * kInpGpmPerCfs / v.D1),
+              0.02517 * 8 * q * q / (dFt * dFt * dFt * dFt), 1E-12);
   EXPECT_EQ(net.Equip[3].EType, kInOut);
   EXPECT_EQ(net.Equip[3].DnNode, "R");
   EXPECT_EQ(net.Equip[4].DnNode, "T");
@@ -96,7 +97,8 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
   // A control that does not act at time 0 is no obstacle, nor are the
   // reference solver's iteration options; both are said.
   std::vector<InpWarning> warnings;
-  EXPECT_EQ(Convert(nodes + "[PIPES]\nP R J1\n[CONTROLS]\nLINK P CLOSED AT TIME 2\n" + dw + "TRIALS 40\n", &warnings).NumEquip,
+  EXPECT_EQ(Convert(nodes + "[PIPES]\nP R J1\n[CONTROLS]\nLINK P CLOSED AT TIME 2\n" + dw + "TRIALS 40\n", &warnings)
+                .NumEquip,
             2);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[0].text, "controls that do not act at time 0 do not change its solution");

@@ -2,12 +2,12 @@
 // small file through every section, the rules by which [DEMANDS] and
 // [STATUS] apply, keywords by their leading letters and in any case, the
 // values at time 0, and a table of damaged files with their messages.
+#include "exchange/inp_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "exchange/inp_reader.h"
 
 namespace kalvo {
 namespace {
@@ -190,8 +190,11 @@ TEST(InpReader, ReadsEverySectionOfASmallFile) {
     int pattern;
     std::string category;
   };
-  std::vector<Demand> want = {{"J1", 4, 0, "Domestic"}, {"J2", 1.5, -1, ""}, {"J 3", 2.5, -1, ""},
-                              {"P1", 0, -1, ""},        {"J1", 2, -1, "Commercial"}};
+  std::vector<Demand> want = {{"J1", 4, 0, "Domestic"},
+                              {"J2", 1.5, -1, ""},
+                              {"J 3", 2.5, -1, ""},
+                              {"P1", 0, -1, ""},
+                              {"J1", 2, -1, "Commercial"}};
   ASSERT_EQ(m.demands.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(i);
@@ -275,7 +278,7 @@ TEST(InpReader, ValuesAtTimeZero) {
   InpModel m = ReadInp(kSmall);
   // Pattern start 12:00 with 6-hour steps: period 2 of Day (0.5 1 1.5 2).
   EXPECT_EQ(PatternMultiplierAtStart(m, 0), 1.5);
-  EXPECT_EQ(PatternMultiplierAtStart(m, 1), 1.0);  // Head: period 2 of 2 is period 0
+  EXPECT_EQ(PatternMultiplierAtStart(m, 1), 1.0);              // Head: period 2 of 2 is period 0
   EXPECT_EQ(PatternMultiplierAtStart(m, kInpNoPattern), 1.0);  // no pattern "1"
   // The tank starts at 5: above 19 no, below 6 yes; the timer at 0 and the
   // clock time at the start clock (6 PM) act; a junction's pressure is
@@ -321,7 +324,7 @@ TEST(InpReader, KeywordsAsTheReferenceSolverMatchesThem) {
     bool si = IsSiFlowUnits(c.units);
     EXPECT_EQ(m.pipes[0].length, si ? 100 : 330);
     EXPECT_EQ(m.pipes[0].diameter, si ? 254 : 10);
-    EXPECT_EQ(m.pipes[0].roughness, c.formula == InpHeadLoss::kHazenWilliams ? 130
+    EXPECT_EQ(m.pipes[0].roughness, c.formula == InpHeadLoss::kHazenWilliams   ? 130
                                     : c.formula == InpHeadLoss::kDarcyWeisbach ? 0.0005
                                                                                : 0.01);
   }
@@ -349,7 +352,7 @@ TEST(InpReader, StatusRanges) {
   const std::vector<Case> cases = {
       {"5 12 CLOSED", "5 12 "},  // numerically 5..12; 40 is not in it
       {"1 100 closed", "5 12 40 "},
-      {"a bz CLOSED", "ab "},   // byte order: ab, and b (a check valve, left)
+      {"a bz CLOSED", "ab "},  // byte order: ab, and b (a check valve, left)
       {"12 Closed", "12 "},
   };
   for (const Case& c : cases) {
@@ -368,10 +371,22 @@ TEST(InpReader, HoursAsTheReferenceSolverReadsThem) {
     double hours;
   };
   const std::vector<Case> cases = {
-      {"6", "", 6},          {"6:30", "", 6.5},    {"6:30:36", "", 6.51}, {"90", "MIN", 1.5},
-      {"5400", "seconds", 1.5}, {"2", "days", 48}, {"1.5", "Hours", 1.5}, {"12", "AM", 0},
-      {"12:30", "am", 0.5},  {"12", "PM", 12},     {"1:15", "pm", 13.25}, {"13", "PM", -1},
-      {"6", "FORTNIGHTS", -1}, {"x", "", -1},      {"1:2:3:4", "", -1},   {"1::30", "", 1.5},
+      {"6", "", 6},
+      {"6:30", "", 6.5},
+      {"6:30:36", "", 6.51},
+      {"90", "MIN", 1.5},
+      {"5400", "seconds", 1.5},
+      {"2", "days", 48},
+      {"1.5", "Hours", 1.5},
+      {"12", "AM", 0},
+      {"12:30", "am", 0.5},
+      {"12", "PM", 12},
+      {"1:15", "pm", 13.25},
+      {"13", "PM", -1},
+      {"6", "FORTNIGHTS", -1},
+      {"x", "", -1},
+      {"1:2:3:4", "", -1},
+      {"1::30", "", 1.5},
       {"", "", -1},
   };
   for (const Case& c : cases) EXPECT_NEAR(InpHours(c.time, c.units), c.hours, 1E-12) << c.time << " " << c.units;
@@ -410,15 +425,18 @@ TEST(InpReader, RefusesDamagedFilesNamingWhere) {
       {nodes + "[TANKS]\nT1 1 9 1 5 10\n",
        "line 7, [TANKS] T1, initial level: the levels are not minimum <= initial <= maximum"},
       {nodes + "[TANKS]\nT1 1 1 1 5 10 0 * maybe\n", "line 7, [TANKS] T1, overflow: \"maybe\" is neither YES nor NO"},
-      {nodes + "[JUNCTIONS]\nJ3 1 1 Nopat\n", "line 7, [JUNCTIONS] J3, pattern: pattern \"Nopat\" is not in [PATTERNS]"},
+      {nodes + "[JUNCTIONS]\nJ3 1 1 Nopat\n",
+       "line 7, [JUNCTIONS] J3, pattern: pattern \"Nopat\" is not in [PATTERNS]"},
       {nodes + "[JUNCTIONS]\nAbcdefghijklmnopqrstuvwxyz0123456\n",
        "line 7, [JUNCTIONS] Abcdefghijklmnopqrstuvwxyz0123456: an ID longer than 31 characters"},
       {nodes + "[PUMPS]\nU J1 J2 HEAD\n", "line 7, [PUMPS] U, HEAD: no value after the keyword"},
       {nodes + "[PUMPS]\nU J1 J2 FLOW 3\n", "line 7, [PUMPS] U: \"FLOW\" is not HEAD, POWER, SPEED or PATTERN"},
       {nodes + "[PUMPS]\nU J1 J2\n", "line 7, [PUMPS] U: a pump needs a HEAD curve or a POWER"},
       {nodes + "[PUMPS]\nU J1 J2 HEAD C9\n", "line 7, [PUMPS] U, curve: curve \"C9\" is not in [CURVES]"},
-      {nodes + "[VALVES]\nV J1 J2 6 XYZ 1\n", "line 7, [VALVES] V, type: \"XYZ\" is not PRV, PSV, PBV, FCV, TCV, GPV or PCV"},
-      {nodes + "[VALVES]\nV R1 J2 6 PRV 1\n", "line 7, [VALVES] V, start node: a PRV, PSV or FCV cannot join a reservoir or tank"},
+      {nodes + "[VALVES]\nV J1 J2 6 XYZ 1\n",
+       "line 7, [VALVES] V, type: \"XYZ\" is not PRV, PSV, PBV, FCV, TCV, GPV or PCV"},
+      {nodes + "[VALVES]\nV R1 J2 6 PRV 1\n",
+       "line 7, [VALVES] V, start node: a PRV, PSV or FCV cannot join a reservoir or tank"},
       {nodes + "[JUNCTIONS]\nJ3\n[VALVES]\nV1 J1 J2 6 PRV 1\nV2 J3 J2 6 PRV 1\n",
        "line 10, [VALVES] V2: it and valve V1 (line 9) control the same node"},
       {nodes + "[CURVES]\nC 1 1\nC 1 2\n", "line 8, [CURVES] C, x value: \"1\" does not increase along the curve"},
@@ -435,14 +453,17 @@ TEST(InpReader, RefusesDamagedFilesNamingWhere) {
        "line 9, [CONTROLS] P1, setting: a setting below 0"},
       {nodes + "[PIPES]\nP1 J1 J2\n[CONTROLS]\nLINK P1 OPEN IF NODE J1 NEAR 2\n",
        "line 9, [CONTROLS] P1: \"NEAR\" is neither ABOVE nor BELOW"},
-      {nodes + "[RULES]\nRULE 1\nTHEN PIPE P1 STATUS IS OPEN\n", "line 8, [RULES] THEN: this clause is out of place in the rule"},
+      {nodes + "[RULES]\nRULE 1\nTHEN PIPE P1 STATUS IS OPEN\n",
+       "line 8, [RULES] THEN: this clause is out of place in the rule"},
       {nodes + "[RULES]\nDISABLED\n", "line 7, [RULES] DISABLED: a clause before the first RULE"},
       {nodes + "[RULES]\nPRIORITY 2\n", "line 7, [RULES] PRIORITY: a clause before the first RULE"},
-      {nodes + "[RULES]\nRULE 1\nIF JUNCTION J1 COLOUR = 2\n", "line 8, [RULES] 1: \"COLOUR\" is not a variable of a rule"},
+      {nodes + "[RULES]\nRULE 1\nIF JUNCTION J1 COLOUR = 2\n",
+       "line 8, [RULES] 1: \"COLOUR\" is not a variable of a rule"},
       {nodes + "[RULES]\nRULE 1\nIF JUNCTION J9 HEAD = 2\nTHEN PIPE P1 STATUS IS OPEN\n",
        "line 8, [RULES] J9: node \"J9\" is not defined"},
       {nodes + "[OPTIONS]\nUNITS GALLONS\n",
-       "line 7, [OPTIONS] UNITS, units: \"GALLONS\" is not one of CFS, GPM, MGD, IMGD, AFD, LPS, LPM, MLD, CMH, CMD, CMS"},
+       "line 7, [OPTIONS] UNITS, units: \"GALLONS\" is not one of CFS, GPM, MGD, IMGD, AFD, LPS, LPM, MLD, CMH, CMD, "
+       "CMS"},
       {nodes + "[OPTIONS]\nSPECIFIC GRAVITY 0\n", "line 7, [OPTIONS] SPECIFIC: \"0\" is not above 0"},
       {nodes + "[OPTIONS]\nVISCOSITY thick\n", "line 7, [OPTIONS] VISCOSITY, value: \"thick\" is not a number"},
       {nodes + "[OPTIONS]\nCOLOUR 3\n", "line 7, [OPTIONS] COLOUR: \"COLOUR\" is not an option"},
@@ -489,7 +510,8 @@ TEST(InpReader, RefusesDamagedFilesNamingWhere) {
 // tokens in quotes, comments anywhere, text before the first section.
 TEST(InpReader, ReadsWhatTheReferenceSolverReads) {
   InpModel m = ReadInp(
-      "\xEF\xBB\xBF" "stray text\r\n[JUNCTIONS]\r\n\"A;B\" +5\r\nJ2\t.5e1\t-0.\r\n  ; only a comment\r\n"
+      "\xEF\xBB\xBF"
+      "stray text\r\n[JUNCTIONS]\r\n\"A;B\" +5\r\nJ2\t.5e1\t-0.\r\n  ; only a comment\r\n"
       "[pipes]\r\nP1 J2 \"A\r\n");
   // A ';' ends the line's data even inside quotes, as the reference solver
   // reads it: the junction's ID is "A.
@@ -509,7 +531,8 @@ TEST(InpReader, ReadsWhatTheReferenceSolverReads) {
   m = ReadInp(many + "\n" + many.substr(11) + "\n");
   EXPECT_EQ(m.patterns[0].multipliers.size(), 600u);
   ASSERT_EQ(m.warnings.size(), 2u);
-  EXPECT_EQ(m.warnings[0].text, "a line of more than 40 fields, of which the reference solver reads the first 40; all are read");
+  EXPECT_EQ(m.warnings[0].text,
+            "a line of more than 40 fields, of which the reference solver reads the first 40; all are read");
   EXPECT_EQ(m.warnings[1].text, "a line longer than 1023 characters, which the reference solver refuses; read whole");
 }
 

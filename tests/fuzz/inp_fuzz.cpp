@@ -74,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (c.points.empty()) Fault("a curve without points");
   for (const auto& c : m.controls) {
     CheckLink(m, c.link);
-    if (c.type == kalvo::InpControlType::kLowLevel || c.type == kalvo::InpControlType::kHighLevel)
-      CheckNode(m, c.node);
+    if (c.type == kalvo::InpControlType::kLowLevel || c.type == kalvo::InpControlType::kHighLevel) CheckNode(m, c.node);
     (void)kalvo::ControlAtStart(m, c);
   }
   for (const auto& v : m.vertices) CheckLink(m, v.link);
