@@ -123,8 +123,10 @@ struct NameUse {
   } what;
 };
 
+// The end nodes of a link that names a node not read yet.
 struct LinkEnds {
   std::string_view from, to;
+  std::int32_t link;  // index in its kind's table
 };
 
 struct DemandLine {
@@ -223,24 +225,17 @@ class Reader {
     m_.reservoirs.reserve(n(InpSection::kReservoirs));
     m_.tanks.reserve(n(InpSection::kTanks));
     m_.pipes.reserve(n(InpSection::kPipes));
-    pipeEnds_.reserve(n(InpSection::kPipes));
     m_.pumps.reserve(n(InpSection::kPumps));
-    pumpEnds_.reserve(n(InpSection::kPumps));
     m_.valves.reserve(n(InpSection::kValves));
-    valveEnds_.reserve(n(InpSection::kValves));
     m_.demands.reserve(n(InpSection::kJunctions) + n(InpSection::kDemands));
     demandLines_.reserve(n(InpSection::kDemands));
     m_.controls.reserve(n(InpSection::kControls));
     controlLines_.reserve(n(InpSection::kControls));
     statusLines_.reserve(n(InpSection::kStatus));
     emitters_.reserve(n(InpSection::kEmitters));
-    coordinates_.reserve(n(InpSection::kCoordinates));
-    vertices_.reserve(n(InpSection::kVertices));
     m_.vertices.reserve(n(InpSection::kVertices));
     nodes_.reserve(nodes);
-    nodeLines_.reserve(nodes);
     links_.reserve(links);
-    linkLines_.reserve(links);
     nodeIndex_ = NameIndex(nodes);
     linkIndex_ = NameIndex(links);
   }
@@ -386,13 +381,13 @@ class Reader {
         if (tok_.size() < 3)
           Warn("a line of fewer than three fields is ignored");
         else
-          coordinates_.push_back({tok_[0], tok_[1], tok_[2], line_});
+          Coordinates({tok_[0], tok_[1], tok_[2], line_});
         break;
       case InpSection::kVertices:
         if (tok_.size() < 3)
           Warn("a line of fewer than three fields is ignored");
         else
-          vertices_.push_back({tok_[0], tok_[1], tok_[2], line_});
+          Vertex({tok_[0], tok_[1], tok_[2], line_});
         break;
       case InpSection::kSources:
       case InpSection::kQuality:
@@ -454,18 +449,16 @@ class Reader {
     std::string_view id = tok_[0];
     CheckId(id);
     auto [at, added] = nodeIndex_.Emplace(id, static_cast<int>(nodes_.size()));
-    if (!added) Fail(id, "", "the ID of another node (line " + std::to_string(nodeLines_[at]) + ")");
+    if (!added) Fail(id, "", "the ID of another node (line " + std::to_string(m_.Node(nodes_[at]).line) + ")");
     nodes_.push_back({kind, index});
-    nodeLines_.push_back(line_);
   }
 
   void AddLink(InpLinkKind kind, std::int32_t index) {
     std::string_view id = tok_[0];
     CheckId(id);
     auto [at, added] = linkIndex_.Emplace(id, static_cast<int>(links_.size()));
-    if (!added) Fail(id, "", "the ID of another link (line " + std::to_string(linkLines_[at]) + ")");
+    if (!added) Fail(id, "", "the ID of another link (line " + std::to_string(m_.Link(links_[at]).line) + ")");
     links_.push_back({kind, index});
-    linkLines_.push_back(line_);
   }
 
   void Use(std::size_t i, NameUse::What what, std::size_t record) {
@@ -544,18 +537,63 @@ class Reader {
     if (tok_.size() == 3) Use(2, NameUse::kReservoirPattern, index);
   }
 
-  void Ends(std::vector<LinkEnds>& ends) {
+  void CheckEnds() const {
     if (tok_.size() < 3) Fail(tok_[0], "", "a link needs a start and an end node");
     if (tok_[1] == tok_[2]) Fail(tok_[0], "end node", "the same node as the start");
-    ends.push_back({tok_[1], tok_[2]});
+  }
+  // Joins link l to its end nodes when they have been read (as the
+  // reference solver requires), else once the file has been read.
+  void Connect(InpLink& l, std::vector<LinkEnds>& later, std::int32_t index) {
+    int from = nodeIndex_.Find(tok_[1]), to = nodeIndex_.Find(tok_[2]);
+    if (from >= 0 && to >= 0) {
+      l.from = nodes_[from];
+      l.to = nodes_[to];
+    } else {
+      later.push_back({tok_[1], tok_[2], index});
+    }
+  }
+
+  // A map position, applied at once when its node has been read.
+  void Coordinates(const PointLine& p) {
+    if (int at = nodeIndex_.Find(p.id); at >= 0)
+      Place(at, p);
+    else
+      coordinates_.push_back(p);
+  }
+  void Place(int node, const PointLine& p) {
+    double x, y;
+    if (!ToNumber(p.x, x) || !ToNumber(p.y, y)) {
+      WarnAt(p.line, InpSection::kCoordinates,
+             "the position of node " + std::string(p.id) + " is not two numbers; ignored");
+      return;
+    }
+    InpNode& n = m_.Node(nodes_[node]);
+    n.hasCoordinates = true;
+    n.x = x;
+    n.y = y;
+  }
+  void Vertex(const PointLine& p) {
+    if (int at = linkIndex_.Find(p.id); at >= 0)
+      Bend(at, p);
+    else
+      vertices_.push_back(p);
+  }
+  void Bend(int link, const PointLine& p) {
+    double x, y;
+    if (!ToNumber(p.x, x) || !ToNumber(p.y, y)) {
+      WarnAt(p.line, InpSection::kVertices, "a vertex of link " + std::string(p.id) + " is not two numbers; ignored");
+      return;
+    }
+    m_.vertices.push_back({links_[link], x, y});
   }
 
   void Pipe() {
-    Ends(pipeEnds_);
+    CheckEnds();
     auto index = static_cast<std::int32_t>(m_.pipes.size());
     AddLink(InpLinkKind::kPipe, index);
     InpPipe& p = m_.pipes.emplace_back();
     Common(p);
+    Connect(p, pipeEnds_, index);
     // Defaults as the reference solver gives them, by the units and the
     // formula the file has named so far.
     bool si = IsSiFlowUnits(m_.options.flowUnits);
@@ -596,11 +634,12 @@ class Reader {
   }
 
   void Pump() {
-    Ends(pumpEnds_);
+    CheckEnds();
     auto index = static_cast<std::int32_t>(m_.pumps.size());
     AddLink(InpLinkKind::kPump, index);
     InpPump& p = m_.pumps.emplace_back();
     Common(p);
+    Connect(p, pumpEnds_, index);
     for (std::size_t k = 3; k < tok_.size(); k += 2) {
       std::string_view key = tok_[k];
       if (k + 1 >= tok_.size()) Fail(tok_[0], key, "no value after the keyword");
@@ -623,13 +662,14 @@ class Reader {
 
   void Valve() {
     if (tok_.size() < 5) Fail(tok_[0], "", "a valve needs a start and an end node, a diameter and a type");
-    Ends(valveEnds_);
+    CheckEnds();
     int type = FindMatch(tok_[4], kInpValveTypeWords);
     if (type < 0) Fail(tok_[0], "type", Quoted(tok_[4]) + " is not PRV, PSV, PBV, FCV, TCV, GPV or PCV");
     auto index = static_cast<std::int32_t>(m_.valves.size());
     AddLink(InpLinkKind::kValve, index);
     InpValve& v = m_.valves.emplace_back();
     Common(v);
+    Connect(v, valveEnds_, index);
     v.type = static_cast<InpValveType>(type);
     v.status = InpStatus::kActive;
     v.diameter = Positive(3, "diameter");
@@ -1109,7 +1149,7 @@ class Reader {
                       std::string_view field) {
     int at = nodeIndex_.Find(name);
     if (at < 0) FailAt(line, section, id, field, "node " + Quoted(name) + " is not defined");
-    if (nodeLines_[at] > line && !warnedForward_) {
+    if (m_.Node(nodes_[at]).line > line && !warnedForward_) {
       warnedForward_ = true;
       WarnAt(line, section,
              "node " + std::string(name) +
@@ -1131,10 +1171,10 @@ class Reader {
   }
 
   void ResolveEnds(std::vector<LinkEnds>& ends, auto& links, InpSection section) {
-    for (std::size_t i = 0; i < links.size(); ++i) {
-      auto& l = links[i];
-      l.from = FindNode(ends[i].from, l.line, section, l.id, "start node");
-      l.to = FindNode(ends[i].to, l.line, section, l.id, "end node");
+    for (const LinkEnds& e : ends) {
+      auto& l = links[e.link];
+      l.from = FindNode(e.from, l.line, section, l.id, "start node");
+      l.to = FindNode(e.to, l.line, section, l.id, "end node");
     }
     std::vector<LinkEnds>().swap(ends);
   }
@@ -1407,33 +1447,20 @@ class Reader {
     std::vector<RuleName>().swap(ruleNames_);
   }
 
+  // The positions and vertices of nodes and links read after them.
   void ResolvePoints() {
     for (const PointLine& p : coordinates_) {
-      double x, y;
-      int at = nodeIndex_.Find(p.id);
-      if (at < 0) {
+      if (int at = nodeIndex_.Find(p.id); at >= 0)
+        Place(at, p);
+      else
         WarnAt(p.line, InpSection::kCoordinates,
                "node " + std::string(p.id) + " is not defined; its position is ignored");
-      } else if (!ToNumber(p.x, x) || !ToNumber(p.y, y)) {
-        WarnAt(p.line, InpSection::kCoordinates,
-               "the position of node " + std::string(p.id) + " is not two numbers; ignored");
-      } else {
-        InpNode& n = m_.Node(nodes_[at]);
-        n.hasCoordinates = true;
-        n.x = x;
-        n.y = y;
-      }
     }
     for (const PointLine& p : vertices_) {
-      double x, y;
-      int at = linkIndex_.Find(p.id);
-      if (at < 0) {
+      if (int at = linkIndex_.Find(p.id); at >= 0)
+        Bend(at, p);
+      else
         WarnAt(p.line, InpSection::kVertices, "link " + std::string(p.id) + " is not defined; its vertex is ignored");
-      } else if (!ToNumber(p.x, x) || !ToNumber(p.y, y)) {
-        WarnAt(p.line, InpSection::kVertices, "a vertex of link " + std::string(p.id) + " is not two numbers; ignored");
-      } else {
-        m_.vertices.push_back({links_[at], x, y});
-      }
     }
   }
 
@@ -1451,9 +1478,7 @@ class Reader {
 
   NameIndex nodeIndex_, linkIndex_, patternIndex_, curveIndex_;
   std::vector<InpNodeRef> nodes_;
-  std::vector<std::int32_t> nodeLines_;
   std::vector<InpLinkRef> links_;
-  std::vector<std::int32_t> linkLines_;
   std::vector<std::int32_t> junctionDemand_;  // per junction: its [JUNCTIONS] demand, -1 once replaced
   std::vector<LinkEnds> pipeEnds_, pumpEnds_, valveEnds_;
   std::vector<NameUse> uses_;

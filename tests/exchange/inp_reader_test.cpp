@@ -524,6 +524,16 @@ TEST(InpReader, ReadsWhatTheReferenceSolverReads) {
   ASSERT_EQ(m.warnings.size(), 1u);
   EXPECT_EQ(m.warnings[0].text, "text before the first section heading is ignored");
 
+  // Links, positions and demands before the nodes they name: read, with the
+  // reason the reference solver would refuse the file said once.
+  m = ReadInp("[PIPES]\nP A B\n[COORDINATES]\nB 1 2\n[DEMANDS]\nA 3\n[JUNCTIONS]\nA\nB\n");
+  EXPECT_EQ(m.Node(m.pipes[0].to).id, "B");
+  EXPECT_EQ(m.junctions[1].x, 1);
+  EXPECT_EQ(m.demands[0].base, 3);
+  ASSERT_EQ(m.warnings.size(), 1u);
+  EXPECT_EQ(m.warnings[0].line, 2);
+  EXPECT_EQ(m.warnings[0].text, "node A is defined further on, which the reference solver refuses; read as if before");
+
   // More than the 40 fields the reference solver reads of a line, and a
   // line longer than its 1023 characters: all read, each said once.
   std::string many = "[PATTERNS]\nP";
