@@ -1,9 +1,9 @@
 // An EPANET input file (INP text) as plain data: every section that shapes
 // the steady state at time 0 as typed records, the sections about water
 // quality, energy, reporting and later times as their lines, so that nothing
-// the file says is lost. Read by exchange/inp_reader; turned into the
-// product's network elsewhere, so that the model can stay a picture of the
-// file while the kinds of equipment grow.
+// the file says is lost. Read by exchange/inp_reader; held in the
+// product's network by exchange/inp_network, so that the model can stay a
+// picture of the file while the kinds of equipment grow.
 //
 // Values are in the file's own units (its flow unit, ft or m, in or mm,
 // psi, m or the pressure unit [OPTIONS] names); nothing is converted here.
@@ -60,7 +60,7 @@ inline constexpr std::string_view kInpSectionNames[] = {
 };
 constexpr std::string_view InpSectionName(InpSection s) { return kInpSectionNames[static_cast<int>(s)]; }
 
-// The ten flow units (the reference solver's order); the first five are US
+// The eleven flow units (the reference solver's order); the first five are US
 // customary files (ft, in, psi), the others SI (m, mm, m of head).
 enum class InpFlowUnits : std::uint8_t { kCfs, kGpm, kMgd, kImgd, kAfd, kLps, kLpm, kMld, kCmh, kCmd, kCms };
 inline constexpr std::string_view kInpFlowUnitWords[] = {"CFS", "GPM", "MGD", "IMGD", "AFD", "LPS",
