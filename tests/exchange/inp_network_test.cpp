@@ -1,12 +1,11 @@
 // An INP model held in the network: the records and their units, and a
 // table of what the kinds cannot hold yet, refused by name.
-#include "exchange/inp_network.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "exchange/inp_network.h"
 #include "exchange/inp_reader.h"
 #include "exchange/inp_units.h"
 

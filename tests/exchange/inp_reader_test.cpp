@@ -2,12 +2,14 @@
 // small file through every section, the rules by which [DEMANDS] and
 // [STATUS] apply, keywords by their leading letters and in any case, the
 // values at time 0, and a table of damaged files with their messages.
-#include "exchange/inp_reader.h"
-
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "exchange/inp_reader.h"
+#include "support/files.h"
 
 namespace kalvo {
 namespace {
@@ -544,6 +546,22 @@ TEST(InpReader, ReadsWhatTheReferenceSolverReads) {
   EXPECT_EQ(m.warnings[0].text,
             "a line of more than 40 fields, of which the reference solver reads the first 40; all are read");
   EXPECT_EQ(m.warnings[1].text, "a line longer than 1023 characters, which the reference solver refuses; read whole");
+}
+
+// The fuzzer's seeds (generated files with every section, in two units and
+// plain) read with what they hold.
+TEST(InpReader, ReadsTheFuzzSeeds) {
+  const std::filesystem::path dir = std::filesystem::path(KALVO_SOURCE_DIR) / "tests/fuzz/inp_seeds";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().string());
+    InpModel m = ReadInp(testing::ReadFile(entry.path()));
+    EXPECT_GE(m.junctions.size(), 9u);
+    EXPECT_EQ(m.reservoirs.size(), 1u);
+    EXPECT_FALSE(m.pipes.empty());
+    ++files;
+  }
+  EXPECT_EQ(files, 3);
 }
 
 }  // namespace
