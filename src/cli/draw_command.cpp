@@ -60,7 +60,7 @@ CommandRun DefineDraw(CLI::App& sub) {
   AddUnitsOption(sub, opt->units);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
-    const auto [path, name, net] = OpenNetwork(opt->net);
+    const auto [path, name, net] = OpenNetwork(opt->net, [&](const std::string& t) { Notice(io, t); });
     DrawOptions options;
     options.title = path == kStandardStream ? name : std::filesystem::path(path).filename().string();
     options.page = PageNamed(opt->page);

@@ -39,7 +39,7 @@ CommandRun DefineExport(CLI::App& sub) {
   AddSolveFlag(sub, "-s,--solve", "solve first, and put the pump curves through the operating points", *opt);
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
-    const auto [path, name, net] = OpenNetwork(opt->net);
+    const auto [path, name, net] = OpenNetwork(opt->net, [&](const std::string& t) { Notice(io, t); });
     if (opt->to == "json" || opt->to == "net") {
       // The data as it stands: nothing is compiled or solved.
       RefuseNonFinite(path, *net, false);

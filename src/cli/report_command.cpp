@@ -33,7 +33,7 @@ CommandRun DefineReport(CLI::App& sub) {
   sub.add_option("--other-title", opt->titles.TitleOther, "page header title OTHER TITLE:");
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
-    const auto [path, name, net] = OpenNetwork(opt->net);
+    const auto [path, name, net] = OpenNetwork(opt->net, [&](const std::string& t) { Notice(io, t); });
     MemoryPrinter printer;
     PrintOutput out(printer);
     // The data listing of the network as loaded, as "Print Data" prints it
