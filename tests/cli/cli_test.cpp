@@ -991,10 +991,14 @@ namespace {
 TEST_F(CliTest, InpFilesAreReadByTheirContent) {
   const std::string inp =
       "[TITLE]\nTwo pipes\n[JUNCTIONS]\nN 0 50\n[RESERVOIRS]\nA 150\nB 100\n"
-      "[PIPES]\nPA A N 100 4 0.45\nPB N B 100 4 0.45\n[OPTIONS]\nHEADLOSS D-W\n[END]\n";
+      "[PIPES]\nPA A N 100 4 0.45\nPB N B 100 4 0.45\n[OPTIONS]\nHEADLOSS D-W\n[TIMES]\nDURATION 24\n[END]\n";
   Write("TWO.inp", inp);
   const RunResult check = RunKalvo({"check", "TWO.inp"});
   EXPECT_EQ(check.status, 0) << check.err;
+  // What the file asks for and KALVO does not do is a notice, which --quiet
+  // leaves out.
+  EXPECT_EQ(check.err, "kalvo: TWO.inp: [TIMES]: only time 0 is solved; the later times the file asks for are kept\n");
+  EXPECT_EQ(RunKalvo({"check", "TWO.inp", "-q"}).err, "");
   const RunResult solve = RunKalvo({"solve", "TWO.inp", "-f", "json", "-t", "1E-6"});
   ASSERT_EQ(solve.status, 0) << solve.err;
   const Json j = Json::parse(solve.out);
