@@ -26,7 +26,7 @@ def main():
     ap.add_argument("--units", default="GPM", choices=UNITS)
     ap.add_argument("--every-section", action="store_true")
     ap.add_argument("--darcy", action="store_true",
-                    help="Darcy-Weisbach pipes, a throttle valve and no pump: what KALVO's kinds hold")
+                    help="Darcy-Weisbach pipes, a throttle valve, a pump from a second reservoir: what KALVO's kinds hold")
     a = ap.parse_args()
     every = a.every_section
     darcy = a.darcy and not every
@@ -48,6 +48,8 @@ def main():
             w(f"{j(r, c)}\t{(r * 7 + c * 3) % 50 + 100}\t{demand:.6g}{pat}\n")
     w("\n[RESERVOIRS]\nSRC\t250")
     w("\tHeadPat\n" if every else "\n")
+    if darcy:
+        w("SRC2\t180\n")
     w("\n[TANKS]\n;ID Elev Init Min Max Diam MinVol VolCurve Overflow\n")
     w("T1\t180\t10\t2\t30\t40\t0\n")
     if every:
@@ -87,7 +89,9 @@ def main():
         w(f"PT2\t{j(side - 2, side - 1)}\tT2\t200\t{12 * (25 if si else 1)}\t120\tclosed\n")
         w(f"PSHORT\t{j(0, 1)}\t{j(1, 1)}\n")
     w("\n[PUMPS]\n;ID Node1 Node2 Parameters\n")
-    if not darcy:
+    if darcy:
+        w(f"PU1\tSRC2\t{j(side - 1, side - 1)}\tHEAD Pump1\tSPEED 0.95\n")
+    else:
         w(f"PU1\t{j(side - 1, side - 1)}\t{j(side - 2, side - 2)}\tHEAD Pump1\n")
     if every:
         w(f"PU2\t{j(side - 1, 0)}\t{j(side - 2, 0)}\tpower 50\tspeed 1.2\tpattern Day\n")
@@ -110,7 +114,12 @@ def main():
         w("HeadPat\t1.0\t0.98\n")
     w("\n[CURVES]\n;ID X-Value Y-Value\n;PUMP: head curve\n")
     flow, head = (500, 150) if not si else (30, 45)
-    w(f"Pump1\t0\t{head * 1.33:.2f}\nPump1\t{flow}\t{head}\nPump1\t{flow * 2}\t0\n")
+    if darcy:  # 500 gpm at 100 ft or m, in the file's flow unit
+        flow, head = 500 * PER_CFS[UNITS.index(a.units)] / 448.831, 100
+    if darcy:  # one point: the reference solver's curve through it is near a parabola
+        w(f"Pump1\t{flow:.6g}\t{head}\n")
+    else:
+        w(f"Pump1\t0\t{head * 1.33:.2f}\nPump1\t{flow:.6g}\t{head}\nPump1\t{flow * 2:.6g}\t0\n")
     if every:
         w("Vol\t0\t0\tVOLUME\nVol\t10\t5000\nVol\t20\t12000\n")
         w("GPVcurve\t0\t0\nGPVcurve\t100\t10\n")

@@ -1,6 +1,9 @@
 #include "exchange/inp_network.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -11,6 +14,38 @@
 namespace kalvo {
 
 namespace {
+
+// A pump's head curve as the reference solver makes it a power function,
+// h = a + b q^c (b < 0) in the file's flow and head units: from one point
+// (the design point; shutoff 1.33334 times its head, no head at twice its
+// flow) or from three starting at no flow. False for any other curve.
+struct PowerCurve {
+  double a = 0, b = 0, c = 0, designFlow = 0, maxFlow = 0;
+};
+bool PowerCurveOf(const InpCurve& curve, PowerCurve& out) {
+  const auto& p = curve.points;
+  double h0, h1, h2, q1, q2;
+  if (p.size() == 1) {
+    q1 = p[0].first, h1 = p[0].second, h0 = 1.33334 * h1, q2 = 2 * q1, h2 = 0;
+  } else if (p.size() == 3 && p[0].first == 0) {
+    h0 = p[0].second, q1 = p[1].first, h1 = p[1].second, q2 = p[2].first, h2 = p[2].second;
+  } else {
+    return false;
+  }
+  constexpr double kTiny = 1E-6;
+  if (h0 < kTiny || h0 - h1 < kTiny || h1 - h2 < kTiny || q1 < kTiny || q2 - q1 < kTiny) return false;
+  out.a = h0;
+  out.c = std::log((h0 - h2) / (h0 - h1)) / std::log(q2 / q1);
+  if (!(out.c > 0 && out.c <= 20)) return false;
+  out.b = -(h0 - h1) / std::pow(q1, out.c);
+  out.designFlow = q1;
+  out.maxFlow = std::pow(-out.a / out.b, 1 / out.c);
+  return std::isfinite(out.maxFlow);
+}
+
+// KALVO's pump law may stray this far from the reference solver's curve
+// (psi) over the flows the curve covers.
+constexpr double kPumpCurveMatchPsi = 0.01;
 
 [[noreturn]] void Refuse(std::int32_t line, InpSection section, std::string_view id, std::string_view why) {
   std::string s = line > 0 ? "line " + std::to_string(line) + ", " : std::string();
@@ -33,8 +68,6 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
 
   if (o.demandModel == InpDemandModel::kPressureDriven)
     Refuse(0, InpSection::kOptions, "DEMAND MODEL", "pressure-driven demands cannot be held yet");
-  if (!m.pumps.empty())
-    Refuse(m.pumps[0].line, InpSection::kPumps, m.pumps[0].id, "pumps of an INP file cannot be held yet");
   for (const InpJunction& j : m.junctions)
     if (j.emitterCoefficient > 0) Refuse(j.line, InpSection::kJunctions, j.id, "emitters cannot be held yet");
   for (const InpControl& c : m.controls) {
@@ -76,9 +109,48 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
       Refuse(v.line, InpSection::kValves, v.id, "only a TCV throttling at a loss coefficient above 0 can be held");
   }
 
+  // Pumps: the reference solver's power function at the pump's speed at
+  // time 0 (h = s^2 a + b s^(2-c) q^c), as KALVO's cubic through its values
+  // at 0, 50, 100 and 150% of the design flow, in psi of the liquid; held
+  // only where the cubic stays within kPumpCurveMatchPsi of the curve.
+  const double psiPerHead = (si ? kInpFtPerM : 1.0) * kInpPsiPerFt * o.specificGravity;
+  std::vector<std::array<double, 5>> pumpFields;
+  pumpFields.reserve(m.pumps.size());
+  for (const InpPump& u : m.pumps) {
+    if (u.kind != InpPumpCurveKind::kHeadCurve)
+      Refuse(u.line, InpSection::kPumps, u.id, "pumps of constant power cannot be held yet");
+    const double speed = u.speedPattern != kInpNoPattern ? PatternMultiplierAtStart(m, u.speedPattern) : u.speed;
+    if (u.status == InpStatus::kClosed || !(speed > 0))
+      Refuse(u.line, InpSection::kPumps, u.id, "a pump closed at time 0 cannot be held yet");
+    PowerCurve k;
+    if (!PowerCurveOf(m.curves[u.headCurve], k))
+      Refuse(u.line, InpSection::kPumps, u.id,
+             "only a head curve of one point, or of three from no flow, can be held yet");
+    auto gainPsi = [&](double q) {  // q in the file's flow unit
+      return (speed * speed * k.a + k.b * std::pow(speed, 2 - k.c) * std::pow(q, k.c)) * psiPerHead;
+    };
+    const double r = k.designFlow * speed;  // the design point moves with the speed
+    std::array<double, 5> f = {gainPsi(0), gainPsi(0.5 * r), gainPsi(r), gainPsi(1.5 * r), r * gpm};
+    const law::PumpCubic cubic = law::PumpCubicOf(f[0], f[1], f[2], f[3], f[4]);
+    double worst = 0;
+    const double top = k.maxFlow * speed;
+    constexpr int kChecks = 200;
+    for (int i = 0; i <= kChecks; ++i) {
+      const double q = top * i / kChecks;
+      worst = std::max(worst, std::fabs(law::PumpRise(f[0], cubic, f[4], q * gpm) - gainPsi(q)));
+    }
+    if (!(worst <= kPumpCurveMatchPsi)) {
+      char psi[32];
+      std::snprintf(psi, sizeof psi, "%.3g", worst);
+      Refuse(u.line, InpSection::kPumps, u.id,
+             std::string("KALVO's pump curve, a cubic, strays ") + psi + " psi from this one (more than 0.01)");
+    }
+    pumpFields.push_back(f);
+  }
+
   auto net = std::make_unique<Network>();
   const std::size_t fixed = m.reservoirs.size() + m.tanks.size();
-  const std::size_t nodes = m.NodeCount(), equip = m.pipes.size() + m.valves.size() + fixed;
+  const std::size_t nodes = m.NodeCount(), equip = m.pipes.size() + m.pumps.size() + m.valves.size() + fixed;
   if (nodes > INT32_MAX / 2 || equip > INT32_MAX / 2) Refuse(0, InpSection::kJunctions, "", "too many records");
   SizeRecordTables(*net, static_cast<int>(nodes), static_cast<int>(equip));
 
@@ -125,6 +197,12 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
     r = {p.id, kPipe, nodeName(p.from), nodeName(p.to), d, p.length * ft / kInpPipeLengthFactor, p.roughness * mft / d,
          0,    0};
   }
+  for (std::size_t i = 0; i < m.pumps.size(); ++i) {
+    const InpPump& u = m.pumps[i];
+    const auto& f = pumpFields[i];
+    EquipRecord& r = add(u.id, u.line, InpSection::kPumps);
+    r = {u.id, kPump, nodeName(u.from), nodeName(u.to), f[0], f[1], f[2], f[3], f[4]};
+  }
   for (const InpValve& v : m.valves) {
     // h = 0.02517 K q^2 / D^4 (D ft, q cfs) is KALVO's (144 / 62.4) (Q / Cv)^2.
     const double dFt = v.diameter * in / 12;
@@ -139,7 +217,7 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
   net->NumEquip = e;
   net->NumPipes = static_cast<int>(m.pipes.size());
   net->NumValves = static_cast<int>(m.valves.size());
-  net->NumPumps = 0;
+  net->NumPumps = static_cast<int>(m.pumps.size());
   net->NumInOut = static_cast<int>(fixed);
   net->NotCompiled = 1;
   out = std::move(*net);

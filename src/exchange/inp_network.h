@@ -2,7 +2,8 @@
 // what its kinds of equipment hold: junctions and their demands at time 0
 // as nodes, reservoirs (and tanks, at their level at time 0) as
 // inlet/outlets at their head, Darcy-Weisbach pipes, throttle control
-// valves. What they cannot hold yet is refused by name. Kept apart from the
+// valves, pumps whose curve KALVO's cubic follows within 0.01 psi. What they
+// cannot hold yet is refused by name. Kept apart from the
 // reader, so that it grows with the kinds while the model stays the file's.
 #pragma once
 
@@ -24,7 +25,8 @@ struct InpConvertError : std::runtime_error {
 
 // Fills net (records, counts, liquid; NotCompiled = 1) from m, in US units:
 // nodes (junctions, then reservoirs and tanks) in file order, then pipes,
-// valves and one inlet/outlet per reservoir or tank, named by the node.
+// pumps, valves and one inlet/outlet per reservoir or tank, named by the
+// node.
 // Warnings (what is read otherwise than the file says) are added to
 // warnings. Throws InpConvertError; net is then left as it was.
 void InpToNetwork(const InpModel& m, Network& net, std::vector<InpWarning>& warnings);

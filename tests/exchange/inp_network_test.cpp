@@ -1,11 +1,12 @@
 // An INP model held in the network: the records and their units, and a
 // table of what the kinds cannot hold yet, refused by name.
+#include "exchange/inp_network.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "exchange/inp_network.h"
 #include "exchange/inp_reader.h"
 #include "exchange/inp_units.h"
 
@@ -73,7 +74,13 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
       {nodes + "[PIPES]\nP R J1 1 1 1 CV\n" + dw, "line 7, [PIPES] P: check valves cannot be held yet"},
       {nodes + "[PIPES]\nP R J1 1 1 1 CLOSED\n" + dw, "line 7, [PIPES] P: closed pipes cannot be held yet"},
       {nodes + "[PIPES]\nP R J1 1 1 1 0.5\n" + dw, "line 7, [PIPES] P: a pipe's minor loss cannot be held yet"},
-      {nodes + "[PUMPS]\nU R J1 POWER 5\n" + dw, "line 7, [PUMPS] U: pumps of an INP file cannot be held yet"},
+      {nodes + "[PUMPS]\nU R J1 POWER 5\n" + dw, "line 7, [PUMPS] U: pumps of constant power cannot be held yet"},
+      {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 0 100\nC 10 90\nC 20 50\nC 30 0\n" + dw,
+       "line 7, [PUMPS] U: only a head curve of one point, or of three from no flow, can be held yet"},
+      {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 0 100\nC 10 90\nC 20 0\n" + dw,
+       "line 7, [PUMPS] U: KALVO's pump curve, a cubic, strays 0.944 psi from this one (more than 0.01)"},
+      {nodes + "[PUMPS]\nU R J1 HEAD C SPEED 0\n[CURVES]\nC 10 90\n" + dw,
+       "line 7, [PUMPS] U: a pump closed at time 0 cannot be held yet"},
       {nodes + "[VALVES]\nV J1 J2 6 PRV 5\n" + dw, "line 7, [VALVES] V: PRV valves cannot be held yet; only TCV"},
       {nodes + "[VALVES]\nV J1 J2 6 TCV 0\n" + dw,
        "line 7, [VALVES] V: only a TCV throttling at a loss coefficient above 0 can be held"},

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Generated INP networks of what KALVO's kinds hold (Darcy-Weisbach pipes,
-a throttle valve, a reservoir with a head pattern, a tank, demands with
+a throttle valve, a pump at a speed, reservoirs, a tank, demands with
 patterns and a multiplier), one for each flow unit, solved by `kalvo solve`
 and by EPANET at an accuracy of 1E-8: every node's head within .01 psi; and
 each written back by `kalvo export --to inp`, which EPANET solves to the
