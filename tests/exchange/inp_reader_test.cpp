@@ -548,8 +548,8 @@ TEST(InpReader, ReadsWhatTheReferenceSolverReads) {
   EXPECT_EQ(m.warnings[1].text, "a line longer than 1023 characters, which the reference solver refuses; read whole");
 }
 
-// The fuzzer's seeds (generated files with every section, in two units and
-// plain) read with what they hold.
+// The fuzzer's seeds (generated files with every section in two units, a
+// plain one, one of what KALVO's kinds hold) read with what they hold.
 TEST(InpReader, ReadsTheFuzzSeeds) {
   const std::filesystem::path dir = std::filesystem::path(KALVO_SOURCE_DIR) / "tests/fuzz/inp_seeds";
   int files = 0;
@@ -557,11 +557,11 @@ TEST(InpReader, ReadsTheFuzzSeeds) {
     SCOPED_TRACE(entry.path().string());
     InpModel m = ReadInp(testing::ReadFile(entry.path()));
     EXPECT_GE(m.junctions.size(), 9u);
-    EXPECT_EQ(m.reservoirs.size(), 1u);
+    EXPECT_GE(m.reservoirs.size(), 1u);
     EXPECT_FALSE(m.pipes.empty());
     ++files;
   }
-  EXPECT_EQ(files, 3);
+  EXPECT_EQ(files, 4);
 }
 
 }  // namespace
