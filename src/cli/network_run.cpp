@@ -99,10 +99,11 @@ std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string&
       InpToNetwork(model, *net, model.warnings);
       std::stable_sort(model.warnings.begin(), model.warnings.end(),
                        [](const InpWarning& a, const InpWarning& b) { return a.line < b.line; });
-      for (const InpWarning& w : model.warnings) {
-        if (!notes) break;
-        std::string where = w.line > 0 ? "line " + std::to_string(w.line) + ", " : std::string();
-        notes(name + ": " + where + std::string(InpSectionName(w.section)) + ": " + w.text);
+      if (notes) {
+        for (const InpWarning& w : model.warnings) {
+          std::string where = w.line > 0 ? "line " + std::to_string(w.line) + ", " : std::string();
+          notes(name + ": " + where + std::string(InpSectionName(w.section)) + ": " + w.text);
+        }
       }
     } catch (const InpReadError& e) {
       throw CommandFailure{kExitUsage, name + ": " + e.what()};
