@@ -68,7 +68,7 @@ CommandRun DefineDraw(CLI::App& sub) {
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     RefuseMisnamedOutput(opt->format, opt->output, {&opt->net, 1});
-    const auto [path, name, net] = OpenNetwork(opt->net);
+    const auto [path, name, net] = OpenNetwork(opt->net, [&](const std::string& t) { Notice(io, t); });
     DrawOptions options;
     options.title = path == kStandardStream ? name : std::filesystem::path(path).filename().string();
     options.page = PageNamed(opt->page);

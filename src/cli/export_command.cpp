@@ -40,7 +40,7 @@ CommandRun DefineExport(CLI::App& sub) {
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     RefuseMisnamedOutput(opt->to, opt->output, {&opt->net, 1});
-    const auto [path, name, net] = OpenNetwork(opt->net);
+    const auto [path, name, net] = OpenNetwork(opt->net, [&](const std::string& t) { Notice(io, t); });
     if (opt->to == "json" || opt->to == "net") {
       // The data as it stands: nothing is compiled or solved.
       RefuseNonFinite(path, *net, false);

@@ -14,6 +14,8 @@
 #include "core/errors.h"
 #include "cli/command_options.h"
 #include "cli/stdin_input.h"
+#include "exchange/inp_network.h"
+#include "exchange/inp_reader.h"
 #include "host/data_load.h"
 #include "host/paths.h"
 #include "host/safe_write.h"
@@ -59,29 +61,50 @@ CommandFailure LoadFailure(const std::string& name, const DataLoadError& e) {
 
 }  // namespace
 
-std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
-  if (path == kStandardStream) return ParseNetworkBytes(ReadStandardInput(kMaxDataFileBytes), InputName(path));
+std::unique_ptr<Network> LoadNetworkFile(const std::string& path, const InputNotes& notes) {
+  if (path == kStandardStream) return ParseNetworkBytes(ReadStandardInput(kMaxDataFileBytes), InputName(path), notes);
   // A pipe by name (/dev/stdin on a pipe, a shell's <(...)) is read as it
   // comes, like standard input.
-  if (IsPipe(path)) return ParseNetworkBytes(ReadPipe(path, kMaxDataFileBytes), path);
+  if (IsPipe(path)) return ParseNetworkBytes(ReadPipe(path, kMaxDataFileBytes), path, notes);
   std::string bytes;
   try {
     bytes = ReadDataFileBytes(path);
   } catch (const DataLoadError& e) {
     throw LoadFailure(path, e);
   }
-  return ParseNetworkBytes(std::move(bytes), path);
+  return ParseNetworkBytes(std::move(bytes), path, notes);
 }
 
-OpenedNetwork OpenNetwork(const std::string& given) {
+OpenedNetwork OpenNetwork(const std::string& given, const InputNotes& notes) {
   std::string path = ResolveNetPath(given);
   std::string name = InputName(path);
-  auto net = LoadNetworkFile(path);
+  auto net = LoadNetworkFile(path, notes);
   return {std::move(path), std::move(name), std::move(net)};
 }
 
-std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name) {
+std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name, const InputNotes& notes) {
   auto net = std::make_unique<Network>();
+  if (LooksLikeInp(bytes)) {
+    // An EPANET input file: read, then held in the network as far as its
+    // kinds go; what is read otherwise than the file says is said.
+    try {
+      InpModel model = ReadInp(bytes);
+      InpToNetwork(model, *net, model.warnings);
+      std::stable_sort(model.warnings.begin(), model.warnings.end(),
+                       [](const InpWarning& a, const InpWarning& b) { return a.line < b.line; });
+      if (notes) {
+        for (const InpWarning& w : model.warnings) {
+          std::string where = w.line > 0 ? "line " + std::to_string(w.line) + ", " : std::string();
+          notes(name + ": " + where + std::string(InpSectionName(w.section)) + ": " + w.text);
+        }
+      }
+    } catch (const InpReadError& e) {
+      throw CommandFailure{kExitUsage, name + ": " + e.what()};
+    } catch (const InpConvertError& e) {
+      throw CommandFailure{kExitUsage, name + ": " + e.what()};
+    }
+    return net;
+  }
   if (LooksLikeJson(bytes)) {
     // A network written by a script (or by export --to json).
     try {

@@ -44,13 +44,17 @@ std::string ResolveNetPath(const std::string& given);
 // "standard input" for "-".
 std::string InputName(const std::string& path);
 
+// What reading a network says besides the network: an INP file's warnings,
+// one line each ("NAME: line 12, [TANKS]: ..."), for the command to show.
+using InputNotes = std::function<void(const std::string&)>;
+
 // Reads a data file as LoadDataFile does and parses it into a fresh network
 // (ParseNetworkBytes); "-"
 // reads standard input whole, as a path that names a pipe is read, and
 // parses the bytes as ParseNetworkBytes does. A file that cannot be read or
 // does not hold a network throws CommandFailure with status 2, naming the
 // file and where it is damaged, or the error number and its meaning.
-std::unique_ptr<Network> LoadNetworkFile(const std::string& path);
+std::unique_ptr<Network> LoadNetworkFile(const std::string& path, const InputNotes& notes = {});
 
 // A data file as typed: its path (ResolveNetPath), its name in messages
 // (InputName) and the network read from it (LoadNetworkFile).
@@ -58,13 +62,16 @@ struct OpenedNetwork {
   std::string path, name;
   std::unique_ptr<Network> net;
 };
-OpenedNetwork OpenNetwork(const std::string& given);
+OpenedNetwork OpenNetwork(const std::string& given, const InputNotes& notes = {});
 
-// A data file's bytes already read parsed into a fresh network: a JSON
-// network (told by its first character) through ReadNetworkJson, else
-// through LoadDataBytes, the parse LoadDataFile uses, with no bound on the
-// counts but memory; name is what a failure is called.
-std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name);
+// A data file's bytes already read parsed into a fresh network: an EPANET
+// input file (told by its first section heading) through ReadInp and
+// InpToNetwork, its warnings to notes; a JSON network (told by its first
+// character) through ReadNetworkJson; else through LoadDataBytes, the parse
+// LoadDataFile uses, with no bound on the counts but memory; name is what a
+// failure is called.
+std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name,
+                                           const InputNotes& notes = {});
 
 // One message the compiler waited on: its event and kind, the name it
 // names, and its words on one line with names in full (MessageLine).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/design_figures.h"
+#include "core/equipment_types.h"
 #include "core/text.h"
 #include "report/listing_lines.h"
 #include "report/results_formats.h"
