@@ -9,7 +9,7 @@
 
 #include "screens/program.h"
 #include "cli/cli.h"
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "cli/words.h"
 #include "core/text.h"
 #include "host/safe_write.h"
@@ -22,7 +22,7 @@ int RunInteractive(const std::string& network) {
   try {
     kalvo::NcursesTerminal terminal;
     return network.empty() ? kalvo::RunProgram(terminal)
-                           : kalvo::RunProgram(terminal, kalvo::cli::ResolveNetPath(network));
+                           : kalvo::RunProgram(terminal, kalvo::ResolveNetPath(network));
   } catch (const std::exception& e) {
     // The terminal is restored by then; say why the program could not run.
     std::fprintf(stderr, "kalvo: %s\n", kalvo::VisibleText(e.what()).c_str());

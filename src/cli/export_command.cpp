@@ -11,10 +11,10 @@
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/draw_loader.h"
+#include "engine/draw_loader.h"
 #include "exchange/finite_values.h"
 #include "exchange/network_json.h"
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "core/datafile.h"
 #include "report/results_formats.h"
 #include "exchange/inp_writer.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <ostream>
 
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "report/results_formats.h"
 
 namespace kalvo::cli {

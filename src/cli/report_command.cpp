@@ -8,7 +8,7 @@
 #include "report/titles.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "report/printer.h"
 #include "report/report.h"
 

@@ -1,4 +1,4 @@
-#include "cli/draw_loader.h"
+#include "engine/draw_loader.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "draw/draw_module.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -24,7 +24,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libgvc.so\nl
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
-namespace kalvo::cli {
+namespace kalvo {
 
 namespace {
 
@@ -122,4 +122,4 @@ NetworkMap MapThroughModule(const Network& net, const std::string& path) {
   return map;
 }
 
-}  // namespace kalvo::cli
+}  // namespace kalvo

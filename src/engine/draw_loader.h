@@ -6,7 +6,7 @@
 #include "core/network.h"
 #include "draw/drawing.h"
 
-namespace kalvo::cli {
+namespace kalvo {
 
 // The SVG of DrawNetwork. The module is looked up beside the program, then
 // in its installed library folder; one that is missing or of another
@@ -19,4 +19,4 @@ std::string DrawThroughModule(const Network& net, const DrawOptions& options, co
 // The layout of the drawing (MapNetwork), for the INP export's map.
 NetworkMap MapThroughModule(const Network& net, const std::string& path);
 
-}  // namespace kalvo::cli
+}  // namespace kalvo

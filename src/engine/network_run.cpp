@@ -1,4 +1,4 @@
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,9 @@
 
 #include "exchange/finite_values.h"
 #include "exchange/network_json.h"
-#include "cli/progress.h"
 #include "compile/compiler.h"
 #include "core/errors.h"
-#include "cli/command_options.h"
-#include "cli/stdin_input.h"
+#include "engine/stdin_input.h"
 #include "host/data_load.h"
 #include "host/paths.h"
 #include "host/safe_write.h"
@@ -21,7 +19,7 @@
 #include "solver/network_solver.h"
 #include "core/numtext.h"
 
-namespace kalvo::cli {
+namespace kalvo {
 
 namespace {
 
@@ -197,4 +195,4 @@ void RefuseNonFinite(const std::string& path, const Network& net, bool results) 
   }
 }
 
-}  // namespace kalvo::cli
+}  // namespace kalvo

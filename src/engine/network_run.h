@@ -12,7 +12,11 @@
 #include "report/results_formats.h"  // RunWarning
 #include "solver/network_solver.h"
 
-namespace kalvo::cli {
+namespace kalvo {
+
+// The name that stands for standard input as a data file, and for standard
+// output after --output.
+constexpr const char* kStandardStream = "-";
 
 // Exit statuses of the command line.
 enum ExitStatus : int {
@@ -100,4 +104,4 @@ std::string MaxErrNodeName(const Network& net);
 // FindNonFiniteValue finds.
 void RefuseNonFinite(const std::string& path, const Network& net, bool results);
 
-}  // namespace kalvo::cli
+}  // namespace kalvo
