@@ -8,8 +8,9 @@
 
 namespace kalvo {
 
-// The SVG of DrawNetwork. The module is looked up beside the program, then
-// in its installed library folder; one that is missing or of another
+// The SVG of DrawNetwork. The module is looked up beside the object that
+// holds the engine (the program, or the Python module), then in the
+// program's installed library folder relative to it; one that is missing or of another
 // build throws CommandFailure with status 2, a drawing that fails with 1.
 // The drawing is made in a child process, so that running out of memory
 // inside the layout library (which ends its process) is a message with
