@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/units.h"
-#include "engine/network_run.h"  // kStandardStream
+#include "engine/network_run.h"  // kStandardStream, the defaults of a solve
 #include "solver/network_solver.h"
 
 namespace CLI {
@@ -13,9 +13,6 @@ class App;
 }
 
 namespace kalvo::cli {
-
-constexpr double kDefaultTolerance = 0.1;
-constexpr int kDefaultMaxIterations = 1000;
 
 // How much a command says on stderr besides its errors.
 enum class Verbosity { kQuiet, kNormal, kVerbose };

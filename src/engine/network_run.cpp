@@ -27,8 +27,12 @@ namespace {
 class CollectingReporter : public CompileReporter {
  public:
   void Stage(CompileStage /*stage*/) override {}
-  void Message(const CompileMessage& m) override { messages.push_back(MessageLine(m)); }
+  void Message(const CompileMessage& m) override {
+    messages.push_back(MessageLine(m));
+    if (m.kind == MessageKind::kRefusal) refused = m.name;
+  }
   std::vector<std::string> messages;
+  std::string refused;
 };
 
 bool IsFile(const std::string& path) {
@@ -108,7 +112,7 @@ std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string&
 CompileResult CompileNetwork(Network& net) {
   CollectingReporter reporter;
   const CompileOutcome outcome = CompileModel(net, reporter, kAnyCount);
-  return {outcome == CompileOutcome::Compiled, std::move(reporter.messages)};
+  return {outcome == CompileOutcome::Compiled, std::move(reporter.messages), std::move(reporter.refused)};
 }
 
 std::string MaxErrNodeName(const Network& net) {
@@ -137,6 +141,7 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
     case RunOutcome::kRefused:
     case RunOutcome::kMissingNode:
       result.failure = StartText(net, details.start);
+      if (!details.start.nodes.empty()) result.node = CompNodeName(net, details.start.nodes.front());
       break;
     case RunOutcome::kFailed:
       if (!details.start.Started()) {
@@ -144,6 +149,9 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
         break;
       }
       result.started = true;
+      if (IsEquipSlot(net, details.failure->equip) && details.failure->equip != 0) {
+        result.item = net.Equip[details.failure->equip].EName;
+      }
       result.failure = details.failure->kind;
       if (!details.failure->where.empty()) result.failure += " " + details.failure->where;
       if (!details.failure->cause.empty()) result.failure += ": " + details.failure->cause;
@@ -157,10 +165,13 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
       result.failure = "no convergence within " + std::to_string(maxIterations) +
                        " iterations: Maximum Flowrate Error =" + NumText(net.Sol.MaxErr) + " GPM at Node " +
                        MaxErrNodeName(net);
+      result.node = MaxErrNodeName(net);
       break;
     case RunOutcome::kUnreachable: {
       result.started = result.stoppedAtLimit = true;
       const int j = details.unreachableItem;
+      if (j != 0) result.item = net.Equip[j].EName;
+      else result.node = MaxErrNodeName(net);
       const std::string where =
           j != 0 ? EquipmentWhereText(net, j).substr(3) : "the items at node " + MaxErrNodeName(net);
       result.failure = "tolerance unreachable: one rounding unit of pressure moves the flow of " + where +

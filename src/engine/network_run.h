@@ -14,6 +14,11 @@
 
 namespace kalvo {
 
+// What a solve reaches and how long it may go on unless told otherwise:
+// the flow tolerance in gpm, and the most iterations.
+constexpr double kDefaultTolerance = 0.1;
+constexpr int kDefaultMaxIterations = 1000;
+
 // The name that stands for standard input as a data file, and for standard
 // output after --output.
 constexpr const char* kStandardStream = "-";
@@ -69,6 +74,7 @@ std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string&
 struct CompileResult {
   bool compiled = false;
   std::vector<std::string> messages;
+  std::string refused;  // the item or node the refusal names, if any
 };
 CompileResult CompileNetwork(Network& net);
 
@@ -82,6 +88,8 @@ struct SolveResult {
   bool started = false;    // the nodes were matched: flows and pressures belong to this run
   bool stoppedAtLimit = false;  // it ran out of iterations: the flows are finite, only not converged
   std::string failure;     // the screens' words for a run that did not converge
+  // The node and the item the failure names, where it names one.
+  std::string node, item;
 };
 // How a solve given --method linearises the laws: "secant", "newton", or
 // "auto" (Newton's step for a network with more records in a table than
