@@ -143,19 +143,19 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
       result.failure = StartText(net, details.start);
       if (!details.start.nodes.empty()) result.node = CompNodeName(net, details.start.nodes.front());
       break;
-    case RunOutcome::kFailed:
+    case RunOutcome::kFailed: {
+      const std::optional<ArithmeticFailure>& failure = details.start.Started() ? details.failure : details.start.failure;
+      if (failure && failure->equip != 0 && IsEquipSlot(net, failure->equip)) result.item = net.Equip[failure->equip].EName;
       if (!details.start.Started()) {
         result.failure = StartText(net, details.start);
         break;
       }
       result.started = true;
-      if (IsEquipSlot(net, details.failure->equip) && details.failure->equip != 0) {
-        result.item = net.Equip[details.failure->equip].EName;
-      }
       result.failure = details.failure->kind;
       if (!details.failure->where.empty()) result.failure += " " + details.failure->where;
       if (!details.failure->cause.empty()) result.failure += ": " + details.failure->cause;
       break;
+    }
     case RunOutcome::kSingular:
       result.started = true;
       result.failure = "SINGULAR SYSTEM";

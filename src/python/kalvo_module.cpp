@@ -70,21 +70,31 @@ ErrorClasses& Errors() {
 py::object NoneOr(const std::string& s) { return s.empty() ? py::none() : py::object(py::str(s)); }
 
 // A failed read: the command line's message, and where the reader said the
-// file is damaged ("FILE:LINE: ..." gives the line; a JSON reader's
-// "damaged JSON network: nodes[2].name: ..." gives the field).
+// file is damaged: "NAME: line 12, item P3, length: ..." gives the line and
+// the field, "NAME: damaged JSON network: nodes[2].name: ..." the field.
 [[noreturn]] void RaiseDataError(const CommandFailure& e, const std::string& name) {
   py::object line = py::none(), field = py::none();
   const std::string& m = e.message;
-  if (m.rfind(name + ":", 0) == 0) {
-    const std::string rest = m.substr(name.size() + 1);
-    std::size_t digits = 0;
-    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-    if (digits > 0 && digits < rest.size() && rest[digits] == ':') line = py::int_(std::stoll(rest.substr(0, digits)));
-    const std::string json = " damaged JSON network: ";
+  if (m.rfind(name + ": ", 0) == 0) {
+    std::string rest = m.substr(name.size() + 2);
+    const std::string json = "damaged JSON network: ";
     if (rest.rfind(json, 0) == 0) {
       const std::string what = rest.substr(json.size());
       const auto colon = what.find(": ");
       if (colon != std::string::npos) field = py::str(what.substr(0, colon));
+    } else if (rest.rfind("line ", 0) == 0) {
+      const std::string where = rest.substr(0, rest.find(": "));
+      std::size_t at = 0;
+      for (std::size_t start = 0; start <= where.size(); start = at + 2) {
+        at = where.find(", ", start);
+        if (at == std::string::npos) at = where.size();
+        const std::string part = where.substr(start, at - start);
+        if (start == 0) {
+          line = py::int_(std::stoll(part.substr(5)));
+        } else if (part.rfind("item ", 0) != 0 && part.rfind("node ", 0) != 0) {
+          field = py::str(NameUtf8(part));
+        }
+      }
     }
   }
   Raise(Errors().data, m, {{"line", line}, {"field", field}});
@@ -97,6 +107,15 @@ Json RecordJson(const char* table, Fill fill) {
   Network one;
   fill(one);
   return Json::parse(NetworkJson(one))[table][0];
+}
+
+// The fields Python hands over, as JSON.
+Json ParseFields(const std::string& text) {
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception& e) {
+    Raise(Errors().data, std::string("not JSON: ") + e.what());
+  }
 }
 
 // One node or item read by the JSON network reader, alone in a network.
@@ -166,10 +185,11 @@ void CheckRecord(Network& one) {
 
 // A column of a results table: numbers (null as NaN), yes or no, or text.
 struct Column {
-  enum Kind { kNumber, kFlag, kText } kind = kNumber;
+  // kSomeFlags: yes or no in some rows, absent from the others.
+  enum Kind { kNumber, kFlag, kSomeFlags, kText } kind = kNumber;
   std::vector<double> numbers;
-  std::vector<unsigned char> flags;
-  std::vector<std::string> texts;
+  std::vector<unsigned char> flags, present;
+  std::vector<std::optional<std::string>> texts;  // none where a row lacks it
 };
 
 struct Table {
@@ -181,13 +201,18 @@ Table TableOf(const Json& rows) {
   Table t;
   // The kind of each column from its values: text wins over numbers.
   std::map<std::string, Column::Kind> kinds;
+  std::map<std::string, std::size_t> rowsWith;
   for (const Json& row : rows) {
     for (const auto& [key, v] : row.items()) {
       auto [it, fresh] = kinds.emplace(key, Column::kNumber);
       if (fresh) t.order.push_back(key);
+      ++rowsWith[key];
       if (v.is_string()) it->second = Column::kText;
       else if (v.is_boolean() && it->second == Column::kNumber) it->second = Column::kFlag;
     }
+  }
+  for (auto& [key, kind] : kinds) {
+    if (kind == Column::kFlag && rowsWith[key] != rows.size()) kind = Column::kSomeFlags;
   }
   const std::size_t n = rows.size();
   for (const std::string& key : t.order) {
@@ -202,8 +227,13 @@ Table TableOf(const Json& rows) {
       switch (c.kind) {
         case Column::kNumber: c.numbers.push_back(present ? it->get<double>() : std::nan("")); break;
         case Column::kFlag: c.flags.push_back(present && it->get<bool>()); break;
+        case Column::kSomeFlags:
+          c.flags.push_back(present && it->get<bool>());
+          c.present.push_back(present);
+          break;
         case Column::kText:
-          c.texts.push_back(!present ? std::string() : it->is_string() ? it->get<std::string>() : it->dump());
+          if (!present) c.texts.emplace_back();
+          else c.texts.emplace_back(it->is_string() ? it->get<std::string>() : it->dump());
           break;
       }
     }
@@ -283,7 +313,8 @@ class Solution {
 namespace {
 
 // A column as a NumPy array: numbers and flags read in place (read-only,
-// kept alive by the solution), texts as a list.
+// kept alive by the solution); texts, and flags that some rows lack (None
+// there), as lists.
 py::object ColumnObject(const Column& c, py::handle owner) {
   switch (c.kind) {
     case Column::kNumber: {
@@ -296,6 +327,13 @@ py::object ColumnObject(const Column& c, py::handle owner) {
                   c.flags.data(), owner);
       a.attr("setflags")(py::arg("write") = false);
       return a;
+    }
+    case Column::kSomeFlags: {
+      py::list values;
+      for (std::size_t k = 0; k < c.flags.size(); ++k) {
+        values.append(c.present[k] ? py::object(py::bool_(c.flags[k] != 0)) : py::object(py::none()));
+      }
+      return values;
     }
     case Column::kText: return py::cast(c.texts);
   }
@@ -379,7 +417,7 @@ class Model {
   }
 
   void SetLiquid(const std::string& text) {
-    Json liquid = Json::parse(text);
+    const Json liquid = ParseFields(text);
     Json doc = {{"liquid", liquid}, {"nodes", Json::array()}, {"equipment", Json::array()}};
     Network one;
     try {
@@ -396,7 +434,7 @@ class Model {
 
   // Adds a node (replacing: "" for a new one) or changes node replacing.
   void PutNode(const std::string& text, const std::string& replacing) {
-    const Json record = Json::parse(text);
+    const Json record = ParseFields(text);
     const std::string name = record.contains("name") && record["name"].is_string() ? record["name"].get<std::string>() : "";
     Network one = ReadRecord(record, "nodes", "node " + name);
     one.Liquid.LiquidEntered = 0;
@@ -417,7 +455,7 @@ class Model {
   }
 
   void PutItem(const std::string& text, const std::string& replacing) {
-    const Json record = Json::parse(text);
+    const Json record = ParseFields(text);
     const std::string name = record.contains("name") && record["name"].is_string() ? record["name"].get<std::string>() : "";
     Network one = ReadRecord(record, "equipment", "item " + name);
     one.Liquid.LiquidEntered = 0;

@@ -22,6 +22,7 @@ compiler's refusal), SolveError (a run that did not converge).
 """
 
 import json as _json
+import math as _math
 import os as _os
 import warnings as _warnings
 
@@ -292,6 +293,13 @@ class Network:
         self.add("inlet/outlet", name, "", node, pressure_psig=pressure_psig, **keys)
 
     def _put(self, table, fields, replacing):
+        # JSON holds no infinity or NaN: refused here in the reader's words.
+        for key, value in fields.items():
+            if isinstance(value, float) and not _math.isfinite(value):
+                what = "liquid" if table == "liquid" else f"{table[:-1] if table == 'nodes' else 'item'} {fields.get('name')}"
+                error = DataError(f"{what}: {key}: not a finite number")
+                error.field = key
+                raise error
         text = _json.dumps(fields)
         if table == "liquid":
             self._m.set_liquid(text)
