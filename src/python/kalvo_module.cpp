@@ -19,6 +19,7 @@
 
 #include "compile/compiler.h"
 #include "core/datafile.h"
+#include "core/numtext.h"
 #include "core/records.h"
 #include "draw/drawing.h"
 #include "engine/draw_loader.h"
@@ -197,49 +198,121 @@ struct Table {
   std::map<std::string, Column> columns;
 };
 
-Table TableOf(const Json& rows) {
-  Table t;
-  // The kind of each column from its values: text wins over numbers.
-  std::map<std::string, Column::Kind> kinds;
-  std::map<std::string, std::size_t> rowsWith;
-  for (const Json& row : rows) {
-    for (const auto& [key, v] : row.items()) {
-      auto [it, fresh] = kinds.emplace(key, Column::kNumber);
-      if (fresh) t.order.push_back(key);
-      ++rowsWith[key];
-      if (v.is_string()) it->second = Column::kText;
-      else if (v.is_boolean() && it->second == Column::kNumber) it->second = Column::kFlag;
+// The tables of a results JSON read as they are parsed, without a
+// document: each row of "nodes" and "equipment" adds its values to the
+// columns of its keys. A column's kind is that of its values (text wins,
+// then numbers; yes or no only where every value is one).
+class TablesReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  Table nodes, items;
+
+  bool null() override { return Put(Value{}); }
+  bool boolean(bool b) override { return Put(Value{Value::kFlag, b ? 1.0 : 0.0, {}}); }
+  bool number_integer(number_integer_t x) override { return Put(Value{Value::kNumber, static_cast<double>(x), {}}); }
+  bool number_unsigned(number_unsigned_t x) override {
+    return Put(Value{Value::kNumber, static_cast<double>(x), {}});
+  }
+  bool number_float(number_float_t x, const string_t& /*text*/) override { return Put(Value{Value::kNumber, x, {}}); }
+  bool string(string_t& s) override { return Put(Value{Value::kText, 0, std::move(s)}); }
+  bool binary(binary_t& /*bytes*/) override { return Put(Value{}); }
+  bool start_object(std::size_t /*size*/) override {
+    ++depth_;
+    if (depth_ == 3 && table_ != nullptr) ++rows_;
+    return true;
+  }
+  bool end_object() override {
+    if (depth_-- == 3 && table_ != nullptr) Pad(*table_, rows_);
+    return true;
+  }
+  bool start_array(std::size_t /*size*/) override {
+    ++depth_;
+    if (depth_ == 2) {
+      table_ = key_ == "nodes" ? &nodes : key_ == "equipment" ? &items : nullptr;
+      rows_ = 0;
     }
+    return true;
   }
-  for (auto& [key, kind] : kinds) {
-    if (kind == Column::kFlag && rowsWith[key] != rows.size()) kind = Column::kSomeFlags;
+  bool end_array() override {
+    if (depth_-- == 2 && table_ != nullptr) Finish(*table_);
+    if (depth_ == 1) table_ = nullptr;
+    return true;
   }
-  const std::size_t n = rows.size();
-  for (const std::string& key : t.order) {
-    Column& c = t.columns[key];
-    c.kind = kinds[key];
-    if (c.kind == Column::kNumber) c.numbers.reserve(n);
-    if (c.kind == Column::kFlag) c.flags.reserve(n);
-    if (c.kind == Column::kText) c.texts.reserve(n);
-    for (const Json& row : rows) {
-      const auto it = row.find(key);
-      const bool present = it != row.end() && !it->is_null();
-      switch (c.kind) {
-        case Column::kNumber: c.numbers.push_back(present ? it->get<double>() : std::nan("")); break;
-        case Column::kFlag: c.flags.push_back(present && it->get<bool>()); break;
-        case Column::kSomeFlags:
-          c.flags.push_back(present && it->get<bool>());
-          c.present.push_back(present);
-          break;
-        case Column::kText:
-          if (!present) c.texts.emplace_back();
-          else c.texts.emplace_back(it->is_string() ? it->get<std::string>() : it->dump());
-          break;
+  bool key(string_t& k) override {
+    key_ = std::move(k);
+    return true;
+  }
+  bool parse_error(std::size_t /*at*/, const std::string& /*token*/, const nlohmann::detail::exception& e) override {
+    throw std::runtime_error(std::string("results JSON: ") + e.what());
+  }
+
+ private:
+  struct Value {
+    enum Kind { kNone, kNumber, kFlag, kText } kind = kNone;
+    double number = 0;
+    std::string text;
+  };
+
+  // A scalar of a row (depth 3) goes to its column; anything deeper is no
+  // column of the table.
+  bool Put(Value v) {
+    if (table_ == nullptr || depth_ != 3) return true;
+    auto [it, fresh] = table_->columns.try_emplace(key_);
+    Column& c = it->second;
+    if (fresh) {
+      table_->order.push_back(key_);
+      c.kind = Column::kFlag;  // until a value says otherwise
+    }
+    const std::size_t row = rows_ - 1;
+    Grow(c, row);
+    c.present[row] = v.kind != Value::kNone;
+    switch (v.kind) {
+      case Value::kNone: break;
+      case Value::kFlag: c.flags[row] = v.number != 0; c.numbers[row] = v.number; break;
+      case Value::kNumber:
+        c.numbers[row] = v.number;
+        if (c.kind == Column::kFlag) c.kind = Column::kNumber;
+        break;
+      case Value::kText:
+        c.texts[row] = std::move(v.text);
+        c.kind = Column::kText;
+        break;
+    }
+    return true;
+  }
+
+  static void Grow(Column& c, std::size_t row) {
+    if (c.present.size() > row) return;
+    c.present.resize(row + 1, 0);
+    c.flags.resize(row + 1, 0);
+    c.numbers.resize(row + 1, std::nan(""));
+    c.texts.resize(row + 1);
+  }
+  static void Pad(Table& t, std::size_t rows) {
+    for (auto& [key, c] : t.columns) Grow(c, rows - 1);
+  }
+  // The kinds settled: numbers keep NaN where a row has none; a column of
+  // yes and no that some rows lack is a list; numbers in a text column are
+  // written as text.
+  void Finish(Table& t) const {
+    for (auto& [key, c] : t.columns) {
+      Grow(c, rows_ == 0 ? 0 : rows_ - 1);
+      bool all = true;
+      for (unsigned char p : c.present) all = all && p != 0;
+      if (c.kind == Column::kFlag && !all) c.kind = Column::kSomeFlags;
+      if (c.kind == Column::kText) {
+        for (std::size_t k = 0; k < c.texts.size(); ++k) {
+          if (c.present[k] && !c.texts[k]) c.texts[k] = ShortestNumber(c.numbers[k]);
+        }
       }
+      if (c.kind != Column::kText) c.texts.clear();
     }
   }
-  return t;
-}
+
+  int depth_ = 0;
+  std::string key_;
+  Table* table_ = nullptr;
+  std::size_t rows_ = 0;
+};
 
 }  // namespace
 
@@ -272,12 +345,11 @@ class Solution {
   }
 
   // The run's own figures: every member of the JSON that is not a table.
-  py::dict Details() {
-    Make();
-    py::dict d;
-    py::module_ json = py::module_::import("json");
-    for (const auto& [key, value] : details_.items()) d[py::str(key)] = json.attr("loads")(value.dump());
-    return d;
+  py::dict Details() const {
+    ::nlohmann::ordered_json doc = ::nlohmann::ordered_json::parse(Json());
+    doc.erase("nodes");
+    doc.erase("equipment");
+    return py::module_::import("json").attr("loads")(doc.dump());
   }
 
   const Table& Nodes() {
@@ -292,12 +364,11 @@ class Solution {
  private:
   void Make() {
     if (made_) return;
-    ::nlohmann::ordered_json doc = ::nlohmann::ordered_json::parse(Json());
-    nodes_ = TableOf(doc["nodes"]);
-    items_ = TableOf(doc["equipment"]);
-    doc.erase("nodes");
-    doc.erase("equipment");
-    details_ = std::move(doc);
+    TablesReader reader;
+    const std::string text = Json();
+    nlohmann::json::sax_parse(text, &reader);
+    nodes_ = std::move(reader.nodes);
+    items_ = std::move(reader.items);
     made_ = true;
   }
 
@@ -307,7 +378,6 @@ class Solution {
   std::vector<std::string> compileMessages_, warnings_;
   bool made_ = false;
   Table nodes_, items_;
-  ::nlohmann::ordered_json details_;
 };
 
 namespace {
@@ -690,7 +760,17 @@ PYBIND11_MODULE(_kalvo, m) {
           "The node table's columns by key.")
       .def(
           "items", [](py::object self) { return TableObject(self.cast<Solution&>().Items(), self); },
-          "The equipment table's columns by key.");
+          "The equipment table's columns by key.")
+      .def(
+          "column",
+          [](py::object self, const std::string& table, const std::string& key) -> py::object {
+            Solution& solution = self.cast<Solution&>();
+            const Table& t = table == "nodes" ? solution.Nodes() : solution.Items();
+            const auto it = t.columns.find(key);
+            if (it == t.columns.end()) return py::none();
+            return ColumnObject(it->second, self);
+          },
+          "One column of the nodes' or the items' table, None when it has none of that key.");
 
   py::class_<Model>(m, "Model", "A network held in memory.")
       .def(py::init<>())

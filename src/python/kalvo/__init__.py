@@ -422,15 +422,19 @@ class Results:
         """The column key of the items' table (or the nodes', where only it
         has one; table="nodes" or "items" chooses) as a read-only NumPy
         array in the table's order, not copied. Text columns are lists."""
-        items, nodes = self._solution.items(), self._solution.nodes()
+        solution = self._solution
         if table is None:
-            if key in items and key in nodes:
+            items, nodes = solution.column("items", key), solution.column("nodes", key)
+            if items is not None and nodes is not None:
                 raise KeyError(f"{key}: both tables have it; give table='nodes' or table='items'")
-            table = "items" if key in items else "nodes"
-        columns = items if table == "items" else nodes
-        if key not in columns:
+            column = items if items is not None else nodes
+        elif table in ("nodes", "items"):
+            column = solution.column(table, key)
+        else:
+            raise ValueError(f"table: not 'nodes' or 'items': {table!r}")
+        if column is None:
             raise KeyError(key)
-        return columns[key]
+        return column
 
     def __repr__(self):
         state = "converged" if self.converged else "not converged"
