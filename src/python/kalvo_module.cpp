@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -314,6 +315,151 @@ class TablesReader : public nlohmann::json_sax<nlohmann::json> {
   std::size_t rows_ = 0;
 };
 
+// A JSON text read into a SAX handler: the results' own text, read many
+// times faster than the library's parser reads it (numbers by from_chars,
+// strings copied in runs between escapes). Throws std::runtime_error on
+// text that is not JSON.
+class JsonScanner {
+ public:
+  JsonScanner(std::string_view text, nlohmann::json_sax<nlohmann::json>& sax) : p_(text.data()), end_(p_ + text.size()), sax_(sax) {}
+
+  void Document() {
+    Value();
+    Blank();
+    if (p_ != end_) Fail();
+  }
+
+ private:
+  [[noreturn]] void Fail() const { throw std::runtime_error("results JSON: not JSON"); }
+  void Blank() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  bool Take(char c) {
+    Blank();
+    if (p_ != end_ && *p_ == c) {
+      ++p_;
+      return true;
+    }
+    return false;
+  }
+  void Word(std::string_view w) {
+    if (static_cast<std::size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w) Fail();
+    p_ += w.size();
+  }
+  unsigned Hex4() {
+    if (end_ - p_ < 4) Fail();
+    unsigned v = 0;
+    for (int k = 0; k < 4; ++k, ++p_) {
+      const char c = *p_;
+      v = v * 16 + (c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 16);
+      if (v >= 0x10000) Fail();
+    }
+    return v;
+  }
+  static void Utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  std::string String() {
+    if (!Take('"')) Fail();
+    std::string out;
+    for (;;) {
+      const char* run = p_;
+      while (p_ != end_ && *p_ != '"' && *p_ != '\\') ++p_;
+      out.append(run, p_);
+      if (p_ == end_) Fail();
+      if (*p_++ == '"') return out;
+      if (p_ == end_) Fail();
+      switch (*p_++) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          char32_t cp = Hex4();
+          if (cp >= 0xD800 && cp < 0xDC00) {
+            Word("\\u");
+            const unsigned low = Hex4();
+            if (low < 0xDC00 || low >= 0xE000) Fail();
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          }
+          Utf8(out, cp);
+          break;
+        }
+        default: Fail();
+      }
+    }
+  }
+  void Value() {
+    Blank();
+    if (p_ == end_) Fail();
+    switch (*p_) {
+      case '{': {
+        ++p_;
+        sax_.start_object(std::size_t(-1));
+        if (!Take('}')) {
+          do {
+            std::string k = String();
+            sax_.key(k);
+            if (!Take(':')) Fail();
+            Value();
+          } while (Take(','));
+          if (!Take('}')) Fail();
+        }
+        sax_.end_object();
+        return;
+      }
+      case '[': {
+        ++p_;
+        sax_.start_array(std::size_t(-1));
+        if (!Take(']')) {
+          do Value();
+          while (Take(','));
+          if (!Take(']')) Fail();
+        }
+        sax_.end_array();
+        return;
+      }
+      case '"': {
+        std::string v = String();
+        sax_.string(v);
+        return;
+      }
+      case 't': Word("true"); sax_.boolean(true); return;
+      case 'f': Word("false"); sax_.boolean(false); return;
+      case 'n': Word("null"); sax_.null(); return;
+      default: {
+        double x = 0;
+        const auto [next, ec] = std::from_chars(p_, end_, x);
+        if (ec != std::errc() || next == p_) Fail();
+        p_ = next;
+        sax_.number_float(x, {});
+      }
+    }
+  }
+
+  const char* p_;
+  const char* end_;
+  nlohmann::json_sax<nlohmann::json>& sax_;
+};
+
 }  // namespace
 
 // A solved network: the network as the run left it, shared with the model
@@ -366,7 +512,7 @@ class Solution {
     if (made_) return;
     TablesReader reader;
     const std::string text = Json();
-    nlohmann::json::sax_parse(text, &reader);
+    JsonScanner(text, reader).Document();
     nodes_ = std::move(reader.nodes);
     items_ = std::move(reader.items);
     made_ = true;
