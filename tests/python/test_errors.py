@@ -149,3 +149,33 @@ def test_a_missing_file_is_a_data_error(tmp_path):
 def test_bad_solve_options_are_value_errors(options):
     with pytest.raises(ValueError):
         kalvo.read(LOOP).solve(**options)
+
+
+def test_random_values_of_every_field_are_taken_or_refused_leaving_the_network_whole():
+    import random
+
+    rng = random.Random(35)
+    values = [0, -1, 1e308, -1e-308, 7.5, "", "x" * 300, "J\u00e9", "\u4e00", None, True, [], {}, math.inf,
+              math.nan, 2**70, "J1", "P1"]
+    net = kalvo.read(LOOP)
+    targets = [(net.items, name) for name in net.items] + [(net.nodes, name) for name in net.nodes]
+    for _ in range(400):
+        records, name = rng.choice(targets)
+        if name not in records:
+            continue
+        record = records[name]
+        key = rng.choice(list(record.as_dict()))
+        value = rng.choice(values)
+        before = net.json()
+        try:
+            setattr(record, key, value)
+        except (kalvo.Error, AttributeError, TypeError):
+            assert net.json() == before, (name, key, value)
+            continue
+        if key == "name":
+            targets = [(net.items, n) for n in net.items] + [(net.nodes, n) for n in net.nodes]
+        kalvo.read(net.json())  # what was taken reads back
+    try:
+        net.solve()
+    except kalvo.Error:
+        pass
