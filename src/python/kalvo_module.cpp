@@ -596,25 +596,35 @@ class Model {
     }
   }
 
-  Model Copy() const { return Model(std::make_unique<Network>(*net_)); }
+  Model Copy() const {
+    Idle();
+    return Model(std::make_unique<Network>(*net_));
+  }
 
-  std::string NetworkJsonText() const { return NetworkJson(*net_); }
+  std::string NetworkJsonText() const {
+    Idle();
+    return NetworkJson(*net_);
+  }
 
   std::vector<std::string> NodeNames() const {
+    Idle();
     std::vector<std::string> names;
     for (int n = 1; n <= NodeCount(*net_); ++n) names.push_back(NameUtf8(net_->Node[n].NodeName));
     return names;
   }
   std::vector<std::string> ItemNames() const {
+    Idle();
     std::vector<std::string> names;
     for (int j = 1; j <= EquipCount(*net_); ++j) names.push_back(NameUtf8(net_->Equip[j].EName));
     return names;
   }
 
   std::string Liquid() const {
+    Idle();
     return RecordJsonText([&](Network& one) { one.Liquid = net_->Liquid; }, "liquid");
   }
   std::string Node(const std::string& name) {
+    Idle();
     const int k = NodeSlot(name);
     return RecordJson("nodes", [&](Network& one) {
              SizeRecordTables(one, 1, 0);
@@ -623,6 +633,7 @@ class Model {
            }).dump();
   }
   std::string Item(const std::string& name) {
+    Idle();
     const int j = ItemSlot(name);
     return RecordJson("equipment", [&](Network& one) {
              SizeRecordTables(one, 0, 1);
@@ -719,6 +730,7 @@ class Model {
     }
     const units::System units = UnitsNamed(unitsName);
     Network& net = Writable();
+    Busy busy(*this);
     CompileResult compiled{true, compileMessages_, {}};
     SolveResult solved;
     bool compileNow = !compiled_;
@@ -762,6 +774,7 @@ class Model {
     if (format != "net" && format != "json" && format != "inp") {
       throw py::value_error("format: not \"net\", \"json\" or \"inp\"");
     }
+    Idle();
     std::vector<std::string> told;
     try {
       std::string bytes;
@@ -792,6 +805,7 @@ class Model {
   void Draw(const std::string& path, const std::shared_ptr<Solution>& solved, const std::string& format,
             const std::string& unitsName) {
     if (format != "svg" && format != "pdf") throw py::value_error("format: not \"svg\" or \"pdf\"");
+    Idle();
     DrawOptions options;
     options.title = path;
     options.format = format == "pdf" ? DrawFormat::kPdf : DrawFormat::kSvg;
@@ -831,8 +845,21 @@ class Model {
     return Json::parse(NetworkJson(one))[key].dump();
   }
 
+  // Set while a solve runs without the interpreter's lock (read and set
+  // only with it held): another thread's call on the same network then is
+  // refused rather than racing the solve.
+  struct Busy {
+    explicit Busy(Model& m) : model(m) { model.busy_ = true; }
+    ~Busy() { model.busy_ = false; }
+    Model& model;
+  };
+
   // The network to change: its own, no longer shared with a solution.
+  void Idle() const {
+    if (busy_) throw std::runtime_error("the network is being solved by another thread");
+  }
   Network& Writable() {
+    Idle();
     if (net_.use_count() > 1) net_ = std::make_shared<Network>(*net_);
     return *net_;
   }
@@ -875,6 +902,7 @@ class Model {
   }
 
   std::shared_ptr<Network> net_;
+  bool busy_ = false;
   bool compiled_ = false;
   std::vector<std::string> compileMessages_;
   std::unordered_map<std::string, int> nodeIndex_, itemIndex_;

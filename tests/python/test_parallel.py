@@ -70,3 +70,27 @@ def test_two_hundred_scenarios_on_a_dask_cluster_equal_the_serial_run():
     for got, want in zip(outcomes, expected):
         assert got.error is None and got.iterations == want.iterations
         assert got.nodes.equals(want.nodes) and got.items.equals(want.items)
+
+
+def test_one_network_used_by_a_second_thread_during_its_solve_is_refused_not_raced():
+    import threading
+
+    net = kalvo.read(EXAMPLES / "BIG.NET")
+    refused, stop = [], threading.Event()
+
+    def poke():
+        while not stop.is_set():
+            try:
+                net.nodes[next(iter(net.nodes))].elevation_ft = 1
+            except RuntimeError as e:
+                refused.append(str(e))
+
+    poker = threading.Thread(target=poke)
+    poker.start()
+    try:
+        for _ in range(20):
+            net.solve()
+    finally:
+        stop.set()
+        poker.join()
+    assert all("being solved by another thread" in r for r in refused)
