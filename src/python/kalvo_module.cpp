@@ -181,7 +181,8 @@ void CheckRecord(Network& one) {
   RecordRefusal refusal;
   CompileModel(one, refusal, kAnyCount);
   if (refusal.found) {
-    Raise(Errors().compile, refusal.text, {{"name", NoneOr(refusal.name)}, {"field", NoneOr(refusal.field)}});
+    Raise(Errors().compile, refusal.text,
+          {{"name", NoneOr(NameUtf8(refusal.name))}, {"field", NoneOr(NameUtf8(refusal.field))}});
   }
 }
 

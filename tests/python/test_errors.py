@@ -179,3 +179,14 @@ def test_random_values_of_every_field_are_taken_or_refused_leaving_the_network_w
         net.solve()
     except kalvo.Error:
         pass
+
+
+def test_names_beyond_ascii_are_carried_as_code_page_437_and_named_in_errors():
+    net = kalvo.read(LOOP)
+    net.items["P1"].name = "P\u00e9"
+    with pytest.raises(kalvo.CompileError) as refused:
+        net.items["P\u00e9"].diameter_in = -1
+    assert refused.value.name == "P\u00e9" and str(refused.value) == "PIPE P\u00e9 DIAMETER IS NEGATIVE"
+    with pytest.raises(kalvo.DataError):
+        net.items["P2"].name = "P\u4e00"  # no such character in the code page
+    assert kalvo.read(net.json()).json() == net.json()
