@@ -129,11 +129,30 @@ Method SolveMethod(const Network& net, const std::string& method) {
   return method == "newton" || (method == "auto" && large) ? Method::kNewton : Method::kSecant;
 }
 
+namespace {
+
+SolveResult Outcome(Network& net, const RunDetails& details, const RunTolerances& tolerances, int maxIterations);
+
+}  // namespace
+
 SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations,
                          const IterationCallback& onIteration, const std::string& method) {
+  SolverRun run;
+  return Outcome(net, SolveToTolerance(net, run, tolerances, maxIterations, onIteration, SolveMethod(net, method)),
+                 tolerances, maxIterations);
+}
+
+SolveResult SolveNetwork(Network& net, SolverRun& run, const RunTolerances& tolerances, int maxIterations,
+                         const std::string& method) {
+  return Outcome(net, SolveToTolerance(net, run, tolerances, maxIterations, {}, SolveMethod(net, method)),
+                 tolerances, maxIterations);
+}
+
+namespace {
+
+// How the run ended, in the words of the screens.
+SolveResult Outcome(Network& net, const RunDetails& details, const RunTolerances& tolerances, int maxIterations) {
   SolveResult result;
-  const RunDetails details =
-      SolveToTolerance(net, tolerances, maxIterations, onIteration, SolveMethod(net, method));
   switch (details.outcome) {
     case RunOutcome::kConverged:
       result.converged = result.started = true;
@@ -181,6 +200,8 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
   }
   return result;
 }
+
+}  // namespace
 
 std::vector<std::string> WarningLines(const Network& net, const std::vector<RunWarning>& warnings) {
   std::vector<std::string> lines;

@@ -98,6 +98,10 @@ Method SolveMethod(const Network& net, const std::string& method);
 // onIteration, when given, is told after each iteration.
 SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations,
                          const IterationCallback& onIteration = {}, const std::string& method = "auto");
+// The same in the caller's run, which keeps what it may (SolverRun) for the
+// next solve of the same compiled network.
+SolveResult SolveNetwork(Network& net, SolverRun& run, const RunTolerances& tolerances, int maxIterations,
+                         const std::string& method = "auto");
 
 // The warnings as lines for the error stream: the first kWarningsShownPerKind
 // of each kind in full, then one line per kind saying how many more there

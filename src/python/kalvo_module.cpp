@@ -573,8 +573,8 @@ units::System UnitsNamed(const std::string& name) {
 }  // namespace
 
 // One network held by Python. Its records are shared with the solutions made
-// from it until it changes again (copy on write); the compiled form is kept
-// while only values change.
+// from it until it changes again (copy on write); the compiled form and the
+// analysed node equations are kept while only values change.
 class Model {
  public:
   Model() : net_(std::make_shared<Network>()) {}
@@ -737,8 +737,16 @@ class Model {
     bool compileNow = !compiled_;
     {
       py::gil_scoped_release unlocked;
-      if (compileNow) compiled = CompileNetwork(net);
-      if (compiled.compiled) solved = SolveNetwork(net, RunTolerances{tolerance, pressureTolerance}, maxIterations, {}, method);
+      if (compileNow) {
+        compiled = CompileNetwork(net);
+        // The node equations are analysed by the first solve of this
+        // compiled form and kept while only values change.
+        run_ = std::make_unique<SolverRun>();
+        run_->keepAnalysis = true;
+      }
+      if (compiled.compiled) {
+        solved = SolveNetwork(net, *run_, RunTolerances{tolerance, pressureTolerance}, maxIterations, method);
+      }
     }
     nodeIndex_.clear();
     itemIndex_.clear();
@@ -903,6 +911,7 @@ class Model {
   }
 
   std::shared_ptr<Network> net_;
+  std::unique_ptr<SolverRun> run_;  // of the compiled form, kept between solves
   bool busy_ = false;
   bool compiled_ = false;
   std::vector<std::string> compileMessages_;
