@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "report/results_formats.h"
 #include "report/run_warnings.h"
 

@@ -14,8 +14,8 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "exchange/finite_values.h"
-#include "cli/draw_loader.h"
-#include "cli/network_run.h"
+#include "engine/draw_loader.h"
+#include "engine/network_run.h"
 #include "compile/compiler.h"
 #include "core/datafile.h"  // kAnyCount
 #include "draw/drawing.h"

@@ -9,7 +9,7 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "exchange/finite_values.h"
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "core/datafile.h"
 #include "core/equipment_types.h"
 #include "report/printer.h"

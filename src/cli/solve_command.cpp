@@ -8,7 +8,7 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "exchange/finite_values.h"
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "report/results_formats.h"
 #include "cli/several_files.h"
 

@@ -72,6 +72,11 @@ enum class Method { kSecant, kNewton };
 // gives the solved nodes).
 struct SolverRun {
   NodeSystem equations;
+  // Set by a caller that keeps the run for later runs of the same compiled
+  // network: the node equations are analysed by the first run only (the
+  // analysis reads the compiled tables and the records' types, nothing a
+  // change of values touches). A network compiled again needs a fresh run.
+  bool keepAnalysis = false;
   Method method = Method::kSecant;
   int iterations = 0;  // iterations of this run so far
   double MaxFlowChange = 0;
@@ -191,6 +196,10 @@ using IterationCallback = std::function<void(const Network&, const RunDetails&)>
 // The start step, then iterations by method until WhyGoOn says stop or
 // maxIterations have run. An arithmetic failure ends the run as kFailed.
 RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int maxIterations,
+                            const IterationCallback& onIteration = {}, Method method = Method::kSecant);
+// The same with the caller's run, which may keep its analysis
+// (SolverRun::keepAnalysis) from one run to the next.
+RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& tolerances, int maxIterations,
                             const IterationCallback& onIteration = {}, Method method = Method::kSecant);
 // The same at the flow tolerance and the default pressure tolerance.
 RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations);

@@ -14,7 +14,16 @@
 #include "report/results_formats.h"  // RunWarning
 #include "solver/network_solver.h"
 
-namespace kalvo::cli {
+namespace kalvo {
+
+// What a solve reaches and how long it may go on unless told otherwise:
+// the flow tolerance in gpm, and the most iterations.
+constexpr double kDefaultTolerance = 0.1;
+constexpr int kDefaultMaxIterations = 1000;
+
+// The name that stands for standard input as a data file, and for standard
+// output after --output.
+constexpr const char* kStandardStream = "-";
 
 // Exit statuses of the command line.
 enum ExitStatus : int {
@@ -86,6 +95,7 @@ struct CompileNote {
 struct CompileResult {
   bool compiled = false;
   std::vector<CompileNote> messages;
+  std::string refused;  // the item or node the refusal names, if any
 };
 CompileResult CompileNetwork(Network& net);
 
@@ -107,6 +117,8 @@ struct SolveResult {
   bool started = false;    // the nodes were matched: flows and pressures belong to this run
   bool stoppedAtLimit = false;  // it ran out of iterations: the flows are finite, only not converged
   std::string failure;     // the screens' words for a run that did not converge
+  // The node and the item the failure names, where it names one.
+  std::string node, item;
 };
 // How a solve given --method linearises the laws: "secant", "newton", or
 // "auto" (Newton's step for a network with more records in a table than
@@ -115,6 +127,10 @@ Method SolveMethod(const Network& net, const std::string& method);
 // onIteration, when given, is told after each iteration.
 SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations,
                          const IterationCallback& onIteration = {}, const std::string& method = "auto");
+// The same in the caller's run, which keeps what it may (SolverRun) for the
+// next solve of the same compiled network.
+SolveResult SolveNetwork(Network& net, SolverRun& run, const RunTolerances& tolerances, int maxIterations,
+                         const std::string& method = "auto");
 
 // The warnings as lines for the error stream: the first kWarningsShownPerKind
 // of each kind in full, then one line per kind saying how many more there
@@ -130,4 +146,4 @@ std::string MaxErrNodeName(const Network& net);
 void RefuseNonFinite(const std::string& path, const Network& net, bool results,
                      units::System system = units::System::kUs);
 
-}  // namespace kalvo::cli
+}  // namespace kalvo

@@ -1,4 +1,4 @@
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,9 @@
 
 #include "exchange/finite_values.h"
 #include "exchange/network_json.h"
-#include "cli/progress.h"
 #include "compile/compiler.h"
 #include "core/errors.h"
-#include "cli/command_options.h"
-#include "cli/stdin_input.h"
+#include "engine/stdin_input.h"
 #include "exchange/inp_network.h"
 #include "exchange/inp_reader.h"
 #include "host/data_load.h"
@@ -23,7 +21,7 @@
 #include "solver/network_solver.h"
 #include "core/numtext.h"
 
-namespace kalvo::cli {
+namespace kalvo {
 
 namespace {
 
@@ -130,8 +128,10 @@ class NoteRecorder : public CompileReporter {
   void Stage(CompileStage /*stage*/) override {}
   void Message(const CompileMessage& m) override {
     notes.push_back({m.what, m.kind, m.withFlow, std::string(m.name), MessageLine(m)});
+    if (m.kind == MessageKind::kRefusal) refused = m.name;
   }
   std::vector<CompileNote> notes;
+  std::string refused;
 };
 
 }  // namespace
@@ -139,7 +139,7 @@ class NoteRecorder : public CompileReporter {
 CompileResult CompileNetwork(Network& net) {
   NoteRecorder reporter;
   const CompileOutcome outcome = CompileModel(net, reporter, kAnyCount);
-  return {outcome == CompileOutcome::Compiled, std::move(reporter.notes)};
+  return {outcome == CompileOutcome::Compiled, std::move(reporter.notes), std::move(reporter.refused)};
 }
 
 namespace {
@@ -223,11 +223,30 @@ Method SolveMethod(const Network& net, const std::string& method) {
   return method == "newton" || (method == "auto" && large) ? Method::kNewton : Method::kSecant;
 }
 
+namespace {
+
+SolveResult Outcome(Network& net, const RunDetails& details, const RunTolerances& tolerances, int maxIterations);
+
+}  // namespace
+
 SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations,
                          const IterationCallback& onIteration, const std::string& method) {
+  SolverRun run;
+  return Outcome(net, SolveToTolerance(net, run, tolerances, maxIterations, onIteration, SolveMethod(net, method)),
+                 tolerances, maxIterations);
+}
+
+SolveResult SolveNetwork(Network& net, SolverRun& run, const RunTolerances& tolerances, int maxIterations,
+                         const std::string& method) {
+  return Outcome(net, SolveToTolerance(net, run, tolerances, maxIterations, {}, SolveMethod(net, method)),
+                 tolerances, maxIterations);
+}
+
+namespace {
+
+// How the run ended, in the words of the screens.
+SolveResult Outcome(Network& net, const RunDetails& details, const RunTolerances& tolerances, int maxIterations) {
   SolveResult result;
-  const RunDetails details =
-      SolveToTolerance(net, tolerances, maxIterations, onIteration, SolveMethod(net, method));
   switch (details.outcome) {
     case RunOutcome::kConverged:
       result.converged = result.started = true;
@@ -235,8 +254,11 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
     case RunOutcome::kRefused:
     case RunOutcome::kMissingNode:
       result.failure = StartText(net, details.start);
+      if (!details.start.nodes.empty()) result.node = CompNodeName(net, details.start.nodes.front());
       break;
-    case RunOutcome::kFailed:
+    case RunOutcome::kFailed: {
+      const std::optional<ArithmeticFailure>& failure = details.start.Started() ? details.failure : details.start.failure;
+      if (failure && failure->equip != 0 && IsEquipSlot(net, failure->equip)) result.item = net.Equip[failure->equip].EName;
       if (!details.start.Started()) {
         result.failure = StartText(net, details.start);
         break;
@@ -246,6 +268,7 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
       if (!details.failure->where.empty()) result.failure += " " + details.failure->where;
       if (!details.failure->cause.empty()) result.failure += ": " + details.failure->cause;
       break;
+    }
     case RunOutcome::kSingular:
       result.started = true;
       result.failure = "SINGULAR SYSTEM";
@@ -254,10 +277,13 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
       result.started = result.stoppedAtLimit = true;
       result.failure = "no convergence within " + std::to_string(maxIterations) + " iterations: " +
                        GoOnText(net, details, tolerances.flow);
+      result.node = MaxErrNodeName(net);
       break;
     case RunOutcome::kUnreachable: {
       result.started = result.stoppedAtLimit = true;
       const int j = details.unreachableItem;
+      if (j != 0) result.item = net.Equip[j].EName;
+      else result.node = MaxErrNodeName(net);
       const std::string where =
           j != 0 ? EquipmentWhereText(net, j).substr(3) : "the items at node " + MaxErrNodeName(net);
       result.failure = "tolerance unreachable: one rounding unit of pressure moves the flow of " + where + " by" +
@@ -268,6 +294,8 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
   }
   return result;
 }
+
+}  // namespace
 
 std::vector<std::string> WarningLines(const Network& net, const std::vector<RunWarning>& warnings) {
   LinesPerKind lines("the JSON");
@@ -281,4 +309,4 @@ void RefuseNonFinite(const std::string& path, const Network& net, bool results, 
   }
 }
 
-}  // namespace kalvo::cli
+}  // namespace kalvo
