@@ -121,6 +121,7 @@ BENCHMARK_CAPTURE(FiftyIterations, LARGE, "LARGE.NET");
 BENCHMARK_CAPTURE(FiftyIterations, GRID, "GRID.NET");
 BENCHMARK_CAPTURE(WholeSolve, LARGE, "LARGE.NET", true);
 BENCHMARK_CAPTURE(WholeSolve, GRID, "GRID.NET", true);
+BENCHMARK_CAPTURE(WholeSolve, LOOP, "LOOP.NET", true);
 BENCHMARK_CAPTURE(WholeSolve, LARGE_flow_tests_alone, "LARGE.NET", false);
 BENCHMARK_CAPTURE(WholeSolve, GRID_flow_tests_alone, "GRID.NET", false);
 BENCHMARK_CAPTURE(FiftyIterationsInTheWindow, LARGE, "LARGE.NET");

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 
 namespace kalvo {
 namespace {
@@ -17,12 +17,12 @@ namespace {
 void WholeSolveOfFile(benchmark::State& state, const std::string& path) {
   int iterations = 0;
   for (auto _ : state) {
-    const auto net = cli::LoadNetworkFile(path);
-    if (!cli::CompileNetwork(*net).compiled) {
+    const auto net = LoadNetworkFile(path);
+    if (!CompileNetwork(*net).compiled) {
       state.SkipWithError("does not compile");
       return;
     }
-    const cli::SolveResult solved = cli::SolveNetwork(*net, RunTolerances{}, 1000);
+    const SolveResult solved = SolveNetwork(*net, RunTolerances{}, 1000);
     if (!solved.converged) {
       state.SkipWithError("not solved");
       return;

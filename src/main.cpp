@@ -10,7 +10,7 @@
 
 #include "screens/program.h"
 #include "cli/cli.h"
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "cli/terminal_stream.h"
 #include "cli/words.h"
 #include "core/text.h"
@@ -24,7 +24,7 @@ int RunInteractive(const std::string& network) {
   try {
     kalvo::NcursesTerminal terminal;
     return network.empty() ? kalvo::RunProgram(terminal)
-                           : kalvo::RunProgram(terminal, kalvo::cli::ResolveNetPath(network));
+                           : kalvo::RunProgram(terminal, kalvo::ResolveNetPath(network));
   } catch (const std::exception& e) {
     // The terminal is restored by then; say why the program could not run.
     std::fprintf(stderr, "kalvo: %s\n", kalvo::VisibleText(e.what()).c_str());
@@ -44,7 +44,7 @@ std::terminate_handler gDefaultTerminate = nullptr;
       std::rethrow_exception(current);
     } catch (const std::bad_alloc&) {
       kalvo::RemoveLiveTempFile();
-      std::fprintf(stderr, "kalvo: %s\n", kalvo::cli::kOutOfMemoryMessage);
+      std::fprintf(stderr, "kalvo: %s\n", kalvo::kOutOfMemoryMessage);
       std::_Exit(2);
     } catch (...) {
     }
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     return kalvo::cli::RunCommandLine(argc, argv, std::cout, std::cerr);
   } catch (const std::bad_alloc&) {
     // The command line holds a network of any size: memory is its limit.
-    std::fprintf(stderr, "kalvo: %s\n", kalvo::cli::kOutOfMemoryMessage);
+    std::fprintf(stderr, "kalvo: %s\n", kalvo::kOutOfMemoryMessage);
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kalvo: %s\n", kalvo::VisibleText(e.what()).c_str());

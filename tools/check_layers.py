@@ -22,8 +22,11 @@ USES = {
     'tui': {'core'},
     'term': {'tui', 'core'},
     'screens': {'core', 'compile', 'solver', 'report', 'host', 'tui'},
-    'cli': {'core', 'compile', 'solver', 'report', 'exchange', 'draw', 'host'},
-    '.': {'core', 'compile', 'solver', 'report', 'exchange', 'draw', 'host', 'tui', 'term', 'screens', 'cli'},  # main.cpp
+    'engine': {'core', 'compile', 'solver', 'report', 'exchange', 'draw', 'host'},
+    'cli': {'core', 'compile', 'solver', 'report', 'exchange', 'draw', 'host', 'engine'},
+    'python': {'core', 'compile', 'solver', 'report', 'exchange', 'draw', 'host', 'engine'},
+    '.': {'core', 'compile', 'solver', 'report', 'exchange', 'draw', 'host', 'engine', 'tui', 'term', 'screens',
+          'cli'},  # main.cpp
 }
 # term uses core only for its types, the code page and the record of a
 # termination signal, never its errors.

@@ -6,7 +6,7 @@
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "cli/several_files.h"
 #include "core/text.h"
 
@@ -18,7 +18,7 @@ CommandRun DefineCheck(CLI::App& sub) {
   return [nets](CommandIo& io) {
     return RunEachFile(io, *nets, Joining::kText, {}, [](CommandIo& fio, const std::string& path) {
       const std::string name = InputName(path);
-      const auto network = LoadNetworkFile(path);
+      const auto network = LoadNetworkFile(path, [&](const std::string& t) { Notice(fio, t); });
       CompileResult result = CompileNetwork(*network);
       if (!result.compiled && !result.messages.empty()) {
         // The message that ended the compilation is the refusal.

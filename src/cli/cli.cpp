@@ -7,7 +7,7 @@
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "cli/words.h"
 #include "core/text.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/units.h"
+#include "engine/network_run.h"  // kStandardStream, the defaults of a solve
 #include "solver/network_solver.h"
 
 namespace CLI {
@@ -12,12 +13,6 @@ class App;
 }
 
 namespace kalvo::cli {
-
-constexpr int kDefaultMaxIterations = 1000;
-
-// The name that stands for standard input as a data file, and for standard
-// output after --output.
-constexpr const char* kStandardStream = "-";
 
 // How much a command says on stderr besides its errors.
 enum class Verbosity { kQuiet, kNormal, kVerbose };

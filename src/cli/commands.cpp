@@ -8,7 +8,7 @@
 #include <ostream>
 #include <system_error>
 
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "cli/progress.h"
 #include "core/errors.h"
 #include "core/text.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cli/command_options.h"
-#include "cli/network_run.h"  // SolveResult
+#include "engine/network_run.h"  // SolveResult
 #include "core/network.h"
 #include "host/safe_write.h"  // ByteProducer
 

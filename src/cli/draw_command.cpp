@@ -14,8 +14,8 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "exchange/finite_values.h"
-#include "cli/draw_loader.h"
-#include "cli/network_run.h"
+#include "engine/draw_loader.h"
+#include "engine/network_run.h"
 #include "compile/compiler.h"
 #include "core/datafile.h"  // kAnyCount
 #include "draw/drawing.h"
@@ -68,7 +68,7 @@ CommandRun DefineDraw(CLI::App& sub) {
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     RefuseMisnamedOutput(opt->format, opt->output, {&opt->net, 1});
-    const auto [path, name, net] = OpenNetwork(opt->net);
+    const auto [path, name, net] = OpenNetwork(opt->net, [&](const std::string& t) { Notice(io, t); });
     DrawOptions options;
     options.title = path == kStandardStream ? name : std::filesystem::path(path).filename().string();
     options.page = PageNamed(opt->page);

@@ -11,13 +11,8 @@
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/draw_loader.h"
-#include "exchange/finite_values.h"
-#include "exchange/network_json.h"
-#include "cli/network_run.h"
-#include "core/datafile.h"
-#include "report/results_formats.h"
-#include "exchange/inp_writer.h"
+#include "engine/network_export.h"
+#include "engine/network_run.h"
 
 namespace kalvo::cli {
 
@@ -40,23 +35,10 @@ CommandRun DefineExport(CLI::App& sub) {
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     RefuseMisnamedOutput(opt->to, opt->output, {&opt->net, 1});
-    const auto [path, name, net] = OpenNetwork(opt->net);
+    const auto [path, name, net] = OpenNetwork(opt->net, [&](const std::string& t) { Notice(io, t); });
     if (opt->to == "json" || opt->to == "net") {
       // The data as it stands: nothing is compiled or solved.
-      RefuseNonFinite(path, *net, false);
-      if (opt->to == "json") {
-        Deliver(io, path, opt->output, NetworkJson(*net));
-        return static_cast<int>(kExitDone);
-      }
-      if (const auto misfit = WhatDataFileCannotHold(*net)) {
-        throw CommandFailure{kExitNotSolved, name + ": " + NameUtf8(net->Equip[misfit->record].EName) + " " +
-                                                 misfit->what + ", which a .NET data file cannot hold; write JSON"};
-      }
-      if (const auto bad = FindUnwritableValue(*net)) {
-        throw CommandFailure{kExitNotSolved, name + ": cannot write a data file: " + bad->field + " of record " +
-                                                 std::to_string(bad->index) + " cannot be stored"};
-      }
-      Deliver(io, path, opt->output, FormatDataFile(*net));
+      Deliver(io, path, opt->output, NetworkDataText(*net, opt->to, path, name));
       return static_cast<int>(kExitDone);
     }
     CompileForCommand(io, name, *net);
@@ -64,37 +46,10 @@ CommandRun DefineExport(CLI::App& sub) {
       const SolveResult solved = SolveForCommand(io, name, *net, opt->settings);
       if (!solved.converged) throw CommandFailure{kExitNotSolved, name + ": " + solved.failure};
     }
-    // The drawing's map, so that EPANET's editor shows the same picture; an
-    // export without it still holds the whole network.
-    InpMap map;
-    bool mapped = false;
-    try {
-      const NetworkMap layout = MapThroughModule(*net, path);
-      for (std::size_t i = 0; i < layout.nodeNames.size(); ++i) {
-        map.nodes.push_back({layout.nodeNames[i], {layout.nodeAt[i].x, layout.nodeAt[i].y}});
-      }
-      map.vertices.resize(layout.bends.size());
-      for (int j = 1; j <= EquipCount(*net) && static_cast<std::size_t>(j) < layout.bends.size(); ++j) {
-        for (const MapPoint& p : layout.bends[j]) map.vertices[j].push_back({p.x, p.y});
-      }
-      mapped = true;
-    } catch (const LayoutProcessFailure&) {
-      throw;  // memory run out: nothing is written
-    } catch (const CommandFailure& e) {
-      Warn(io, e.message + " (written without [COORDINATES])");
-    }
-    RefuseNonFinite(path, *net, opt->solve);
-    InpExport inp;
-    try {
-      inp = ExportInp(*net, opt->solve, mapped ? &map : nullptr);
-    } catch (const InpExportError& e) {
-      throw CommandFailure{kExitNotSolved, name + ": cannot export: " + e.what()};
-    }
-    for (const InpSubstitute& s : inp.substitutes) {
-      Notice(io, name + ": " + (s.kind == InpSubstitute::kNode ? "node" : "link") + " \"" + NameUtf8(s.name) +
-                   "\" written as ID " + s.id);
-    }
-    Deliver(io, path, opt->output, inp.text);
+    const std::string inp = NetworkInpText(
+        *net, path, name, opt->solve, [&io](const std::string& m) { Warn(io, m); },
+        [&io](const std::string& m) { Notice(io, m); });
+    Deliver(io, path, opt->output, inp);
     return static_cast<int>(kExitDone);
   };
 }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <ostream>
 
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "core/equipment_types.h"
 #include "core/numtext.h"
 #include "core/text.h"

@@ -9,7 +9,7 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "exchange/finite_values.h"
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "core/datafile.h"
 #include "core/equipment_types.h"
 #include "report/printer.h"
@@ -37,7 +37,7 @@ CommandRun DefineReport(CLI::App& sub) {
   AddOutputOption(sub, opt->output);
   return [opt](CommandIo& io) {
     RefuseMisnamedOutput("report", opt->output, {&opt->net, 1});
-    const auto [path, name, net] = OpenNetwork(opt->net);
+    const auto [path, name, net] = OpenNetwork(opt->net, [&](const std::string& t) { Notice(io, t); });
     // The printed listings have a section for each kind a data file holds.
     if (const int j = FirstRecordOutsideDataFile(*net)) {
       throw CommandFailure{kExitNotSolved, name + ": " + NameUtf8(net->Equip[j].EName) + " is " +

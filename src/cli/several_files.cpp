@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command_options.h"
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "core/text.h"
 
 namespace kalvo::cli {

@@ -8,7 +8,7 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "exchange/finite_values.h"
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "report/results_formats.h"
 #include "cli/several_files.h"
 
@@ -55,7 +55,7 @@ CommandRun DefineSolve(CLI::App& sub) {
     const Joining joining = format == "json" ? Joining::kJsonLines : Joining::kText;
     return RunEachFile(io, opt->nets, joining, opt->output, [opt](CommandIo& fio, const std::string& path) {
       const std::string name = InputName(path);
-      const auto net = LoadNetworkFile(path);
+      const auto net = LoadNetworkFile(path, [&](const std::string& t) { Notice(fio, t); });
       RunSummary run{false, false, opt->settings.tolerances.flow, {}, {}};
       if (const std::optional<std::string> refusal = CompileRefusal(fio, name, *net, &run.compileWarnings)) {
         run.error = *refusal;

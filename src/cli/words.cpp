@@ -6,7 +6,7 @@
 
 #include "cli/cli.h"
 #include "cli/commands.h"
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "core/text.h"
 #include "core/closest_word.h"
 

@@ -43,7 +43,19 @@ struct TextHead {
       words[k / 8] |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * (7 - k % 8));
     }
   }
-  auto operator<=>(const TextHead&) const = default;
+  // Word by word: a library comparison of the array would call memcmp.
+  friend bool operator==(const TextHead& a, const TextHead& b) {
+    for (std::size_t k = 0; k < kWords; ++k) {
+      if (a.words[k] != b.words[k]) return false;
+    }
+    return true;
+  }
+  friend bool operator>(const TextHead& a, const TextHead& b) {
+    for (std::size_t k = 0; k < kWords; ++k) {
+      if (a.words[k] != b.words[k]) return a.words[k] > b.words[k];
+    }
+    return false;
+  }
 };
 
 void MergeSortEquipment(Network& net, int low, int high) {
@@ -64,15 +76,22 @@ void MergeSortEquipment(Network& net, int low, int high) {
     const std::size_t p = PrefixLength(name);
     keys.push_back({TextHead<2>(name), TextHead<1>(name.substr(0, p)), TextNumber(name.substr(p)), name.size(), p});
   }
-  // The records' names are read only where the heads agree.
+  // The records' names are read only where the heads agree and do not hold
+  // the whole text: equal heads of names or prefixes that fit in them are
+  // the same text (a prefix holds no 0 byte, and names of one length pad
+  // alike).
   auto outOfOrder = [&](int i, int j) {
     const Key& a = keys[static_cast<std::size_t>(i - low)];
     const Key& b = keys[static_cast<std::size_t>(j - low)];
     if (a.nameLength == b.nameLength) {
       if (a.nameHead != b.nameHead) return a.nameHead > b.nameHead;
+      if (a.nameLength <= sizeof a.nameHead.words) return false;
       return std::string_view(net.Equip[i].EName) > std::string_view(net.Equip[j].EName);
     }
     if (a.prefixHead != b.prefixHead) return a.prefixHead > b.prefixHead;
+    if (a.prefixLength <= sizeof a.prefixHead.words && b.prefixLength <= sizeof b.prefixHead.words) {
+      return a.number > b.number;
+    }
     const std::string_view prefixA = std::string_view(net.Equip[i].EName).substr(0, a.prefixLength);
     const std::string_view prefixB = std::string_view(net.Equip[j].EName).substr(0, b.prefixLength);
     if (prefixA != prefixB) return prefixA > prefixB;

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <limits>
@@ -96,11 +97,16 @@ double RoundSignificant(double x, int digits) {
 
 double WithoutRoundOff(double x) { return RoundSignificant(x, 15); }
 
-std::string ShortestNumber(double x) {
-  if (!std::isfinite(x)) return {};
+void AppendShortestNumber(std::string& out, double x) {
+  if (!std::isfinite(x)) return;
   char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, res.ptr);
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+}
+
+std::string ShortestNumber(double x) {
+  std::string text;
+  AppendShortestNumber(text, x);
+  return text;
 }
 
 std::string NumText(double x) {
@@ -260,9 +266,46 @@ double TextNumber(std::string_view text) {
   return s.negative ? -v : v;
 }
 
+namespace {
+
+// The value of a plain decimal text (an optional sign, digits, at most one
+// point, at most 15 digits in all), which most numbers of a data file are:
+// its digits as a whole number, exact below 10^15, divided by the power of
+// ten of its fraction digits, exact to 10^22; the one rounding of the
+// division gives the nearest double, as the general reading does. False for
+// any other text.
+bool PlainDecimal(std::string_view text, double& value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  std::int64_t digits = 0;
+  int count = 0, fraction = -1;  // fraction: digits after the point, -1 before one
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 15) return false;
+      digits = digits * 10 + (c - '0');
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0) return false;
+  const double v = static_cast<double>(digits) / kPowers[fraction < 0 ? 0 : fraction];
+  value = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 FileNumberStatus FileNumber(std::string_view item, double& value) {
   value = 0;
   if (item.empty()) return FileNumberStatus::kOk;
+  if (PlainDecimal(item, value)) return FileNumberStatus::kOk;
   const DecimalScan s = ScanDecimal(item, true);
   if (!s.HasDigits()) return FileNumberStatus::kNotANumber;
   if (s.mantissaEnd != item.size() && (!s.exponentMark || s.expDigits.empty() || s.end != item.size())) {

@@ -41,6 +41,8 @@ std::string ClippedNumText(double x, std::size_t k);
 // The shortest decimal text that reads back as x ("0.1", "1e+300"), as the
 // machine-read outputs write numbers; empty for a value that is not finite.
 std::string ShortestNumber(double x);
+// ShortestNumber(x) appended to out.
+void AppendShortestNumber(std::string& out, double x);
 
 // ---- Decimal numbers in text
 //

@@ -13,6 +13,7 @@
 #include "core/flow_formulas.h"
 #include "core/numtext.h"
 #include "core/text.h"
+#include "exchange/inp_units.h"
 
 namespace kalvo {
 
@@ -77,15 +78,10 @@ namespace kalvo {
 
 namespace {
 
-// EPANET's own constants (its gpm per cfs and its gravity), not the exact ones:
-// its heads are computed with these.
-constexpr double kGpmPerCfs = 448.831;
-constexpr double kEpanetGravity = 32.2;  // ft/s^2
-constexpr double kEpanetWaterNu = 1.1E-5;  // ft^2/s
-constexpr double kTcvConstant = 0.02517;
+constexpr double kGpmPerCfs = kInpGpmPerCfs;
+constexpr double kEpanetWaterNu = kInpWaterViscosityFt2s;  // ft^2/s
+constexpr double kTcvConstant = kInpTcvConstant;
 constexpr double kValveDiameterIn = 12;
-constexpr double kLn10 = std::numbers::ln10;
-constexpr double kPi = std::numbers::pi;
 constexpr int kPumpSamples = 40;  // the coarsest sampling: intervals of 0.05 R up to 2 R
 constexpr int kMaxPumpSamples = 40 << 12;
 constexpr std::size_t kMaxId = 31;
@@ -94,8 +90,7 @@ constexpr std::size_t kMaxId = 31;
 // friction factor's Reynolds term at any flow (above 1E-10).
 constexpr double kSmoothRoughnessMft = 1E-100;
 
-const double kLengthFactor = units::kSquareInchesPerSquareFoot * law::kPipeLossConstant * 4 / (kLn10 * kLn10) * kGpmPerCfs * kGpmPerCfs * kEpanetGravity *
-                             kPi * kPi / 8 / std::pow(units::kInchesPerFoot, 5);
+const double kLengthFactor = kInpPipeLengthFactor;
 
 std::string Num(double x) { return ShortestNumber(x); }
 
@@ -548,7 +543,7 @@ void WriteMap(const InpText& t, const InpMap& map) {
 void WriteOptions(const InpText& t) {
   const double rho = t.net.Liquid.Density;
   const double sg = rho / (units::kSquareInchesPerSquareFoot * kInpPsiPerFt);
-  const double nu = 48 * t.net.Liquid.Viscosity / (kGpmPerCfs * kPi * law::kReynoldsConstant * rho);
+  const double nu = InpViscosityFt2s(t.net.Liquid.Viscosity, rho);
   // EPANET reads a viscosity above 1E-3 as relative to water, below as ft^2/s.
   const double viscosity = nu / kEpanetWaterNu > 1E-3 ? nu / kEpanetWaterNu : nu;
   std::string& o = t.o;

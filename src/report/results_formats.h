@@ -1,6 +1,7 @@
 // The results of a solved network as text: the five results listings as the
 // screens show them without their frames, one JSON object, or two CSV
-// tables (nodes, then equipment).
+// tables (nodes, then equipment). Each format has a writer of its own
+// (results_text, results_json, results_csv); this is their table.
 #pragma once
 
 #include <array>
@@ -75,13 +76,17 @@ std::string ResultsText(const Network& net, const ResultsOptions& options = {});
 void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& options = {});
 
 // One JSON object, ended by a line feed. Numbers carry the shortest digits
-// that read back as the value; a value that is not finite is null.
+// that read back as the value (AppendJsonNumber); a value that is not
+// finite is null.
 std::string ResultsJson(const Network& net, const RunSummary& run, const ResultsOptions& options = {});
 void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run, const ResultsOptions& options = {});
 
 // The node table, one empty line, the equipment table; or the one table
 // asked for. RFC 4180 (CR LF line ends, fields quoted when they hold a
-// comma, quote or line break).
+// comma, quote or line break). A text cell that begins with '=', '+', '-',
+// '@', a tab or a carriage return is written after a "'", so that a
+// spreadsheet reads it as text and not as a formula; numbers are written
+// as they are.
 std::string ResultsCsv(const Network& net, const ResultsOptions& options = {});
 void WriteResultsCsv(TextSink& sink, const Network& net, const ResultsOptions& options = {});
 

@@ -1,6 +1,7 @@
 #include "report/run_warnings.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "core/numtext.h"
 #include "core/units.h"
@@ -11,7 +12,6 @@ namespace {
 
 // Absolute pressure: the gauge pressure plus one atmosphere.
 double AbsolutePressure(const Network& net, int n) { return NodeGaugePressure(net, n) + units::kAtmospherePsi; }
-
 
 }  // namespace
 
@@ -53,25 +53,34 @@ const std::string& WarningName(const Network& net, const RunWarning& warning) {
   return NodeWarning(warning.kind) ? net.Comp.NodeTab[warning.record] : net.Equip[warning.record].EName;
 }
 
-std::string WarningText(const Network& net, const RunWarning& warning) {
+void AppendWarningText(std::string& out, const Network& net, const RunWarning& warning) {
   const int r = warning.record;
   const std::string& name = WarningName(net, warning);
+  auto say = [&out](std::initializer_list<std::string_view> parts) {
+    for (const std::string_view part : parts) out += part;
+  };
   switch (warning.kind) {
     case WarningKind::kLowPressure:
       // The pressure is below 0: its figure starts with its sign.
-      return "node " + name + " is at " + FigureText(AbsolutePressure(net, r)) +
-             " psia, below 0: the liquid cannot be there, the answer is not physical";
-    case WarningKind::kPumpReverse:
-      return "pump " + name + " runs backwards (" + FigureText(net.Item[r].Flow) + " gpm)";
+      say({"node ", name, " is at ", FigureText(AbsolutePressure(net, r)),
+           " psia, below 0: the liquid cannot be there, the answer is not physical"});
+      break;
+    case WarningKind::kPumpReverse: say({"pump ", name, " runs backwards (", FigureText(net.Item[r].Flow), " gpm)"}); break;
     case WarningKind::kPumpRange:
-      return "pump " + name + " runs at " + FigureText(net.Item[r].Flow) + " gpm, beyond its curve (0 to " +
-             FigureText(1.5 * net.Equip[r].D5) + " gpm)";
+      say({"pump ", name, " runs at ", FigureText(net.Item[r].Flow), " gpm, beyond its curve (0 to ",
+           FigureText(1.5 * net.Equip[r].D5), " gpm)"});
+      break;
     case WarningKind::kPipeLowFlow:
-      return "pipe " + name + " carries " + FigureText(std::fabs(net.Item[r].Flow)) +
-             " gpm, in its low-flow range (below " + FigureText(net.Equip[r].D5) +
-             " gpm): its friction is held at its value there";
+      say({"pipe ", name, " carries ", FigureText(std::fabs(net.Item[r].Flow)), " gpm, in its low-flow range (below ",
+           FigureText(net.Equip[r].D5), " gpm): its friction is held at its value there"});
+      break;
   }
-  return "";
+}
+
+std::string WarningText(const Network& net, const RunWarning& warning) {
+  std::string text;
+  AppendWarningText(text, net, warning);
+  return text;
 }
 
 }  // namespace kalvo

@@ -31,5 +31,7 @@ bool NodeWarning(WarningKind kind);
 const std::string& WarningName(const Network& net, const RunWarning& warning);
 // The words after "warning: ", figures to four significant digits.
 std::string WarningText(const Network& net, const RunWarning& warning);
+// WarningText appended to out.
+void AppendWarningText(std::string& out, const Network& net, const RunWarning& warning);
 
 }  // namespace kalvo

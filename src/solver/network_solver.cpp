@@ -281,7 +281,7 @@ void NewtonFlows(Network& net, const NodeSystem& equations) {
 }  // namespace
 
 void StartIterations(const Network& net, SolverRun& run) {
-  run.equations.Analyze(net);
+  if (!run.keepAnalysis || !run.equations.Analyzed()) run.equations.Analyze(net);
   // What a failing iteration restores is copied into storage sized here.
   run.savedItems.reserve(net.Item.size());
   run.savedPress.reserve(net.Sol.NodePress.size());
@@ -576,8 +576,13 @@ GoOn WhyGoOn(const Network& net, const SolverRun& run, const RunTolerances& tole
 
 RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int maxIterations,
                             const IterationCallback& onIteration, Method method) {
-  RunDetails details;
   SolverRun run;
+  return SolveToTolerance(net, run, tolerances, maxIterations, onIteration, method);
+}
+
+RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& tolerances, int maxIterations,
+                            const IterationCallback& onIteration, Method method) {
+  RunDetails details;
   SetMethod(run, method);
   details.start = StartRun(net, run);
   switch (details.start.refusal) {

@@ -100,6 +100,11 @@ inline constexpr double kShutCoefficient = 1e-12;
 // gives the solved nodes).
 struct SolverRun {
   NodeSystem equations;
+  // Set by a caller that keeps the run for later runs of the same compiled
+  // network: the node equations are analysed by the first run only (the
+  // analysis reads the compiled tables and the records' types, nothing a
+  // change of values touches). A network compiled again needs a fresh run.
+  bool keepAnalysis = false;
   Method method = Method::kSecant;
   int iterations = 0;  // iterations of this run so far
   double MaxFlowChange = 0;
@@ -243,6 +248,10 @@ RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int m
 // check valves around it.
 std::vector<bool> NodesBehindClosedItems(const Network& net);
 
+// The same with the caller's run, which may keep its analysis
+// (SolverRun::keepAnalysis) from one run to the next.
+RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& tolerances, int maxIterations,
+                            const IterationCallback& onIteration = {}, Method method = Method::kSecant);
 // The same at the flow tolerance and the default pressure tolerance.
 RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations);
 

@@ -1,5 +1,7 @@
 #include "solver/sparse_ldl.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 
 #include <Eigen/OrderingMethods>
@@ -13,39 +15,69 @@ namespace kalvo {
 namespace {
 std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
-// From this many rows a nested dissection order is tried beside the
-// approximate minimum degree one, and kept when its factor is smaller. It is
-// tried only where minimum degree leaves a factor of more than twice the
-// matrix's own entries: on a tree or a network of few loops the elimination
-// makes next to no fill, and the dissection would cost more than the solve.
+// From this many rows a nested dissection order may be tried beside the
+// approximate minimum degree one, and kept when its factor is less work.
 constexpr int kNestedDissectionRows = 20000;
-constexpr long long kNestedDissectionFill = 2;
 // From this many rows the factor is computed by supernodes where its
 // columns are long enough for dense blocks to pay (see DenseEnough).
-constexpr int kSupernodalRows = 20000;
+constexpr int kSupernodalRows = 5000;
 
-// The entries of L below the diagonal in the order node (position to row)
-// and pos (row to position): the column counts by the elimination tree.
-long long FillOf(int n, const std::vector<int>& start, const std::vector<int>& adj, const std::vector<int>& node,
-                 const std::vector<int>& pos) {
-  std::vector<int> parent(U(n), -1), flag(U(n), -1);
-  long long count = 0;
+// The size of the factor L of an order: its entries below the diagonal,
+// and the work of computing it (the sum over its columns of the square of
+// each column's entries: the multiply-adds of a left-looking factorization,
+// to a constant).
+struct FactorSize {
+  long long entries = 0;
+  double work = 0;
+};
+
+// The factor of the order node (position to row) and pos (row to position),
+// its columns counted along the elimination tree.
+FactorSize FactorOf(int n, const std::vector<int>& start, const std::vector<int>& adj, const std::vector<int>& node,
+                    const std::vector<int>& pos) {
+  std::vector<int> parent(U(n), -1), flag(U(n), -1), column(U(n), 0);
+  FactorSize size;
   for (int k = 0; k < n; ++k) {
     flag[U(k)] = k;
     const int r = node[U(k)];
     for (int x = start[U(r)]; x < start[U(r) + 1]; ++x) {
       for (int i = pos[U(adj[U(x)])]; i < k && flag[U(i)] != k; i = parent[U(i)]) {
         if (parent[U(i)] == -1) parent[U(i)] = k;
-        ++count;
+        ++column[U(i)];
         flag[U(i)] = k;
       }
     }
   }
-  return count;
+  for (const int c : column) {
+    size.entries += c;
+    size.work += static_cast<double>(c) * c;
+  }
+  return size;
+}
+
+// METIS, loaded by the first order that tries it and kept for the life of
+// the process: most commands order no large mesh, and none should pay for
+// loading it at its start. Null members when it cannot be loaded.
+struct Metis {
+  decltype(&METIS_SetDefaultOptions) setDefaultOptions = nullptr;
+  decltype(&METIS_NodeND) nodeNd = nullptr;
+};
+
+const Metis& LoadedMetis() {
+  static const Metis metis = [] {
+    Metis m;
+    void* handle = ::dlopen(KALVO_METIS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return m;
+    m.setDefaultOptions = reinterpret_cast<decltype(m.setDefaultOptions)>(::dlsym(handle, "METIS_SetDefaultOptions"));
+    m.nodeNd = reinterpret_cast<decltype(m.nodeNd)>(::dlsym(handle, "METIS_NodeND"));
+    if (m.setDefaultOptions == nullptr || m.nodeNd == nullptr) m = {};
+    return m;
+  }();
+  return metis;
 }
 
 // METIS's nested dissection of the pattern, its seed fixed so that every run
-// gives the same order; false when it fails.
+// gives the same order; false when it fails or METIS cannot be loaded.
 bool NestedDissection(int n, const std::vector<int>& start, const std::vector<int>& adj, std::vector<int>& node,
                       std::vector<int>& pos) {
   std::vector<idx_t> xadj(U(n) + 1, 0), adjncy;
@@ -59,8 +91,10 @@ bool NestedDissection(int n, const std::vector<int>& start, const std::vector<in
     adjncy.erase(std::unique(adjncy.begin() + static_cast<std::ptrdiff_t>(first), adjncy.end()), adjncy.end());
     xadj[U(r) + 1] = static_cast<idx_t>(adjncy.size());
   }
+  const Metis& metis = LoadedMetis();
+  if (metis.nodeNd == nullptr) return false;
   idx_t options[METIS_NOPTIONS];
-  METIS_SetDefaultOptions(options);
+  metis.setDefaultOptions(options);
   options[METIS_OPTION_SEED] = 1;
   options[METIS_OPTION_NUMBERING] = 0;
   idx_t nv = n;
@@ -70,7 +104,7 @@ bool NestedDissection(int n, const std::vector<int>& start, const std::vector<in
   int ordered = 0;
   {
     const SignalsKeptFromLibrary kept;
-    ordered = METIS_NodeND(&nv, xadj.data(), adjncy.data(), nullptr, options, perm.data(), iperm.data());
+    ordered = metis.nodeNd(&nv, xadj.data(), adjncy.data(), nullptr, options, perm.data(), iperm.data());
   }
   if (ordered != METIS_OK) return false;
   node.assign(perm.begin(), perm.end());
@@ -79,7 +113,21 @@ bool NestedDissection(int n, const std::vector<int>& start, const std::vector<in
 }
 }  // namespace
 
-void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<int>& adj, LdlMethod method) {
+// The factorizations of a run (about ten) with a mesh's dissection saving about
+// 0.4 of minimum degree's work (0.38 to 0.43 on grids of 40,000 to 250,000
+// nodes), against the dissection's own time, about as much as 27,000 units
+// of factor work per coupling (0.9 us a coupling, against 3E10 units a
+// second in the supernodal factor). A grid first gains from about 300,000
+// nodes; a tree or a network of few loops never does (its elimination makes
+// next to no fill). A rule on the pattern alone, so that every machine
+// takes the same order.
+bool NestedDissectionMayPay(double minimumDegreeWork, long long couplings) {
+  constexpr double kFactorizations = 10, kSavedShare = 0.4, kWorkPerCoupling = 27000;
+  return kFactorizations * kSavedShare * minimumDegreeWork > kWorkPerCoupling * static_cast<double>(couplings);
+}
+
+void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<int>& adj, LdlMethod method,
+                        LdlOrder order) {
   n_ = n;
   // The order: approximate minimum degree on the pattern, given to the
   // ordering as compressed columns built straight from the adjacency (each
@@ -117,15 +165,16 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
     node_[U(k)] = r;
     pos_[U(r)] = k;
   }
-  if (n >= kNestedDissectionRows) {
+  if (n >= kNestedDissectionRows || order == LdlOrder::kTryDissection) {
     // Each coupling is listed from both ends: adj.size() / 2 entries below
     // the diagonal (parallel items count more than once, which only raises
     // the bar).
-    const long long minimumDegreeFill = FillOf(n, start, adj, node_, pos_);
+    const FactorSize minimumDegree = FactorOf(n, start, adj, node_, pos_);
     const long long below = static_cast<long long>(adj.size()) / 2;
     std::vector<int> node, pos;
-    if (minimumDegreeFill > kNestedDissectionFill * below && NestedDissection(n, start, adj, node, pos) &&
-        FillOf(n, start, adj, node, pos) < minimumDegreeFill) {
+    const bool tried = order == LdlOrder::kTryDissection || NestedDissectionMayPay(minimumDegree.work, below);
+    if (tried && NestedDissection(n, start, adj, node, pos) &&
+        FactorOf(n, start, adj, node, pos).work < minimumDegree.work) {
       node_.swap(node);
       pos_.swap(pos);
     }

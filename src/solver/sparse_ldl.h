@@ -17,13 +17,26 @@ namespace kalvo {
 // measurements and tests).
 enum class LdlMethod { kChosen, kRowByRow, kSupernodal };
 
+// How the order is found: minimum degree, with nested dissection tried
+// beside it where NestedDissectionMayPay says (kChosen), or tried whatever
+// the size (measurements and tests); either way the order of less factor
+// work is kept.
+enum class LdlOrder { kChosen, kTryDissection };
+
+// Whether the factorizations of a run could save more time with a nested
+// dissection order than the dissection takes, from minimum degree's factor
+// work (the sum of the squares of its column counts) and the couplings
+// below the diagonal. The pattern alone decides: every machine takes the
+// same order.
+bool NestedDissectionMayPay(double minimumDegreeWork, long long couplings);
+
 class SparseLdl {
  public:
   // The system's pattern: for row r (0..n-1), the other rows adj[start[r]..
   // start[r+1]) it is coupled to (either order, repeats allowed). Finds the
   // order, the factor's pattern and the way it is computed.
   void Analyze(int n, const std::vector<int>& start, const std::vector<int>& adj,
-               LdlMethod method = LdlMethod::kChosen);
+               LdlMethod method = LdlMethod::kChosen, LdlOrder order = LdlOrder::kChosen);
 
   int Size() const { return n_; }
   // Where the coefficient of rows r and c (r != c) lives in Values(); -1 when

@@ -1,5 +1,9 @@
 #include "solver/supernodal_ldl.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
+
 #include <algorithm>
 
 namespace kalvo {
@@ -34,9 +38,9 @@ void PackRight(const double* l, int nrow, int w, int d0, int p, int m1, double* 
 // Where the processor family has wider vector units than its baseline, the
 // block product is compiled for them as well (see BlockProduct).
 #if defined(__x86_64__) && defined(__GNUC__)
-#define KALVO_WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
+#define KALVO_WIDER_VECTORS 1
 #else
-#define KALVO_WIDER_VECTORS
+#define KALVO_WIDER_VECTORS 0
 #endif
 
 // Entries (i, j0..j0+3) of C for the R rows i0.. (see BlockProduct).
@@ -68,7 +72,8 @@ __attribute__((always_inline)) inline void BlockOfProduct(int i0, int j0, int m2
 // units, used where the processor has them: the same operations on each
 // entry, more entries at a time (there is no fused multiply-add:
 // contraction is off).
-KALVO_WIDER_VECTORS void BlockProduct(int m2, int m1, int w, const double* a, int ld, const double* t, double* c) {
+__attribute__((always_inline)) inline void BlockProductOf(int m2, int m1, int w, const double* a, int ld,
+                                                          const double* t, double* c) {
   int i = 0;
   for (; i + 8 <= m2; i += 8) {
     for (int jb = 0; jb < std::min(m1, i + 8); jb += kJ) BlockOfProduct<8>(i, jb, m2, w, a, ld, t, c);
@@ -79,6 +84,41 @@ KALVO_WIDER_VECTORS void BlockProduct(int m2, int m1, int w, const double* a, in
   for (; i < m2; ++i) {
     for (int jb = 0; jb < std::min(m1, i + 1); jb += kJ) BlockOfProduct<1>(i, jb, m2, w, a, ld, t, c);
   }
+}
+
+void BaselineBlockProduct(int m2, int m1, int w, const double* a, int ld, const double* t, double* c) {
+  BlockProductOf(m2, m1, w, a, ld, t, c);
+}
+
+#if KALVO_WIDER_VECTORS
+__attribute__((target("avx2"))) void WideBlockProduct(int m2, int m1, int w, const double* a, int ld,
+                                                      const double* t, double* c) {
+  BlockProductOf(m2, m1, w, a, ld, t, c);
+}
+
+// True when the processor and the system run AVX2: the processor says so
+// and the system saves the vector registers (XCR0 holds the SSE and AVX
+// states). Asked by the first supernodal factorization, not at the
+// program's start, where the processor's answers cost as much as a small
+// network's whole solve on a virtual machine.
+bool RunsAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+  unsigned lo = 0, hi = 0;
+  __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  if ((lo & 6) != 6) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
+}
+#endif
+
+// The block product for this processor, chosen once.
+void BlockProduct(int m2, int m1, int w, const double* a, int ld, const double* t, double* c) {
+#if KALVO_WIDER_VECTORS
+  static const auto product = RunsAvx2() ? WideBlockProduct : BaselineBlockProduct;
+  product(m2, m1, w, a, ld, t, c);
+#else
+  BaselineBlockProduct(m2, m1, w, a, ld, t, c);
+#endif
 }
 }  // namespace
 

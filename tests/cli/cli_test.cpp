@@ -1147,3 +1147,52 @@ TEST_F(CliTest, NamedNetworkThatFailsToLoadShowsTheWindowOfLoadData) {
 
 }  // namespace
 }  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+// An EPANET input file is told apart by its content, from a file or from
+// standard input; a damaged one, or one the kinds cannot hold yet, is
+// refused by its line with status 2.
+TEST_F(CliTest, InpFilesAreReadByTheirContent) {
+  const std::string inp =
+      "[TITLE]\nTwo pipes\n[JUNCTIONS]\nN 0 50\n[RESERVOIRS]\nA 150\nB 100\n"
+      "[PIPES]\nPA A N 100 4 0.45\nPB N B 100 4 0.45\n[OPTIONS]\nHEADLOSS D-W\n[TIMES]\nDURATION 24\n[END]\n";
+  Write("TWO.inp", inp);
+  const RunResult check = RunKalvo({"check", "TWO.inp"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  // What the file asks for and KALVO does not do is a notice, which --quiet
+  // leaves out.
+  EXPECT_EQ(check.err, "kalvo: TWO.inp: [TIMES]: only time 0 is solved; the later times the file asks for are kept\n");
+  EXPECT_EQ(RunKalvo({"check", "TWO.inp", "-q"}).err, "");
+  const RunResult solve = RunKalvo({"solve", "TWO.inp", "-f", "json", "-t", "1E-6"});
+  ASSERT_EQ(solve.status, 0) << solve.err;
+  const Json j = Json::parse(solve.out);
+  EXPECT_TRUE(j["converged"].get<bool>());
+  // N: 50 gpm withdrawn; A and B: inlet/outlets at their heads.
+  double in = 0;
+  for (const Json& e : j["equipment"])
+    if (e["name"] == "A" || e["name"] == "B") in += e["flow_gpm"].get<double>();
+  EXPECT_NEAR(in, -50, 1E-3);
+  EXPECT_EQ(RunKalvo({"solve", "-", "-f", "json", "-t", "1E-6"}, nullptr, &inp).out, solve.out);
+
+  struct Case {
+    std::string bytes, message;
+  };
+  const std::vector<Case> cases = {
+      {"[JUNCTIONS]\nN 0\n[PIPES]\nP12 N N2 100 1O 100\n", "line 4, [PIPES] P12, diameter: \"1O\" is not a number"},
+      {"[JUNCTIONS]\nN 0\n[RESERVOIRS]\nA 10\n[PIPES]\nP A N\n",
+       "line 6, [PIPES] P: Hazen-Williams pipes cannot be held yet; only Darcy-Weisbach"},
+  };
+  for (const Case& c : cases) {
+    Write("X.inp", c.bytes);
+    for (const char* command : {"check", "solve"}) {
+      const RunResult r = RunKalvo({command, "X.inp"});
+      EXPECT_EQ(r.status, 2) << command;
+      EXPECT_TRUE(r.err.ends_with("kalvo: X.inp: " + c.message + "\n")) << r.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kalvo

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 
 namespace kalvo::cli {
 namespace {

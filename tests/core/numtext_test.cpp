@@ -5,6 +5,9 @@
 #include "support/decimal_comma_locale.h"
 
 #include <cfloat>
+#include <charconv>
+#include <random>
+#include <vector>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -204,6 +207,31 @@ TEST(DecimalReaders, KeepTheirOwnRules) {
   EXPECT_TRUE(std::signbit(zero));
   EXPECT_TRUE(std::signbit(TextNumber("-0.0")));
   EXPECT_TRUE(std::signbit(DecimalValue("-0.0")));
+}
+
+TEST(FileNumber, PlainDecimalsReadAsTheNearestDouble) {
+  // The plain texts a data file mostly holds, up to 15 digits, and the
+  // first texts past each limit of the fast reading (16 digits, an
+  // exponent), against the correctly rounded reading of the same text.
+  std::vector<std::string> texts = {"0", "-0", "+7", "12.", ".5", "-.00015", "0.1", "62.37", "1.12",
+                                    "999999999999999", "0.000000000000001", "123456789.012345",
+                                    "9999999999999999", "1234567890.123456", "1e3", "00000000000000000001"};
+  std::mt19937_64 pick(11);
+  for (int i = 0; i < 100000; ++i) {
+    std::string t = std::to_string(pick() % 1000000000000000ULL);
+    const std::size_t point = pick() % (t.size() + 1);
+    if (point < t.size()) t.insert(point, ".");
+    if (pick() % 2) t.insert(0, "-");
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    double value = -1, nearest = 0;
+    ASSERT_EQ(FileNumber(t, value), FileNumberStatus::kOk) << t;
+    const char* first = t.data() + (t[0] == '+' ? 1 : 0);
+    std::from_chars(first, t.data() + t.size(), nearest);
+    ASSERT_EQ(value, nearest) << t;
+    ASSERT_EQ(std::signbit(value), t[0] == '-') << t;
+  }
 }
 
 TEST(FloorTenth, RoundsDownToOneDecimal) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "exchange/finite_values.h"
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "support/examples.h"
 
 namespace kalvo::cli {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes the data file reader and writer round trip, then merges what grew
 # into the corpus kept in the repository; then the JSON network reader of the
-# command line, for a tenth of the time, and the text on its way to a
-# terminal, for a twentieth.
+# command line and the INP reader, each for a tenth of the time, and the
+# text on its way to a terminal, for a twentieth.
 #   tests/fuzz/run.sh [seconds per job] [jobs]     (defaults 1900 and 2)
 # Needs clang++. Builds build/fuzz; seeds are every file in examples/, the
 # data file texts the tests hold, and the files the tests make from networks
@@ -57,3 +57,14 @@ terminal_work=$build/terminal-work
 mkdir -p "$terminal_work"
 "$build/tests/fuzz/terminal_text_fuzz" "$terminal_work" -timeout=2 -max_len=4096 \
   -max_total_time="$((seconds / 20 + 1))" -artifact_prefix="$build/artifacts/" -print_final_stats=1
+
+# The INP reader: seeds are generated files with every section
+# (tests/fuzz/inp_seeds) and EPANET's networks where the tests unpacked
+# them; its findings stay in the build tree.
+cmake --build "$build" --target inp_fuzz -j "$(nproc)"
+inp_work=$build/inp-work
+mkdir -p "$inp_work"
+find "$top/build" -path '*exchange/epanet/src/*' -name '*.inp' -exec cp {} "$inp_work"/ \; 2>/dev/null || true
+"$build/tests/fuzz/inp_fuzz" "$inp_work" "$top/tests/fuzz/inp_seeds" -dict="$top/tests/fuzz/inp.dict" -timeout=2 \
+  -max_len=16384 -rss_limit_mb=2048 -max_total_time="$((seconds / 10 + 1))" -jobs="$jobs" -workers="$jobs" \
+  -artifact_prefix="$build/artifacts/" -print_final_stats=1

@@ -1,8 +1,11 @@
 #include "report/results_formats.h"
 
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/report_networks.h"
 
 namespace kalvo {
 namespace {
@@ -28,6 +31,53 @@ TEST(ResultsFormats, TheTableWritesWhatEachWriterWrites) {
   EXPECT_EQ(written("text"), ResultsText(*net, options));
   EXPECT_EQ(written("json"), ResultsJson(*net, run, options));
   EXPECT_EQ(written("csv"), ResultsCsv(*net, options));
+}
+
+// The small network with names a spreadsheet would take for formulas.
+std::unique_ptr<Network> FormulaNamedNetwork() {
+  auto net = std::make_unique<Network>(testnet::SmallNetwork());
+  const auto rename = [&](const std::string& from, const std::string& to) {
+    for (int n = 1; n <= net->Comp.NumCompNodes; ++n) {
+      if (net->Comp.NodeTab[n] == from) net->Comp.NodeTab[n] = to;
+    }
+    for (int j = 1; j <= net->NumEquip; ++j) {
+      for (std::string* name : {&net->Equip[j].EName, &net->Equip[j].UpNode, &net->Equip[j].DnNode}) {
+        if (*name == from) *name = to;
+      }
+    }
+  };
+  rename("A", "=1+2");
+  rename("B", "@B");
+  rename("C", "\tC");
+  rename("PMP1", "+PMP");
+  rename("P-10", "-P10");
+  rename("V1", "\rV");
+  rename("DRAIN", "=D,E");
+  return net;
+}
+
+TEST(ResultsCsv, TextCellsThatReadAsFormulasAreWrittenAsText) {
+  const auto net = FormulaNamedNetwork();
+  const std::string csv = ResultsCsv(*net);
+  const std::string cells[] = {
+      "\r\n'=1+2,10,",                        // =
+      "\r\n'@B,12.5,",                        // @
+      "\r\n\"'\tC\",8,",                     // a tab: quoted as the control it is
+      "\r\n'+PMP,pump,IN,'=1+2,",             // + and the node it joins
+      "\r\n'-P10,pipe,'=1+2,'@B,",            // -
+      "\r\nP-20,pipe,'@B,\"'\tC\",",         // a '-' inside a name is nothing
+      "\r\n\"'\rV\",valve,\"'\tC\",OUT,",    // a carriage return
+      "\r\n\"'=D,E\",",                       // a comma as well: quoted after the mark
+  };
+  for (const std::string& cell : cells) EXPECT_NE(csv.find(cell), std::string::npos) << cell << "\n" << csv;
+  // Numbers are never marked: the inlet's negative flow stands as it is.
+  EXPECT_NE(csv.find(",-123.456,"), std::string::npos) << csv;
+  EXPECT_EQ(csv.find(",'-"), std::string::npos) << csv;
+  // The JSON carries the names as they are.
+  const std::string json = ResultsJson(*net, RunSummary{true, true, 0.1, "", {}});
+  EXPECT_NE(json.find(R"("name": "=1+2")"), std::string::npos);
+  EXPECT_NE(json.find(R"("name": "\tC")"), std::string::npos);
+  EXPECT_EQ(json.find('\''), std::string::npos);
 }
 
 }  // namespace

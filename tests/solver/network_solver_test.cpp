@@ -790,4 +790,33 @@ TEST(StartRun, InsufficientNodeDataNamesTheNodesWithoutRecords) {
 }
 
 }  // namespace
+
+// A run kept between solves of one compiled network, its analysis kept
+// while demands and sizes change, gives the bits of a fresh run of each
+// change, by either method (the small networks' dense system and the
+// sparse one beyond the screens' size).
+TEST(KeptRun, SolvesChangedValuesAsAFreshRunDoes) {
+  for (const char* file : {"LOOP.NET", "LARGE.NET", "GRID.NET"}) {
+    SCOPED_TRACE(file);
+    auto kept = testing::LoadExample(file);
+    testing::SilentReporter out;
+    ASSERT_EQ(CompileModel(*kept, out, kAnyCount), CompileOutcome::Compiled);
+    SolverRun run;
+    run.keepAnalysis = true;
+    for (int step = 0; step < 4; ++step) {
+      kept->Node[1 + step % kept->NumNodes].NetFlow += 7.5;
+      kept->Equip[kept->NumEquip].D1 *= step % 2 == 0 ? 1.25 : 0.8;
+      const Method method = step < 2 ? Method::kSecant : Method::kNewton;
+      auto fresh = std::make_unique<Network>(*kept);
+      const RunTolerances tolerances{0.1, kDefaultPressureTolerance};
+      const RunDetails a = SolveToTolerance(*kept, run, tolerances, 500, {}, method);
+      const RunDetails b = SolveToTolerance(*fresh, tolerances, 500, {}, method);
+      ASSERT_EQ(a.outcome, b.outcome);
+      EXPECT_EQ(kept->Sol.IterCount, fresh->Sol.IterCount);
+      for (int n = 1; n <= kept->Comp.NumCompNodes; ++n) EXPECT_EQ(kept->Sol.NodePress[n], fresh->Sol.NodePress[n]);
+      for (int j = 1; j <= kept->NumEquip; ++j) EXPECT_EQ(kept->Item[j].Flow, fresh->Item[j].Flow);
+    }
+  }
+}
+
 }  // namespace kalvo

@@ -71,7 +71,7 @@ double WorstError(const std::vector<double>& got, const std::vector<double>& wan
 }
 
 TEST(SparseLdl, SolvesALargeMeshInItsChosenOrder) {
-  const int side = 150, n = side * side;  // above the rows where nested dissection is tried
+  const int side = 150, n = side * side;  // above the rows where nested dissection may be tried
   std::vector<int> start(1, 0), adj;
   auto at = [side](int r, int c) { return r * side + c; };
   for (int r = 0; r < side; ++r) {
@@ -82,29 +82,56 @@ TEST(SparseLdl, SolvesALargeMeshInItsChosenOrder) {
       start.push_back(static_cast<int>(adj.size()));
     }
   }
-  SparseLdl ldl;
-  ldl.Analyze(n, start, adj);
-  // A negative definite node matrix: -(degree + 0.01) on the diagonal, 1 off it.
-  std::vector<double> x(static_cast<std::size_t>(n)), b(static_cast<std::size_t>(n), 0.0);
-  for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = std::sin(0.37 * i);
-  auto& v = ldl.Values();
-  for (int r = 0; r < n; ++r) {
-    const int degree = start[r + 1] - start[r];
-    v[static_cast<std::size_t>(ldl.DiagonalSlot(r))] = -(degree + 0.01);
-    b[static_cast<std::size_t>(r)] += -(degree + 0.01) * x[static_cast<std::size_t>(r)];
-    for (int k = start[r]; k < start[r + 1]; ++k) {
-      v[static_cast<std::size_t>(ldl.OffDiagonalSlot(r, adj[k]))] = 1;
-      b[static_cast<std::size_t>(r)] += x[static_cast<std::size_t>(adj[k])];
-    }
-  }
-  ASSERT_TRUE(ldl.Factor());
-  ldl.Solve(b.data());
-  double worst = 0;
-  for (int i = 0; i < n; ++i) worst = std::max(worst, std::fabs(b[static_cast<std::size_t>(i)] - x[static_cast<std::size_t>(i)]));
-  EXPECT_LT(worst, 1e-8);
   // Minimum degree alone leaves 546,416 entries below the diagonal of this
-  // mesh's factor; the nested dissection order about 475,000.
-  EXPECT_LT(ldl.FactorEntries(), 520000) << ldl.FactorEntries();
+  // mesh's factor, the nested dissection order about 475,000; at this size
+  // the dissection takes longer than it saves and is not tried.
+  const struct {
+    LdlOrder order;
+    long long lowest, highest;
+  } orders[] = {{LdlOrder::kChosen, 546416, 546416}, {LdlOrder::kTryDissection, 0, 520000}};
+  for (const auto& o : orders) {
+    SparseLdl ldl;
+    ldl.Analyze(n, start, adj, LdlMethod::kChosen, o.order);
+    // A negative definite node matrix: -(degree + 0.01) on the diagonal, 1 off it.
+    std::vector<double> x(static_cast<std::size_t>(n)), b(static_cast<std::size_t>(n), 0.0);
+    for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = std::sin(0.37 * i);
+    auto& v = ldl.Values();
+    for (int r = 0; r < n; ++r) {
+      const int degree = start[r + 1] - start[r];
+      v[static_cast<std::size_t>(ldl.DiagonalSlot(r))] = -(degree + 0.01);
+      b[static_cast<std::size_t>(r)] += -(degree + 0.01) * x[static_cast<std::size_t>(r)];
+      for (int k = start[r]; k < start[r + 1]; ++k) {
+        v[static_cast<std::size_t>(ldl.OffDiagonalSlot(r, adj[k]))] = 1;
+        b[static_cast<std::size_t>(r)] += x[static_cast<std::size_t>(adj[k])];
+      }
+    }
+    ASSERT_TRUE(ldl.Factor());
+    ldl.Solve(b.data());
+    double worst = 0;
+    for (int i = 0; i < n; ++i) worst = std::max(worst, std::fabs(b[static_cast<std::size_t>(i)] - x[static_cast<std::size_t>(i)]));
+    EXPECT_LT(worst, 1e-8);
+    EXPECT_GE(ldl.FactorEntries(), o.lowest);
+    EXPECT_LE(ldl.FactorEntries(), o.highest);
+  }
+}
+
+TEST(SparseLdl, NestedDissectionIsTriedWhereItMayPayInTime) {
+  // Minimum degree's factor work and the couplings of generated networks:
+  // grids gain from about 300,000 nodes, trees and the mix never at these sizes.
+  const struct {
+    const char* network;
+    double work;
+    long long couplings;
+    bool tried;
+  } cases[] = {
+      {"grid 40,000", 1.13e8, 79200, false},
+      {"grid 90,000", 4.65e8, 178500, false},
+      {"grid 250,000", 2.29e9, 496500, false},
+      {"mix 90,000", 1.27e8, 144265, false},
+      {"a mesh of twice grid 250,000's work per coupling", 4.58e9, 496500, true},
+      {"no couplings", 0, 0, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NestedDissectionMayPay(c.work, c.couplings), c.tried) << c.network;
 }
 
 TEST(SparseLdl, SupernodesAndRowsAgreeAndAreRepeatable) {

@@ -3,19 +3,20 @@
 
 #include <string>
 
-#include "cli/network_run.h"  // CommandFailure
+#include "engine/network_run.h"  // CommandFailure
 #include "core/network.h"
 #include "draw/drawing.h"
 
-namespace kalvo::cli {
+namespace kalvo {
 
 // A layout process that ended without its result (memory run out in the
 // layout library, most likely): status 2, which the INP export does not
 // pass over as it passes over a layout that cannot be made.
 struct LayoutProcessFailure : CommandFailure {};
 
-// The SVG of DrawNetwork. The module is looked up beside the program, then
-// in its installed library folder; one that is missing or of another
+// The SVG of DrawNetwork. The module is looked up beside the object that
+// holds the engine (the program, or the Python module), then in the
+// program's installed library folder relative to it; one that is missing or of another
 // build throws CommandFailure with status 2, a drawing that fails with 1.
 // The drawing is made in a child process, so that running out of memory
 // inside the layout library (which ends its process) is a message with
@@ -27,4 +28,4 @@ std::string DrawThroughModule(const Network& net, const DrawOptions& options, co
 // in a child process as the drawing is.
 NetworkMap MapThroughModule(const Network& net, const std::string& path);
 
-}  // namespace kalvo::cli
+}  // namespace kalvo

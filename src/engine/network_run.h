@@ -14,7 +14,16 @@
 #include "report/results_formats.h"  // RunWarning
 #include "solver/network_solver.h"
 
-namespace kalvo::cli {
+namespace kalvo {
+
+// What a solve reaches and how long it may go on unless told otherwise:
+// the flow tolerance in gpm, and the most iterations.
+constexpr double kDefaultTolerance = 0.1;
+constexpr int kDefaultMaxIterations = 1000;
+
+// The name that stands for standard input as a data file, and for standard
+// output after --output.
+constexpr const char* kStandardStream = "-";
 
 // Exit statuses of the command line.
 enum ExitStatus : int {
@@ -44,13 +53,17 @@ std::string ResolveNetPath(const std::string& given);
 // "standard input" for "-".
 std::string InputName(const std::string& path);
 
+// What reading a network says besides the network: an INP file's warnings,
+// one line each ("NAME: line 12, [TANKS]: ..."), for the command to show.
+using InputNotes = std::function<void(const std::string&)>;
+
 // Reads a data file as LoadDataFile does and parses it into a fresh network
 // (ParseNetworkBytes); "-"
 // reads standard input whole, as a path that names a pipe is read, and
 // parses the bytes as ParseNetworkBytes does. A file that cannot be read or
 // does not hold a network throws CommandFailure with status 2, naming the
 // file and where it is damaged, or the error number and its meaning.
-std::unique_ptr<Network> LoadNetworkFile(const std::string& path);
+std::unique_ptr<Network> LoadNetworkFile(const std::string& path, const InputNotes& notes = {});
 
 // A data file as typed: its path (ResolveNetPath), its name in messages
 // (InputName) and the network read from it (LoadNetworkFile).
@@ -58,13 +71,16 @@ struct OpenedNetwork {
   std::string path, name;
   std::unique_ptr<Network> net;
 };
-OpenedNetwork OpenNetwork(const std::string& given);
+OpenedNetwork OpenNetwork(const std::string& given, const InputNotes& notes = {});
 
-// A data file's bytes already read parsed into a fresh network: a JSON
-// network (told by its first character) through ReadNetworkJson, else
-// through LoadDataBytes, the parse LoadDataFile uses, with no bound on the
-// counts but memory; name is what a failure is called.
-std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name);
+// A data file's bytes already read parsed into a fresh network: an EPANET
+// input file (told by its first section heading) through ReadInp and
+// InpToNetwork, its warnings to notes; a JSON network (told by its first
+// character) through ReadNetworkJson; else through LoadDataBytes, the parse
+// LoadDataFile uses, with no bound on the counts but memory; name is what a
+// failure is called.
+std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name,
+                                           const InputNotes& notes = {});
 
 // One message the compiler waited on: its event and kind, the name it
 // names, and its words on one line with names in full (MessageLine).
@@ -79,6 +95,7 @@ struct CompileNote {
 struct CompileResult {
   bool compiled = false;
   std::vector<CompileNote> messages;
+  std::string refused;  // the item or node the refusal names, if any
 };
 CompileResult CompileNetwork(Network& net);
 
@@ -100,6 +117,8 @@ struct SolveResult {
   bool started = false;    // the nodes were matched: flows and pressures belong to this run
   bool stoppedAtLimit = false;  // it ran out of iterations: the flows are finite, only not converged
   std::string failure;     // the screens' words for a run that did not converge
+  // The node and the item the failure names, where it names one.
+  std::string node, item;
 };
 // How a solve given --method linearises the laws: "secant", "newton", or
 // "auto" (Newton's step for a network with more records in a table than
@@ -108,6 +127,10 @@ Method SolveMethod(const Network& net, const std::string& method);
 // onIteration, when given, is told after each iteration.
 SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations,
                          const IterationCallback& onIteration = {}, const std::string& method = "auto");
+// The same in the caller's run, which keeps what it may (SolverRun) for the
+// next solve of the same compiled network.
+SolveResult SolveNetwork(Network& net, SolverRun& run, const RunTolerances& tolerances, int maxIterations,
+                         const std::string& method = "auto");
 
 // The warnings as lines for the error stream: the first kWarningsShownPerKind
 // of each kind in full, then one line per kind saying how many more there
@@ -123,4 +146,4 @@ std::string MaxErrNodeName(const Network& net);
 void RefuseNonFinite(const std::string& path, const Network& net, bool results,
                      units::System system = units::System::kUs);
 
-}  // namespace kalvo::cli
+}  // namespace kalvo

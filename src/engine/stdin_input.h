@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace kalvo::cli {
+namespace kalvo {
 
 // The bytes of standard input up to its end, at most limit. A read that
 // fails throws CommandFailure with status 2.
@@ -18,4 +18,4 @@ bool IsPipe(const std::string& path);
 // that cannot be opened or read throws CommandFailure with status 2.
 std::string ReadPipe(const std::string& path, std::size_t limit);
 
-}  // namespace kalvo::cli
+}  // namespace kalvo

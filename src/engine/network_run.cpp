@@ -1,4 +1,4 @@
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,11 @@
 
 #include "exchange/finite_values.h"
 #include "exchange/network_json.h"
-#include "cli/progress.h"
 #include "compile/compiler.h"
 #include "core/errors.h"
-#include "cli/command_options.h"
-#include "cli/stdin_input.h"
+#include "engine/stdin_input.h"
+#include "exchange/inp_network.h"
+#include "exchange/inp_reader.h"
 #include "host/data_load.h"
 #include "host/paths.h"
 #include "host/safe_write.h"
@@ -21,7 +21,7 @@
 #include "solver/network_solver.h"
 #include "core/numtext.h"
 
-namespace kalvo::cli {
+namespace kalvo {
 
 namespace {
 
@@ -59,29 +59,50 @@ CommandFailure LoadFailure(const std::string& name, const DataLoadError& e) {
 
 }  // namespace
 
-std::unique_ptr<Network> LoadNetworkFile(const std::string& path) {
-  if (path == kStandardStream) return ParseNetworkBytes(ReadStandardInput(kMaxDataFileBytes), InputName(path));
+std::unique_ptr<Network> LoadNetworkFile(const std::string& path, const InputNotes& notes) {
+  if (path == kStandardStream) return ParseNetworkBytes(ReadStandardInput(kMaxDataFileBytes), InputName(path), notes);
   // A pipe by name (/dev/stdin on a pipe, a shell's <(...)) is read as it
   // comes, like standard input.
-  if (IsPipe(path)) return ParseNetworkBytes(ReadPipe(path, kMaxDataFileBytes), path);
+  if (IsPipe(path)) return ParseNetworkBytes(ReadPipe(path, kMaxDataFileBytes), path, notes);
   std::string bytes;
   try {
     bytes = ReadDataFileBytes(path);
   } catch (const DataLoadError& e) {
     throw LoadFailure(path, e);
   }
-  return ParseNetworkBytes(std::move(bytes), path);
+  return ParseNetworkBytes(std::move(bytes), path, notes);
 }
 
-OpenedNetwork OpenNetwork(const std::string& given) {
+OpenedNetwork OpenNetwork(const std::string& given, const InputNotes& notes) {
   std::string path = ResolveNetPath(given);
   std::string name = InputName(path);
-  auto net = LoadNetworkFile(path);
+  auto net = LoadNetworkFile(path, notes);
   return {std::move(path), std::move(name), std::move(net)};
 }
 
-std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name) {
+std::unique_ptr<Network> ParseNetworkBytes(std::string bytes, const std::string& name, const InputNotes& notes) {
   auto net = std::make_unique<Network>();
+  if (LooksLikeInp(bytes)) {
+    // An EPANET input file: read, then held in the network as far as its
+    // kinds go; what is read otherwise than the file says is said.
+    try {
+      InpModel model = ReadInp(bytes);
+      InpToNetwork(model, *net, model.warnings);
+      std::stable_sort(model.warnings.begin(), model.warnings.end(),
+                       [](const InpWarning& a, const InpWarning& b) { return a.line < b.line; });
+      if (notes) {
+        for (const InpWarning& w : model.warnings) {
+          std::string where = w.line > 0 ? "line " + std::to_string(w.line) + ", " : std::string();
+          notes(name + ": " + where + std::string(InpSectionName(w.section)) + ": " + w.text);
+        }
+      }
+    } catch (const InpReadError& e) {
+      throw CommandFailure{kExitUsage, name + ": " + e.what()};
+    } catch (const InpConvertError& e) {
+      throw CommandFailure{kExitUsage, name + ": " + e.what()};
+    }
+    return net;
+  }
   if (LooksLikeJson(bytes)) {
     // A network written by a script (or by export --to json).
     try {
@@ -107,8 +128,10 @@ class NoteRecorder : public CompileReporter {
   void Stage(CompileStage /*stage*/) override {}
   void Message(const CompileMessage& m) override {
     notes.push_back({m.what, m.kind, m.withFlow, std::string(m.name), MessageLine(m)});
+    if (m.kind == MessageKind::kRefusal) refused = m.name;
   }
   std::vector<CompileNote> notes;
+  std::string refused;
 };
 
 }  // namespace
@@ -116,7 +139,7 @@ class NoteRecorder : public CompileReporter {
 CompileResult CompileNetwork(Network& net) {
   NoteRecorder reporter;
   const CompileOutcome outcome = CompileModel(net, reporter, kAnyCount);
-  return {outcome == CompileOutcome::Compiled, std::move(reporter.notes)};
+  return {outcome == CompileOutcome::Compiled, std::move(reporter.notes), std::move(reporter.refused)};
 }
 
 namespace {
@@ -200,11 +223,30 @@ Method SolveMethod(const Network& net, const std::string& method) {
   return method == "newton" || (method == "auto" && large) ? Method::kNewton : Method::kSecant;
 }
 
+namespace {
+
+SolveResult Outcome(Network& net, const RunDetails& details, const RunTolerances& tolerances, int maxIterations);
+
+}  // namespace
+
 SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxIterations,
                          const IterationCallback& onIteration, const std::string& method) {
+  SolverRun run;
+  return Outcome(net, SolveToTolerance(net, run, tolerances, maxIterations, onIteration, SolveMethod(net, method)),
+                 tolerances, maxIterations);
+}
+
+SolveResult SolveNetwork(Network& net, SolverRun& run, const RunTolerances& tolerances, int maxIterations,
+                         const std::string& method) {
+  return Outcome(net, SolveToTolerance(net, run, tolerances, maxIterations, {}, SolveMethod(net, method)),
+                 tolerances, maxIterations);
+}
+
+namespace {
+
+// How the run ended, in the words of the screens.
+SolveResult Outcome(Network& net, const RunDetails& details, const RunTolerances& tolerances, int maxIterations) {
   SolveResult result;
-  const RunDetails details =
-      SolveToTolerance(net, tolerances, maxIterations, onIteration, SolveMethod(net, method));
   switch (details.outcome) {
     case RunOutcome::kConverged:
       result.converged = result.started = true;
@@ -212,8 +254,11 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
     case RunOutcome::kRefused:
     case RunOutcome::kMissingNode:
       result.failure = StartText(net, details.start);
+      if (!details.start.nodes.empty()) result.node = CompNodeName(net, details.start.nodes.front());
       break;
-    case RunOutcome::kFailed:
+    case RunOutcome::kFailed: {
+      const std::optional<ArithmeticFailure>& failure = details.start.Started() ? details.failure : details.start.failure;
+      if (failure && failure->equip != 0 && IsEquipSlot(net, failure->equip)) result.item = net.Equip[failure->equip].EName;
       if (!details.start.Started()) {
         result.failure = StartText(net, details.start);
         break;
@@ -223,6 +268,7 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
       if (!details.failure->where.empty()) result.failure += " " + details.failure->where;
       if (!details.failure->cause.empty()) result.failure += ": " + details.failure->cause;
       break;
+    }
     case RunOutcome::kSingular:
       result.started = true;
       result.failure = "SINGULAR SYSTEM";
@@ -231,6 +277,7 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
       result.started = result.stoppedAtLimit = true;
       result.failure = "no convergence within " + std::to_string(maxIterations) + " iterations: " +
                        GoOnText(net, details, tolerances.flow);
+      result.node = MaxErrNodeName(net);
       break;
     case RunOutcome::kStatusCycle: {
       result.started = result.stoppedAtLimit = true;
@@ -252,6 +299,8 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
     case RunOutcome::kUnreachable: {
       result.started = result.stoppedAtLimit = true;
       const int j = details.unreachableItem;
+      if (j != 0) result.item = net.Equip[j].EName;
+      else result.node = MaxErrNodeName(net);
       const std::string where =
           j != 0 ? EquipmentWhereText(net, j).substr(3) : "the items at node " + MaxErrNodeName(net);
       result.failure = "tolerance unreachable: one rounding unit of pressure moves the flow of " + where + " by" +
@@ -262,6 +311,8 @@ SolveResult SolveNetwork(Network& net, const RunTolerances& tolerances, int maxI
   }
   return result;
 }
+
+}  // namespace
 
 std::vector<std::string> WarningLines(const Network& net, const std::vector<RunWarning>& warnings) {
   LinesPerKind lines("the JSON");
@@ -275,4 +326,4 @@ void RefuseNonFinite(const std::string& path, const Network& net, bool results, 
   }
 }
 
-}  // namespace kalvo::cli
+}  // namespace kalvo

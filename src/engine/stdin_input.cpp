@@ -1,4 +1,4 @@
-#include "cli/stdin_input.h"
+#include "engine/stdin_input.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "core/errors.h"
 
-namespace kalvo::cli {
+namespace kalvo {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::string ReadPipe(const std::string& path, std::size_t limit) {
   return ReadToEnd(fd, limit, path);
 }
 
-}  // namespace kalvo::cli
+}  // namespace kalvo

@@ -1,6 +1,7 @@
-#include "cli/draw_loader.h"
+#include "engine/draw_loader.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -18,7 +19,7 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/network_run.h"
+#include "engine/network_run.h"
 #include "draw/draw_module.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,22 +32,42 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libgvc.so\nl
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
-namespace kalvo::cli {
+namespace kalvo {
 
 namespace {
 
-// Loaded once and kept for the life of the process (Graphviz is not made
-// to be unloaded).
-// Looked up by full path from the program's own folder: no search path (and
-// so no current directory) is consulted. ($ORIGIN in the name would be the
-// folder of whichever library calls dlopen, a sanitizer's under one.)
-const DrawModule& LoadDrawModule() {
+// The folder of the object this code is linked into: the program's, or
+// that of the library that holds the engine (the Python module). The
+// program's own link map entry has no name; its file is /proc/self/exe.
+std::filesystem::path EngineFolder() {
+  Dl_info info{};
+  void* extra = nullptr;
+  static const char anchor = 0;
+  if (::dladdr1(&anchor, &info, &extra, RTLD_DL_LINKMAP) != 0 && extra != nullptr) {
+    const auto* map = static_cast<const link_map*>(extra);
+    if (map->l_name != nullptr && map->l_name[0] != '\0') {
+      std::error_code ec;
+      const std::filesystem::path object = std::filesystem::canonical(map->l_name, ec);
+      if (!ec) return object.parent_path();
+    }
+  }
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) throw CommandFailure{kExitUsage, "cannot load the drawing module: the program's folder is unknown"};
+  return program.parent_path();
+}
+
+// Loaded once and kept for the life of the process (Graphviz is not made
+// to be unloaded).
+// Looked up by full path from the folder of the object that holds the
+// engine: no search path (and so no current directory) is consulted.
+// ($ORIGIN in the name would be the folder of whichever library calls
+// dlopen, a sanitizer's under one.)
+const DrawModule& LoadDrawModule() {
+  const std::filesystem::path folder = EngineFolder();
   void* handle = nullptr;
   std::string why;
-  for (const std::filesystem::path& dir : {program.parent_path(), program.parent_path() / KALVO_DRAW_MODULE_INSTALLED}) {
+  for (const std::filesystem::path& dir : {folder, folder / KALVO_DRAW_MODULE_INSTALLED}) {
     handle = ::dlopen((dir / kDrawModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle != nullptr) break;
     if (const char* e = ::dlerror()) why += std::string(why.empty() ? "" : "; ") + e;
@@ -227,4 +248,4 @@ NetworkMap MapThroughModule(const Network& net, const std::string& path) {
   return map;
 }
 
-}  // namespace kalvo::cli
+}  // namespace kalvo

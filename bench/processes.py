@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Whole processes of one or more KALVO builds beside EPANET, in one run.
+
+For each network, each build's `solve -f json`, `solve -f csv --table nodes`
+and `check` run N times as processes pinned to one core, their output sent
+to /dev/null; EPANET (bench/epanet_run.c, built against a native library)
+runs N times on the INP file of the same name. Printed per network: the
+median wall time and the median processor time (user + system, from the
+child's own accounting, which leaves out this script's fork) of each, the
+largest peak resident memory (one more run under /usr/bin/time), and
+EPANET's own clock of its analysis
+(EN_initH + EN_runH) and of its whole run.
+
+  bench/processes.py --build old=/path/kalvo --build new=build/release/kalvo \\
+      --epanet-run /tmp/epanet_run --inp-dir /tmp/inp --runs 11 NET...
+
+An INP file is looked up as INP_DIR/<network name without .NET>.inp; a
+network without one has no EPANET columns. --no-epanet-for NAME skips
+EPANET on a network (its set-up of a large grid takes minutes).
+"""
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+
+def run_once(argv, core):
+    """Wall seconds, processor seconds, peak resident KB and the output."""
+    read, write = os.pipe()
+    start = time.perf_counter()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.sched_setaffinity(0, {core})
+            os.dup2(write, 1)
+            null = os.open(os.devnull, os.O_WRONLY)
+            os.dup2(null, 2)
+            os.close(read)
+            os.execv(argv[0], argv)
+        finally:
+            os._exit(127)
+    os.close(write)
+    chunks = []
+    while True:
+        chunk = os.read(read, 1 << 20)
+        if not chunk:
+            break
+        chunks.append(chunk)
+    os.close(read)
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.perf_counter() - start
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, b"".join(chunks), status
+
+
+def peak_kb(argv, core):
+    """The peak resident memory of one run, as /usr/bin/time measures it
+    (a fork of this script would count the script's own pages)."""
+    r = subprocess.run(["taskset", "-c", str(core), "/usr/bin/time", "-f", "%M"] + argv,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    return int(r.stderr.decode().strip().splitlines()[-1])
+
+
+def measure(argv, runs, core):
+    walls, cpus = [], []
+    for _ in range(runs):
+        wall, cpu, _, _, _ = run_once(argv, core)
+        walls.append(wall)
+        cpus.append(cpu)
+    return statistics.median(walls), statistics.median(cpus), peak_kb(argv, core)
+
+
+def ms(seconds):
+    return f"{seconds * 1000:.1f}" if seconds < 10 else f"{seconds:.2f} s"
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--build", action="append", required=True, help="NAME=PATH of a kalvo program")
+    p.add_argument("--epanet-run", help="the EPANET runner built from bench/epanet_run.c")
+    p.add_argument("--inp-dir", default=".")
+    p.add_argument("--runs", type=int, default=11)
+    p.add_argument("--core", type=int, default=2)
+    p.add_argument("--no-epanet-for", action="append", default=[])
+    p.add_argument("networks", nargs="+")
+    a = p.parse_args()
+    builds = [b.split("=", 1) for b in a.build]
+    commands = [("json", ["solve", "{}", "-f", "json"]), ("csv nodes", ["solve", "{}", "-f", "csv", "--table", "nodes"]),
+                ("check", ["check", "{}"])]
+    print("| network | build | " + " | ".join(f"{c} ms (cpu)" for c, _ in commands) + " | peak MB |")
+    print("|---|---|" + "---|" * (len(commands) + 1))
+    epanet_rows = []
+    for net in a.networks:
+        name = os.path.basename(net)
+        stem = name[:-4] if name.upper().endswith(".NET") else name
+        for build, program in builds:
+            cells, peak = [], 0
+            for _, argv in commands:
+                wall, cpu, rss = measure([program] + [x.format(net) for x in argv], a.runs, a.core)
+                cells.append(f"{ms(wall)} ({ms(cpu)})")
+                peak = max(peak, rss)
+            print(f"| {stem} | {build} | " + " | ".join(cells) + f" | {peak / 1024:.1f} |")
+            sys.stdout.flush()
+        inp = os.path.join(a.inp_dir, stem + ".inp")
+        if a.epanet_run and os.path.exists(inp) and stem not in a.no_epanet_for:
+            runs = a.runs if os.path.getsize(inp) < 5e6 else 3
+            analyses, totals = [], []
+            walls, cpus = [], []
+            peak = peak_kb([a.epanet_run, inp], a.core)
+            for _ in range(runs):
+                wall, cpu, _, out, _ = run_once([a.epanet_run, inp], a.core)
+                walls.append(wall)
+                cpus.append(cpu)
+                m = re.search(rb"initH\+runH ([0-9.]+) s total ([0-9.]+) s iterations ([0-9]+)", out)
+                if m:
+                    analyses.append(float(m.group(1)))
+                    totals.append(float(m.group(2)))
+                    its = int(m.group(3))
+            if analyses:
+                epanet_rows.append(f"| {stem} | {ms(statistics.median(analyses))} ({its} its) | "
+                                   f"{ms(statistics.median(totals))} | {ms(statistics.median(walls))} "
+                                   f"({ms(statistics.median(cpus))}) | {peak / 1024:.1f} |")
+    if epanet_rows:
+        print()
+        print("| network | EPANET analysis ms | EPANET read+set-up+analysis ms | EPANET process ms (cpu) | peak MB |")
+        print("|---|---|---|---|---|")
+        for row in epanet_rows:
+            print(row)
+
+
+if __name__ == "__main__":
+    main()

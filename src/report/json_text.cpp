@@ -1,0 +1,181 @@
+#include "report/json_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace kalvo {
+
+namespace {
+
+// Fixed notation for a decimal point from 10^-4 up to 10^15 (the digits of
+// the largest exact integers), as "%g" with a precision of 15 lays it out.
+constexpr int kMinPoint = -4;
+constexpr int kMaxPoint = 15;
+
+// The length of the UTF-8 sequence that starts text[i], or 0 when it is
+// not one (a stray continuation byte, an overlong form, a surrogate, a code
+// beyond U+10FFFF, or a sequence cut short).
+std::size_t Utf8Length(std::string_view text, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = at(i);
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xbf;  // the bounds of the second byte
+  if (c < 0x80) return 1;
+  if (c >= 0xc2 && c <= 0xdf) n = 2;
+  else if (c >= 0xe0 && c <= 0xef) {
+    n = 3;
+    if (c == 0xe0) lo = 0xa0;
+    if (c == 0xed) hi = 0x9f;
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    n = 4;
+    if (c == 0xf0) lo = 0x90;
+    if (c == 0xf4) hi = 0x8f;
+  } else {
+    return 0;
+  }
+  if (i + n > text.size() || at(i + 1) < lo || at(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k) {
+    if (at(i + k) < 0x80 || at(i + k) > 0xbf) return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+void AppendJsonNumber(std::string& out, double x) {
+  if (!std::isfinite(x)) {
+    out += "null";
+    return;
+  }
+  // A whole number below 10^15 is its own shortest digits (every whole
+  // number up to 2^53 is a double, one apart at most), then ".0".
+  if (std::fabs(x) < 1e15 && x == std::trunc(x) && !(x == 0 && std::signbit(x))) {
+    char whole[24];
+    out.append(whole, std::to_chars(whole, whole + sizeof whole, static_cast<long long>(x)).ptr);
+    out += ".0";
+    return;
+  }
+  // The shortest digits in scientific form, "-d.ddde+XX", which is also
+  // the layout of a number outside the fixed range.
+  char sci[32];
+  const char* end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
+  const char* first = sci + (sci[0] == '-' ? 1 : 0);  // the first digit
+  const char* e = first + 1;
+  while (*e != 'e') ++e;
+  const char* rest = first + 2;  // the digits after the first, up to e
+  const int k = e == first + 1 ? 1 : static_cast<int>(e - rest) + 1;
+  int e10 = 0;
+  for (const char* p = e + 2; p < end; ++p) e10 = 10 * e10 + (*p - '0');
+  if (e[1] == '-') e10 = -e10;
+  const int n = e10 + 1;  // the place of the decimal point after the first digit
+  if (n <= kMinPoint || n > kMaxPoint) {
+    out.append(sci, static_cast<std::size_t>(end - sci));
+    return;
+  }
+  char buf[40];
+  char* o = buf;
+  if (first != sci) *o++ = '-';
+  if (n <= 0) {
+    // 0.[000]digits
+    *o++ = '0';
+    *o++ = '.';
+    std::memset(o, '0', static_cast<std::size_t>(-n));
+    o += -n;
+    *o++ = *first;
+  } else {
+    *o++ = *first;
+  }
+  const int after = k - 1;  // digits in rest
+  if (n <= 0) {
+    std::memcpy(o, rest, static_cast<std::size_t>(after));
+    o += after;
+  } else if (k <= n) {
+    // digits[000].0
+    std::memcpy(o, rest, static_cast<std::size_t>(after));
+    o += after;
+    std::memset(o, '0', static_cast<std::size_t>(n - k));
+    o += n - k;
+    *o++ = '.';
+    *o++ = '0';
+  } else {
+    // dig.its
+    std::memcpy(o, rest, static_cast<std::size_t>(n - 1));
+    o += n - 1;
+    *o++ = '.';
+    std::memcpy(o, rest + (n - 1), static_cast<std::size_t>(k - n));
+    o += k - n;
+  }
+  out.append(buf, o);
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain = 0;  // the start of the bytes not yet copied
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
+    const std::size_t length = c < 0x80 ? 1 : Utf8Length(text, i);
+    if (length > 1) {
+      i += length;
+      continue;
+    }
+    out.append(text.data() + plain, i - plain);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
+          out.append(escape, sizeof escape);
+        } else {
+          out += "\xef\xbf\xbd";
+        }
+    }
+    plain = ++i;
+  }
+  out.append(text.data() + plain, text.size() - plain);
+  out += '"';
+}
+
+void JsonWriter::Key(std::string_view key) {
+  // The comma, the line break, the indent and the quoted key in one append.
+  char buf[128];
+  const std::size_t indent = static_cast<std::size_t>(2 * depth_);
+  if (key.size() + indent + 6 > sizeof buf) {
+    Element();
+    out_ += '"';
+    out_ += key;
+    out_ += "\": ";
+    return;
+  }
+  char* o = buf;
+  if (!empty_[depth_]) *o++ = ',';
+  empty_[depth_] = false;
+  *o++ = '\n';
+  std::memset(o, ' ', indent);
+  o += indent;
+  *o++ = '"';
+  std::memcpy(o, key.data(), key.size());
+  o += key.size();
+  std::memcpy(o, "\": ", 3);
+  o += 3;
+  out_.append(buf, o);
+}
+
+void JsonWriter::Integer(std::string_view key, long long n) {
+  Key(key);
+  char buf[24];
+  out_.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
+}
+
+}  // namespace kalvo

@@ -1,0 +1,212 @@
+// The results as text: the five results listings as the screens show them
+// without their frames, then with details the design figures of each type.
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/design_figures.h"
+#include "core/equipment_types.h"
+#include "core/fittings.h"
+#include "core/text.h"
+#include "report/listing_lines.h"
+#include "report/results_formats.h"
+
+namespace kalvo {
+
+namespace {
+
+using units::Quantity;
+using units::System;
+
+std::string Trimmed(std::string_view s) { return std::string(Trim(s)); }
+
+// A listing with the units of its columns on the line under its heading.
+void AppendListing(std::string& out, const ResultsListing& list, const ListingRow& unitsLine) {
+  if (!out.empty()) out += '\n';
+  out += Trimmed(list.title) + '\n';
+  out += ListingLine({{list.headingCol, list.heading}}) + '\n';
+  out += ListingLine(unitsLine) + '\n';
+  out += ListingLine({{list.headingCol, std::string(static_cast<std::size_t>(list.ruleLength), '-')}}) + '\n';
+  for (const ListingRow& row : list.rows) out += VisibleText(ListingLine(row)) + '\n';
+}
+
+std::string LabelOf(Quantity q, System s) { return std::string(units::Label(q, s)); }
+
+// A design figure as the details tables show it: six significant digits.
+std::string FigureText(double x) {
+  if (!std::isfinite(x)) return "-";
+  std::array<char, 32> buf{};
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::general, 6);
+  return std::string(buf.data(), res.ptr);
+}
+
+// A table of design figures: a title, two heading lines (what, then its
+// unit), a rule, and a row per item; the name in the first 10 columns, each
+// figure in 12.
+struct FigureTable {
+  std::string title;
+  std::vector<std::pair<std::string, std::string>> headings;  // what, unit
+  std::vector<std::vector<std::string>> rows;
+};
+
+// Each cell padded to its column's width, or followed by one blank when it
+// is as long or longer. A long name is cut so that its row ends within the
+// wider of the rule and 80 columns; its full text is in the JSON.
+void AppendFigureTable(std::string& out, const FigureTable& t) {
+  const std::size_t rule = 10 + 12 * (t.headings.size() - 1);
+  const std::size_t lineWidth = std::max<std::size_t>(rule, 80);
+  auto line = [&](auto cell) {
+    std::string rest;
+    for (std::size_t i = 1; i < t.headings.size(); ++i) {
+      std::string c = cell(i);
+      if (c.size() < 12) c.resize(12, ' ');
+      else c += ' ';
+      rest += c;
+    }
+    rest.erase(rest.find_last_not_of(' ') + 1);
+    std::string text = cell(0);
+    const std::size_t room = lineWidth > rest.size() + 1 ? lineWidth - rest.size() - 1 : 0;
+    if (text.size() > std::max<std::size_t>(room, 9)) text.resize(std::max<std::size_t>(room, 9));
+    if (text.size() < 10) text.resize(10, ' ');
+    else text += ' ';
+    text += rest;
+    text.erase(text.find_last_not_of(' ') + 1);
+    out += text + '\n';
+  };
+  out += '\n' + t.title + '\n';
+  line([&](std::size_t i) { return t.headings[i].first; });
+  line([&](std::size_t i) { return t.headings[i].second; });
+  out += std::string(rule, '-') + '\n';
+  for (const auto& row : t.rows) line([&](std::size_t i) { return row[i]; });
+}
+
+void AppendDesignFigures(std::string& out, const Network& net, System s) {
+  FigureTable pipes{"PIPE DESIGN FIGURES",
+                    {{"EName", ""},
+                     {"Velocity", LabelOf(Quantity::kVelocity, s)},
+                     {"Reynolds", "number"},
+                     {"Friction", "factor"},
+                     {"Head loss", LabelOf(Quantity::kHeadPer100, s)},
+                     {"Head loss", LabelOf(Quantity::kPressurePer100, s)},
+                     {"Low flow", "range"}},
+                    {}};
+  FigureTable valves{"VALVE DESIGN FIGURES",
+                     {{"EName", ""},
+                      {"Head loss", LabelOf(Quantity::kPressureDiff, s)},
+                      {"Head loss", LabelOf(Quantity::kHead, s)}},
+                     {}};
+  FigureTable pumps{"PUMP DESIGN FIGURES",
+                    {{"EName", ""},
+                     {"Head", LabelOf(Quantity::kHead, s)},
+                     {"Power", LabelOf(Quantity::kPower, s)},
+                     {"Flow", "of rated"}},
+                    {}};
+  // The pipes with fittings or minor_loss_k: their K and their minor loss
+  // beside their friction loss; the check valves: their status and the
+  // pressure difference a closed one holds back.
+  FigureTable minor{"MINOR LOSS FIGURES",
+                    {{"EName", ""},
+                     {"K", "sum"},
+                     {"Minor loss", LabelOf(Quantity::kPressureDiff, s)},
+                     {"Minor loss", LabelOf(Quantity::kHead, s)},
+                     {"Friction", LabelOf(Quantity::kPressureDiff, s)}},
+                    {}};
+  FigureTable checks{"CHECK VALVES",
+                     {{"EName", ""}, {"Status", ""}, {"Held back", LabelOf(Quantity::kPressureDiff, s)}},
+                     {}};
+  auto node = [&](int n) { return n >= 1 && n <= CompNodeCount(net); };
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    const std::string& name = net.Equip[j].EName;
+    if (net.Equip[j].CheckValve && HasLaw(net.Equip[j].EType)) {
+      const int up = net.Comp.UpNodeNo[j], down = net.Comp.DnNodeNo[j];
+      const double held = node(up) && node(down) ? net.Sol.NodePress[down] - net.Sol.NodePress[up] : 0;
+      checks.rows.push_back({name, StatusWord(ClosedInSolution(net, j) ? ItemStatus::kClosed : ItemStatus::kOpen),
+                             net.Item[j].Shut ? FigureText(units::Convert(held, Quantity::kPressureDiff, s)) : ""});
+    }
+    switch (net.Equip[j].EType) {
+      case kPipe: {
+        const PipeFigures f = PipeFiguresOf(net, j);
+        if (HasMinorLoss(net.Equip[j])) {
+          minor.rows.push_back({name, FigureText(MinorLossK(net.Equip[j], net.Equip[j].D1)),
+                                FigureText(units::Convert(f.minorLossPsi, Quantity::kPressureDiff, s)),
+                                FigureText(units::Convert(f.minorLossFt, Quantity::kHead, s)),
+                                FigureText(units::Convert(f.headLossPsiPer100Ft * net.Equip[j].D2 / 100,
+                                                          Quantity::kPressureDiff, s))});
+        }
+        pipes.rows.push_back({name, FigureText(units::Convert(f.velocityFtS, Quantity::kVelocity, s)),
+                              FigureText(f.reynoldsNumber), FigureText(f.frictionFactor),
+                              FigureText(units::Convert(f.headLossFtPer100Ft, Quantity::kHeadPer100, s)),
+                              FigureText(units::Convert(f.headLossPsiPer100Ft, Quantity::kPressurePer100, s)),
+                              f.lowFlowRange ? "yes" : "no"});
+        break;
+      }
+      case kValve: {
+        const ValveFigures f = ValveFiguresOf(net, j);
+        valves.rows.push_back({name, FigureText(units::Convert(f.headLossPsi, Quantity::kPressureDiff, s)),
+                               FigureText(units::Convert(f.headLossFt, Quantity::kHead, s))});
+        break;
+      }
+      case kPump: {
+        const PumpFigures f = PumpFiguresOf(net, j);
+        pumps.rows.push_back({name, FigureText(units::Convert(f.headFt, Quantity::kHead, s)),
+                              FigureText(units::Convert(f.powerHp, Quantity::kPower, s)),
+                              FigureText(f.fractionOfRatedFlow)});
+        break;
+      }
+      default: break;
+    }
+  }
+  FigureTable nodes{"NODE DESIGN FIGURES",
+                    {{"Node Name", ""},
+                     {"Head", LabelOf(Quantity::kHead, s)},
+                     {"Pressure", LabelOf(Quantity::kAbsPressure, s)}},
+                    {}};
+  for (int n = 1; n <= CompNodeCount(net); ++n) {
+    const NodeFigures f = NodeFiguresOf(net, n);
+    nodes.rows.push_back({net.Comp.NodeTab[n], FigureText(units::Convert(f.headFt, Quantity::kHead, s)),
+                          FigureText(units::Convert(f.pressurePsia, Quantity::kAbsPressure, s))});
+  }
+  for (const FigureTable* t : {&pipes, &valves, &pumps, &nodes}) AppendFigureTable(out, *t);
+  for (const FigureTable* t : {&minor, &checks}) {
+    if (!t->rows.empty()) AppendFigureTable(out, *t);
+  }
+}
+
+}  // namespace
+
+void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& options) {
+  const System s = options.units;
+  const ListingScale scale{units::Factor(Quantity::kFlow, s), units::Factor(Quantity::kGaugePressure, s)};
+  // The units under the heading's words.
+  const ListingRow equipmentUnits = {{14, LabelOf(Quantity::kFlow, s)},
+                                     {34, LabelOf(Quantity::kGaugePressure, s)},
+                                     {54, LabelOf(Quantity::kGaugePressure, s)},
+                                     {66, LabelOf(Quantity::kPressureDiff, s)}};
+  std::string& out = sink.text;
+  // A listing for each kind that has one, as the screens' results menu
+  // lists them (pipes, valves, pumps), then any kind added.
+  for (const EquipType& kind : EquipKinds()) {
+    if (kind.listingTitle.empty()) continue;
+    AppendListing(out, EquipmentResultsListing(net, kind.code, scale), equipmentUnits);
+    sink.Spill();
+  }
+  AppendListing(out, InOutResultsListing(net, scale),
+                {{32, LabelOf(Quantity::kFlow, s)}, {52, LabelOf(Quantity::kGaugePressure, s)}});
+  sink.Spill();
+  AppendListing(out, NodeResultsListing(net, scale),
+                {{23, LabelOf(Quantity::kGaugePressure, s)}, {41, LabelOf(Quantity::kFlow, s)}});
+  sink.Spill();
+  if (options.details) AppendDesignFigures(out, net, s);
+  sink.Finish();
+}
+
+std::string ResultsText(const Network& net, const ResultsOptions& options) {
+  TextSink sink;
+  WriteResultsText(sink, net, options);
+  return std::move(sink.text);
+}
+
+}  // namespace kalvo

@@ -1,0 +1,115 @@
+// An INP model held in the network: the records and their units, and a
+// table of what the kinds cannot hold yet, refused by name.
+#include "exchange/inp_network.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "exchange/inp_reader.h"
+#include "exchange/inp_units.h"
+
+namespace kalvo {
+namespace {
+
+Network Convert(const std::string& text, std::vector<InpWarning>* warnings = nullptr) {
+  InpModel m = ReadInp(text);
+  Network net;
+  std::vector<InpWarning> w;
+  InpToNetwork(m, net, w);
+  if (warnings) *warnings = w;
+  return net;
+}
+
+TEST(InpNetwork, RecordsInUsUnits) {
+  std::vector<InpWarning> warnings;
+  // An SI file: m, mm, L/s; the demand at time 0 by its pattern and the
+  // multiplier; a reservoir by its head pattern, a tank at its level.
+  Network net = Convert(
+      "[JUNCTIONS]\nN 10 2 Pat\n[RESERVOIRS]\nR 100 Pat\n[TANKS]\nT 50 4 1 9 10\n"
+      "[PIPES]\nP R N 1000 300 0.15\n[VALVES]\nV N T 200 TCV 8\n[PATTERNS]\nPat 0.5 1.5\n"
+      "[TIMES]\nPATTERN START 1:00\n[OPTIONS]\nUNITS LPS\nHEADLOSS D-W\nDEMAND MULTIPLIER 2\nSPECIFIC GRAVITY 0.8\n",
+      &warnings);
+  ASSERT_EQ(net.NumNodes, 3);
+  EXPECT_EQ(net.Node[1].NodeName, "N");
+  EXPECT_DOUBLE_EQ(net.Node[1].NodeElev, 10 / 0.3048);
+  EXPECT_DOUBLE_EQ(net.Node[1].NetFlow, 2 * 1.5 * 2 * kInpGpmPerCfs / 28.317);
+  EXPECT_DOUBLE_EQ(net.Node[2].NodeElev, 150 / 0.3048);
+  EXPECT_DOUBLE_EQ(net.Node[3].NodeElev, 54 / 0.3048);
+  ASSERT_EQ(net.NumEquip, 4);
+  EXPECT_EQ(net.NumPipes, 1);
+  EXPECT_EQ(net.NumValves, 1);
+  EXPECT_EQ(net.NumInOut, 2);
+  const EquipRecord& p = net.Equip[1];
+  EXPECT_EQ(p.EType, kPipe);
+  EXPECT_DOUBLE_EQ(p.D1, 300 / 25.4);
+  EXPECT_DOUBLE_EQ(p.D2, 1000 / 0.3048 / kInpPipeLengthFactor);
+  EXPECT_DOUBLE_EQ(p.D3, 0.15 / 304.8 / p.D1);
+  const EquipRecord& v = net.Equip[2];
+  EXPECT_EQ(v.EType, kValve);
+  // The same loss: (144 / 62.4) (Q / Cv)^2 ft = 0.02517 K q^2 / D^4.
+  const double dFt = 200 / 304.8, q = 1.0;
+  EXPECT_NEAR(144 / 62.4 * (q * kInpGpmPerCfs / v.D1) * (q * kInpGpmPerCfs / v.D1),
+              0.02517 * 8 * q * q / (dFt * dFt * dFt * dFt), 1E-12);
+  EXPECT_EQ(net.Equip[3].EType, kInOut);
+  EXPECT_EQ(net.Equip[3].DnNode, "R");
+  EXPECT_EQ(net.Equip[4].DnNode, "T");
+  EXPECT_DOUBLE_EQ(net.Liquid.Density, 0.8 * 144 * 0.4333);
+  EXPECT_EQ(net.NotCompiled, 1);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].text, "tanks are held at their level at time 0, as fixed heads");
+}
+
+TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
+  const std::string nodes = "[JUNCTIONS]\nJ1 0\nJ2 0\n[RESERVOIRS]\nR 10\n";
+  const std::string dw = "[OPTIONS]\nHEADLOSS D-W\n";
+  struct Case {
+    std::string text, message;
+  };
+  const std::vector<Case> cases = {
+      {nodes + "[PIPES]\nP R J1\n", "line 7, [PIPES] P: Hazen-Williams pipes cannot be held yet; only Darcy-Weisbach"},
+      {nodes + "[PIPES]\nP R J1\n[OPTIONS]\nHEADLOSS C-M\n",
+       "line 7, [PIPES] P: Chezy-Manning pipes cannot be held yet; only Darcy-Weisbach"},
+      {nodes + "[PIPES]\nP R J1 1 1 1 CV\n" + dw, "line 7, [PIPES] P: check valves cannot be held yet"},
+      {nodes + "[PIPES]\nP R J1 1 1 1 CLOSED\n" + dw, "line 7, [PIPES] P: closed pipes cannot be held yet"},
+      {nodes + "[PIPES]\nP R J1 1 1 1 0.5\n" + dw, "line 7, [PIPES] P: a pipe's minor loss cannot be held yet"},
+      {nodes + "[PUMPS]\nU R J1 POWER 5\n" + dw, "line 7, [PUMPS] U: pumps of constant power cannot be held yet"},
+      {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 0 100\nC 10 90\nC 20 50\nC 30 0\n" + dw,
+       "line 7, [PUMPS] U: only a head curve of one point, or of three from no flow, can be held yet"},
+      {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 0 100\nC 10 90\nC 20 0\n" + dw,
+       "line 7, [PUMPS] U: KALVO's pump curve, a cubic, strays 0.944 psi from this one (more than 0.01)"},
+      {nodes + "[PUMPS]\nU R J1 HEAD C SPEED 0\n[CURVES]\nC 10 90\n" + dw,
+       "line 7, [PUMPS] U: a pump closed at time 0 cannot be held yet"},
+      {nodes + "[VALVES]\nV J1 J2 6 PRV 5\n" + dw, "line 7, [VALVES] V: PRV valves cannot be held yet; only TCV"},
+      {nodes + "[VALVES]\nV J1 J2 6 TCV 0\n" + dw,
+       "line 7, [VALVES] V: only a TCV throttling at a loss coefficient above 0 can be held"},
+      {nodes + "[EMITTERS]\nJ1 0.5\n" + dw, "line 2, [JUNCTIONS] J1: emitters cannot be held yet"},
+      {nodes + "[OPTIONS]\nDEMAND MODEL PDA\n", "[OPTIONS] DEMAND MODEL: pressure-driven demands cannot be held yet"},
+      {nodes + "[PIPES]\nP R J1\n[CONTROLS]\nLINK P CLOSED AT TIME 0\n" + dw,
+       "line 9, [CONTROLS] P: a control that acts at time 0 cannot be held yet"},
+      {nodes + "[PIPES]\nR R J1\n" + dw,
+       "line 5, [RESERVOIRS] R: an ID a link and a reservoir or tank share, which KALVO's equipment cannot"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      Convert(c.text);
+      ADD_FAILURE() << "converted";
+    } catch (const InpConvertError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  // A control that does not act at time 0 is no obstacle, nor are the
+  // reference solver's iteration options; both are said.
+  std::vector<InpWarning> warnings;
+  EXPECT_EQ(Convert(nodes + "[PIPES]\nP R J1\n[CONTROLS]\nLINK P CLOSED AT TIME 2\n" + dw + "TRIALS 40\n", &warnings)
+                .NumEquip,
+            2);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0].text, "controls that do not act at time 0 do not change its solution");
+  EXPECT_EQ(warnings[1].section, InpSection::kOptions);
+}
+
+}  // namespace
+}  // namespace kalvo
