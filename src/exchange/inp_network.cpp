@@ -97,9 +97,6 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
       Refuse(p.line, InpSection::kPipes, p.id,
              std::string(o.headLoss == InpHeadLoss::kHazenWilliams ? "Hazen-Williams" : "Chezy-Manning") +
                  " pipes cannot be held yet; only Darcy-Weisbach");
-    if (p.checkValve) Refuse(p.line, InpSection::kPipes, p.id, "check valves cannot be held yet");
-    if (p.status == InpStatus::kClosed) Refuse(p.line, InpSection::kPipes, p.id, "closed pipes cannot be held yet");
-    if (p.minorLoss != 0) Refuse(p.line, InpSection::kPipes, p.id, "a pipe's minor loss cannot be held yet");
   }
   for (const InpValve& v : m.valves) {
     if (v.type != InpValveType::kTcv)
@@ -196,6 +193,17 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
     const double d = p.diameter * in;
     r = {p.id, kPipe, nodeName(p.from), nodeName(p.to), d, p.length * ft / kInpPipeLengthFactor, p.roughness * mft / d,
          0,    0};
+    // A closed pipe, a check valve (CV), and the minor loss: the reference
+    // solver's 0.02517 K q^2 / D^4 ft (D ft, q cfs) as K velocity heads of
+    // KALVO's, whose drop per gpm^2 at K = 1 is MinorLossCoefficient.
+    if (p.status == InpStatus::kClosed) r.Status = ItemStatus::kClosed;
+    r.CheckValve = p.checkValve;
+    if (p.minorLoss != 0) {
+      const double dFt = d / 12;
+      const double psiPerGpm2 = kInpTcvConstant * p.minorLoss / (dFt * dFt * dFt * dFt) /
+                                (kInpGpmPerCfs * kInpGpmPerCfs) * net->Liquid.Density / 144;
+      r.MinorLossK = psiPerGpm2 / law::MinorLossCoefficient(1, d, net->Liquid.Density);
+    }
   }
   for (std::size_t i = 0; i < m.pumps.size(); ++i) {
     const InpPump& u = m.pumps[i];

@@ -9,6 +9,7 @@
 
 #include "exchange/inp_reader.h"
 #include "exchange/inp_units.h"
+#include "core/flow_formulas.h"
 
 namespace kalvo {
 namespace {
@@ -61,6 +62,25 @@ TEST(InpNetwork, RecordsInUsUnits) {
   EXPECT_EQ(warnings[0].text, "tanks are held at their level at time 0, as fixed heads");
 }
 
+// A pipe's check valve, its closed status and its minor loss are held: the
+// minor loss as the K that gives the reference solver's drop,
+// 0.02517 K q^2 / D^4 ft (D ft, q cfs).
+TEST(InpNetwork, PipesCheckValvesClosedAndMinorLosses) {
+  const std::string nodes = "[JUNCTIONS]\nJ1 0 1\n[RESERVOIRS]\nR 100\n";
+  const std::string dw = "[OPTIONS]\nHEADLOSS D-W\n";
+  const Network cv = Convert(nodes + "[PIPES]\nP R J1 1 1 1 0 CV\n" + dw);
+  EXPECT_TRUE(cv.Equip[1].CheckValve);
+  EXPECT_EQ(cv.Equip[1].Status, ItemStatus::kOpen);
+  const Network closed = Convert(nodes + "[PIPES]\nP R J1 1 1 1 0 CLOSED\nQ R J1 1 1 1\n" + dw);
+  EXPECT_EQ(closed.Equip[1].Status, ItemStatus::kClosed);
+  EXPECT_FALSE(closed.Equip[1].CheckValve);
+  const Network minor = Convert(nodes + "[PIPES]\nP R J1 1 6 1 0.5\n" + dw);
+  const double m = law::MinorLossCoefficient(minor.Equip[1].MinorLossK, 6, minor.Liquid.Density);
+  const double q = 100, dFt = 0.5;  // gpm, ft
+  EXPECT_NEAR(m * q * q * law::FtPerPsi(minor.Liquid.Density),
+              0.02517 * 0.5 * (q / kInpGpmPerCfs) * (q / kInpGpmPerCfs) / (dFt * dFt * dFt * dFt), 1E-12);
+}
+
 TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
   const std::string nodes = "[JUNCTIONS]\nJ1 0\nJ2 0\n[RESERVOIRS]\nR 10\n";
   const std::string dw = "[OPTIONS]\nHEADLOSS D-W\n";
@@ -71,9 +91,6 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
       {nodes + "[PIPES]\nP R J1\n", "line 7, [PIPES] P: Hazen-Williams pipes cannot be held yet; only Darcy-Weisbach"},
       {nodes + "[PIPES]\nP R J1\n[OPTIONS]\nHEADLOSS C-M\n",
        "line 7, [PIPES] P: Chezy-Manning pipes cannot be held yet; only Darcy-Weisbach"},
-      {nodes + "[PIPES]\nP R J1 1 1 1 CV\n" + dw, "line 7, [PIPES] P: check valves cannot be held yet"},
-      {nodes + "[PIPES]\nP R J1 1 1 1 CLOSED\n" + dw, "line 7, [PIPES] P: closed pipes cannot be held yet"},
-      {nodes + "[PIPES]\nP R J1 1 1 1 0.5\n" + dw, "line 7, [PIPES] P: a pipe's minor loss cannot be held yet"},
       {nodes + "[PUMPS]\nU R J1 POWER 5\n" + dw, "line 7, [PUMPS] U: pumps of constant power cannot be held yet"},
       {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 0 100\nC 10 90\nC 20 50\nC 30 0\n" + dw,
        "line 7, [PUMPS] U: only a head curve of one point, or of three from no flow, can be held yet"},
