@@ -36,7 +36,7 @@ PipeFigures PipeFiguresOf(const Network& net, int j) {
   f.headLossPsiPer100Ft = drop * 100 / len;
   f.headLossFtPer100Ft = f.headLossPsiPer100Ft * FtPerPsi(net);
   f.lowFlowRange = d5 > std::fabs(flow);
-  const double m = law::MinorLossCoefficient(MinorLossK(e, d), d, rho);
+  const double m = HasMinorLoss(e) ? law::MinorLossCoefficient(MinorLossK(e, d), d, rho) : 0;
   f.minorLossPsi = flow * std::fabs(flow) * m;
   f.minorLossFt = f.minorLossPsi * FtPerPsi(net);
   return f;
