@@ -83,6 +83,15 @@ inline double MinorLossCoefficient(double k, double d, double rho) {
 // friction's own where M is 0.
 inline double WithMinorLoss(double conduct, double m) { return m == 0 ? conduct : conduct / (1 + m * conduct); }
 
+// --- Inlet/outlet: the gauge pressure at its node of a tank's level above
+// the node with a pressure on its surface, or of a reservoir's surface head.
+inline double TankPressurePsig(double levelFt, double surfacePsig, double rho) {
+  return levelFt * PsiPerFt(rho) + surfacePsig;
+}
+inline double ReservoirPressurePsig(double headFt, double nodeElevFt, double rho) {
+  return (headFt - nodeElevFt) * PsiPerFt(rho);
+}
+
 // --- Valve: dP = (rho / 62.4) (Q / Cv)^2, Conduct fixed for a run.
 
 // The density the specific gravity of a Cv is taken against, lb/ft^3.

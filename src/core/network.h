@@ -61,6 +61,9 @@ constexpr const char* StatusWord(ItemStatus s) { return s == ItemStatus::kClosed
 // The kinds of fitting a pipe may count (core/fittings.h).
 inline constexpr int kFittingKinds = 13;
 
+// How an inlet/outlet's fixed pressure is given (EquipRecord::Fixed).
+enum class FixedBy : std::uint8_t { kPressure, kLevel, kHead };
+
 // An equipment record: the nine fields a data file stores per item, then
 // what only a JSON network holds. D1..D5 mean what the type makes of them;
 // the solver writes D4 and D5 of a pipe.
@@ -76,6 +79,12 @@ struct EquipRecord {
   std::array<int, kFittingKinds> Fittings{};
   // Flow only forward (up to down): with none, the item closes for the run.
   bool CheckValve = false;
+  // How an inlet/outlet's pressure was given: as D1 itself (psig), or as a
+  // tank's level above its node (ft) with the pressure on the surface
+  // (psig), or as a reservoir's surface head (ft). D1 holds the gauge
+  // pressure either gives (FixedPressurePsig); these keep what was given.
+  FixedBy Fixed = FixedBy::kPressure;
+  double FixedFt = 0, SurfacePsig = 0;
   bool operator==(const EquipRecord&) const = default;
 };
 

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 #include <limits>
 #include <memory>
 #include <string>
@@ -155,6 +157,22 @@ void WriteMinorLosses(const EquipRecord& e, Json& item) {
   if (e.CheckValve) item[kCheckValveKey] = true;
 }
 
+// An inlet/outlet's pressure as given: a tank's level_ft (with its
+// surface_pressure_psig where not 0) or a reservoir's head_ft, in place of
+// pressure_psig.
+const std::string kLevelKey = "level_ft", kSurfaceKey = "surface_pressure_psig", kHeadKey = "head_ft";
+const std::string kPressureKey = "pressure_psig";
+void WriteFixedBy(const EquipRecord& e, Json& item) {
+  if (e.EType != kInOut || e.Fixed == FixedBy::kPressure) return;
+  item.erase(kPressureKey);
+  if (e.Fixed == FixedBy::kLevel) {
+    item[kLevelKey] = Number(e.FixedFt);
+    if (e.SurfacePsig != 0) item[kSurfaceKey] = Number(e.SurfacePsig);
+  } else {
+    item[kHeadKey] = Number(e.FixedFt);
+  }
+}
+
 }  // namespace
 
 std::string NetworkJson(const Network& net) {
@@ -198,6 +216,7 @@ std::string NetworkJson(const Network& net) {
     // Open is the default, and all a data file holds.
     if (e.Status != ItemStatus::kOpen) item["status"] = StatusWord(e.Status);
     WriteMinorLosses(e, item);
+    WriteFixedBy(e, item);
     if (const auto at = net.Positions.vertices.find(e.EName); at != net.Positions.vertices.end()) {
       Json& points = item["vertices"] = Json::array();
       for (const MapPoint& p : at->second) points.push_back({Number(p.x), Number(p.y)});
@@ -318,6 +337,7 @@ std::vector<std::string> ItemKeys(Int16 type, const std::array<std::string, 5>& 
   if (HasLaw(type)) keys.emplace_back("status");
   if (TakesMinorLosses(type)) keys.insert(keys.end(), {kMinorLossKey, kFittingsKey});
   if (TakesCheckValve(type)) keys.push_back(kCheckValveKey);
+  if (type == kInOut) keys.insert(keys.end(), {kLevelKey, kSurfaceKey, kHeadKey});
   keys.emplace_back("vertices");
   return keys;
 }
@@ -409,7 +429,32 @@ ItemStatus ReadStatus(const Json& v, const std::string& at) {
   throw NetworkJsonError(at + ".status: not open or closed");
 }
 
-void ReadItem(const Json& v, const std::string& at, EquipRecord& r, NetworkPositions& positions) {
+// An inlet/outlet's level_ft (and surface_pressure_psig) or head_ft, one of
+// them and not with pressure_psig; D1 becomes the gauge pressure it gives at
+// its node (elevation finds the node's elevation, or null without a node).
+void ReadFixedBy(const Json& v, const std::string& at, EquipRecord& r, const LiquidRecord& liquid,
+                 const std::function<const double*(const std::string&)>& elevation) {
+  const bool level = v.contains(kLevelKey), head = v.contains(kHeadKey);
+  if (level && head) throw NetworkJsonError(at + "." + kHeadKey + ": given with " + kLevelKey + "; give one");
+  if (v.contains(kPressureKey)) {
+    throw NetworkJsonError(at + "." + kPressureKey + ": given with " + (level ? kLevelKey : kHeadKey) + "; give one");
+  }
+  if (head && v.contains(kSurfaceKey)) throw NetworkJsonError(at + "." + kSurfaceKey + ": a tank's, given with " + kHeadKey);
+  r.Fixed = level ? FixedBy::kLevel : FixedBy::kHead;
+  r.FixedFt = NumberAt(v.at(level ? kLevelKey : kHeadKey), at + "." + (level ? kLevelKey : kHeadKey));
+  if (level) {
+    if (const auto s = v.find(kSurfaceKey); s != v.end()) r.SurfacePsig = NumberAt(*s, at + "." + kSurfaceKey);
+    r.D1 = law::TankPressurePsig(r.FixedFt, r.SurfacePsig, liquid.Density);
+  } else {
+    const double* elev = elevation(r.DnNode);
+    if (elev == nullptr) throw NetworkJsonError(at + "." + kHeadKey + ": its node " + NameUtf8(r.DnNode) + " is not among the nodes");
+    r.D1 = law::ReservoirPressurePsig(r.FixedFt, *elev, liquid.Density);
+  }
+  if (!std::isfinite(r.D1)) throw NetworkJsonError(at + ": the pressure it gives is not a finite number");
+}
+
+void ReadItem(const Json& v, const std::string& at, EquipRecord& r, NetworkPositions& positions,
+              const LiquidRecord& liquid, const std::function<const double*(const std::string&)>& elevation) {
   ObjectAt(v, at);
   r.EType = ReadType(v, at);
   const auto names = DataFieldNames(r.EType);
@@ -419,8 +464,10 @@ void ReadItem(const Json& v, const std::string& at, EquipRecord& r, NetworkPosit
   r.DnNode = StringAt(Member(v, "down_node", at), at + ".down_node");
   ReadVertices(v, at, r.EName, positions);
   double d[5] = {0, 0, 0, 0, 0};
+  const bool fixedOtherwise = r.EType == kInOut && (v.contains(kLevelKey) || v.contains(kHeadKey));
   for (std::size_t f = 0; f < 5; ++f) {
     if (r.EType == kPipe && f == 2) continue;
+    if (fixedOtherwise && f == 0) continue;  // ReadFixedBy
     if (!names[f].empty()) {
       d[f] = FieldValue(v, r.EType, f, names[f], at);
     } else if (const auto it = v.find(kRawNames[f]); it != v.end()) {
@@ -431,6 +478,7 @@ void ReadItem(const Json& v, const std::string& at, EquipRecord& r, NetworkPosit
   r.D1 = d[0], r.D2 = d[1], r.D3 = d[2], r.D4 = d[3], r.D5 = d[4];
   r.Status = ReadStatus(v, at);
   ReadMinorLosses(v, at, r);
+  if (fixedOtherwise) ReadFixedBy(v, at, r, liquid, elevation);
 }
 
 void ReadTypeCounts(const Json& counts, Network& n) {
@@ -497,9 +545,19 @@ void ReadNetworkJson(std::string_view text, Network& net) {
   }
   n.NumNodes = k;
   k = 0;
+  // The nodes' elevations by name, made only for a reservoir given by its
+  // head; the first record of a name, as the compiler takes it.
+  std::unordered_map<std::string, double> elevations;
+  auto elevation = [&](const std::string& name) -> const double* {
+    if (elevations.empty()) {
+      for (int i = n.NumNodes; i >= 1; --i) elevations[n.Node[i].NodeName] = n.Node[i].NodeElev;
+    }
+    const auto it = elevations.find(name);
+    return it == elevations.end() ? nullptr : &it->second;
+  };
   for (const Json& v : equipment) {
     ++k;
-    ReadItem(v, "equipment[" + std::to_string(k - 1) + "]", n.Equip[k], n.Positions);
+    ReadItem(v, "equipment[" + std::to_string(k - 1) + "]", n.Equip[k], n.Positions, n.Liquid, elevation);
     if (int* counter = TypeCounter(n, n.Equip[k].EType)) ++*counter;
   }
   n.NumEquip = k;

@@ -2,7 +2,8 @@
 // solves the INP export of generated networks with every piece of equipment
 // beyond the data file's: pipes with fittings and minor_loss_k, check valves
 // in pipes and in valves (open forward, closed against reverse flow), closed
-// items, throttle control valves. Its junction pressures and link flows agree with KALVO's within
+// items, throttle control valves, a tank by its level and a reservoir by its
+// head. Its junction pressures and link flows agree with KALVO's within
 // .01 psi and .05 gpm + 1E-4 |Q|. Skipped when the runner was not built.
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "core/datafile.h"
 #include "core/design_figures.h"
 #include "core/fittings.h"
+#include "core/flow_formulas.h"
 #include "exchange/inp_writer.h"
 #include "exchange/network_json.h"
 #include "solver/network_solver.h"
@@ -150,6 +152,19 @@ std::unique_ptr<Network> GridWithEquipment(int seed) {
     }
   }
   auto net = b.Uncompiled();
+  // The second supply a closed tank by its level, the third a reservoir by
+  // its head, as a JSON network gives them.
+  const double rho = net->Liquid.Density;
+  EquipRecord& tank = net->Equip[testing::Equip(*net, "IN2")];
+  tank.Fixed = FixedBy::kLevel;
+  tank.FixedFt = dice.Uniform(5, 60);
+  tank.SurfacePsig = dice.Uniform(0, 40);
+  tank.D1 = law::TankPressurePsig(tank.FixedFt, tank.SurfacePsig, rho);
+  EquipRecord& reservoir = net->Equip[testing::Equip(*net, "IN3")];
+  const double elevation = net->Node[(cols - 1) + 1].NodeElev;  // node J0_<cols-1>
+  reservoir.Fixed = FixedBy::kHead;
+  reservoir.FixedFt = elevation + dice.Uniform(40, 160);
+  reservoir.D1 = law::ReservoirPressurePsig(reservoir.FixedFt, elevation, rho);
   for (const Extra& x : extras) {
     EquipRecord& r = net->Equip[testing::Equip(*net, x.name)];
     if (x.tcv) {

@@ -243,5 +243,66 @@ TEST(NetworkJsonTest, DataFileRefusesMinorLossesAndCheckValvesByItem) {
   }
 }
 
+// An inlet/outlet given as a tank's level (with the pressure on a closed
+// tank's surface) or a reservoir's head: its pressure is the gauge pressure
+// they give at its node, and each reads back as it was given.
+TEST(NetworkJsonTest, TanksByLevelAndReservoirsByHead) {
+  const std::string text = R"({
+    "liquid": {"name": "Water", "density_lb_ft3": 62.4, "viscosity_cp": 1},
+    "nodes": [{"name": "A", "elevation_ft": 10, "net_flow_gpm": 0},
+              {"name": "B", "elevation_ft": 40, "net_flow_gpm": 0}],
+    "equipment": [
+      {"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "level_ft": 12, "surface_pressure_psig": 5},
+      {"name": "R", "type": "inlet/outlet", "up_node": "", "down_node": "B", "head_ft": 100},
+      {"name": "O", "type": "inlet/outlet", "up_node": "", "down_node": "B", "level_ft": 3}]})";
+  Network net;
+  ReadNetworkJson(text, net);
+  EXPECT_EQ(net.Equip[1].Fixed, FixedBy::kLevel);
+  EXPECT_NEAR(net.Equip[1].D1, 12 * 62.4 / 144 + 5, 1E-12);
+  EXPECT_EQ(net.Equip[2].Fixed, FixedBy::kHead);
+  EXPECT_NEAR(net.Equip[2].D1, (100 - 40) * 62.4 / 144, 1E-12);
+  EXPECT_NEAR(net.Equip[3].D1, 3 * 62.4 / 144, 1E-12);
+  const auto doc = nlohmann::ordered_json::parse(NetworkJson(net));
+  EXPECT_FALSE(doc["equipment"][0].contains("pressure_psig"));
+  EXPECT_EQ(doc["equipment"][0]["surface_pressure_psig"], 5);
+  EXPECT_EQ(doc["equipment"][1]["head_ft"], 100);
+  EXPECT_FALSE(doc["equipment"][2].contains("surface_pressure_psig"));
+  Network back;
+  ReadNetworkJson(doc.dump(), back);
+  for (int j = 1; j <= 3; ++j) EXPECT_EQ(back.Equip[j], net.Equip[j]) << j;
+  const auto misfit = WhatDataFileCannotHold(net);
+  ASSERT_TRUE(misfit);
+  EXPECT_EQ(misfit->what, "is a tank given by its level");
+
+  struct Case {
+    const char* item;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "level_ft": 1, "head_ft": 2})",
+       "equipment[0].head_ft: given with level_ft; give one"},
+      {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "level_ft": 1, "pressure_psig": 2})",
+       "equipment[0].pressure_psig: given with level_ft; give one"},
+      {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "head_ft": 1, "surface_pressure_psig": 2})",
+       "equipment[0].surface_pressure_psig: a tank's, given with head_ft"},
+      {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "Z", "head_ft": 1})",
+       "equipment[0].head_ft: its node Z is not among the nodes"},
+      {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "level_ft": "high"})",
+       "equipment[0].level_ft: not a number"},
+      {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A"})", "equipment[0].pressure_psig: missing"},
+  };
+  for (const Case& c : cases) {
+    const std::string bad = R"({"liquid": {"name": "W", "density_lb_ft3": 62.4, "viscosity_cp": 1},
+      "nodes": [{"name": "A", "elevation_ft": 10, "net_flow_gpm": 0}], "equipment": [)" + std::string(c.item) + "]}";
+    Network into;
+    try {
+      ReadNetworkJson(bad, into);
+      ADD_FAILURE() << c.message << ": read";
+    } catch (const NetworkJsonError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kalvo::cli

@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
     const kalvo::EquipRecord &a = net->Equip[j], &b = again->Equip[j];
-    if (a.MinorLossK != b.MinorLossK || a.Fittings != b.Fittings || a.CheckValve != b.CheckValve) {
-      std::fprintf(stderr, "minor losses or a check valve read back as others\n");
+    if (a.MinorLossK != b.MinorLossK || a.Fittings != b.Fittings || a.CheckValve != b.CheckValve ||
+        a.Fixed != b.Fixed || a.FixedFt != b.FixedFt || a.SurfacePsig != b.SurfacePsig) {
+      std::fprintf(stderr, "minor losses, a check valve or a tank read back as others\n");
       std::abort();
     }
   }
