@@ -350,6 +350,11 @@ std::string ItemsSvg(const Picture& p) {
     std::string tip = ItemTypeWord(e.EType) + " " + Utf8(Chars(e.EName));
     if (e.EType == kInOut) {
       tip += "\nat node " + Utf8(Chars(e.DnNode));
+      if (e.Fixed == FixedBy::kLevel) {
+        tip += "\ntank: level " + ValueText(u.Elevation(e.FixedFt), u.Decimals(2, units::Quantity::kLength), u.ElevationUnit());
+      } else if (e.Fixed == FixedBy::kHead) {
+        tip += "\nreservoir: head " + ValueText(u.Elevation(e.FixedFt), u.Decimals(2, units::Quantity::kLength), u.ElevationUnit());
+      }
     } else {
       tip += "\nfrom " + (e.UpNode.empty() ? std::string("(no node)") : Utf8(Chars(e.UpNode))) + " to " +
              (e.DnNode.empty() ? std::string("(no node)") : Utf8(Chars(e.DnNode)));
