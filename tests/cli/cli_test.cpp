@@ -306,6 +306,8 @@ TEST_F(CliTest, UnixToolCommandLines) {
       {{"-V"}, nullptr, 0, "kalvo 1.0.0\n", ""},
       {{"slove", "GOOD"}, nullptr, 2, "", "kalvo: 'slove' is not a command; did you mean 'solve'?\n"},
       {{"slove"}, nullptr, 2, "", "kalvo: 'slove' is not a command; did you mean 'solve'?\n"},
+      {{"SLOVE"}, nullptr, 2, "", "kalvo: 'SLOVE' is not a command; did you mean 'solve'?\n"},
+      {{"help", "Chek"}, nullptr, 2, "", "kalvo: 'Chek' is not a command; did you mean 'check'?\n"},
       {{"help", "chek"}, nullptr, 2, "", "kalvo: 'chek' is not a command; did you mean 'check'?\n"},
       {{"frob"}, nullptr, 2, "", "kalvo: 'frob' is not a command or a data file; see 'kalvo --help'\n"},
       {{"MISSING.NET"}, nullptr, 2, "", "kalvo: 'MISSING.NET' is not a command or a data file; see 'kalvo --help'\n"},
