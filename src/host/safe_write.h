@@ -51,7 +51,9 @@ struct OutputTarget {
 // shared folders refuses, whatever its own setting: a link in a sticky
 // folder that everyone may write (/tmp), owned neither by this user nor by
 // the folder's owner (70, "a link in a shared folder that belongs to
-// another user"). A link whose file does not exist (53, "a link to a file
+// another user"); a FIFO there that belongs to neither, which no one may
+// ever read (70, "a pipe in a shared folder that belongs to another user").
+// A link whose file does not exist (53, "a link to a file
 // that does not exist") and a loop of links, a link to itself among them
 // (53, "a loop of links"), are errors: the link is never replaced. The
 // what() of the error says so; other failures carry kFileErrorText. Throws
