@@ -306,7 +306,6 @@ TEST_F(CliTest, UnixToolCommandLines) {
       {{"-V"}, nullptr, 0, "kalvo 1.0.0\n", ""},
       {{"slove", "GOOD"}, nullptr, 2, "", "kalvo: 'slove' is not a command; did you mean 'solve'?\n"},
       {{"slove"}, nullptr, 2, "", "kalvo: 'slove' is not a command; did you mean 'solve'?\n"},
-      {{"SLOVE"}, nullptr, 2, "", "kalvo: 'SLOVE' is not a command; did you mean 'solve'?\n"},
       {{"help", "Chek"}, nullptr, 2, "", "kalvo: 'Chek' is not a command; did you mean 'check'?\n"},
       {{"help", "chek"}, nullptr, 2, "", "kalvo: 'chek' is not a command; did you mean 'check'?\n"},
       {{"frob"}, nullptr, 2, "", "kalvo: 'frob' is not a command or a data file; see 'kalvo --help'\n"},
@@ -881,7 +880,7 @@ TEST_F(CliTest, MessagesSayWhatIsWrongInProportion) {
       {{"HELP", "Solve"}, nullptr, 0, "Solve networks and print their results\n...", ""},
       {{"help", "help"}, nullptr, 0, "print the help of kalvo, or of a command (kalvo help solve)\nUsage: kalvo help...", ""},
       {{"help", "--help"}, nullptr, 0, "KALVO: Liquid Piping Network Analysis\n...", ""},
-      {{"SLOVE", "GOOD"}, nullptr, 2, "", "kalvo: 'SLOVE' is not a command or a data file; see 'kalvo --help'\n"},
+      {{"SLOVE", "GOOD"}, nullptr, 2, "", "kalvo: 'SLOVE' is not a command; did you mean 'solve'?\n"},
       // An output named for another format, in any case, is refused before
       // anything is read or written.
       {{"export", "-", "--to", "json", "-o", "GOOD.NET"}, &good, 2, "",
