@@ -430,7 +430,7 @@ void RemoveLiveTempFile() {
 void RemoveTempFileOnSignals() {
   if (gTempHandlersInstalled) return;
   gTempHandlersInstalled = 1;
-  for (int sig : kEndingSignals) {
+  for (int sig : EndingSignals()) {
     struct sigaction old{};
     sigaction(sig, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // a signal the caller chose to ignore stays ignored

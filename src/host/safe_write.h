@@ -96,7 +96,7 @@ void WriteDeviceFile(const std::string& hostPath, const ByteProducer& produce);
 void WriteOutputFile(const std::string& hostPath, std::string_view bytes);
 void WriteOutputFile(const std::string& hostPath, const ByteProducer& produce);
 
-// For a program without a terminal: every ending signal (kEndingSignals in
+// For a program without a terminal: every ending signal (EndingSignals() in
 // core/interrupt.h) removes the temporary file of a write under way, then
 // ends the program by the signal.
 // A signal the caller ignores stays ignored.
