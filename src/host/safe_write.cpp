@@ -318,7 +318,7 @@ void SafeWriteFile(const std::string& hostPath, const ByteProducer& produce, con
   // no full disk, second writer or file swapped meanwhile can leave it cut.
   mode_t mode = 0;
   if (target.exists) {
-    if (S_ISDIR(target.st.st_mode)) Fail(EISDIR, kPlaceTargetIsDirectory);
+    if (S_ISDIR(target.st.st_mode)) Fail(EISDIR, kPlaceTargetIsDirectory, "a folder, not a file");
     if (!S_ISREG(target.st.st_mode)) Fail(ENXIO, kPlaceTargetNotRegular);
     if (access(target.path.c_str(), W_OK) != 0) Fail(errno, kPlaceTargetNotWritable);
     mode = target.st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);

@@ -195,6 +195,8 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"check", "BAD"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count: the file ends before it\n"},
       {{"solve", "BAD", "-f", "json"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count: the file ends before it\n"},
       {{"solve", "GOOD", "-o", "nodir/out.txt"}, 2, "", "kalvo: nodir/out.txt: cannot write output file (error 53, file not found)\n"},
+      {{"solve", "GOOD", "-o", "."}, 2, "", "kalvo: .: cannot write output file (error 53, file not found): a folder, not a file\n"},
+      {{"solve", "GOOD", "-o", "/"}, 2, "", "kalvo: /: cannot write output file (error 53, file not found): a folder, not a file\n"},
       // Networks that do not compile or cannot be solved: status 1.
       {{"solve", "NOCOMP"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
       {{"solve", "NOLIQ"}, 1, "", "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n"},
