@@ -337,7 +337,15 @@ void SafeWriteFile(const std::string& hostPath, const ByteProducer& produce, con
 
   TempFile temp((dir == "/" ? std::string("/") : dir + "/") + ".kalvo-save-XXXXXX");
   if (int err = injected(WriteStep::kCreate)) Fail(err, kPlaceCreate);
-  if (!temp.Create()) Fail(errno, kPlaceCreate);
+  if (!temp.Create()) {
+    // The file itself may be writable: what is refused is the new file
+    // beside it that replaces it.
+    const int err = errno;
+    if (target.exists && (err == EACCES || err == EPERM)) {
+      Fail(err, kPlaceCreate, "a file in a folder you may not write, where its replacement is made");
+    }
+    Fail(err, kPlaceCreate);
+  }
   // Owner and group as they were. A file whose owner or group this user
   // cannot give a new file (another user's file it may write) is refused,
   // for the same reason as a hard-linked one.

@@ -66,8 +66,9 @@ OutputTarget ResolveOutputPath(const std::string& hostPath);
 // extended attributes and ACL; one that may not be written is refused with
 // 70. The file is only ever replaced by a rename, never written in place,
 // so that every name it has shows the whole old or the whole new contents:
-// a file with other hard links, and one whose owner or group this user
-// cannot give a new file, are refused with 70 (the what() says why). A
+// a file with other hard links, one whose owner or group this user cannot
+// give a new file, and one in a folder this user may not write, are refused
+// with 70 (the what() says why). A
 // signal recorded in core/interrupt.h ends the write between chunks
 // (Interrupted), the temporary file removed. Throws RunTimeError.
 void SafeWriteFile(const std::string& hostPath, std::string_view bytes,

@@ -79,6 +79,9 @@ while IFS='|' read -r case cmd want_st want_msg; do
     other-owner)
       [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null || { echo "SKIP: $case needs root"; continue; }
       chown root:nogroup out.txt; chmod 664 out.txt; chmod 777 .; run=(as_nobody) ;;
+    closed-folder)
+      [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null || { echo "SKIP: $case needs root"; continue; }
+      chown nobody:nogroup out.txt; run=(as_nobody) ;;
     full-disk)
       mkdir -p "$full"; mount -t tmpfs -o size=32k tmpfs "$full" 2>/dev/null || { echo "SKIP: $case needs mount"; continue; }
       echo old >"$full/out.txt"; out=$full/out.txt ;;
@@ -97,6 +100,7 @@ while IFS='|' read -r case cmd want_st want_msg; do
 done <<'TABLE'
 hard-link|solve LOOP.NET -o OUT|2|OUT: cannot write output file (error 70, permission denied): a file with other hard links
 other-owner|solve LOOP.NET -o OUT|2|OUT: cannot write output file (error 70, permission denied): a file of another owner or group
+closed-folder|solve LOOP.NET -o OUT|2|OUT: cannot write output file (error 70, permission denied): a file in a folder you may not write
 full-disk|solve LARGE.NET -f json -o OUT|2|cannot write output file (error 61, disk full)
 all-fail|solve NOPE.NET BAD.NET -o OUT|2|BAD.NET: line 1
 all-fail|solve NOPE.NET BAD.NET -f json -o OUT|2|NOPE.NET: cannot read data file (error 53
