@@ -66,6 +66,8 @@ class SolverWindow {
         return Fail({RefusalText(start.refusal)});
       default: return Fail({RefusalText(start.refusal)});
     }
+    // Every run that starts writes a pipe's D4 and D5 into its record.
+    StoreWorkingValues(net_);
     win_.ClearWindow();
     win_.PrintInWindow(2, 2, "Enter Flowrate Error");
     win_.PrintInWindow(3, 2, "Tolerance...........");

@@ -51,6 +51,12 @@ void SetLawFloor(Network& net);
 // record keeps the values it had before the call.
 void InitFlowLaws(Network& net);
 
+// Copies each pipe's working D4 and D5 (ItemState) into its record, for
+// records 1..NumFlowItems: the screens' records carry the values of their
+// last run, in their listings and saved files; the command line's keep what
+// was entered.
+void StoreWorkingValues(Network& net);
+
 // The steps of one iteration, in order. Iterate runs them all.
 void UpdateFlowLaws(Network& net);
 // Pressures, flows, FlowErr, MaxErr from the solved equations; the records'
