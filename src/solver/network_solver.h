@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/network.h"
@@ -153,6 +154,14 @@ RunStart StartRun(Network& net, SolverRun& run, const std::function<void()>& onI
 // DATA FOR NODE J5", "NO DATA FOR NODE J5", "DIVISION BY ZERO AT PIPE P1:
 // LENGTH IS 0"); empty when the run started.
 std::string StartText(const Network& net, const RunStart& start);
+
+// The name of compiled node MaxErrNode, or "" when it is out of range.
+inline std::string MaxErrNodeName(const Network& net) { return CompNodeName(net, net.Sol.MaxErrNode); }
+// A run's largest node error in words, as the screens' end-of-run display
+// and the command line's stopped run give it: kMaxErrWords, its figure,
+// then kMaxErrNodeWords and the node's name.
+inline constexpr std::string_view kMaxErrWords = "Maximum Flowrate Error =";
+inline constexpr std::string_view kMaxErrNodeWords = "GPM at Node ";
 
 // Why another iteration follows when no halt key was pressed, in the order
 // tested: the node error is above the flow tolerance; the largest flow
