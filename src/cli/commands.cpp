@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -134,6 +136,19 @@ constexpr OutputFormat kOutputFormats[] = {
     {"net", "a data file", ".NET", "a data file's"},
 };
 
+// Whether the output file names a terminal (-o /dev/tty). Only a character
+// device is opened to ask, without waiting and without becoming its
+// controlling terminal.
+bool NamesTerminal(const std::string& outputFile) {
+  struct stat st{};
+  if (::stat(outputFile.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const int fd = ::open(outputFile.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool terminal = ::isatty(fd) == 1;
+  ::close(fd);
+  return terminal;
+}
+
 const OutputFormat* FormatNamed(std::string_view option) {
   for (const OutputFormat& f : kOutputFormats) {
     if (f.option == option) return &f;
@@ -147,12 +162,11 @@ void RefuseMisnamedOutput(const std::string& format, const std::string& outputFi
                           std::span<const std::string> nets) {
   const OutputFormat* own = FormatNamed(format);
   if (own == nullptr) return;
-  if (outputFile.empty()) {
-    if (own->binary && ::isatty(STDOUT_FILENO) == 1) {
-      throw CommandFailure{kExitUsage, "refusing to write " + std::string(own->words) + " to a terminal; use -o FILE"};
-    }
-    return;
+  const bool toTerminal = outputFile.empty() ? ::isatty(STDOUT_FILENO) == 1 : NamesTerminal(outputFile);
+  if (own->binary && toTerminal) {
+    throw CommandFailure{kExitUsage, "refusing to write " + std::string(own->words) + " to a terminal; use -o FILE"};
   }
+  if (outputFile.empty()) return;
   // The data file itself is the plainer message.
   for (const std::string& given : nets) RefuseOverInput(ResolveNetPath(given), outputFile);
   const std::string extension = Lower(std::filesystem::path(outputFile).extension().string());

@@ -96,8 +96,8 @@ void RefuseOverInput(const std::string& inputFile, const std::string& outputFile
 // What a command writes, by its format's name as the options give it
 // ("text", "json", "csv", "svg", "pdf", "inp", "net", "report"), from the
 // data files as typed. Refuses (CommandFailure, status 2), before anything
-// is made: a binary format for standard output when that is a terminal
-// ("refusing to write PDF to a terminal; use -o FILE"); an output file that
+// is made: a binary format for standard output or an output file that is a
+// terminal ("refusing to write PDF to a terminal; use -o FILE"); an output file that
 // is one of the data files (RefuseOverInput); and one whose name ends in
 // another format's extension, in any case (JSON under LOOP.NET would
 // replace a data file with something no data file reader takes).

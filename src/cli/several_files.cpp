@@ -40,7 +40,10 @@ int RunEachFile(CommandIo& io, const std::vector<std::string>& nets, Joining joi
       Deliver(io, path, output, produce);
     };
     const int status = run(one, path);
-    if (!streamed || !one.out.empty()) Deliver(io, path, output, one.out);
+    if (streamed && one.out.empty()) return status;
+    // A run that failed without results leaves a file named by -o as it was.
+    if (one.out.empty() && status != kExitDone && !output.empty()) return status;
+    Deliver(io, path, output, one.out);
     return status;
   }
   std::vector<std::string> paths;

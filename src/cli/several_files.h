@@ -21,7 +21,8 @@ enum class Joining { kText, kJsonLines };
 
 // Runs the command for each data file and delivers the results once, to
 // output (empty: standard output). One file gives exactly what the command
-// gives on its own, and its failure ends the command. With several, a file
+// gives on its own, and its failure ends the command; one that fails with
+// no results delivers nothing (an output file stays as it was). With several, a file
 // that fails is reported and the next one goes on; the status is the worst
 // of them; when none gives results, nothing is delivered (an output file
 // stays as it was). Standard input may be named once.

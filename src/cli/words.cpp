@@ -38,7 +38,8 @@ bool NamesDataFile(const std::string& word) {
 
 std::string NotACommand(const std::string& word) {
   const std::vector<std::string> words = CommandWords();
-  const std::string meant = ClosestWord(word, words);
+  // Command words are taken in any case, so a near miss is too ("SLOVE").
+  const std::string meant = ClosestWord(Lower(word), words);
   if (!meant.empty()) return "'" + word + "' is not a command; did you mean '" + meant + "'?";
   if (NamesDataFile(word)) {
     return "'" + word + "' is a data file, not a command: give it alone to open it, or after a command (kalvo solve " +

@@ -68,24 +68,23 @@ int UnicodeToCp437(char32_t cp) {
   }
 }
 
-namespace {
-
-// Every glyph of the code page, and every control character, is in the
-// Basic Multilingual Plane: one to three bytes.
 void AppendUtf8(char32_t u, std::string& out) {
   if (u < 0x80) {
     out += static_cast<char>(u);
   } else if (u < 0x800) {
     out += static_cast<char>(0xC0 | (u >> 6));
     out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
+  } else if (u < 0x10000) {
     out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (u >> 18));
+    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (u & 0x3F));
   }
 }
-
-}  // namespace
 
 std::string Cp437ToUtf8(std::string_view text, ControlCodes controls) {
   // Printable ASCII is the same in both: most names are nothing else.
@@ -108,19 +107,14 @@ std::string UnicodeToUtf8(std::u32string_view text) {
   return out;
 }
 
-namespace {
-
-// The length of the UTF-8 sequence that begins text (1 < n <= 4), 0 when
-// it begins none (a stray or overlong byte, a surrogate, past U+10FFFF, a
-// C1 control), or -1 when text is a valid beginning cut short.
-int Utf8SequenceLength(std::string_view text) {
+int Utf8SequenceLength(std::string_view text, C1Controls c1) {
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = at(0);
   int n = 0;
   unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
   if (lead >= 0xC2 && lead <= 0xDF) {
     n = 2;
-    if (lead == 0xC2) low = 0xA0;  // U+0080..U+009F are the C1 controls
+    if (lead == 0xC2 && c1 == C1Controls::kRefused) low = 0xA0;  // U+0080..U+009F are the C1 controls
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     n = 3;
     if (lead == 0xE0) low = 0xA0;
@@ -139,6 +133,8 @@ int Utf8SequenceLength(std::string_view text) {
   }
   return n;
 }
+
+namespace {
 
 void AppendCaret(unsigned char c, std::string& out) {
   out += '^';

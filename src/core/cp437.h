@@ -34,9 +34,20 @@ enum class ControlCodes { kSymbols, kKept };
 // blank, so that the result never holds a control character.
 std::string Cp437ToUtf8(std::string_view text, ControlCodes controls = ControlCodes::kSymbols);
 
-// Characters of the Basic Multilingual Plane (the glyphs of Cp437ToUnicode)
-// as UTF-8.
+// Characters (the glyphs of Cp437ToUnicode, or any below U+110000) as UTF-8.
 std::string UnicodeToUtf8(std::u32string_view text);
+
+// Appends code point cp (below U+110000) as UTF-8: one to four bytes.
+void AppendUtf8(char32_t cp, std::string& out);
+
+// Whether a C1 control (U+0080..U+009F) counts as a character: text as data
+// (JSON) holds them; text on its way to a terminal does not.
+enum class C1Controls { kRefused, kAccepted };
+// The length of the UTF-8 sequence that begins text (1 < n <= 4), 0 when
+// it begins none (a stray or overlong byte, a surrogate, past U+10FFFF, a
+// C1 control unless accepted), or -1 when text is a valid beginning cut
+// short.
+int Utf8SequenceLength(std::string_view text, C1Controls c1 = C1Controls::kRefused);
 
 // An ASCII character that looks like the glyph: itself for 32..126, + - | =
 // for box drawing, # for blocks, a blank for 0 and 255, '?' otherwise.

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstddef>
 #include <iterator>
+#include <span>
 
 namespace kalvo {
 
@@ -40,9 +41,32 @@ inline void ThrowIfInterrupted() {
 
 // The signals that end the program by default and that it may catch: each
 // one removes a temporary file and restores the terminal before the end.
-// (SIGXFSZ is ignored: a file-size limit is a write that fails.)
-inline constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM,
-                                         SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+// (SIGXFSZ is ignored: a file-size limit is a write that fails.) Beside the
+// named ones they are the real-time signals, whose numbers the C library
+// gives only when the program runs; the list is made on the first call,
+// which is never a signal handler's.
+inline std::span<const int> EndingSignals() {
+  struct List {
+    int sig[NSIG]{};
+    std::size_t n = 0;
+    List() {
+      for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+                    SIGXCPU, SIGPOLL,
+#ifdef SIGPWR
+                    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                    SIGSTKFLT,
+#endif
+           }) {
+        sig[n++] = s;
+      }
+      for (int s = SIGRTMIN; s <= SIGRTMAX && n < std::size(sig); ++s) sig[n++] = s;
+    }
+  };
+  static const List list;
+  return {list.sig, list.n};
+}
 
 // Holds off the ending signals while it lives, for a step that must not be
 // cut in two. A signal that arrives meanwhile is delivered when it ends.
@@ -51,7 +75,7 @@ class EndingSignalsHeld {
   EndingSignalsHeld() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : kEndingSignals) sigaddset(&set, sig);
+    for (int sig : EndingSignals()) sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, &old_);
   }
   ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -71,18 +95,18 @@ class EndingSignalsHeld {
 class SignalsKeptFromLibrary {
  public:
   SignalsKeptFromLibrary() {
-    for (std::size_t i = 0; i < kCount; ++i) sigaction(Signal(i), nullptr, &actions_[i]);
+    for (std::size_t i = 0; i < Count(); ++i) sigaction(Signal(i), nullptr, &actions_[i]);
   }
   ~SignalsKeptFromLibrary() {
-    for (std::size_t i = 0; i < kCount; ++i) sigaction(Signal(i), &actions_[i], nullptr);
+    for (std::size_t i = 0; i < Count(); ++i) sigaction(Signal(i), &actions_[i], nullptr);
   }
   SignalsKeptFromLibrary(const SignalsKeptFromLibrary&) = delete;
   SignalsKeptFromLibrary& operator=(const SignalsKeptFromLibrary&) = delete;
 
  private:
-  static constexpr std::size_t kCount = std::size(kEndingSignals) + 1;
-  static int Signal(std::size_t i) { return i < std::size(kEndingSignals) ? kEndingSignals[i] : SIGABRT; }
-  struct sigaction actions_[kCount]{};
+  static std::size_t Count() { return EndingSignals().size() + 1; }
+  static int Signal(std::size_t i) { return i < EndingSignals().size() ? EndingSignals()[i] : SIGABRT; }
+  struct sigaction actions_[NSIG + 1]{};
   EndingSignalsHeld held_;  // from before the actions are read until after they are put back
 };
 

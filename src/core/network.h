@@ -65,8 +65,9 @@ inline constexpr int kFittingKinds = 13;
 enum class FixedBy : std::uint8_t { kPressure, kLevel, kHead };
 
 // An equipment record: the nine fields a data file stores per item, then
-// what only a JSON network holds. D1..D5 mean what the type makes of them;
-// the solver writes D4 and D5 of a pipe.
+// what only a JSON network holds. D1..D5 mean what the type makes of them,
+// as entered: a run keeps a pipe's working D4 and D5 in its item state, and
+// only the screens copy them into the record (StoreWorkingValues).
 struct EquipRecord {
   std::string EName;
   Int16 EType = kNoType;
@@ -101,9 +102,12 @@ struct CompiledModel {
 };
 
 // The flow law state of one item: its flow and the coefficients that the
-// node equations are built from.
+// node equations are built from. WorkD4 and WorkD5 are a pipe's D4 and D5 as
+// the run sets them (d^5 / (0.000286 L rho) and 98.8 d mu / rho), 0 for the
+// other kinds.
 struct ItemState {
   double Flow = 0, Conduct = 0, LinCoef = 0, CoefA = 0, CoefB = 0, CoefC = 0;
+  double WorkD4 = 0, WorkD5 = 0;
   // A check valve the run has closed: no forward flow. Its law stays worked
   // out; it carries none and holds its two ends apart.
   bool Shut = false;

@@ -303,6 +303,12 @@ Legend LegendOf(const Picture& p, const DrawUnits& du) {
     w.Entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 2\"/>"
           "<polygon points=\"0,-4 8,-4 4,3\" fill=\"white\" stroke=\"#333\"/>",
           ItemTypeWord(kInOut) + ": from a terminal outside the network");
+    const auto closed = [&p](const Link& l) { return p.net.Equip[l.record].Status == ItemStatus::kClosed; };
+    if (std::any_of(p.s.links.begin(), p.s.links.end(), closed)) {
+      w.Entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"" + std::string(kClosedColour) +
+                  "\" stroke-width=\"2\" stroke-dasharray=\"" + kClosedDash + "\"/>",
+              "closed item: no flow, out of the node equations");
+    }
     if (p.solved) {
       w.Entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
             "<polygon points=\"9,-4 17,0 9,4\" fill=\"#333\"/>",
@@ -375,7 +381,7 @@ std::string ItemsSvg(const Picture& p) {
     }
     o += "<polyline class=\"line\" points=\"" + pts + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" + C(lwd) +
          "\" stroke-linejoin=\"round\"" +
-         (closed ? " stroke-dasharray=\"6 4\"" : e.EType == kInOut ? " stroke-dasharray=\"3 2\"" : "") + "/>";
+         (closed ? " stroke-dasharray=\"" + std::string(kClosedDash) + "\"" : e.EType == kInOut ? " stroke-dasharray=\"3 2\"" : "") + "/>";
     MapPoint d;
     const MapPoint m = Along(l.line, 0.5, &d);
     const MapPoint nrm{-d.y, d.x};

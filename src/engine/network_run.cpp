@@ -194,10 +194,6 @@ std::vector<CompileWarningRecord> CompileWarningRecords(const std::vector<Compil
   return records;
 }
 
-std::string MaxErrNodeName(const Network& net) {
-  return CompNodeName(net, net.Sol.MaxErrNode);
-}
-
 std::string StartProblem(Network& net) {
   SolverRun run;
   return StartText(net, StartRun(net, run));
@@ -207,7 +203,7 @@ std::string StartProblem(Network& net) {
 // is above the tolerance, else the flow change, else the pressure change.
 std::string GoOnText(const Network& net, const RunDetails& details, double tolerance) {
   if (tolerance < net.Sol.MaxErr || details.reason == GoOn::kZeroError) {
-    return "Maximum Flowrate Error =" + NumText(net.Sol.MaxErr) + " GPM at Node " + MaxErrNodeName(net);
+    return std::string(kMaxErrWords) + NumText(net.Sol.MaxErr) + " " + std::string(kMaxErrNodeWords) + MaxErrNodeName(net);
   }
   if (details.reason == GoOn::kFlowChange || details.reason == GoOn::kUnreachable) {
     const int j = details.lastChangeItem;

@@ -138,9 +138,6 @@ SolveResult SolveNetwork(Network& net, SolverRun& run, const RunTolerances& tole
 constexpr std::size_t kWarningsShownPerKind = 10;
 std::vector<std::string> WarningLines(const Network& net, const std::vector<RunWarning>& warnings);
 
-// The name of compiled node MaxErrNode, or "" when it is out of range.
-std::string MaxErrNodeName(const Network& net);
-
 // Throws CommandFailure with status 1 naming path and the value that
 // FindNonFiniteValue finds in the unit system written.
 void RefuseNonFinite(const std::string& path, const Network& net, bool results,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -40,6 +41,7 @@ constexpr int kPlaceLinkLoop = place::kModel + 166;
 constexpr int kPlaceAttributes = place::kModel + 167;
 constexpr int kPlaceHardLinked = place::kModel + 169;
 constexpr int kPlaceOwnerNotKept = place::kModel + 170;
+constexpr int kPlaceProtectedPipe = place::kModel + 171;
 constexpr int kPlaceTargetNotRegular = place::kModel + 168;
 
 // The number of links a lookup follows before it calls the path a loop, as
@@ -139,15 +141,36 @@ std::deque<std::string> Components(const std::string& path) {
   return out;
 }
 
-// What the kernel's protection against planted links refuses: following a
-// link in a sticky folder that everyone may write (such as /tmp) when the
-// link belongs neither to this user nor to the folder's owner.
-void CheckLinkMayBeFollowed(const std::string& dir, const struct stat& link) {
+// Whether a file in dir is one another user may have planted there: the
+// folder is sticky and everyone may write it (such as /tmp), and the file
+// belongs neither to this user nor to the folder's owner.
+bool PlantedInSharedFolder(const std::string& dir, const struct stat& file) {
   struct stat d{};
   if (stat(dir.empty() ? "." : dir.c_str(), &d) != 0) Fail(errno, kPlaceLookup);
   const bool shared = (d.st_mode & S_ISVTX) != 0 && (d.st_mode & S_IWOTH) != 0;
-  if (shared && link.st_uid != geteuid() && link.st_uid != d.st_uid) {
+  return shared && file.st_uid != geteuid() && file.st_uid != d.st_uid;
+}
+
+// What the kernel's protection against planted links refuses: following a
+// planted link.
+void CheckLinkMayBeFollowed(const std::string& dir, const struct stat& link) {
+  if (PlantedInSharedFolder(dir, link)) {
     Fail(EACCES, kPlaceProtectedLink, "a link in a shared folder that belongs to another user");
+  }
+}
+
+// What the kernel's protection of shared folders refuses for a FIFO: a
+// planted one, which no one may ever read, so that the write would wait on
+// it for good. path names the pipe, through links or not.
+void CheckPipeMayBeOpened(const std::string& path, const struct stat& pipe) {
+  if (!S_ISFIFO(pipe.st_mode)) return;
+  std::vector<char> real(PATH_MAX + 1);
+  if (realpath(path.c_str(), real.data()) == nullptr) Fail(errno, kPlaceLookup);
+  const std::string full = real.data();
+  const std::size_t slash = full.rfind('/');
+  const std::string dir = slash == 0 || slash == std::string::npos ? "/" : full.substr(0, slash);
+  if (PlantedInSharedFolder(dir, pipe)) {
+    Fail(EACCES, kPlaceProtectedPipe, "a pipe in a shared folder that belongs to another user");
   }
 }
 
@@ -186,6 +209,7 @@ OutputTarget ResolveOutputPath(const std::string& hostPath) {
       if (rest.empty() && stat(next.c_str(), &linked) == 0 && !S_ISREG(linked.st_mode) && !S_ISDIR(linked.st_mode)) {
         // A device or a pipe (/dev/stdout): written where it is, never
         // replaced, so the link is its name.
+        CheckPipeMayBeOpened(next, linked);
         target.path = next;
         target.exists = true;
         target.st = linked;
@@ -207,6 +231,7 @@ OutputTarget ResolveOutputPath(const std::string& hostPath) {
     if (!rest.empty() && !S_ISDIR(st.st_mode)) Fail(ENOTDIR, kPlaceLookup);
     done = next;
     if (rest.empty()) {
+      CheckPipeMayBeOpened(done, st);
       target.path = done;
       target.exists = true;
       target.st = st;
@@ -293,7 +318,7 @@ void SafeWriteFile(const std::string& hostPath, const ByteProducer& produce, con
   // no full disk, second writer or file swapped meanwhile can leave it cut.
   mode_t mode = 0;
   if (target.exists) {
-    if (S_ISDIR(target.st.st_mode)) Fail(EISDIR, kPlaceTargetIsDirectory);
+    if (S_ISDIR(target.st.st_mode)) Fail(EISDIR, kPlaceTargetIsDirectory, "a folder, not a file");
     if (!S_ISREG(target.st.st_mode)) Fail(ENXIO, kPlaceTargetNotRegular);
     if (access(target.path.c_str(), W_OK) != 0) Fail(errno, kPlaceTargetNotWritable);
     mode = target.st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
@@ -312,7 +337,15 @@ void SafeWriteFile(const std::string& hostPath, const ByteProducer& produce, con
 
   TempFile temp((dir == "/" ? std::string("/") : dir + "/") + ".kalvo-save-XXXXXX");
   if (int err = injected(WriteStep::kCreate)) Fail(err, kPlaceCreate);
-  if (!temp.Create()) Fail(errno, kPlaceCreate);
+  if (!temp.Create()) {
+    // The file itself may be writable: what is refused is the new file
+    // beside it that replaces it.
+    const int err = errno;
+    if (target.exists && (err == EACCES || err == EPERM)) {
+      Fail(err, kPlaceCreate, "a file in a folder you may not write, where its replacement is made");
+    }
+    Fail(err, kPlaceCreate);
+  }
   // Owner and group as they were. A file whose owner or group this user
   // cannot give a new file (another user's file it may write) is refused,
   // for the same reason as a hard-linked one.
@@ -405,7 +438,7 @@ void RemoveLiveTempFile() {
 void RemoveTempFileOnSignals() {
   if (gTempHandlersInstalled) return;
   gTempHandlersInstalled = 1;
-  for (int sig : kEndingSignals) {
+  for (int sig : EndingSignals()) {
     struct sigaction old{};
     sigaction(sig, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // a signal the caller chose to ignore stays ignored

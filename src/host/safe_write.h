@@ -51,7 +51,9 @@ struct OutputTarget {
 // shared folders refuses, whatever its own setting: a link in a sticky
 // folder that everyone may write (/tmp), owned neither by this user nor by
 // the folder's owner (70, "a link in a shared folder that belongs to
-// another user"). A link whose file does not exist (53, "a link to a file
+// another user"); a FIFO there that belongs to neither, which no one may
+// ever read (70, "a pipe in a shared folder that belongs to another user").
+// A link whose file does not exist (53, "a link to a file
 // that does not exist") and a loop of links, a link to itself among them
 // (53, "a loop of links"), are errors: the link is never replaced. The
 // what() of the error says so; other failures carry kFileErrorText. Throws
@@ -64,8 +66,9 @@ OutputTarget ResolveOutputPath(const std::string& hostPath);
 // extended attributes and ACL; one that may not be written is refused with
 // 70. The file is only ever replaced by a rename, never written in place,
 // so that every name it has shows the whole old or the whole new contents:
-// a file with other hard links, and one whose owner or group this user
-// cannot give a new file, are refused with 70 (the what() says why). A
+// a file with other hard links, one whose owner or group this user cannot
+// give a new file, and one in a folder this user may not write, are refused
+// with 70 (the what() says why). A
 // signal recorded in core/interrupt.h ends the write between chunks
 // (Interrupted), the temporary file removed. Throws RunTimeError.
 void SafeWriteFile(const std::string& hostPath, std::string_view bytes,
@@ -94,7 +97,7 @@ void WriteDeviceFile(const std::string& hostPath, const ByteProducer& produce);
 void WriteOutputFile(const std::string& hostPath, std::string_view bytes);
 void WriteOutputFile(const std::string& hostPath, const ByteProducer& produce);
 
-// For a program without a terminal: every ending signal (kEndingSignals in
+// For a program without a terminal: every ending signal (EndingSignals() in
 // core/interrupt.h) removes the temporary file of a write under way, then
 // ends the program by the signal.
 // A signal the caller ignores stays ignored.

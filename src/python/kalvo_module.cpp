@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "compile/compiler.h"
+#include "core/cp437.h"
 #include "core/datafile.h"
 #include "core/numtext.h"
 #include "core/records.h"
@@ -357,23 +358,6 @@ class JsonScanner {
     }
     return v;
   }
-  static void Utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
   std::string String() {
     if (!Take('"')) Fail();
     std::string out;
@@ -401,7 +385,7 @@ class JsonScanner {
             if (low < 0xDC00 || low >= 0xE000) Fail();
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           }
-          Utf8(out, cp);
+          AppendUtf8(cp, out);
           break;
         }
         default: Fail();

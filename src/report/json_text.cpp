@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/cp437.h"
+
 namespace kalvo {
 
 namespace {
@@ -12,34 +14,6 @@ namespace {
 // the largest exact integers), as "%g" with a precision of 15 lays it out.
 constexpr int kMinPoint = -4;
 constexpr int kMaxPoint = 15;
-
-// The length of the UTF-8 sequence that starts text[i], or 0 when it is
-// not one (a stray continuation byte, an overlong form, a surrogate, a code
-// beyond U+10FFFF, or a sequence cut short).
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = at(i);
-  std::size_t n;
-  unsigned char lo = 0x80, hi = 0xbf;  // the bounds of the second byte
-  if (c < 0x80) return 1;
-  if (c >= 0xc2 && c <= 0xdf) n = 2;
-  else if (c >= 0xe0 && c <= 0xef) {
-    n = 3;
-    if (c == 0xe0) lo = 0xa0;
-    if (c == 0xed) hi = 0x9f;
-  } else if (c >= 0xf0 && c <= 0xf4) {
-    n = 4;
-    if (c == 0xf0) lo = 0x90;
-    if (c == 0xf4) hi = 0x8f;
-  } else {
-    return 0;
-  }
-  if (i + n > text.size() || at(i + 1) < lo || at(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < n; ++k) {
-    if (at(i + k) < 0x80 || at(i + k) > 0xbf) return 0;
-  }
-  return n;
-}
 
 }  // namespace
 
@@ -119,9 +93,9 @@ void AppendJsonString(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t length = c < 0x80 ? 1 : Utf8Length(text, i);
+    const int length = c < 0x80 ? 1 : Utf8SequenceLength(text.substr(i), C1Controls::kAccepted);
     if (length > 1) {
-      i += length;
+      i += static_cast<std::size_t>(length);
       continue;
     }
     out.append(text.data() + plain, i - plain);

@@ -30,7 +30,7 @@ std::vector<RunWarning> RunWarnings(const Network& net) {
       } else if (q > 1.5 * net.Equip[j].D5) {
         warnings.push_back({WarningKind::kPumpRange, j});
       }
-    } else if (net.Equip[j].EType == kPipe && std::fabs(q) < net.Equip[j].D5) {
+    } else if (net.Equip[j].EType == kPipe && std::fabs(q) < net.Item[j].WorkD5) {
       warnings.push_back({WarningKind::kPipeLowFlow, j});
     }
   }
@@ -72,7 +72,7 @@ void AppendWarningText(std::string& out, const Network& net, const RunWarning& w
       break;
     case WarningKind::kPipeLowFlow:
       say({"pipe ", name, " carries ", FigureText(std::fabs(net.Item[r].Flow)), " gpm, in its low-flow range (below ",
-           FigureText(net.Equip[r].D5), " gpm): its friction is held at its value there"});
+           FigureText(net.Item[r].WorkD5), " gpm): its friction is held at its value there"});
       break;
   }
 }

@@ -66,6 +66,8 @@ class SolverWindow {
         return Fail({RefusalText(start.refusal)});
       default: return Fail({RefusalText(start.refusal)});
     }
+    // Every run that starts writes a pipe's D4 and D5 into its record.
+    StoreWorkingValues(net_);
     win_.ClearWindow();
     win_.PrintInWindow(2, 2, "Enter Flowrate Error");
     win_.PrintInWindow(3, 2, "Tolerance...........");
@@ -127,13 +129,13 @@ class SolverWindow {
       switch (WhyGoOn(net_, run_, {st_.Tolerance, kDefaultPressureTolerance})) {
         case GoOn::kUnreachable:
           if (st_.Tolerance < net_.Sol.MaxErr) {
-            StatusLines("Flowrate Error = ", net_.Sol.MaxErr, "at Node " + MaxErrNodeName());
+            StatusLines("Flowrate Error = ", net_.Sol.MaxErr, "at Node " + MaxErrNodeName(net_));
           } else {
             StatusLines("Flowrate Change = ", run_.MaxFlowChange, "in " + ChangeItemText());
           }
           break;
         case GoOn::kNodeError:
-          StatusLines("Flowrate Error = ", net_.Sol.MaxErr, "at Node " + MaxErrNodeName());
+          StatusLines("Flowrate Error = ", net_.Sol.MaxErr, "at Node " + MaxErrNodeName(net_));
           break;
         case GoOn::kFlowChange:
           StatusLines("Flowrate Change = ", run_.MaxFlowChange, "in " + ChangeItemText());
@@ -160,9 +162,9 @@ class SolverWindow {
 
   void EndOfRunDisplay() {
     win_.ClearWindow();
-    win_.PrintInWindow(3, 2, "Maximum Flowrate Error = ");
+    win_.PrintInWindow(3, 2, std::string(kMaxErrWords) + " ");
     win_.PrintInWindow(3, 30, ValueText(net_.Sol.MaxErr, 30));
-    win_.PrintInWindow(4, 2, Fit("GPM at Node " + MaxErrNodeName(), 2));
+    win_.PrintInWindow(4, 2, Fit(std::string(kMaxErrNodeWords) + MaxErrNodeName(net_), 2));
   }
 
   void ReviseTolerance() {
@@ -194,10 +196,6 @@ class SolverWindow {
     if (j < 1 || j > kMaxRecords) return std::string();
     const EquipType* kind = FindEquipType(net_.Equip[j].EType);
     return std::string(kind ? kind->title : "Item") + " " + net_.Equip[j].EName;
-  }
-
-  std::string MaxErrNodeName() const {
-    return CompNodeName(net_, net_.Sol.MaxErrNode);
   }
 
   // Clears the window, writes the lines from row 2 on, waits for a key with

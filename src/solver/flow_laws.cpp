@@ -102,15 +102,16 @@ struct Saved {
   double flow, d4, d5, a, b, c, conduct, linCoef;
 };
 
+// A pipe's working D4 and D5 start from 0, which every other kind keeps.
 Saved Save(const Network& net, int j) {
-  return {net.Item[j].Flow,  net.Equip[j].D4,   net.Equip[j].D5,      net.Item[j].CoefA,
-          net.Item[j].CoefB, net.Item[j].CoefC, net.Item[j].Conduct, net.Item[j].LinCoef};
+  return {net.Item[j].Flow,  0, 0, net.Item[j].CoefA, net.Item[j].CoefB, net.Item[j].CoefC,
+          net.Item[j].Conduct, net.Item[j].LinCoef};
 }
 
 void Store(Network& net, int j, const Saved& s) {
   net.Item[j].Flow = s.flow;
-  net.Equip[j].D4 = s.d4;
-  net.Equip[j].D5 = s.d5;
+  net.Item[j].WorkD4 = s.d4;
+  net.Item[j].WorkD5 = s.d5;
   net.Item[j].CoefA = s.a;
   net.Item[j].CoefB = s.b;
   net.Item[j].CoefC = s.c;
@@ -295,7 +296,7 @@ double LinearisationFlow(const Network& net, double flow, double conduct) {
 
 // The pipe law's flow for the friction term: below D5 (Re ~5000), friction
 // at Re ~5000.
-double PipeEvalFlow(const Network& net, int j, double flow) { return law::PipeEvalFlow(net.Equip[j].D5, flow); }
+double PipeEvalFlow(const Network& net, int j, double flow) { return law::PipeEvalFlow(net.Item[j].WorkD5, flow); }
 
 // Conduct from the pipe's log term, and LinCoef at the flow itself, also
 // below D5, so that at the solution LinCoef * dP is the law's flow
@@ -321,7 +322,7 @@ void UpdateFlowLaw(Network& net, int j) {
       const double flow = q;
       q = PipeEvalFlow(net, j, flow);
       const double lnTerm = law::PipeLogTerm(net.Item[j].CoefA, net.Item[j].CoefB, q);
-      zeroDivisor = PipeCoefficients(net, flow, lnTerm, net.Equip[j].D4, net.Item[j].CoefC, conduct, linCoef);
+      zeroDivisor = PipeCoefficients(net, flow, lnTerm, net.Item[j].WorkD4, net.Item[j].CoefC, conduct, linCoef);
       break;
     }
     case kValve: {
@@ -387,7 +388,7 @@ void UpdateFlowLawPass(Network& net, int count) {
     for (int j = from; j < to; ++j) {
       if (i < pipes && pipe[i] == j) {
         double conduct, linCoef;
-        const bool zeroDivisor = PipeCoefficients(net, flow[i], term[i], net.Equip[j].D4, net.Item[j].CoefC, conduct, linCoef);
+        const bool zeroDivisor = PipeCoefficients(net, flow[i], term[i], net.Item[j].WorkD4, net.Item[j].CoefC, conduct, linCoef);
         StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
         ++i;
       } else {

@@ -29,7 +29,7 @@ struct ArithmeticFailure : RunTimeError {
 
 
 // Once per run for record j (1..NumFlowItems): the initial flow and the
-// per-type coefficients; a pipe's D4 and D5 are overwritten.
+// per-type coefficients, a pipe's working D4 and D5 among them (ItemState).
 void InitFlowLaw(Network& net, int j);
 // InitFlowLaw for records 1..count in one pass. Nothing is written unless
 // every record succeeds; the failure raised is that of the first failing

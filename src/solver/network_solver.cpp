@@ -119,6 +119,14 @@ void SetLawFloor(Network& net) {
   net.Sol.LawFloorDrop = std::isfinite(drop) ? drop : 0;
 }
 
+void StoreWorkingValues(Network& net) {
+  for (int j = 1; j <= RecordCount(net.Comp.NumFlowItems, net.Equip); ++j) {
+    if (net.Equip[j].EType != kPipe) continue;
+    net.Equip[j].D4 = net.Item[j].WorkD4;
+    net.Equip[j].D5 = net.Item[j].WorkD5;
+  }
+}
+
 void InitFlowLaws(Network& net) {
   // A failure part-way leaves every record as the run found it, not only the
   // one that failed.

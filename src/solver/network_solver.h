@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/network.h"
@@ -51,6 +52,12 @@ void SetLawFloor(Network& net);
 // InitFlowLaw for records 1..NumFlowItems, then SetLawFloor. On an ArithmeticFailure every
 // record keeps the values it had before the call.
 void InitFlowLaws(Network& net);
+
+// Copies each pipe's working D4 and D5 (ItemState) into its record, for
+// records 1..NumFlowItems: the screens' records carry the values of their
+// last run, in their listings and saved files; the command line's keep what
+// was entered.
+void StoreWorkingValues(Network& net);
 
 // The steps of one iteration, in order. Iterate runs them all.
 void UpdateFlowLaws(Network& net);
@@ -180,6 +187,14 @@ RunStart StartRun(Network& net, SolverRun& run, const std::function<void()>& onI
 // DATA FOR NODE J5", "NO DATA FOR NODE J5", "DIVISION BY ZERO AT PIPE P1:
 // LENGTH IS 0"); empty when the run started.
 std::string StartText(const Network& net, const RunStart& start);
+
+// The name of compiled node MaxErrNode, or "" when it is out of range.
+inline std::string MaxErrNodeName(const Network& net) { return CompNodeName(net, net.Sol.MaxErrNode); }
+// A run's largest node error in words, as the screens' end-of-run display
+// and the command line's stopped run give it: kMaxErrWords, its figure,
+// then kMaxErrNodeWords and the node's name.
+inline constexpr std::string_view kMaxErrWords = "Maximum Flowrate Error =";
+inline constexpr std::string_view kMaxErrNodeWords = "GPM at Node ";
 
 // Why another iteration follows when no halt key was pressed, in the order
 // tested: the node error is above the flow tolerance; the largest flow

@@ -86,11 +86,10 @@ bool gHaveTermios = false;
 // Leave the alternate screen, reset colours, show the cursor, normal keypad.
 constexpr char kResetBytes[] = "\033[0m\033[?25h\033[?1l\033>\033[?1049l\r\n";
 
-// The signals that end the program cleanly. SIGQUIT (Ctrl-\) is one of them:
-// left to its default it would dump core and leave the terminal showing the
-// program's screen.
-constexpr int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kNumExit = static_cast<int>(std::size(kExitSignals));
+// The signals that end the program cleanly are the ending signals of
+// core/interrupt.h, each of which left to its default would leave the
+// terminal showing the program's screen (SIGQUIT, Ctrl-\, would also dump
+// core).
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kNumFatal = static_cast<int>(std::size(kFatalSignals));
 
@@ -135,7 +134,7 @@ struct NcursesTerminal::Impl {
   bool ownsSignals = false;
   bool unicode = false;
   ColorMode colorMode = ColorMode::kMono;
-  struct sigaction oldExit[kNumExit]{}, oldFatal[kNumFatal]{};
+  struct sigaction oldExit[NSIG]{}, oldFatal[kNumFatal]{};
 
   Screen latest;            // last screen given to Present
   bool haveLatest = false;
@@ -397,14 +396,14 @@ struct NcursesTerminal::Impl {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: a blocked read returns at once
     sa.sa_handler = OnExitSignal;
-    for (int i = 0; i < kNumExit; ++i) sigaction(kExitSignals[i], &sa, &oldExit[i]);
+    for (std::size_t i = 0; i < EndingSignals().size(); ++i) sigaction(EndingSignals()[i], &sa, &oldExit[i]);
     sa.sa_handler = OnFatalSignal;
     for (int i = 0; i < kNumFatal; ++i) sigaction(kFatalSignals[i], &sa, &oldFatal[i]);
   }
 
   void RestoreSignals() {
     if (!ownsSignals) return;
-    for (int i = 0; i < kNumExit; ++i) sigaction(kExitSignals[i], &oldExit[i], nullptr);
+    for (std::size_t i = 0; i < EndingSignals().size(); ++i) sigaction(EndingSignals()[i], &oldExit[i], nullptr);
     for (int i = 0; i < kNumFatal; ++i) sigaction(kFatalSignals[i], &oldFatal[i], nullptr);
     gTtyFd = -1;
     gHaveTermios = false;

@@ -17,9 +17,10 @@ int DecodeCursesKey(bool isKeyCode, long value);
 class NcursesTerminal : public Terminal {
  public:
   // The controlling terminal on stdin and stdout. Sets the locale from the
-  // environment, and catches SIGTERM, SIGHUP, SIGINT and SIGQUIT (recorded
-  // in core/interrupt.h: the next key read, or any wait that gives way to
-  // the record, throws TerminalEnded{signal}) and the fatal signals (the
+  // environment, and catches the ending signals (SIGTERM, SIGHUP, SIGINT,
+  // SIGQUIT and the others of core/interrupt.h, recorded there: the next key
+  // read, or any wait that gives way to the record, throws
+  // TerminalEnded{signal}) and the fatal signals (the
   // terminal is reset before the signal takes its course). Input that has ended (a
   // terminal closed without the signal) ends a key read like SIGHUP. Terminal
   // flow control (Ctrl-S, Ctrl-Q) is off until the terminal is restored. Throws

@@ -199,6 +199,8 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"check", "BAD"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count: the file ends before it\n"},
       {{"solve", "BAD", "-f", "json"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count: the file ends before it\n"},
       {{"solve", "GOOD", "-o", "nodir/out.txt"}, 2, "", "kalvo: nodir/out.txt: cannot write output file (error 53, file not found)\n"},
+      {{"solve", "GOOD", "-o", "."}, 2, "", "kalvo: .: cannot write output file (error 53, file not found): a folder, not a file\n"},
+      {{"solve", "GOOD", "-o", "/"}, 2, "", "kalvo: /: cannot write output file (error 53, file not found): a folder, not a file\n"},
       // Networks that do not compile or cannot be solved: status 1.
       {{"solve", "NOCOMP"}, 1, "", "kalvo: NOCOMP.NET: NO IN/OUTLETS\n"},
       {{"solve", "NOLIQ"}, 1, "", "kalvo: NOLIQ.NET: LIQUID DATA NOT ENTERED\n"},
@@ -311,6 +313,7 @@ TEST_F(CliTest, UnixToolCommandLines) {
       {{"-V"}, nullptr, 0, "kalvo 1.0.0\n", ""},
       {{"slove", "GOOD"}, nullptr, 2, "", "kalvo: 'slove' is not a command; did you mean 'solve'?\n"},
       {{"slove"}, nullptr, 2, "", "kalvo: 'slove' is not a command; did you mean 'solve'?\n"},
+      {{"help", "Chek"}, nullptr, 2, "", "kalvo: 'Chek' is not a command; did you mean 'check'?\n"},
       {{"help", "chek"}, nullptr, 2, "", "kalvo: 'chek' is not a command; did you mean 'check'?\n"},
       {{"frob"}, nullptr, 2, "", "kalvo: 'frob' is not a command or a data file; see 'kalvo --help'\n"},
       {{"MISSING.NET"}, nullptr, 2, "", "kalvo: 'MISSING.NET' is not a command or a data file; see 'kalvo --help'\n"},
@@ -885,7 +888,7 @@ TEST_F(CliTest, MessagesSayWhatIsWrongInProportion) {
       {{"HELP", "Solve"}, nullptr, 0, "Solve networks and print their results\n...", ""},
       {{"help", "help"}, nullptr, 0, "print the help of kalvo, or of a command (kalvo help solve)\nUsage: kalvo help...", ""},
       {{"help", "--help"}, nullptr, 0, "KALVO: Liquid Piping Network Analysis\n...", ""},
-      {{"SLOVE", "GOOD"}, nullptr, 2, "", "kalvo: 'SLOVE' is not a command or a data file; see 'kalvo --help'\n"},
+      {{"SLOVE", "GOOD"}, nullptr, 2, "", "kalvo: 'SLOVE' is not a command; did you mean 'solve'?\n"},
       // An output named for another format, in any case, is refused before
       // anything is read or written.
       {{"export", "-", "--to", "json", "-o", "GOOD.NET"}, &good, 2, "",

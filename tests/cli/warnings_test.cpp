@@ -17,7 +17,8 @@ TEST(WarningLines, EachKindShowsItsFirstOnesThenHowManyMore) {
   for (int j = 1; j <= 26; ++j) {
     net->Equip[j].EName = j <= 25 ? "P" + std::to_string(j) : "PUMP1";
     net->Equip[j].EType = j <= 25 ? kPipe : kPump;
-    net->Equip[j].D5 = 2;
+    // A pipe's D5 as its run sets it, a pump's as entered.
+    (j <= 25 ? net->Item[j].WorkD5 : net->Equip[j].D5) = 2;
     net->Item[j].Flow = j <= 25 ? 1 : -3;
     warnings.push_back({j <= 25 ? WarningKind::kPipeLowFlow : WarningKind::kPumpReverse, j});
   }

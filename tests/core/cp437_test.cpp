@@ -99,6 +99,14 @@ TEST(Cp437, DataKeepsTheControlCodes) {
   EXPECT_EQ(Cp437ToUtf8("Caf\x82", ControlCodes::kKept), "Caf\u00e9");
 }
 
+// Code points of each UTF-8 length, at the ends of their ranges.
+TEST(Cp437, CodePointsAsUtf8OfEachLength) {
+  EXPECT_EQ(UnicodeToUtf8(U"\u0001\u007f"), "\x01\x7f");
+  EXPECT_EQ(UnicodeToUtf8(U"\u0080\u07ff"), "\xc2\x80\xdf\xbf");
+  EXPECT_EQ(UnicodeToUtf8(U"\u0800\uffff"), "\xe0\xa0\x80\xef\xbf\xbf");
+  EXPECT_EQ(UnicodeToUtf8(U"\U00010000\U0010ffff"), "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf");
+}
+
 // Text for a terminal: every byte a terminal could take for a control
 // made harmless, by the kind of terminal; what is already safe unchanged.
 TEST(Cp437, TerminalTextLetsNoControlThrough) {

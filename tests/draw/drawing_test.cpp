@@ -78,6 +78,26 @@ TEST(Drawing, UnsolvedNamesEveryNodeAndItemWithALegendAndNoResults) {
   EXPECT_EQ(svg.find("--"), std::string::npos);
 }
 
+// A closed item is drawn dashed in grey, and the legend shows that line
+// only where the drawing has one.
+TEST(Drawing, AClosedItemIsDashedGreyWithItsLegendEntry) {
+  const std::string entry = ">closed item: no flow, out of the node equations<";
+  const std::string dashed = "stroke=\"#9a9a9a\" stroke-width=\"2.00\" stroke-linejoin=\"round\" stroke-dasharray=\"6 4\"";
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed);
+    auto net = Small();
+    for (int j = 1; j <= net->NumEquip; ++j) {
+      if (closed && net->Equip[j].EType == kValve) net->Equip[j].Status = ItemStatus::kClosed;
+    }
+    const std::string svg = DrawNetwork(*net, {});
+    EXPECT_EQ(svg.find(entry) != std::string::npos, closed);
+    EXPECT_EQ(svg.find("stroke=\"#9a9a9a\"") != std::string::npos, closed);
+    const std::size_t valve = svg.find("data-type=\"valve\"");
+    ASSERT_NE(valve, std::string::npos);
+    EXPECT_EQ(svg.substr(valve, svg.find("</g>", valve) - valve).find(dashed) != std::string::npos, closed);
+  }
+}
+
 TEST(Drawing, SolvedIsTheUnsolvedMapWithValuesAndSaysWhenItDidNotConverge) {
   auto net = Small();
   const std::string unsolved = DrawNetwork(*net, {.title = "SMALL.NET"});

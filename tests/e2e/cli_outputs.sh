@@ -79,10 +79,14 @@ while IFS='|' read -r case cmd want_st want_msg; do
     other-owner)
       [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null || { echo "SKIP: $case needs root"; continue; }
       chown root:nogroup out.txt; chmod 664 out.txt; chmod 777 .; run=(as_nobody) ;;
+    closed-folder)
+      [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null || { echo "SKIP: $case needs root"; continue; }
+      chown nobody:nogroup out.txt; run=(as_nobody) ;;
     full-disk)
       mkdir -p "$full"; mount -t tmpfs -o size=32k tmpfs "$full" 2>/dev/null || { echo "SKIP: $case needs mount"; continue; }
       echo old >"$full/out.txt"; out=$full/out.txt ;;
     all-fail) printf 'garbage' >BAD.NET ;;
+    no-results) printf '3,2,2,1,0,0,1,62.37,1.12,"Water"\n"IN","","A",50,0,0,0,0,4\n"P1","A","B",4,250,.0000375,0,0,1\n"OUT","","B",0,0,0,0,0,4\n"A",0,0\n"B",0,0\n' >BOTH.NET ;;
   esac
   # shellcheck disable=SC2086
   "${run[@]}" "$K" ${cmd//OUT/$out} >/dev/null 2>err; st=$?
@@ -96,9 +100,12 @@ while IFS='|' read -r case cmd want_st want_msg; do
 done <<'TABLE'
 hard-link|solve LOOP.NET -o OUT|2|OUT: cannot write output file (error 70, permission denied): a file with other hard links
 other-owner|solve LOOP.NET -o OUT|2|OUT: cannot write output file (error 70, permission denied): a file of another owner or group
+closed-folder|solve LOOP.NET -o OUT|2|OUT: cannot write output file (error 70, permission denied): a file in a folder you may not write
 full-disk|solve LARGE.NET -f json -o OUT|2|cannot write output file (error 61, disk full)
 all-fail|solve NOPE.NET BAD.NET -o OUT|2|BAD.NET: line 1
 all-fail|solve NOPE.NET BAD.NET -f json -o OUT|2|NOPE.NET: cannot read data file (error 53
+no-results|solve BOTH.NET -o OUT|1|BOTH.NET: INVALID NETWORK: PIPE P1 HAS IN
+no-results|solve BOTH.NET -f csv -o OUT|1|BOTH.NET: INVALID NETWORK: PIPE P1 HAS IN
 TABLE
 
 # A replaced output keeps its ACL and its other extended attributes, as

@@ -33,6 +33,8 @@ ends "SOLVE LOOP | head -1" 0 "[ PIPING RESULTS ]"
 ends "draw LOOP -f pdf" 2 "kalvo: refusing to write PDF to a terminal; use -o FILE"
 ends "draw LOOP -f pdf | head -c 5; echo" 0 "%PDF-"
 ends "draw LOOP -f pdf -o -" 2 "kalvo: refusing to write PDF to a terminal; use -o FILE"
+ends "draw LOOP -f pdf -o /dev/tty" 2 "kalvo: refusing to write PDF to a terminal; use -o FILE"
+ends "draw LOOP -f pdf -o \$(tty)" 2 "kalvo: refusing to write PDF to a terminal; use -o FILE"
 
 # A data file alone still opens the program.
 type_text "clear; '$KALVO_BIN' loop"; send Enter

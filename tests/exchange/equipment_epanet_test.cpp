@@ -220,7 +220,7 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
     bool lowFlow = false;
     for (int j = 1; j <= net->Comp.NumFlowItems; ++j) {
       const double q = std::fabs(net->Item[j].Flow);
-      lowFlow = lowFlow || (net->Equip[j].EType == kPipe && q > kRunTolerance && q < net->Equip[j].D5);
+      lowFlow = lowFlow || (net->Equip[j].EType == kPipe && q > kRunTolerance && q < net->Item[j].WorkD5);
     }
     if (lowFlow) {
       ++lowFlows;

@@ -161,7 +161,7 @@ TEST(InpLaws, PipeValveAndPumpMatchKalvosLawsOnTheNumbersWritten) {
       const auto valve = Fields(inp, "[VALVES]", "V");
       // EPANET refuses a roughness of 0: a smooth pipe gets a positive one.
       EXPECT_GT(std::stod(pipe[5]), 0);
-      for (double q : {net->Equip[j].D5 * 1.2, 40.0, 400.0, 4000.0}) {
+      for (double q : {net->Item[j].WorkD5 * 1.2, 40.0, 400.0, 4000.0}) {
         net->Item[j].Flow = q;
         UpdateFlowLaw(*net, j);
         const double kalvoFt = q * q / net->Item[j].Conduct * ftPerPsi;

@@ -162,6 +162,49 @@ TEST_F(OutputTest, LinkPlantedByAnotherUserInASharedFolderIsRefused) {
   EXPECT_EQ(Read(P("victim")), "not sticky");
 }
 
+// A FIFO planted by another user in a sticky folder everyone may write,
+// which no one reads, is refused at once, by -o and by the printer, named
+// directly or through a link of this user's; this user's own FIFO there,
+// and the same FIFO in a folder that is not sticky, are written as pipes.
+TEST_F(OutputTest, PipePlantedByAnotherUserInASharedFolderIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a pipe as another user";
+  const fs::path shared = dir_ / "shared";
+  fs::create_directories(shared);
+  chmod(shared.c_str(), 01777);
+  ASSERT_EQ(mkfifo((shared / "planted").c_str(), 0666), 0);
+  ASSERT_EQ(chown((shared / "planted").c_str(), kNobody, kNoGroup), 0);
+  ASSERT_EQ(symlink((shared / "planted").c_str(), P("to-planted").c_str()), 0);
+  for (const std::string& path : {(shared / "planted").string(), P("to-planted")}) {
+    SCOPED_TRACE(path);
+    const Outcome o = WriteOutcome(path, "results");
+    EXPECT_EQ(o.number, kErrPermissionDenied);
+    EXPECT_EQ(o.why, "a pipe in a shared folder that belongs to another user");
+    try {
+      FilePrinter printer(path);
+      printer.Write("report");
+      printer.Finish();
+      ADD_FAILURE() << "the printer opened the planted pipe";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number, kErrDeviceIO);
+      EXPECT_STREQ(e.what(), "a pipe in a shared folder that belongs to another user");
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(shared / "planted"));
+
+  // A pipe that is written: a reader takes what comes.
+  auto written = [&](const fs::path& pipe) {
+    std::string got;
+    std::thread reader([&] { got = Read(pipe.string()); });
+    const Outcome o = WriteOutcome(pipe.string(), "to the pipe");
+    reader.join();
+    return o.number == 0 && got == "to the pipe";
+  };
+  ASSERT_EQ(mkfifo((shared / "mine").c_str(), 0600), 0);
+  EXPECT_TRUE(written(shared / "mine"));
+  chmod(shared.c_str(), 0777);
+  EXPECT_TRUE(written(shared / "planted"));
+}
+
 // Owner, group and mode around a replace; set-user-ID and set-group-ID are
 // not carried onto the new contents.
 TEST_F(OutputTest, ReplaceKeepsOwnerGroupAndModeButNotSetIdBits) {

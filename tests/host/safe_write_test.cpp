@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/interrupt.h"
 #include "support/files.h"
 
 namespace kalvo {
@@ -95,6 +99,35 @@ TEST_F(SafeWriteTest, ProducedContentsAreWholeOrNotAtAll) {
   SafeWriteFile("T.NET", pieces(1, false));
   EXPECT_EQ(ReadFile("T.NET"), piece);
   EXPECT_EQ(DirNames(), (std::set<std::string>{"T.NET"}));
+}
+
+// Every signal that ends a program by default, the real-time ones too,
+// arriving in the middle of a write: the program ends by it, the temporary
+// file is gone and the old file is whole.
+TEST_F(SafeWriteTest, EveryEndingSignalDuringAWriteRemovesTheTemporaryFile) {
+  for (const int sig : {SIGTERM, SIGQUIT, SIGPIPE, SIGUSR2, SIGPOLL, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5,
+                        SIGRTMAX}) {
+    SCOPED_TRACE(sig);
+    WriteFile("T.NET", "old");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      RemoveTempFileOnSignals();
+      SafeWriteFile("T.NET", [sig](const ByteSink& sink) {
+        sink(std::string(kWriteChunk + 5, 'p'));
+        raise(sig);
+        sink("never");
+      });
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(ReadFile("T.NET"), "old");
+    EXPECT_EQ(DirNames(), (std::set<std::string>{"T.NET"}));
+  }
+  // Each of them is among those a step that must not be cut in two holds.
+  EXPECT_EQ(EndingSignals().size(), 14u + static_cast<std::size_t>(SIGRTMAX - SIGRTMIN + 1));
 }
 
 TEST_F(SafeWriteTest, WritesNewFilesWithTheUsualPermissions) {

@@ -74,6 +74,24 @@ def test_loop_built_in_code_is_the_file_and_solves_to_its_numbers_exactly(tmp_pa
     assert net.solve().json() == out
 
 
+def test_a_solve_leaves_the_records_as_given(tmp_path):
+    # A pipe's working D4 and D5 stay with the run: the data file written
+    # after a solve holds what was read.
+    # (The records come out in compiled order, so they are compared by name.)
+    def by_name(records):
+        return sorted(records, key=lambda r: r["name"])
+
+    net = kalvo.read(EXAMPLES / "LOOP.NET")
+    before = by_name(json.loads(net.json())["equipment"])
+    net.solve()
+    assert by_name(json.loads(net.json())["equipment"]) == before
+    assert "D4" not in net.items["P1"].as_dict() and "D5" not in net.items["P1"].as_dict()
+    net.write(tmp_path / "solved.NET")
+    solved = (tmp_path / "solved.NET").read_text().splitlines()
+    given = (EXAMPLES / "LOOP.NET").read_text().splitlines()
+    assert sorted(solved[1:11]) == sorted(given[1:11])  # the ten equipment lines
+
+
 def rename_j3(net):
     net.nodes["J3"].name = "J3B"
     net.items["P3"].down_node = "J3B"

@@ -89,6 +89,7 @@ TEST(JsonString, EscapesWhatJsonMustAndReplacesWhatIsNotUtf8) {
       {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
       {std::string_view("\0\x01\x1b\x1f", 4), R"("\u0000\u0001\u001b\u001f")"},
       {"\x7f", "\"\x7f\""},                                   // DEL stands as it is
+      {"\xc2\x85\xc2\x9f", "\"\xc2\x85\xc2\x9f\""},              // C1 controls as UTF-8 are data
       {"Caf\xc3\xa9 \xe2\x95\x94 \xf0\x9f\x98\x80", "\"Caf\xc3\xa9 \xe2\x95\x94 \xf0\x9f\x98\x80\""},
       {"a\xff" "b", "\"a\xef\xbf\xbd" "b\""},                  // not a UTF-8 byte
       {"a\xc3", "\"a\xef\xbf\xbd\""},                         // cut short at the end

@@ -165,6 +165,44 @@ TEST(SolveScreen, ConvergedRunShowsTheEndDisplayAndMenu) {
   EXPECT_NEAR(NodeGaugePressure(net, CompNode(net, "A")), 60, 1e-9);
 }
 
+// The screens' run writes each pipe's working D4 and D5 (d^5 / (0.000286 L
+// rho), 98.8 d mu / rho) into its record, as their listings and saved files
+// show them; the same run without the screens leaves the records as given.
+TEST(SolveScreen, RunWritesThePipesWorkingD4AndD5IntoTheirRecords) {
+  auto given = Simple();
+  for (const char* name : {"P1", "P2"}) {
+    given->Equip[Equip(*given, name)].D4 = -7;
+    given->Equip[Equip(*given, name)].D5 = 0.25;
+  }
+  Network commandLine = *given;
+  SolveRig rig(std::make_unique<Network>(*given));
+  rig.Type("0.1");
+  rig.Key(kEnter);
+  EXPECT_EQ(rig.Run(), std::nullopt);  // at the solution menu
+  ASSERT_EQ(SolveToTolerance(commandLine, 0.1, 100), RunOutcome::kConverged);
+  EXPECT_EQ(commandLine.Equip, given->Equip);
+  const Network& net = rig.net();
+  const double rho = net.Liquid.Density, mu = net.Liquid.Viscosity;
+  for (const char* name : {"P1", "P2"}) {
+    SCOPED_TRACE(name);
+    const EquipRecord& e = net.Equip[Equip(net, name)];
+    const ItemState& screens = net.Item[Equip(net, name)];
+    const ItemState& cli = commandLine.Item[Equip(commandLine, name)];
+    EXPECT_NEAR(e.D4, std::pow(e.D1, 5) / (0.000286 * e.D2 * rho), 1e-12 * e.D4);
+    EXPECT_NEAR(e.D5, 98.8 * e.D1 * mu / rho, 1e-12 * e.D5);
+    EXPECT_EQ(e.D4, screens.WorkD4);
+    EXPECT_EQ(e.D5, screens.WorkD5);
+    EXPECT_EQ(cli.WorkD4, screens.WorkD4);
+    EXPECT_EQ(cli.WorkD5, screens.WorkD5);
+  }
+  // No run writes another kind's record.
+  for (int j = 1; j <= net.NumEquip; ++j) {
+    if (net.Equip[j].EType != kPipe) {
+      EXPECT_EQ(net.Equip[j], commandLine.Equip[j]);
+    }
+  }
+}
+
 TEST(SolveScreen, SolutionMenuWays) {
   struct Case {
     const char* label;

@@ -31,12 +31,16 @@ std::unique_ptr<Network> OneItem(Int16 type, double d1, double d2 = 0, double d3
   return net;
 }
 
+// The working D4 and D5 go to the item state; the record keeps what it was
+// given (the screens copy them, StoreWorkingValues).
 TEST(PipeLaw, WorkedExampleInitialValues) {
-  auto net = OneItem(kPipe, 4, 100, 0.0000375);
+  auto net = OneItem(kPipe, 4, 100, 0.0000375, 11, -3);
   InitFlowLaw(*net, 1);
   EXPECT_NEAR(net->Item[1].Flow, 390.4, 1e-9);
-  EXPECT_NEAR(net->Equip[1].D5, 7.097, 0.0005);
-  EXPECT_NEAR(net->Equip[1].D4, 574.06, 0.005);
+  EXPECT_NEAR(net->Item[1].WorkD5, 7.097, 0.0005);
+  EXPECT_NEAR(net->Item[1].WorkD4, 574.06, 0.005);
+  EXPECT_EQ(net->Equip[1].D4, 11);
+  EXPECT_EQ(net->Equip[1].D5, -3);
   // The relative roughness is 12 x D3 (D3 is ft of roughness per inch).
   EXPECT_DOUBLE_EQ(net->Item[1].CoefA, 12 * 0.0000375 / 3.7);
   EXPECT_DOUBLE_EQ(net->Item[1].CoefB, 5.74 / std::pow(62.37 * 50.6 / (1.12 * 4), 0.9000001));
@@ -78,7 +82,7 @@ TEST(PipeLaw, FlowBelowD5IsEvaluatedAtD5AndLinearisedAtTheFlow) {
   auto net = OneItem(kPipe, 4, 100, 0.0000375);
   InitFlowLaw(*net, 1);
   net->Sol.LawFloorDrop = 1e-12;
-  const double d5 = net->Equip[1].D5;
+  const double d5 = net->Item[1].WorkD5;
   net->Item[1].Flow = d5;
   UpdateFlowLaw(*net, 1);
   const double conductAtD5 = net->Item[1].Conduct;
@@ -296,7 +300,7 @@ TEST(FlowLawFailures, ReportedAndRecordUnchanged) {
     EXPECT_EQ(net->Item[1], before.Item[1]);
     EXPECT_EQ(net->Equip[1].D4, before.Equip[1].D4);
     EXPECT_EQ(net->Equip[1].D5, before.Equip[1].D5);
-    for (double v : {net->Item[1].Flow, net->Equip[1].D4, net->Equip[1].D5, net->Item[1].CoefA,
+    for (double v : {net->Item[1].Flow, net->Item[1].WorkD4, net->Item[1].WorkD5, net->Item[1].CoefA,
                      net->Item[1].CoefB, net->Item[1].CoefC, net->Item[1].Conduct,
                      net->Item[1].LinCoef}) {
       EXPECT_TRUE(std::isfinite(v));
@@ -381,10 +385,10 @@ TEST(FlowLawFailures, PassesAgreeWithRecordByRecord) {
       {"initial, last record", true, [](Network& n) { n.Equip[7].D2 = 0; }, 7},
       {"update, no failure", false, nullptr, 0},
       {"update, pipe flow 0 is no failure", false, [](Network& n) { n.Item[4].Flow = 0; }, 0},
-      {"update, pipe", false, [](Network& n) { n.Equip[6].D4 = INFINITY; }, 6},
+      {"update, pipe", false, [](Network& n) { n.Item[6].WorkD4 = INFINITY; }, 6},
       // A valve without flow is linearised on its chord: no failure.
-      {"update, valve without flow before a pipe", false, [](Network& n) { n.Equip[6].D4 = INFINITY; n.Equip[2].D1 = 0; n.Item[2].Flow = 0; }, 6},
-      {"update, pipe before a valve", false, [](Network& n) { n.Equip[1].D4 = INFINITY; n.Equip[2].D1 = 0; n.Item[2].Flow = 0; }, 1},
+      {"update, valve without flow before a pipe", false, [](Network& n) { n.Item[6].WorkD4 = INFINITY; n.Equip[2].D1 = 0; n.Item[2].Flow = 0; }, 6},
+      {"update, pipe before a valve", false, [](Network& n) { n.Item[1].WorkD4 = INFINITY; n.Equip[2].D1 = 0; n.Item[2].Flow = 0; }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

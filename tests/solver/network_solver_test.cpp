@@ -134,8 +134,8 @@ void ExpectPhysics(const Network& net, double tolerance) {
 void ExpectFiniteSolution(const Network& net) {
   for (int j = 1; j <= net.NumEquip; ++j) {
     EXPECT_TRUE(std::isfinite(net.Item[j].Flow)) << j;
-    EXPECT_TRUE(std::isfinite(net.Equip[j].D4)) << j;
-    EXPECT_TRUE(std::isfinite(net.Equip[j].D5)) << j;
+    EXPECT_TRUE(std::isfinite(net.Item[j].WorkD4)) << j;
+    EXPECT_TRUE(std::isfinite(net.Item[j].WorkD5)) << j;
   }
   for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
     EXPECT_TRUE(std::isfinite(net.Sol.NodePress[n])) << n;
@@ -319,7 +319,7 @@ TEST(NetworkSolver, LowFlowPipesConverge) {
     ASSERT_EQ(Solve(*net, tolerance), RunOutcome::kConverged);
     EXPECT_LT(net->Sol.IterCount, 60);
     EXPECT_LE(net->Sol.MaxErr, tolerance);
-    EXPECT_LT(FlowOf(*net, "BRANCH"), net->Equip[Equip(*net, "BRANCH")].D5);
+    EXPECT_LT(FlowOf(*net, "BRANCH"), net->Item[Equip(*net, "BRANCH")].WorkD5);
     EXPECT_NEAR(FlowOf(*net, "BRANCH"), 1, tolerance);
     EXPECT_NEAR(FlowOf(*net, "DEAD"), 0, tolerance);
     ExpectBalanced(*net, tolerance);
@@ -653,18 +653,19 @@ TEST(NetworkSolver, ArithmeticFailuresLeaveTheNetworkAsItWas) {
     // Values from an earlier solution, as a user would have them.
     for (int j = 1; j <= net.NumEquip; ++j) {
       net.Item[j].Flow = 11 * j;
-      net.Equip[j].D4 = net.Equip[j].EType == kPipe ? 3 : net.Equip[j].D4;
-      net.Equip[j].D5 = net.Equip[j].EType == kPipe ? 4 : net.Equip[j].D5;
+      net.Item[j].WorkD4 = net.Equip[j].EType == kPipe ? 3 : 0;
+      net.Item[j].WorkD5 = net.Equip[j].EType == kPipe ? 4 : 0;
     }
     for (int n = 1; n <= net.Comp.NumCompNodes; ++n) net.Sol.NodePress[n] = n;
     ASSERT_EQ(MatchNodes(net), 0);
     SetFixedPressures(net);
     Table<double> flow = testing::Column(net.Item, &ItemState::Flow), press = net.Sol.NodePress, err = net.Sol.FlowErr;
-    Table<double> d4 = testing::Column(net.Equip, &EquipRecord::D4), d5 = testing::Column(net.Equip, &EquipRecord::D5);
+    Table<double> d4 = testing::Column(net.Item, &ItemState::WorkD4), d5 = testing::Column(net.Item, &ItemState::WorkD5);
+    const Table<EquipRecord> records = net.Equip;
     try {
       InitFlowLaws(net);
-      d4 = testing::Column(net.Equip, &EquipRecord::D4);
-      d5 = testing::Column(net.Equip, &EquipRecord::D5);
+      d4 = testing::Column(net.Item, &ItemState::WorkD4);
+      d5 = testing::Column(net.Item, &ItemState::WorkD5);
       flow = testing::Column(net.Item, &ItemState::Flow);
       press = net.Sol.NodePress;
       err = net.Sol.FlowErr;
@@ -678,10 +679,12 @@ TEST(NetworkSolver, ArithmeticFailuresLeaveTheNetworkAsItWas) {
     EXPECT_EQ(testing::Column(net.Item, &ItemState::Flow), flow);
     EXPECT_EQ(net.Sol.NodePress, press);
     EXPECT_EQ(net.Sol.FlowErr, err);
-    // A failure of the initial flow laws leaves every pipe's D4 and D5, also
-    // those of the pipes before the failing one.
-    EXPECT_EQ(testing::Column(net.Equip, &EquipRecord::D4), d4);
-    EXPECT_EQ(testing::Column(net.Equip, &EquipRecord::D5), d5);
+    // A failure of the initial flow laws leaves every pipe's working D4 and
+    // D5, also those of the pipes before the failing one; no run writes the
+    // records.
+    EXPECT_EQ(testing::Column(net.Item, &ItemState::WorkD4), d4);
+    EXPECT_EQ(testing::Column(net.Item, &ItemState::WorkD5), d5);
+    EXPECT_EQ(net.Equip, records);
     ExpectFiniteSolution(net);
   }
 }

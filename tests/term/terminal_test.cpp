@@ -403,7 +403,7 @@ bool WaitForText(const Pty& pty, const std::string& text, std::string& seen) {
 }
 
 TEST_F(AdapterTest, TerminationSignalsUnwindAndRestoreTheTerminal) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGPWR, SIGRTMIN}) {
     Pty pty(25, 80);
     const pid_t pid = StartChild(pty);
     std::string seen;
