@@ -415,6 +415,9 @@ std::optional<DataFileMisfit> WhatDataFileCannotHold(const Network& net) {
     if (net.Equip[j].Fixed == FixedBy::kLevel) return DataFileMisfit{j, "is a tank given by its level"};
     if (net.Equip[j].Fixed == FixedBy::kHead) return DataFileMisfit{j, "is a reservoir given by its head"};
   }
+  for (int n = 1; n <= NodeCount(net); ++n) {
+    if (net.Node[n].EmitterK != 0) return DataFileMisfit{n, "has an emitter", true};
+  }
   return std::nullopt;
 }
 

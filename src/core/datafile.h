@@ -94,6 +94,7 @@ std::optional<UnwritableValue> FindUnwritableValue(const Network& net);
 struct DataFileMisfit {
   int record;
   std::string what;
+  bool node = false;  // record is a node record
 };
 std::optional<DataFileMisfit> WhatDataFileCannotHold(const Network& net);
 // The first record of a kind a data file does not hold (nor the printed

@@ -92,6 +92,11 @@ inline double ReservoirPressurePsig(double headFt, double nodeElevFt, double rho
   return (headFt - nodeElevFt) * PsiPerFt(rho);
 }
 
+// --- Emitter: Q = K p^n gpm at a gauge pressure p psig, none at or below 0;
+// linearised as its secant through 0 psig, Q = (K p^(n-1)) p.
+inline double EmitterFlow(double k, double n, double psig) { return psig > 0 ? k * std::pow(psig, n) : 0; }
+inline double EmitterSecant(double k, double n, double psig) { return psig > 0 ? k * std::pow(psig, n - 1) : 0; }
+
 // --- Valve: dP = (rho / 62.4) (Q / Cv)^2, Conduct fixed for a run.
 
 // The density the specific gravity of a Cv is taken against, lb/ft^3.

@@ -48,6 +48,10 @@ struct NodeRecord {
   std::string NodeName;
   double NodeElev = 0;
   double NetFlow = 0;
+  // A nozzle or sprinkler (JSON networks only): beside NetFlow it lets out
+  // EmitterK p^EmitterExp gpm at its gauge pressure p (psig), none at or
+  // below 0 psig.
+  double EmitterK = 0, EmitterExp = 0.5;
   bool operator==(const NodeRecord&) const = default;
 };
 

@@ -14,8 +14,10 @@ std::string NetworkDataText(const Network& net, const std::string& to, const std
   RefuseNonFinite(path, net, false);
   if (to == "json") return NetworkJson(net);
   if (const auto misfit = WhatDataFileCannotHold(net)) {
-    throw CommandFailure{kExitNotSolved, name + ": " + NameUtf8(net.Equip[misfit->record].EName) + " " +
-                                             misfit->what + ", which a .NET data file cannot hold; write JSON"};
+    const std::string who = misfit->node ? "node " + NameUtf8(net.Node[misfit->record].NodeName)
+                                         : NameUtf8(net.Equip[misfit->record].EName);
+    throw CommandFailure{kExitNotSolved, name + ": " + who + " " + misfit->what +
+                                             ", which a .NET data file cannot hold; write JSON"};
   }
   if (const auto bad = FindUnwritableValue(net)) {
     throw CommandFailure{kExitNotSolved, name + ": cannot write a data file: " + bad->field + " of record " +

@@ -485,6 +485,15 @@ void WriteNodes(const InpText& t, const Table<int>& record) {
     const int m = record[n];
     Line(t.o, {t.ex.nodeId[n], Num(net.Node[m].NodeElev), Num(net.Node[m].NetFlow)});
   }
+  // Nozzles: EPANET's emitters, their exponent one for all ([OPTIONS]).
+  bool emitters = false;
+  for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
+    const NodeRecord& node = net.Node[record[n]];
+    if (node.EmitterK == 0) continue;
+    if (!emitters) t.o += "\n[EMITTERS]\n;Junction Coefficient(gpm/psi^n)\n";
+    emitters = true;
+    Line(t.o, {t.ex.nodeId[n], Num(Checked(node.EmitterK, "emitter coefficient", Escaped(node.NodeName)))});
+  }
   const double ftPerPsi = law::FtPerPsi(net.Liquid.Density);
   t.o += "\n[RESERVOIRS]\n;ID Head(ft)\n";
   for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
@@ -553,6 +562,18 @@ void WriteOptions(const InpText& t) {
   o += "VISCOSITY " + Num(Checked(viscosity, "the liquid's viscosity", "")) + "\n";
   o += "TRIALS 500\nACCURACY 0.00001\nHEADERROR 0.00001\nFLOWCHANGE 0.00001\nUNBALANCED STOP\n";
   o += "DEMAND MULTIPLIER 1\n";
+  // Emitters: one exponent, and no flow into the network below 0 psig.
+  const NodeRecord* first = nullptr;
+  for (int n = 1; n <= NodeCount(t.net); ++n) {
+    const NodeRecord& node = t.net.Node[n];
+    if (node.EmitterK == 0) continue;
+    if (first == nullptr) first = &node;
+    if (node.EmitterExp != first->EmitterExp) {
+      Refuse("EPANET takes one emitter exponent for every node; " + Escaped(first->NodeName) + " and " +
+             Escaped(node.NodeName) + " differ");
+    }
+  }
+  if (first != nullptr) o += "EMITTER EXPONENT " + Num(first->EmitterExp) + "\nBACKFLOW ALLOWED NO\n";
   o += "\n[TIMES]\nDURATION 0\n";
   o += "\n[REPORT]\nSTATUS NO\nSUMMARY NO\n";
   o += "\n[END]\n";

@@ -186,6 +186,11 @@ std::string NetworkJson(const Network& net) {
     nodes.push_back({{"name", NameUtf8(net.Node[n].NodeName)},
                      {kElevationField.key, Number(net.Node[n].NodeElev)},
                      {kNetFlowField.key, Number(net.Node[n].NetFlow)}});
+    // A nozzle's coefficient, and its exponent where it is not 0.5.
+    if (net.Node[n].EmitterK != 0) {
+      nodes.back()["emitter_k"] = Number(net.Node[n].EmitterK);
+      if (net.Node[n].EmitterExp != NodeRecord{}.EmitterExp) nodes.back()["emitter_exponent"] = Number(net.Node[n].EmitterExp);
+    }
     if (const auto at = net.Positions.node.find(net.Node[n].NodeName); at != net.Positions.node.end()) {
       nodes.back()["x"] = Number(at->second.x);
       nodes.back()["y"] = Number(at->second.y);
@@ -301,12 +306,23 @@ void ReadVertices(const Json& v, const std::string& at, const std::string& name,
 
 void ReadNode(const Json& v, const std::string& at, NodeRecord& r, NetworkPositions& positions) {
   static const std::string kKeys[] = {"name", std::string(kElevationField.key), std::string(kNetFlowField.key), "x",
-                                      "y"};
+                                      "y", "emitter_k", "emitter_exponent"};
   ObjectAt(v, at);
   RefuseUnknownKeys(v, kKeys, at, "a node");
   r.NodeName = StringAt(Member(v, "name", at), at + ".name");
   r.NodeElev = FieldNumber(v, kElevationField, at);
   r.NetFlow = FieldNumber(v, kNetFlowField, at);
+  // A nozzle: its coefficient (gpm per psi^n, 0 or above) and its exponent
+  // (above 0, at most 10), the exponent only with a coefficient.
+  if (const auto k = v.find("emitter_k"); k != v.end()) {
+    r.EmitterK = NumberAt(*k, at + ".emitter_k");
+    if (r.EmitterK < 0) throw NetworkJsonError(at + ".emitter_k: negative");
+  }
+  if (const auto e = v.find("emitter_exponent"); e != v.end()) {
+    if (!v.contains("emitter_k")) throw NetworkJsonError(at + ".emitter_exponent: given without emitter_k");
+    r.EmitterExp = NumberAt(*e, at + ".emitter_exponent");
+    if (!(r.EmitterExp > 0 && r.EmitterExp <= 10)) throw NetworkJsonError(at + ".emitter_exponent: not above 0 and at most 10");
+  }
   ReadNodePosition(v, at, r.NodeName, positions);
 }
 

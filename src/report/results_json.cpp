@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cp437.h"
+#include "core/flow_formulas.h"
 #include "report/json_text.h"
 #include "report/results_formats.h"
 #include "report/results_rows.h"
@@ -120,7 +121,8 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
   const Records nodes{run.hasResults ? CompNodeCount(net) : 0};
   const Records equipment{run.hasResults ? EquipCount(net) : 0};
   const Keyed elevation = keyed(kElevation), pressure = keyed(kNodePressure), netFlow = keyed(kNetFlow),
-              flowError = keyed(kFlowError), head = keyed(kNodeHead), absPressure = keyed(kNodeAbsPressure);
+              flowError = keyed(kFlowError), head = keyed(kNodeHead), absPressure = keyed(kNodeAbsPressure),
+              emitterFlow = keyed(kEmitterFlow);
   ObjectArray(w, sink, "nodes", nodes, [&](int n) {
     const NodeRow r = NodeAt(net, n);
     name("name", r.name);
@@ -131,6 +133,10 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     w.Bool("fixed", r.fixed);
     number(head, r.figures.headFt);
     number(absPressure, r.figures.pressurePsia);
+    // A nozzle's outflow at the node's pressure, beside its net flow.
+    if (n <= net.Comp.NumUnknown && net.Node[n].EmitterK != 0) {
+      number(emitterFlow, law::EmitterFlow(net.Node[n].EmitterK, net.Node[n].EmitterExp, r.pressure));
+    }
   });
 
   const Keyed flow = keyed(kFlow), upPressure = keyed(kUpPressure), downPressure = keyed(kDownPressure),

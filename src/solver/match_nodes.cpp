@@ -52,6 +52,8 @@ int MatchNodes(Network& net) {
     std::swap(net.Node[n].NodeName, net.Node[m].NodeName);
     std::swap(net.Node[n].NodeElev, net.Node[m].NodeElev);
     std::swap(net.Node[n].NetFlow, net.Node[m].NetFlow);
+    std::swap(net.Node[n].EmitterK, net.Node[m].EmitterK);
+    std::swap(net.Node[n].EmitterExp, net.Node[m].EmitterExp);
     // The record that was at n now sits at m: its name's list loses n and
     // takes m in order. A name already matched keeps no list.
     const int x = number[static_cast<std::size_t>(n)];

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/flow_formulas.h"
 #include "core/places.h"
 #include "solver/flow_laws.h"
 
@@ -227,6 +228,13 @@ void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes) {
     state[j].Flow = q;
     err[up[j]] = err[up[j]] - q;
     err[down[j]] = q + err[down[j]];
+  }
+  // The emitters' outflows at the new pressures.
+  for (int i = 1; i <= unknown; ++i) {
+    if (const NodeRecord& node = net.Node[i]; node.EmitterK != 0) {
+      const double psig = press[i] - net.Sol.PsiPerFt * (node.NodeElev - net.Sol.DatumElev);
+      err[i] = err[i] - law::EmitterFlow(node.EmitterK, node.EmitterExp, psig);
+    }
   }
   for (int j = flowItems + 1; j <= records; ++j) state[j].Flow = err[down[j]];
   double maxErr = 0;

@@ -117,6 +117,14 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
       }
     }
   }
+  // An emitter's outflow by its secant at the node's present pressure,
+  // k (P_i - P0) with P0 the node's pressure at 0 psig.
+  if (const NodeRecord& node = net.Node[i]; node.EmitterK != 0) {
+    const double zero = net.Sol.PsiPerFt * (node.NodeElev - net.Sol.DatumElev);
+    const double k = law::EmitterSecant(node.EmitterK, node.EmitterExp, press[i] - zero);
+    s = s - k;
+    b = b - k * zero;
+  }
   net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
   net.Sol.Rhs[i] = b;
   return s;

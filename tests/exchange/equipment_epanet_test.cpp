@@ -3,7 +3,7 @@
 // beyond the data file's: pipes with fittings and minor_loss_k, check valves
 // in pipes and in valves (open forward, closed against reverse flow), closed
 // items, throttle control valves, a tank by its level and a reservoir by its
-// head. Its junction pressures and link flows agree with KALVO's within
+// head, nozzles at junctions. Its junction pressures and link flows agree with KALVO's within
 // .01 psi and .05 gpm + 1E-4 |Q|. Skipped when the runner was not built.
 #include <gtest/gtest.h>
 
@@ -34,8 +34,9 @@ namespace fs = std::filesystem;
 
 constexpr double kPressureTolerancePsi = 0.01;
 constexpr double kFlowToleranceGpm = 0.05, kFlowToleranceFraction = 1E-4;
-// KALVO's flow tolerance, gpm; the fastest pipe velocity compared, ft/s.
-constexpr double kRunTolerance = 1E-4, kFastestFtS = 25;
+// KALVO's flow tolerance, gpm; the fastest pipe velocity compared, ft/s, and
+// its largest friction drop, psi.
+constexpr double kRunTolerance = 1E-4, kFastestFtS = 25, kLargestDropPsi = 100;
 
 // EPANET's results of one file, by its IDs: junction pressures (psi) and
 // link flows (gpm), from a report of every node and link.
@@ -110,6 +111,10 @@ std::unique_ptr<Network> GridWithEquipment(int seed) {
       b.Node(node(r, c), dice.Uniform(0, 40), dice.Chance(0.5) ? dice.Uniform(0, 120) : 0);
     }
   }
+  // Nozzles at some junctions, of one exponent (EPANET takes one).
+  const double exponent = dice.Chance(0.5) ? 0.5 : dice.Uniform(0.4, 1.2);
+  std::vector<double> emitters(static_cast<std::size_t>(rows * cols), 0.0);
+  for (double& k : emitters) k = dice.Chance(0.15) ? dice.Uniform(0.5, 15) : 0;
   b.InOut("IN1", node(0, 0), dice.Uniform(60, 90));
   b.InOut("IN2", node(rows - 1, cols - 1), dice.Uniform(30, 80));
   b.InOut("IN3", node(0, cols - 1), dice.Uniform(20, 70));
@@ -152,6 +157,10 @@ std::unique_ptr<Network> GridWithEquipment(int seed) {
     }
   }
   auto net = b.Uncompiled();
+  for (int n = 1; n <= rows * cols; ++n) {
+    net->Node[n].EmitterK = emitters[static_cast<std::size_t>(n - 1)];
+    net->Node[n].EmitterExp = exponent;
+  }
   // The second supply a closed tank by its level, the third a reservoir by
   // its head, as a JSON network gives them.
   const double rho = net->Liquid.Density;
@@ -194,7 +203,7 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
   if (runner == nullptr || !fs::exists(runner)) GTEST_SKIP() << "EPANET 2.3.5 was not built (no source archive)";
   const fs::path dir = fs::path(KALVO_BINARY_DIR) / "exchange" / "equipment";
   fs::create_directories(dir);
-  int compared = 0, throttles = 0, lowFlows = 0, fastFlows = 0, cutOff = 0, closedChecks = 0, openChecks = 0, minorLosses = 0, closedItems = 0;
+  int compared = 0, throttles = 0, nozzles = 0, lowFlows = 0, fastFlows = 0, cutOff = 0, closedChecks = 0, openChecks = 0, minorLosses = 0, closedItems = 0;
   for (int k = 0; k < 200; ++k) {
     auto net = GridWithEquipment(k);
     testing::SilentReporter out;
@@ -226,12 +235,15 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
       ++lowFlows;
       continue;
     }
-    // Beyond any design velocity a pipe's friction drop is large enough that
-    // the two friction laws' few parts in 1E5 pass .01 psi: such a network
-    // is left out too.
+    // Beyond any design velocity or drop a pipe's friction drop is large
+    // enough that the two friction laws' few parts in 1E5 pass .01 psi:
+    // such a network is left out too.
     bool fast = false;
     for (int j = 1; j <= net->Comp.NumFlowItems; ++j) {
-      if (net->Equip[j].EType == kPipe) fast = fast || std::fabs(PipeFiguresOf(*net, j).velocityFtS) > kFastestFtS;
+      if (net->Equip[j].EType != kPipe) continue;
+      const PipeFigures f = PipeFiguresOf(*net, j);
+      fast = fast || std::fabs(f.velocityFtS) > kFastestFtS ||
+             std::fabs(f.headLossPsiPer100Ft * net->Equip[j].D2 / 100) > kLargestDropPsi;
     }
     if (fast) {
       ++fastFlows;
@@ -265,11 +277,12 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
       closedItems += r.Status == ItemStatus::kClosed;
       throttles += r.EType == kTcv;
     }
+    for (int n = 1; n <= net->Comp.NumUnknown; ++n) nozzles += net->Node[n].EmitterK != 0;
     ++compared;
   }
   // The set holds every state it is for.
   std::cout << compared << " compared, " << lowFlows << " left out for a flow in a pipe's low-flow range, " << fastFlows
-            << " for a velocity above " << kFastestFtS << " ft/s, " << cutOff
+            << " for a velocity above " << kFastestFtS << " ft/s or a drop above " << kLargestDropPsi << " psi, " << cutOff
             << " for a node cut off\n";
   EXPECT_GT(compared, 100);
   EXPECT_GT(closedChecks, 20);
@@ -277,6 +290,7 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
   EXPECT_GT(minorLosses, 100);
   EXPECT_GT(closedItems, 5);
   EXPECT_GT(throttles, 20);
+  EXPECT_GT(nozzles, 100);
 }
 
 }  // namespace
