@@ -192,6 +192,10 @@ void ApplyStatusChange(Network& net, SolverRun& run, const StatusChange& c) {
   run.changedNow.push_back(c);
 }
 
+// After the statuses changed: one node of each part of the network that
+// the open items join to no fixed pressure holds its pressure.
+void PinCutOffParts(const Network& net, SolverRun& run);
+
 // After an iteration: each check valve that has changed less than
 // kFreeStatusChanges times takes the status its flow or pressures call for.
 void UpdateStatuses(Network& net, SolverRun& run) {
@@ -200,6 +204,7 @@ void UpdateStatuses(Network& net, SolverRun& run) {
     if (run.statusChanges[static_cast<std::size_t>(j)] >= kFreeStatusChanges) continue;
     if (const std::optional<StatusChange> c = StatusChangeOf(net, j, 0)) ApplyStatusChange(net, run, *c);
   }
+  if (run.pinning && !run.changedNow.empty()) PinCutOffParts(net, run);
 }
 
 }  // namespace
@@ -315,6 +320,10 @@ void StartIterations(const Network& net, SolverRun& run) {
   run.statusChanges.assign(net.Item.size(), 0);
   run.changedNow.clear();
   run.changedNow.reserve(run.checkValves.size());
+  run.pinned.assign(run.checkValves.empty() ? 0 : static_cast<std::size_t>(net.Comp.NumUnknown) + 1, 0);
+  run.parts.reserve(run.checkValves.empty() ? 0 : static_cast<std::size_t>(net.Comp.NumCompNodes) + 1);
+  run.equations.SetPinned(&run.pinned);
+  run.pinning = false;
   run.PreviousMaxErr = 0;
   run.PreviousFlowChange = 0;
 }
@@ -488,6 +497,10 @@ NodeFloor FloorAtNode(const Network& net, int i) {
   return floor;
 }
 
+// A node error this many times the flow tolerance that no flow change
+// reduces is a stall.
+constexpr double kStalledErrors = 1000;
+
 // Once the flows have settled: the check valve whose status is wrong by the
 // most beyond the tolerance (the flow it reverses or would drive), if any.
 std::optional<StatusChange> SettledStatusChange(const Network& net, const SolverRun& run, double tolerance) {
@@ -509,7 +522,10 @@ std::optional<StatusChange> SettledStatusChange(const Network& net, const Solver
 // node 0, the ends of every item open in the solution joined.
 class OpenParts {
  public:
-  explicit OpenParts(const Network& net) : parent_(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1) {
+  // parent: the table, sized here (kept by a run, so that no iteration
+  // allocates it).
+  OpenParts(const Network& net, std::vector<int>& parent) : parent_(parent) {
+    parent_.resize(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1);
     for (std::size_t i = 0; i < parent_.size(); ++i) parent_[i] = static_cast<int>(i);
     for (int i = net.Comp.NumUnknown + 1; i <= net.Comp.NumCompNodes; ++i) Join(i, 0);
     for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
@@ -525,7 +541,7 @@ class OpenParts {
  private:
   int& Up(int i) { return parent_[static_cast<std::size_t>(i)]; }
   void Join(int a, int b) { Up(Root(a)) = Root(b); }
-  std::vector<int> parent_;
+  std::vector<int>& parent_;
 };
 
 // The first solved node of a part of the network that the open items join to
@@ -533,8 +549,8 @@ class OpenParts {
 // withdraws liquid (its nodes' net flows add up above 0) and every check
 // valve shut at its edge points out of it, or it supplies liquid and every
 // one points in. 0 when there is none; by, the check valves at its edge.
-int CutOffNode(const Network& net, const SolverRun& run, std::vector<int>& by) {
-  OpenParts parts(net);
+int CutOffNode(const Network& net, SolverRun& run, std::vector<int>& by) {
+  OpenParts parts(net, run.parts);
   std::vector<double> netFlow(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, 0.0);
   for (int n = 1; n <= net.Comp.NumUnknown; ++n) netFlow[static_cast<std::size_t>(parts.Root(n))] += net.Node[n].NetFlow;
   for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
@@ -630,6 +646,15 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
       }
     }
     if (result == IterationResult::kSingular) {
+      // Parts that closed check valves cut off can leave the equations
+      // without a pivot: once, they are pinned and the iteration is taken
+      // again from where it started.
+      if (!run.checkValves.empty() && !run.pinning) {
+        run.pinning = true;
+        PinCutOffParts(net, run);
+        --details.iterations;
+        continue;
+      }
       details.outcome = RunOutcome::kSingular;
       break;
     }
@@ -637,10 +662,14 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
     details.lastChangeItem = run.MaxChangeItem;
     details.lastPressNode = run.MaxPressNode;
     GoOn why = WhyGoOn(net, run, tolerances);
-    if (why == GoOn::kStop) {
-      // Settled with the statuses as they are: the worst check valve whose
-      // status is wrong by more than the tolerance changes, and the run goes
-      // on; one that has changed too often ends it.
+    // Stalled: a node error far above the tolerance that no flow change
+    // reduces, as behind check valves closed against a withdrawal.
+    const bool stalled = why == GoOn::kNodeError && run.MaxFlowChange <= tolerances.flow &&
+                         net.Sol.MaxErr > kStalledErrors * tolerances.flow && !run.checkValves.empty();
+    if (why == GoOn::kStop || stalled) {
+      // Settled (or stalled) with the statuses as they are: the worst check
+      // valve whose status is wrong by more than the tolerance changes, and
+      // the run goes on; one that has changed too often ends it.
       if (const std::optional<StatusChange> c = SettledStatusChange(net, run, tolerances.flow)) {
         if (run.statusChanges[static_cast<std::size_t>(c->item)] >= kMaxStatusChanges) {
           details.cycling = *c;
@@ -650,6 +679,7 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
         }
         run.changedNow.clear();
         ApplyStatusChange(net, run, *c);
+        if (run.pinning) PinCutOffParts(net, run);
         details.statusChanges = run.changedNow;
         why = GoOn::kFlowChange;
       }
@@ -662,7 +692,7 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
     }
     // A node error that no flow change reduces, behind closed check valves:
     // the liquid its node withdraws or supplies has no way.
-    if (why == GoOn::kNodeError && run.MaxFlowChange <= tolerances.flow && !run.checkValves.empty()) {
+    if (stalled && why == GoOn::kNodeError) {
       if (const int n = CutOffNode(net, run, details.cutOffBy)) {
         details.outcome = RunOutcome::kCutOff;
         details.cutOffNode = n;
@@ -680,8 +710,19 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
   return details;
 }
 
+namespace {
+void PinCutOffParts(const Network& net, SolverRun& run) {
+  OpenParts parts(net, run.parts);
+  std::fill(run.pinned.begin(), run.pinned.end(), 0);
+  for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
+    if (parts.Root(n) == n && !parts.Fixed(n)) run.pinned[static_cast<std::size_t>(n)] = 1;
+  }
+}
+}  // namespace
+
 std::vector<bool> NodesBehindClosedItems(const Network& net) {
-  OpenParts parts(net);
+  std::vector<int> table;
+  OpenParts parts(net, table);
   std::vector<bool> behind(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, false);
   for (int n = 1; n <= net.Comp.NumUnknown; ++n) behind[static_cast<std::size_t>(n)] = !parts.Fixed(n);
   return behind;

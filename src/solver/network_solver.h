@@ -134,6 +134,11 @@ struct SolverRun {
   std::vector<int> checkValves;
   std::vector<int> statusChanges;
   std::vector<StatusChange> changedNow;
+  // By solved node, the one node of each part that closed check valves cut
+  // off which holds its pressure; the union-find table that finds them.
+  std::vector<char> pinned;
+  std::vector<int> parts;
+  bool pinning = false;  // set once a solve has found no pivot with check valves closed
 };
 // Once per run, after InitFlowLaws: analyses the node equations.
 void StartIterations(const Network& net, SolverRun& run);

@@ -79,7 +79,11 @@ struct ItemTerms {
   const double* coef;      // Newton's coefficients
   const double* known;
   const unsigned char* lawType;
+  const char* pinned = nullptr;  // by solved node: holds its pressure (NodeSystem::SetPinned)
 };
+
+// The coefficient (gpm/psi) by which a pinned node holds its pressure.
+constexpr double kPinCoefficient = 1;
 
 // Equation i over the node's triples with this iteration's coefficients
 // (Newton's with kNewton): FlowErr(i) = -NetFlow(i), Rhs(i) the known flows,
@@ -124,6 +128,10 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
     const double k = law::EmitterSecant(node.EmitterK, node.EmitterExp, press[i] - zero);
     s = s - k;
     b = b - k * zero;
+  }
+  if (terms.pinned != nullptr && terms.pinned[i]) {
+    s = s - kPinCoefficient;
+    b = b - kPinCoefficient * press[i];
   }
   net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
   net.Sol.Rhs[i] = b;
@@ -333,7 +341,8 @@ void NodeSystem::AssembleSparse(Network& net) {
   std::fill(w.begin(), w.end(), 0.0);
   double* const values = w.data();
   const int* const slots = itemSlot_.data();
-  const ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_);
+  ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_);
+  if (pinned_ != nullptr && !pinned_->empty()) terms.pinned = pinned_->data();
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     values[ldl_.DiagonalSlot(i - 1)] =
@@ -350,7 +359,8 @@ void NodeSystem::AssembleDense(Network& net) {
     w_[k][k] = 0;
     for (int x = start_[k]; x < start_[k + 1]; ++x) w_[rows_[x]][k] = 0;
   }
-  const ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_);
+  ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_);
+  if (pinned_ != nullptr && !pinned_->empty()) terms.pinned = pinned_->data();
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     const int pi = pos_[i];

@@ -67,6 +67,11 @@ class NodeSystem {
   // With Newton's step set, the pipes and valves enter with the derivative
   // of their laws instead of the secant (see node_system.cpp).
   void Assemble(Network& net);
+  // Solved nodes (by number, 1-based; null or empty for none) that hold
+  // their present pressure: one in each part of the network that the
+  // check valves the run closed have cut off, so that the part keeps a
+  // reference and its equations a solution.
+  void SetPinned(const std::vector<char>* pinned) { pinned_ = pinned; }
   void SetNewton(bool newton) { newton_ = newton; }
   // By record from Analyze: kPipe, kValve or kPump where it has a flow law,
   // else 0 (the types as a table of a byte a record).
@@ -99,6 +104,7 @@ class NodeSystem {
   template <bool kNewton>
   void AssembleDense(Network& net);
 
+  const std::vector<char>* pinned_ = nullptr;
   bool sparse_ = false;
   bool newton_ = false;
   SparseLdl ldl_;
