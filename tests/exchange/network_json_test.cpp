@@ -304,5 +304,50 @@ TEST(NetworkJsonTest, TanksByLevelAndReservoirsByHead) {
   }
 }
 
+// A node's nozzle: emitter_k with emitter_exponent (0.5 unless given), read
+// back as given, refused by path when wrong and by the data file.
+TEST(NetworkJsonTest, EmittersOnNodes) {
+  Network net = PipeWith({0.0000375});
+  net.Node[1].EmitterK = 2.5;
+  net.Node[2].EmitterK = 1;
+  net.Node[2].EmitterExp = 0.75;
+  const auto doc = nlohmann::ordered_json::parse(NetworkJson(net));
+  EXPECT_EQ(doc["nodes"][0]["emitter_k"], 2.5);
+  EXPECT_FALSE(doc["nodes"][0].contains("emitter_exponent"));
+  EXPECT_EQ(doc["nodes"][1]["emitter_exponent"], 0.75);
+  Network back;
+  ReadNetworkJson(doc.dump(), back);
+  EXPECT_EQ(back.Node[1], net.Node[1]);
+  EXPECT_EQ(back.Node[2], net.Node[2]);
+  const auto misfit = WhatDataFileCannotHold(back);
+  ASSERT_TRUE(misfit);
+  EXPECT_TRUE(misfit->node);
+  EXPECT_EQ(misfit->what, "has an emitter");
+  struct Case {
+    const char* key;
+    nlohmann::ordered_json value;
+    bool withK;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"emitter_k", -1, false, "nodes[0].emitter_k: negative"},
+      {"emitter_exponent", 0.5, false, "nodes[0].emitter_exponent: given without emitter_k"},
+      {"emitter_exponent", 0, true, "nodes[0].emitter_exponent: not above 0 and at most 10"},
+      {"emitter_exponent", 11, true, "nodes[0].emitter_exponent: not above 0 and at most 10"},
+  };
+  for (const Case& c : cases) {
+    auto bad = nlohmann::ordered_json::parse(NetworkJson(PipeWith({0.0000375})));
+    if (c.withK) bad["nodes"][0]["emitter_k"] = 1;
+    bad["nodes"][0][c.key] = c.value;
+    Network into;
+    try {
+      ReadNetworkJson(bad.dump(), into);
+      ADD_FAILURE() << c.message << ": read";
+    } catch (const NetworkJsonError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kalvo::cli
