@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -555,9 +556,13 @@ TileGrid TilesOf(const Scene& s, const Sheet& sh, const Box& bb) {
   return g;
 }
 
+// The overview labels at most this many of what the warnings name.
+constexpr std::size_t kOverviewWarned = 40;
+
 // The overview page: the map (lines and marks) to the left of the legend,
 // scaled to fit; the largest flows and what the messages and warnings name
-// labelled at the page's size; the tiles outlined and named.
+// labelled at the page's size where there is room, what the warnings name
+// ringed and counted at the foot; the tiles outlined and named.
 std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, const std::string& mapSvg) {
   const Box& bb = g.bb;
   const double margin = kSheetMargin, head = kSheetHead, areaW = g.areaW, areaH = g.areaH;
@@ -569,53 +574,96 @@ std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, c
   ov += PageText(margin, 20, 12, Xml(sh.title), true) + PageText(margin, 32, 8, Xml(sh.sub) + "; overview of " +
         std::to_string(g.rows * g.cols) + " tiles, each on a page of its own");
   ov += MapWindow(bb, margin, head, (bb.x1 - bb.x0) * scale, (bb.y1 - bb.y0) * scale, mapSvg.substr(0, mapSvg.find("<g class=\"labels\"")));
-  // The largest flows and what is named, labelled at the page's size.
-  std::vector<const Link*> byFlow;
-  for (const Link& l : p.s.links) byFlow.push_back(&l);
-  std::stable_sort(byFlow.begin(), byFlow.end(), [&](const Link* a, const Link* b) {
-    return std::fabs(p.net.Item[a->record].Flow) > std::fabs(p.net.Item[b->record].Flow);
-  });
-  auto named = [&](const std::string& name) {
-    for (const DrawMessage& m : p.options.warnings) {
-      if (m.name == name) return true;
-    }
-    return false;
-  };
-  const DrawUnits& u = p.options.units;
+  // The tiles outlined and named; their names and the legend are kept
+  // clear of the labels.
   std::vector<Box> labelled;
-  // A label at the page's size beside a point, unless it would cover another.
-  auto overviewLabel = [&](MapPoint at, const std::string& words, std::size_t chars, const char* ink) {
-    const Box b{at.x + 3, at.y - 10, at.x + 5 + TextWidth(chars, 7), at.y};
-    for (const Box& o : labelled) {
-      if (o.Hits(b)) return false;
-    }
-    labelled.push_back(b);
-    ov += "<g class=\"overview-label\" paint-order=\"stroke\" stroke=\"white\" stroke-width=\"2\" fill=\"" +
-          std::string(ink) + "\">" + PageText(at.x + 4, at.y - 3, 7, words) + "</g>";
-    return true;
-  };
-  int shown = 0;
-  for (const Link* l : byFlow) {
-    const bool largest = p.solved && shown < 8;
-    if (!largest && !l->marked && !named(l->name)) continue;
-    const MapPoint at = onPage(Along(l->line, 0.5, nullptr));
-    std::string text = Utf8(ShortName(l->name));
-    if (p.solved) text += " " + ValueText(u.Flow(std::fabs(p.net.Item[l->record].Flow)), u.Decimals(1, units::Quantity::kFlow), u.FlowUnit());
-    if (overviewLabel(at, Xml(text), Chars(text).size(), l->marked ? kRefusedColour : "#111") && largest) ++shown;
-  }
-  for (const Vertex& x : p.s.v) {
-    if (!x.marked && !(named(x.name) && (x.kind == Vertex::kNode || x.kind == Vertex::kFixed))) continue;
-    overviewLabel(onPage(x.at), Xml(Utf8(ShortName(x.name))), ShortName(x.name).size(), kRefusedColour);
-  }
+  std::string tiles;
   for (int r = 0; r < g.rows; ++r) {
     for (int c = 0; c < g.cols; ++c) {
       if (!g.Holds(r, c)) continue;
       const Box t = g.Tile(r, c);
       const MapPoint a = onPage({t.x0, t.y0}), b = onPage({std::min(t.x0 + g.stepW, bb.x1), std::min(t.y0 + g.stepH, bb.y1)});
-      ov += "<rect class=\"tile\" x=\"" + C(a.x) + "\" y=\"" + C(a.y) + "\" width=\"" + C(b.x - a.x) + "\" height=\"" +
-            C(b.y - a.y) + "\" fill=\"none\" stroke=\"#0072b2\" stroke-width=\"0.8\" stroke-dasharray=\"4 2\"/>";
-      ov += "<g fill=\"#0072b2\">" + PageText(a.x + 3, a.y + 11, 10, TileName(r, c), true) + "</g>";
+      tiles += "<rect class=\"tile\" x=\"" + C(a.x) + "\" y=\"" + C(a.y) + "\" width=\"" + C(b.x - a.x) + "\" height=\"" +
+               C(b.y - a.y) + "\" fill=\"none\" stroke=\"#0072b2\" stroke-width=\"0.8\" stroke-dasharray=\"4 2\"/>";
+      tiles += "<g fill=\"#0072b2\">" + PageText(a.x + 3, a.y + 11, 10, TileName(r, c), true) + "</g>";
+      labelled.push_back({a.x + 2, a.y + 1, a.x + 4 + TextWidth(TileName(r, c).size(), 10), a.y + 13});
     }
+  }
+  // The largest flows, then what the run's warnings and the compiler's
+  // messages name, labelled at the page's size where they cover nothing
+  // and stay on the map; what the warnings name is also ringed, labelled
+  // or not, in the colour of what is named.
+  std::vector<const Link*> byFlow;
+  for (const Link& l : p.s.links) byFlow.push_back(&l);
+  std::stable_sort(byFlow.begin(), byFlow.end(), [&](const Link* a, const Link* b) {
+    return std::fabs(p.net.Item[a->record].Flow) > std::fabs(p.net.Item[b->record].Flow);
+  });
+  std::set<std::string_view> warned;
+  for (const DrawMessage& m : p.options.warnings) {
+    if (!m.name.empty()) warned.insert(m.name);
+  }
+  const DrawUnits& u = p.options.units;
+  const Box map{margin, head, margin + (bb.x1 - bb.x0) * scale, head + (bb.y1 - bb.y0) * scale};
+  // A label at the page's size to the right of a point or else to its left,
+  // unless it would cover another or leave the map.
+  auto overviewLabel = [&](MapPoint at, const std::string& words, std::size_t chars, const char* ink) {
+    const double w = TextWidth(chars, 7) + 2;
+    for (const double x0 : {at.x + 3, at.x - 3 - w}) {
+      const Box b{x0, at.y - 10, x0 + w, at.y};
+      if (b.x0 < map.x0 || b.x1 > map.x1 || b.y0 < map.y0 - 8 || b.y1 > map.y1) continue;
+      if (std::any_of(labelled.begin(), labelled.end(), [&](const Box& o) { return o.Hits(b); })) continue;
+      labelled.push_back(b);
+      ov += "<g class=\"overview-label\" paint-order=\"stroke\" stroke=\"white\" stroke-width=\"2\" fill=\"" +
+            std::string(ink) + "\">" + PageText(x0 + 1, at.y - 3, 7, words) + "</g>";
+      return true;
+    }
+    return false;
+  };
+  std::string rings;
+  auto ring = [&](MapPoint at) {
+    rings += "<circle cx=\"" + C(at.x) + "\" cy=\"" + C(at.y) + "\" r=\"2.2\" fill=\"none\" stroke=\"" + kRefusedColour +
+             "\" stroke-width=\"0.8\"/>";
+  };
+  auto flowText = [&](const Link& l) {
+    std::string text = Utf8(ShortName(l.name));
+    if (p.solved) text += " " + ValueText(u.Flow(std::fabs(p.net.Item[l.record].Flow)), u.Decimals(1, units::Quantity::kFlow), u.FlowUnit());
+    return text;
+  };
+  int shown = 0;
+  for (const Link* l : byFlow) {
+    if (!p.solved || shown >= 8) break;
+    const std::string text = flowText(*l);
+    if (overviewLabel(onPage(Along(l->line, 0.5, nullptr)), Xml(text), Chars(text).size(), "#111")) ++shown;
+  }
+  // Of many warnings every stride-th is offered a label, so that the
+  // labels spread over the map and leave it readable.
+  const std::size_t stride = std::max<std::size_t>(1, (warned.size() + kOverviewWarned - 1) / kOverviewWarned);
+  std::size_t warnedLabelled = 0, warnedShown = 0;
+  auto warnedLabel = [&](MapPoint at, bool warns, bool marked, const std::string& text) {
+    if (warns) ring(at);
+    const bool offered = marked || (warns && warnedShown % stride == 0 && warnedLabelled < kOverviewWarned);
+    if (warns) ++warnedShown;
+    if (offered && overviewLabel(at, Xml(text), Chars(text).size(), kRefusedColour) && warns) ++warnedLabelled;
+  };
+  for (const Link& l : p.s.links) {
+    const bool warns = warned.count(l.name) != 0;
+    if (warns || l.marked) warnedLabel(onPage(Along(l.line, 0.5, nullptr)), warns, l.marked, flowText(l));
+  }
+  for (const Vertex& x : p.s.v) {
+    if (x.kind != Vertex::kNode && x.kind != Vertex::kFixed) continue;
+    const bool warns = warned.count(x.name) != 0;
+    if (!warns && !x.marked) continue;
+    std::string text = Utf8(ShortName(x.name));
+    if (p.HasPressure(x))
+      text += " " + ValueText(u.Pressure(p.PressureOf(x)), u.Decimals(2, units::Quantity::kGaugePressure), u.PressureUnit());
+    warnedLabel(onPage(x.at), warns, x.marked, text);
+  }
+  ov += "<g class=\"overview-warned\">" + rings + "</g>\n" + tiles;
+  if (!p.options.warnings.empty()) {
+    ov += PageText(margin, head + areaH + 12, kMinPrintedFont,
+                   Xml(std::to_string(p.options.warnings.size()) + (p.options.warnings.size() == 1 ? " warning" : " warnings") +
+                       " of the run: the " + std::to_string(warnedShown) + " items and nodes named ringed in vermilion, " +
+                       std::to_string(warnedLabelled) + " labelled where there is room; a tile labels everything on it"));
   }
   ov += "<g transform=\"translate(" + C(sh.pageW - margin - sh.legendW * legendScale + 8) + "," + C(head + 4) + ") scale(" +
         C(legendScale) + ")\">" + sh.legend + "</g>\n</svg>\n";

@@ -453,6 +453,47 @@ TEST(Drawing, APrintedPageTooSmallForItsTextBecomesAnOverviewAndTiles) {
   EXPECT_EQ(small[0].find("data-sheet"), std::string::npos);
 }
 
+// The overview rings everything the run's warnings name, labels what it
+// has room for (no more than 40), beside the largest flows, and counts
+// them at its foot; a warning that names nothing is counted only.
+TEST(Drawing, TheOverviewRingsAndLabelsWhatTheWarningsName) {
+  auto net = Grid(24, 18);
+  ASSERT_EQ(SolveToTolerance(*net, 1E-6, 200), RunOutcome::kConverged);
+  struct Case {
+    std::vector<std::string> names;
+    std::size_t atMostLabelled;
+  };
+  std::vector<std::string> many;
+  for (int x = 0; x < 23; ++x) {
+    for (int y = 0; y < 10; ++y) many.push_back("HG" + std::to_string(x) + "_" + std::to_string(y));
+  }
+  const std::vector<Case> cases = {{{"HG3_4", "VG10_2", "G5_5", ""}, 3}, {many, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names.size());
+    DrawOptions a4{.solved = true, .page = DrawPage::kA4, .format = DrawFormat::kPdf};
+    for (const std::string& n : c.names) a4.warnings.push_back({"low flow", n, false});
+    const std::string overview = DrawPages(*net, a4).front();
+    const std::size_t named = c.names.size() - (c.names.back().empty() ? 1 : 0);
+    const std::regex ring(R"(<circle [^>]*stroke="#d55e00")"), label(R"re(fill="#d55e00"><text[^>]*>([^<]*)<)re");
+    EXPECT_EQ(std::distance(std::sregex_iterator(overview.begin(), overview.end(), ring), std::sregex_iterator()),
+              static_cast<long>(named));
+    std::size_t labelled = 0;
+    for (auto it = std::sregex_iterator(overview.begin(), overview.end(), label); it != std::sregex_iterator(); ++it) {
+      const std::string words = (*it)[1].str();
+      EXPECT_NE(std::find(c.names.begin(), c.names.end(), words.substr(0, words.find(' '))), c.names.end()) << words;
+      ++labelled;
+    }
+    EXPECT_GE(labelled, std::min<std::size_t>(named, 10));
+    EXPECT_LE(labelled, c.atMostLabelled);
+    EXPECT_NE(overview.find(std::to_string(c.names.size()) + " warnings of the run: the " + std::to_string(named) +
+                            " items and nodes named ringed in vermilion, " + std::to_string(labelled) + " labelled"),
+              std::string::npos);
+    // The largest flows are labelled all the same.
+    EXPECT_NE(overview.find("fill=\"#111\"><text"), std::string::npos);
+    EXPECT_GE(SmallestText(overview), 6.0);
+  }
+}
+
 TEST(Drawing, ANetworkWithoutRecordsIsATitleAndALegend) {
   Network net;
   const std::string svg = DrawNetwork(net, {.title = "EMPTY.NET", .messages = {{"NO DATA", "", true}}});
