@@ -606,6 +606,7 @@ std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, c
   const Box map{margin, head, margin + (bb.x1 - bb.x0) * scale, head + (bb.y1 - bb.y0) * scale};
   // A label at the page's size to the right of a point or else to its left,
   // unless it would cover another or leave the map.
+  std::string labels;
   auto overviewLabel = [&](MapPoint at, const std::string& words, std::size_t chars, const char* ink) {
     const double w = TextWidth(chars, 7) + 2;
     for (const double x0 : {at.x + 3, at.x - 3 - w}) {
@@ -613,8 +614,10 @@ std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, c
       if (b.x0 < map.x0 || b.x1 > map.x1 || b.y0 < map.y0 - 8 || b.y1 > map.y1) continue;
       if (std::any_of(labelled.begin(), labelled.end(), [&](const Box& o) { return o.Hits(b); })) continue;
       labelled.push_back(b);
-      ov += "<g class=\"overview-label\" paint-order=\"stroke\" stroke=\"white\" stroke-width=\"2\" fill=\"" +
-            std::string(ink) + "\">" + PageText(x0 + 1, at.y - 3, 7, words) + "</g>";
+      // On a light ground, so that the lines under it do not strike it through.
+      labels += "<g class=\"overview-label\" fill=\"" + std::string(ink) + "\"><rect x=\"" + C(x0) + "\" y=\"" +
+                C(at.y - 9.5) + "\" width=\"" + C(w) + "\" height=\"8.5\" fill=\"white\" fill-opacity=\"0.85\"/>" +
+                PageText(x0 + 1, at.y - 3, 7, words) + "</g>";
       return true;
     }
     return false;
@@ -658,7 +661,7 @@ std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, c
       text += " " + ValueText(u.Pressure(p.PressureOf(x)), u.Decimals(2, units::Quantity::kGaugePressure), u.PressureUnit());
     warnedLabel(onPage(x.at), warns, x.marked, text);
   }
-  ov += "<g class=\"overview-warned\">" + rings + "</g>\n" + tiles;
+  ov += "<g class=\"overview-warned\">" + rings + "</g>\n" + labels + tiles;
   if (!p.options.warnings.empty()) {
     ov += PageText(margin, head + areaH + 12, kMinPrintedFont,
                    Xml(std::to_string(p.options.warnings.size()) + (p.options.warnings.size() == 1 ? " warning" : " warnings") +

@@ -474,7 +474,7 @@ TEST(Drawing, TheOverviewRingsAndLabelsWhatTheWarningsName) {
     for (const std::string& n : c.names) a4.warnings.push_back({"low flow", n, false});
     const std::string overview = DrawPages(*net, a4).front();
     const std::size_t named = c.names.size() - (c.names.back().empty() ? 1 : 0);
-    const std::regex ring(R"(<circle [^>]*stroke="#d55e00")"), label(R"re(fill="#d55e00"><text[^>]*>([^<]*)<)re");
+    const std::regex ring(R"(<circle [^>]*stroke="#d55e00")"), label(R"re(class="overview-label" fill="#d55e00"><rect[^>]*>(?:<text[^>]*>)([^<]*)<)re");
     EXPECT_EQ(std::distance(std::sregex_iterator(overview.begin(), overview.end(), ring), std::sregex_iterator()),
               static_cast<long>(named));
     std::size_t labelled = 0;
@@ -489,7 +489,7 @@ TEST(Drawing, TheOverviewRingsAndLabelsWhatTheWarningsName) {
                             " items and nodes named ringed in vermilion, " + std::to_string(labelled) + " labelled"),
               std::string::npos);
     // The largest flows are labelled all the same.
-    EXPECT_NE(overview.find("fill=\"#111\"><text"), std::string::npos);
+    EXPECT_NE(overview.find("class=\"overview-label\" fill=\"#111\">"), std::string::npos);
     EXPECT_GE(SmallestText(overview), 6.0);
   }
 }
