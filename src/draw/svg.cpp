@@ -563,7 +563,7 @@ constexpr std::size_t kOverviewWarned = 40;
 // scaled to fit; the largest flows and what the messages and warnings name
 // labelled at the page's size where there is room, what the warnings name
 // ringed and counted at the foot; the tiles outlined and named.
-std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, const std::string& mapSvg) {
+std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, const std::string& linesSvg) {
   const Box& bb = g.bb;
   const double margin = kSheetMargin, head = kSheetHead, areaW = g.areaW, areaH = g.areaH;
   const double legendScale = 0.75;  // 9 pt legend text at 6.75 pt
@@ -573,7 +573,7 @@ std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, c
   std::string ov = PageStart(sh, "overview");
   ov += PageText(margin, 20, 12, Xml(sh.title), true) + PageText(margin, 32, 8, Xml(sh.sub) + "; overview of " +
         std::to_string(g.rows * g.cols) + " tiles, each on a page of its own");
-  ov += MapWindow(bb, margin, head, (bb.x1 - bb.x0) * scale, (bb.y1 - bb.y0) * scale, mapSvg.substr(0, mapSvg.find("<g class=\"labels\"")));
+  ov += MapWindow(bb, margin, head, (bb.x1 - bb.x0) * scale, (bb.y1 - bb.y0) * scale, linesSvg);
   // The tiles outlined and named; their names and the legend are kept
   // clear of the labels.
   std::vector<Box> labelled;
@@ -718,11 +718,13 @@ std::string TilePage(const Picture& p, const Sheet& sh, const TileGrid& g, int r
   return pg + "</svg>\n";
 }
 
-// A drawing too large for its page at a readable size: the overview, then
-// a page for each tile that holds anything.
-std::vector<std::string> TiledPages(const Picture& p, const Sheet& sh, const Box& bb, const std::string& mapSvg) {
+// A drawing too large for its page at a readable size: the overview (of
+// linesSvg, the lines and marks alone), then a page for each tile that
+// holds anything (of mapSvg, with the labels and their leaders).
+std::vector<std::string> TiledPages(const Picture& p, const Sheet& sh, const Box& bb, const std::string& linesSvg,
+                                    const std::string& mapSvg) {
   const TileGrid g = TilesOf(p.s, sh, bb);
-  std::vector<std::string> pages{OverviewPage(p, sh, g, mapSvg)};
+  std::vector<std::string> pages{OverviewPage(p, sh, g, linesSvg)};
   for (int r = 0; r < g.rows; ++r) {
     for (int c = 0; c < g.cols; ++c) {
       if (g.Holds(r, c)) pages.push_back(TilePage(p, sh, g, r, c, mapSvg));
@@ -808,8 +810,9 @@ std::vector<std::string> DrawPages(const Network& net, const DrawOptions& option
   o += "<text class=\"title\" x=\"" + C(bb.x0) + "\" y=\"" + C(bb.y0 - titleH + 30) + "\" font-size=\"10\">" + Xml(sub) +
        "</text>\n";
 
-  const std::string map = ItemsSvg(p) + LeadersSvg(s) + NodesSvg(p);
-  o += map + LabelsSvg(p);
+  const std::string items = ItemsSvg(p), nodes = NodesSvg(p), labels = LabelsSvg(p);
+  const std::string map = items + LeadersSvg(s) + nodes;
+  o += map + labels;
 
   const double legendX = bb.x0 + std::max(mapW + 24, 0.0), legendY = bb.y0;
   const std::string legendSvg = "<rect x=\"-8\" y=\"-4\" width=\"" + C(legendW) + "\" height=\"" + C(legendH) +
@@ -821,7 +824,7 @@ std::vector<std::string> DrawPages(const Network& net, const DrawOptions& option
   // Printed text smaller than the smallest that reads: an overview and tiles.
   if (options.format == DrawFormat::kPdf && page.w > 0 && kItemFont * pageW / vbW < kMinPrintedFont) {
     const Sheet sheet{title, sub, legendSvg, legendW, legendH, pageW, pageH};
-    return TiledPages(p, sheet, bb, map + LabelsSvg(p));
+    return TiledPages(p, sheet, bb, items + nodes, map + labels);
   }
   return {o};
 }
