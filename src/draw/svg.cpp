@@ -574,8 +574,7 @@ std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, c
   ov += PageText(margin, 20, 12, Xml(sh.title), true) + PageText(margin, 32, 8, Xml(sh.sub) + "; overview of " +
         std::to_string(g.rows * g.cols) + " tiles, each on a page of its own");
   ov += MapWindow(bb, margin, head, (bb.x1 - bb.x0) * scale, (bb.y1 - bb.y0) * scale, linesSvg);
-  // The tiles outlined and named; their names and the legend are kept
-  // clear of the labels.
+  // The tiles outlined and named, their names kept clear of the labels.
   std::vector<Box> labelled;
   std::string tiles;
   for (int r = 0; r < g.rows; ++r) {
@@ -591,8 +590,8 @@ std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, c
   }
   // The largest flows, then what the run's warnings and the compiler's
   // messages name, labelled at the page's size where they cover nothing
-  // and stay on the map; what the warnings name is also ringed, labelled
-  // or not, in the colour of what is named.
+  // and stay on the map; what the warnings name is also ringed in
+  // vermilion, labelled or not.
   std::vector<const Link*> byFlow;
   for (const Link& l : p.s.links) byFlow.push_back(&l);
   std::stable_sort(byFlow.begin(), byFlow.end(), [&](const Link* a, const Link* b) {
