@@ -305,14 +305,33 @@ Legend LegendOf(const Picture& p, const DrawUnits& du) {
   return Legend{w.svg, w.w + 16, w.y + 12};
 }
 
+// Whether an item, a node or a leader line shows in window (everywhere
+// when there is none): its line or mark, with room for its widest stroke,
+// symbol and arrow, or its label. A tile's page holds only what shows in
+// it, so that a printer's pages cost what they show.
+constexpr double kShowReach = 12;
+bool Shows(const Box& b, const Box* window) {
+  return window == nullptr || Box{b.x0 - kShowReach, b.y0 - kShowReach, b.x1 + kShowReach, b.y1 + kShowReach}.Hits(*window);
+}
+bool Shows(const Link& l, const Box* window) {
+  if (window == nullptr || l.label.Hits(*window)) return true;
+  Box b{l.line.front().x, l.line.front().y, l.line.front().x, l.line.front().y};
+  for (const MapPoint& q : l.line) b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
+  return Shows(b, window);
+}
+bool Shows(const Vertex& x, const Box* window) {
+  return window == nullptr || x.label.Hits(*window) || Shows(Box{x.at.x, x.at.y, x.at.x, x.at.y}, window);
+}
+
 // Lines and their symbols, and the flow arrows.
-std::string ItemsSvg(const Picture& p) {
+std::string ItemsSvg(const Picture& p, const Box* window = nullptr) {
   const Network& net = p.net;
   const Scene& s = p.s;
   const DrawUnits& u = p.options.units;
   const bool solved = p.solved;
   std::string o = "<g class=\"items\">\n";
   for (const Link& l : s.links) {
+    if (!Shows(l, window)) continue;
     const EquipRecord& e = net.Equip[l.record];
     const double q = net.Item[l.record].Flow;
     // A closed item is drawn dashed, in grey, whatever the flows.
@@ -378,12 +397,13 @@ std::string ItemsSvg(const Picture& p) {
 }
 
 // Node marks, those the compiler named ringed.
-std::string NodesSvg(const Picture& p) {
+std::string NodesSvg(const Picture& p, const Box* window = nullptr) {
   const Network& net = p.net;
   const Scene& s = p.s;
   const DrawUnits& u = p.options.units;
   std::string o = "<g class=\"nodes\">\n";
   for (const Vertex& x : s.v) {
+    if (!Shows(x, window)) continue;
     const double h = MarkHalf(x);
     std::string fill = "white";
     std::string tip;
@@ -431,10 +451,11 @@ std::string NodesSvg(const Picture& p) {
 
 // The leader lines of the labels that stand off their marks: from the mark
 // (or the point of the line) to the nearest point of the label's box.
-std::string LeadersSvg(const Scene& s) {
+std::string LeadersSvg(const Scene& s, const Box* window = nullptr) {
   std::string o = "<g class=\"leaders\" stroke=\"#888\" stroke-width=\"0.6\">\n";
   auto leader = [&](MapPoint from, const Box& b) {
     const MapPoint to{std::clamp(from.x, b.x0, b.x1), std::clamp(from.y, b.y0, b.y1)};
+    if (!Shows(Box{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x), std::max(from.y, to.y)}, window)) return;
     o += "<line x1=\"" + C(from.x) + "\" y1=\"" + C(from.y) + "\" x2=\"" + C(to.x) + "\" y2=\"" + C(to.y) + "\"/>\n";
   };
   for (const Vertex& x : s.v) {
@@ -447,7 +468,7 @@ std::string LeadersSvg(const Scene& s) {
 }
 
 // Labels, last, with a light halo over what lies under them.
-std::string LabelsSvg(const Picture& p) {
+std::string LabelsSvg(const Picture& p, const Box* window = nullptr) {
   const Network& net = p.net;
   const Scene& s = p.s;
   const DrawUnits& u = p.options.units;
@@ -455,13 +476,14 @@ std::string LabelsSvg(const Picture& p) {
   std::string o = "<g class=\"labels\" paint-order=\"stroke\" stroke=\"white\" stroke-width=\"2.6\" stroke-opacity=\"0.85\" "
        "stroke-linejoin=\"round\">\n";
   for (const Vertex& x : s.v) {
-    if (x.kind != Vertex::kNode && x.kind != Vertex::kFixed) continue;
+    if ((x.kind != Vertex::kNode && x.kind != Vertex::kFixed) || (window != nullptr && !x.label.Hits(*window))) continue;
     const std::string value =
         p.HasPressure(x) ? ValueText(u.Pressure(p.PressureOf(x)), u.Decimals(2, units::Quantity::kGaugePressure), u.PressureUnit(), true)
                        : "";
     o += LabelSvg(x.label, x.at, ShortName(x.name), value, kNodeFont, x.marked ? kRefusedColour : "#111") + "\n";
   }
   for (const Link& l : s.links) {
+    if (window != nullptr && !l.label.Hits(*window)) continue;
     const std::string value =
         solved ? ValueText(u.Flow(std::fabs(net.Item[l.record].Flow)), u.Decimals(1, units::Quantity::kFlow), u.FlowUnit(), true)
                : "";
@@ -675,7 +697,7 @@ std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, c
 
 // The page of tile (r, c): the map at kTileScale, a locator of the tile
 // grid, and the items whose lines cross the tile's edges named.
-std::string TilePage(const Picture& p, const Sheet& sh, const TileGrid& g, int r, int c, const std::string& mapSvg) {
+std::string TilePage(const Picture& p, const Sheet& sh, const TileGrid& g, int r, int c) {
   const double margin = kSheetMargin, head = kSheetHead, areaW = g.areaW, areaH = g.areaH;
   const Box t = g.Tile(r, c);
   std::vector<std::string> crossing;
@@ -699,7 +721,8 @@ std::string TilePage(const Picture& p, const Sheet& sh, const TileGrid& g, int r
             C(cell) + "\" fill=\"" + (rr == r && cc == c ? "#0072b2" : "white") + "\" stroke=\"#0072b2\" stroke-width=\"0.5\"/>";
     }
   }
-  pg += MapWindow(t, margin, head, areaW, areaH, mapSvg);
+  pg += MapWindow(t, margin, head, areaW, areaH,
+                  ItemsSvg(p, &t) + LeadersSvg(p.s, &t) + NodesSvg(p, &t) + LabelsSvg(p, &t));
   pg += "<rect x=\"" + C(margin) + "\" y=\"" + C(head) + "\" width=\"" + C(areaW) + "\" height=\"" + C(areaH) +
         "\" fill=\"none\" stroke=\"#0072b2\" stroke-width=\"0.6\"/>\n";
   std::string across = crossing.empty() ? std::string("none") : std::string();
@@ -719,14 +742,13 @@ std::string TilePage(const Picture& p, const Sheet& sh, const TileGrid& g, int r
 
 // A drawing too large for its page at a readable size: the overview (of
 // linesSvg, the lines and marks alone), then a page for each tile that
-// holds anything (of mapSvg, with the labels and their leaders).
-std::vector<std::string> TiledPages(const Picture& p, const Sheet& sh, const Box& bb, const std::string& linesSvg,
-                                    const std::string& mapSvg) {
+// holds anything (what shows in it, with the labels and their leaders).
+std::vector<std::string> TiledPages(const Picture& p, const Sheet& sh, const Box& bb, const std::string& linesSvg) {
   const TileGrid g = TilesOf(p.s, sh, bb);
   std::vector<std::string> pages{OverviewPage(p, sh, g, linesSvg)};
   for (int r = 0; r < g.rows; ++r) {
     for (int c = 0; c < g.cols; ++c) {
-      if (g.Holds(r, c)) pages.push_back(TilePage(p, sh, g, r, c, mapSvg));
+      if (g.Holds(r, c)) pages.push_back(TilePage(p, sh, g, r, c));
     }
   }
   return pages;
@@ -809,9 +831,8 @@ std::vector<std::string> DrawPages(const Network& net, const DrawOptions& option
   o += "<text class=\"title\" x=\"" + C(bb.x0) + "\" y=\"" + C(bb.y0 - titleH + 30) + "\" font-size=\"10\">" + Xml(sub) +
        "</text>\n";
 
-  const std::string items = ItemsSvg(p), nodes = NodesSvg(p), labels = LabelsSvg(p);
-  const std::string map = items + LeadersSvg(s) + nodes;
-  o += map + labels;
+  const std::string items = ItemsSvg(p), nodes = NodesSvg(p);
+  o += items + LeadersSvg(s) + nodes + LabelsSvg(p);
 
   const double legendX = bb.x0 + std::max(mapW + 24, 0.0), legendY = bb.y0;
   const std::string legendSvg = "<rect x=\"-8\" y=\"-4\" width=\"" + C(legendW) + "\" height=\"" + C(legendH) +
@@ -823,7 +844,7 @@ std::vector<std::string> DrawPages(const Network& net, const DrawOptions& option
   // Printed text smaller than the smallest that reads: an overview and tiles.
   if (options.format == DrawFormat::kPdf && page.w > 0 && kItemFont * pageW / vbW < kMinPrintedFont) {
     const Sheet sheet{title, sub, legendSvg, legendW, legendH, pageW, pageH};
-    return TiledPages(p, sheet, bb, items + nodes, map + labels);
+    return TiledPages(p, sheet, bb, items + nodes);
   }
   return {o};
 }

@@ -430,7 +430,7 @@ TEST(Drawing, APrintedPageTooSmallForItsTextBecomesAnOverviewAndTiles) {
   const std::vector<std::string> pages = DrawPages(*net, a4);
   ASSERT_GT(pages.size(), 2u);
   EXPECT_NE(pages[0].find("data-sheet=\"overview\""), std::string::npos);
-  bool crossed = false;
+  bool crossed = false, acrossNamed = false;
   for (std::size_t k = 0; k < pages.size(); ++k) {
     EXPECT_GE(SmallestText(pages[k]), 6.0) << "page " << k + 1;
     EXPECT_NE(pages[k].find("width=\"841.89pt\" height=\"595.28pt\""), std::string::npos) << "page " << k + 1;
@@ -440,8 +440,19 @@ TEST(Drawing, APrintedPageTooSmallForItsTextBecomesAnOverviewAndTiles) {
     ASSERT_TRUE(std::regex_search(pages[k], tile, std::regex(R"re(data-sheet="tile ([A-Z]+[0-9]+)")re"))) << "page " << k + 1;
     EXPECT_NE(pages[0].find(">" + tile[1].str() + "</text>"), std::string::npos) << tile[1];
     crossed |= pages[k].find("Crossing the edges: none") == std::string::npos;
+    // A tile's page holds what shows in it, not the whole map: fewer items
+    // than the network, and each item named as crossing its edges.
+    const std::regex item(R"(<g class="item")");
+    EXPECT_LT(std::distance(std::sregex_iterator(pages[k].begin(), pages[k].end(), item), std::sregex_iterator()),
+              static_cast<long>(net->NumEquip)) << "page " << k + 1;
+    std::smatch across;
+    if (std::regex_search(pages[k], across, std::regex(R"(Crossing the edges: ([A-Z0-9_]+)[,<])"))) {
+      acrossNamed = true;
+      EXPECT_NE(pages[k].find("data-name=\"" + across[1].str() + "\""), std::string::npos) << across[1];
+    }
   }
   EXPECT_TRUE(crossed);
+  EXPECT_TRUE(acrossNamed);
   const std::string pdf = DrawNetwork(*net, a4);
   const std::regex pageObject(R"(/Type\s*/Page[^s])");
   EXPECT_EQ(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), pageObject), std::sregex_iterator()),
