@@ -3,8 +3,10 @@
 # For each size (nodes, default 1000 10000 100000): the generator's grid
 # drawn without positions (laid out as rows and columns) and with them (a
 # JSON network whose nodes carry x and y from their grid names, every
-# fourth one left out to be placed around the rest), and its mix of grid
-# and trees without positions (Graphviz's layout). One line each: seconds
+# fourth one left out to be placed around the rest), the INP generator's
+# grid with every position given in [COORDINATES] but a second reservoir's,
+# and its mix of grid and trees without positions (Graphviz's layout). One
+# line each: seconds
 # and peak resident kB of the process and its children.
 set -euo pipefail
 here=$(cd "${0%/*}" && pwd)
@@ -14,6 +16,7 @@ mkdir -p "$dir"
 for n in ${sizes[*]}; do
   python3 "$here/generate_network.py" grid "$n" > "$dir/grid$n.NET"
   python3 "$here/generate_network.py" mix "$n" > "$dir/mix$n.NET"
+  python3 "$here/generate_inp.py" "$n" --darcy > "$dir/inp$n.inp"
   "$kalvo" export "$dir/grid$n.NET" --to json -o "$dir/grid$n.json"
   python3 - "$dir/grid$n.json" "$dir/placed$n.json" <<'PY'
 import json, re, sys
@@ -24,7 +27,7 @@ for k, node in enumerate(net["nodes"]):
         node["x"], node["y"] = 100.0 * int(m.group(1)), -100.0 * int(m.group(2))
 json.dump(net, open(sys.argv[2], "w"))
 PY
-  for case in "grid$n.NET grid, no positions" "placed$n.json grid, positions" "mix$n.NET mix, no positions"; do
+  for case in "grid$n.NET grid, no positions" "placed$n.json grid, positions" "inp$n.inp INP grid, positions" "mix$n.NET mix, no positions"; do
     file=${case%% *} what=${case#* }
     /usr/bin/time -f "$n nodes, $what: %e s, %M kB" "$kalvo" draw "$dir/$file" -o "$dir/$file.svg" 2>&1 | tail -1
   done

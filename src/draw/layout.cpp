@@ -608,7 +608,8 @@ void LayScene(Scene& s) {
     s.method = "the network's own positions";
     int nodes = 0;
     for (const Vertex& x : s.v) nodes += x.kind == Vertex::kNode || x.kind == Vertex::kFixed;
-    if (given < nodes) s.method += ", " + std::to_string(nodes - given) + " nodes placed around them";
+    if (given < nodes)
+      s.method += ", " + std::to_string(nodes - given) + (nodes - given == 1 ? " node" : " nodes") + " placed around them";
   } else {
     base = GridPlaces(s, lengths.empty() ? 48 : *std::max_element(lengths.begin(), lengths.end()));
     if (!base.empty()) s.method = "a regular grid, as its rows and columns";

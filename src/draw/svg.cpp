@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -338,14 +339,33 @@ Legend LegendOf(const Picture& p, const DrawUnits& du) {
   return Legend{w.svg, w.w + 16, w.y + 12};
 }
 
+// Whether an item, a node or a leader line shows in window (everywhere
+// when there is none): its line or mark, with room for its widest stroke,
+// symbol and arrow, or its label. A tile's page holds only what shows in
+// it, so that a printer's pages cost what they show.
+constexpr double kShowReach = 12;
+bool Shows(const Box& b, const Box* window) {
+  return window == nullptr || Box{b.x0 - kShowReach, b.y0 - kShowReach, b.x1 + kShowReach, b.y1 + kShowReach}.Hits(*window);
+}
+bool Shows(const Link& l, const Box* window) {
+  if (window == nullptr || l.label.Hits(*window)) return true;
+  Box b{l.line.front().x, l.line.front().y, l.line.front().x, l.line.front().y};
+  for (const MapPoint& q : l.line) b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
+  return Shows(b, window);
+}
+bool Shows(const Vertex& x, const Box* window) {
+  return window == nullptr || x.label.Hits(*window) || Shows(Box{x.at.x, x.at.y, x.at.x, x.at.y}, window);
+}
+
 // Lines and their symbols, and the flow arrows.
-std::string ItemsSvg(const Picture& p) {
+std::string ItemsSvg(const Picture& p, const Box* window = nullptr) {
   const Network& net = p.net;
   const Scene& s = p.s;
   const DrawUnits& u = p.options.units;
   const bool solved = p.solved;
   std::string o = "<g class=\"items\">\n";
   for (const Link& l : s.links) {
+    if (!Shows(l, window)) continue;
     const EquipRecord& e = net.Equip[l.record];
     const double q = net.Item[l.record].Flow;
     // A closed item is drawn dashed, in grey, whatever the flows.
@@ -440,12 +460,13 @@ std::string ItemsSvg(const Picture& p) {
 }
 
 // Node marks, those the compiler named ringed.
-std::string NodesSvg(const Picture& p) {
+std::string NodesSvg(const Picture& p, const Box* window = nullptr) {
   const Network& net = p.net;
   const Scene& s = p.s;
   const DrawUnits& u = p.options.units;
   std::string o = "<g class=\"nodes\">\n";
   for (const Vertex& x : s.v) {
+    if (!Shows(x, window)) continue;
     const double h = MarkHalf(x);
     std::string fill = "white";
     std::string tip;
@@ -493,10 +514,11 @@ std::string NodesSvg(const Picture& p) {
 
 // The leader lines of the labels that stand off their marks: from the mark
 // (or the point of the line) to the nearest point of the label's box.
-std::string LeadersSvg(const Scene& s) {
+std::string LeadersSvg(const Scene& s, const Box* window = nullptr) {
   std::string o = "<g class=\"leaders\" stroke=\"#888\" stroke-width=\"0.6\">\n";
   auto leader = [&](MapPoint from, const Box& b) {
     const MapPoint to{std::clamp(from.x, b.x0, b.x1), std::clamp(from.y, b.y0, b.y1)};
+    if (!Shows(Box{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x), std::max(from.y, to.y)}, window)) return;
     o += "<line x1=\"" + C(from.x) + "\" y1=\"" + C(from.y) + "\" x2=\"" + C(to.x) + "\" y2=\"" + C(to.y) + "\"/>\n";
   };
   for (const Vertex& x : s.v) {
@@ -509,7 +531,7 @@ std::string LeadersSvg(const Scene& s) {
 }
 
 // Labels, last, with a light halo over what lies under them.
-std::string LabelsSvg(const Picture& p) {
+std::string LabelsSvg(const Picture& p, const Box* window = nullptr) {
   const Network& net = p.net;
   const Scene& s = p.s;
   const DrawUnits& u = p.options.units;
@@ -517,13 +539,14 @@ std::string LabelsSvg(const Picture& p) {
   std::string o = "<g class=\"labels\" paint-order=\"stroke\" stroke=\"white\" stroke-width=\"2.6\" stroke-opacity=\"0.85\" "
        "stroke-linejoin=\"round\">\n";
   for (const Vertex& x : s.v) {
-    if (x.kind != Vertex::kNode && x.kind != Vertex::kFixed) continue;
+    if ((x.kind != Vertex::kNode && x.kind != Vertex::kFixed) || (window != nullptr && !x.label.Hits(*window))) continue;
     const std::string value =
         p.HasPressure(x) ? ValueText(u.Pressure(p.PressureOf(x)), u.Decimals(2, units::Quantity::kGaugePressure), u.PressureUnit(), true)
                        : "";
     o += LabelSvg(x.label, x.at, ShortName(x.name), value, kNodeFont, x.marked ? kRefusedColour : "#111") + "\n";
   }
   for (const Link& l : s.links) {
+    if (window != nullptr && !l.label.Hits(*window)) continue;
     const std::string value =
         solved ? ValueText(u.Flow(std::fabs(net.Item[l.record].Flow)), u.Decimals(1, units::Quantity::kFlow), u.FlowUnit(), true)
                : "";
@@ -618,10 +641,14 @@ TileGrid TilesOf(const Scene& s, const Sheet& sh, const Box& bb) {
   return g;
 }
 
+// The overview labels at most this many of what the warnings name.
+constexpr std::size_t kOverviewWarned = 40;
+
 // The overview page: the map (lines and marks) to the left of the legend,
 // scaled to fit; the largest flows and what the messages and warnings name
-// labelled at the page's size; the tiles outlined and named.
-std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, const std::string& mapSvg) {
+// labelled at the page's size where there is room, what the warnings name
+// ringed and counted at the foot; the tiles outlined and named.
+std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, const std::string& linesSvg) {
   const Box& bb = g.bb;
   const double margin = kSheetMargin, head = kSheetHead, areaW = g.areaW, areaH = g.areaH;
   const double legendScale = 0.75;  // 9 pt legend text at 6.75 pt
@@ -631,54 +658,99 @@ std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, c
   std::string ov = PageStart(sh, "overview");
   ov += PageText(margin, 20, 12, Xml(sh.title), true) + PageText(margin, 32, 8, Xml(sh.sub) + "; overview of " +
         std::to_string(g.rows * g.cols) + " tiles, each on a page of its own");
-  ov += MapWindow(bb, margin, head, (bb.x1 - bb.x0) * scale, (bb.y1 - bb.y0) * scale, mapSvg.substr(0, mapSvg.find("<g class=\"labels\"")));
-  // The largest flows and what is named, labelled at the page's size.
-  std::vector<const Link*> byFlow;
-  for (const Link& l : p.s.links) byFlow.push_back(&l);
-  std::stable_sort(byFlow.begin(), byFlow.end(), [&](const Link* a, const Link* b) {
-    return std::fabs(p.net.Item[a->record].Flow) > std::fabs(p.net.Item[b->record].Flow);
-  });
-  auto named = [&](const std::string& name) {
-    for (const DrawMessage& m : p.options.warnings) {
-      if (m.name == name) return true;
-    }
-    return false;
-  };
-  const DrawUnits& u = p.options.units;
+  ov += MapWindow(bb, margin, head, (bb.x1 - bb.x0) * scale, (bb.y1 - bb.y0) * scale, linesSvg);
+  // The tiles outlined and named, their names kept clear of the labels.
   std::vector<Box> labelled;
-  // A label at the page's size beside a point, unless it would cover another.
-  auto overviewLabel = [&](MapPoint at, const std::string& words, std::size_t chars, const char* ink) {
-    const Box b{at.x + 3, at.y - 10, at.x + 5 + TextWidth(chars, 7), at.y};
-    for (const Box& o : labelled) {
-      if (o.Hits(b)) return false;
-    }
-    labelled.push_back(b);
-    ov += "<g class=\"overview-label\" paint-order=\"stroke\" stroke=\"white\" stroke-width=\"2\" fill=\"" +
-          std::string(ink) + "\">" + PageText(at.x + 4, at.y - 3, 7, words) + "</g>";
-    return true;
-  };
-  int shown = 0;
-  for (const Link* l : byFlow) {
-    const bool largest = p.solved && shown < 8;
-    if (!largest && !l->marked && !named(l->name)) continue;
-    const MapPoint at = onPage(Along(l->line, 0.5, nullptr));
-    std::string text = Utf8(ShortName(l->name));
-    if (p.solved) text += " " + ValueText(u.Flow(std::fabs(p.net.Item[l->record].Flow)), u.Decimals(1, units::Quantity::kFlow), u.FlowUnit());
-    if (overviewLabel(at, Xml(text), Chars(text).size(), l->marked ? kRefusedColour : "#111") && largest) ++shown;
-  }
-  for (const Vertex& x : p.s.v) {
-    if (!x.marked && !(named(x.name) && (x.kind == Vertex::kNode || x.kind == Vertex::kFixed))) continue;
-    overviewLabel(onPage(x.at), Xml(Utf8(ShortName(x.name))), ShortName(x.name).size(), kRefusedColour);
-  }
+  std::string tiles;
   for (int r = 0; r < g.rows; ++r) {
     for (int c = 0; c < g.cols; ++c) {
       if (!g.Holds(r, c)) continue;
       const Box t = g.Tile(r, c);
       const MapPoint a = onPage({t.x0, t.y0}), b = onPage({std::min(t.x0 + g.stepW, bb.x1), std::min(t.y0 + g.stepH, bb.y1)});
-      ov += "<rect class=\"tile\" x=\"" + C(a.x) + "\" y=\"" + C(a.y) + "\" width=\"" + C(b.x - a.x) + "\" height=\"" +
-            C(b.y - a.y) + "\" fill=\"none\" stroke=\"#0072b2\" stroke-width=\"0.8\" stroke-dasharray=\"4 2\"/>";
-      ov += "<g fill=\"#0072b2\">" + PageText(a.x + 3, a.y + 11, 10, TileName(r, c), true) + "</g>";
+      tiles += "<rect class=\"tile\" x=\"" + C(a.x) + "\" y=\"" + C(a.y) + "\" width=\"" + C(b.x - a.x) + "\" height=\"" +
+               C(b.y - a.y) + "\" fill=\"none\" stroke=\"#0072b2\" stroke-width=\"0.8\" stroke-dasharray=\"4 2\"/>";
+      tiles += "<g fill=\"#0072b2\">" + PageText(a.x + 3, a.y + 11, 10, TileName(r, c), true) + "</g>";
+      labelled.push_back({a.x + 2, a.y + 1, a.x + 4 + TextWidth(TileName(r, c).size(), 10), a.y + 13});
     }
+  }
+  // The largest flows, then what the run's warnings and the compiler's
+  // messages name, labelled at the page's size where they cover nothing
+  // and stay on the map; what the warnings name is also ringed in
+  // vermilion, labelled or not.
+  std::vector<const Link*> byFlow;
+  for (const Link& l : p.s.links) byFlow.push_back(&l);
+  std::stable_sort(byFlow.begin(), byFlow.end(), [&](const Link* a, const Link* b) {
+    return std::fabs(p.net.Item[a->record].Flow) > std::fabs(p.net.Item[b->record].Flow);
+  });
+  std::set<std::string_view> warned;
+  for (const DrawMessage& m : p.options.warnings) {
+    if (!m.name.empty()) warned.insert(m.name);
+  }
+  const DrawUnits& u = p.options.units;
+  const Box map{margin, head, margin + (bb.x1 - bb.x0) * scale, head + (bb.y1 - bb.y0) * scale};
+  // A label at the page's size to the right of a point or else to its left,
+  // unless it would cover another or leave the map.
+  std::string labels;
+  auto overviewLabel = [&](MapPoint at, const std::string& words, std::size_t chars, const char* ink) {
+    const double w = TextWidth(chars, 7) + 2;
+    for (const double x0 : {at.x + 3, at.x - 3 - w}) {
+      const Box b{x0, at.y - 10, x0 + w, at.y};
+      if (b.x0 < map.x0 || b.x1 > map.x1 || b.y0 < map.y0 - 8 || b.y1 > map.y1) continue;
+      if (std::any_of(labelled.begin(), labelled.end(), [&](const Box& o) { return o.Hits(b); })) continue;
+      labelled.push_back(b);
+      // On a light ground, so that the lines under it do not strike it through.
+      labels += "<g class=\"overview-label\" fill=\"" + std::string(ink) + "\"><rect x=\"" + C(x0) + "\" y=\"" +
+                C(at.y - 9.5) + "\" width=\"" + C(w) + "\" height=\"8.5\" fill=\"white\" fill-opacity=\"0.85\"/>" +
+                PageText(x0 + 1, at.y - 3, 7, words) + "</g>";
+      return true;
+    }
+    return false;
+  };
+  std::string rings;
+  auto ring = [&](MapPoint at) {
+    rings += "<circle cx=\"" + C(at.x) + "\" cy=\"" + C(at.y) + "\" r=\"2.2\" fill=\"none\" stroke=\"" + kRefusedColour +
+             "\" stroke-width=\"0.8\"/>";
+  };
+  auto flowText = [&](const Link& l) {
+    std::string text = Utf8(ShortName(l.name));
+    if (p.solved) text += " " + ValueText(u.Flow(std::fabs(p.net.Item[l.record].Flow)), u.Decimals(1, units::Quantity::kFlow), u.FlowUnit());
+    return text;
+  };
+  int shown = 0;
+  for (const Link* l : byFlow) {
+    if (!p.solved || shown >= 8) break;
+    const std::string text = flowText(*l);
+    if (overviewLabel(onPage(Along(l->line, 0.5, nullptr)), Xml(text), Chars(text).size(), "#111")) ++shown;
+  }
+  // Of many warnings every stride-th is offered a label, so that the
+  // labels spread over the map and leave it readable.
+  const std::size_t stride = std::max<std::size_t>(1, (warned.size() + kOverviewWarned - 1) / kOverviewWarned);
+  std::size_t warnedLabelled = 0, warnedShown = 0;
+  auto warnedLabel = [&](MapPoint at, bool warns, bool marked, const std::string& text) {
+    if (warns) ring(at);
+    const bool offered = marked || (warns && warnedShown % stride == 0 && warnedLabelled < kOverviewWarned);
+    if (warns) ++warnedShown;
+    if (offered && overviewLabel(at, Xml(text), Chars(text).size(), kRefusedColour) && warns) ++warnedLabelled;
+  };
+  for (const Link& l : p.s.links) {
+    const bool warns = warned.count(l.name) != 0;
+    if (warns || l.marked) warnedLabel(onPage(Along(l.line, 0.5, nullptr)), warns, l.marked, flowText(l));
+  }
+  for (const Vertex& x : p.s.v) {
+    if (x.kind != Vertex::kNode && x.kind != Vertex::kFixed) continue;
+    const bool warns = warned.count(x.name) != 0;
+    if (!warns && !x.marked) continue;
+    std::string text = Utf8(ShortName(x.name));
+    if (p.HasPressure(x))
+      text += " " + ValueText(u.Pressure(p.PressureOf(x)), u.Decimals(2, units::Quantity::kGaugePressure), u.PressureUnit());
+    warnedLabel(onPage(x.at), warns, x.marked, text);
+  }
+  ov += "<g class=\"overview-warned\">" + rings + "</g>\n" + labels + tiles;
+  if (!p.options.warnings.empty()) {
+    ov += PageText(margin, head + areaH + 12, kMinPrintedFont,
+                   Xml(std::to_string(p.options.warnings.size()) + (p.options.warnings.size() == 1 ? " warning" : " warnings") +
+                       " of the run: the " + std::to_string(warnedShown) + " items and nodes named ringed in vermilion, " +
+                       std::to_string(warnedLabelled) + " labelled where there is room; a tile labels everything on it"));
   }
   ov += "<g transform=\"translate(" + C(sh.pageW - margin - sh.legendW * legendScale + 8) + "," + C(head + 4) + ") scale(" +
         C(legendScale) + ")\">" + sh.legend + "</g>\n</svg>\n";
@@ -688,7 +760,7 @@ std::string OverviewPage(const Picture& p, const Sheet& sh, const TileGrid& g, c
 
 // The page of tile (r, c): the map at kTileScale, a locator of the tile
 // grid, and the items whose lines cross the tile's edges named.
-std::string TilePage(const Picture& p, const Sheet& sh, const TileGrid& g, int r, int c, const std::string& mapSvg) {
+std::string TilePage(const Picture& p, const Sheet& sh, const TileGrid& g, int r, int c) {
   const double margin = kSheetMargin, head = kSheetHead, areaW = g.areaW, areaH = g.areaH;
   const Box t = g.Tile(r, c);
   std::vector<std::string> crossing;
@@ -712,7 +784,8 @@ std::string TilePage(const Picture& p, const Sheet& sh, const TileGrid& g, int r
             C(cell) + "\" fill=\"" + (rr == r && cc == c ? "#0072b2" : "white") + "\" stroke=\"#0072b2\" stroke-width=\"0.5\"/>";
     }
   }
-  pg += MapWindow(t, margin, head, areaW, areaH, mapSvg);
+  pg += MapWindow(t, margin, head, areaW, areaH,
+                  ItemsSvg(p, &t) + LeadersSvg(p.s, &t) + NodesSvg(p, &t) + LabelsSvg(p, &t));
   pg += "<rect x=\"" + C(margin) + "\" y=\"" + C(head) + "\" width=\"" + C(areaW) + "\" height=\"" + C(areaH) +
         "\" fill=\"none\" stroke=\"#0072b2\" stroke-width=\"0.6\"/>\n";
   std::string across = crossing.empty() ? std::string("none") : std::string();
@@ -730,14 +803,15 @@ std::string TilePage(const Picture& p, const Sheet& sh, const TileGrid& g, int r
   return pg + "</svg>\n";
 }
 
-// A drawing too large for its page at a readable size: the overview, then
-// a page for each tile that holds anything.
-std::vector<std::string> TiledPages(const Picture& p, const Sheet& sh, const Box& bb, const std::string& mapSvg) {
+// A drawing too large for its page at a readable size: the overview (of
+// linesSvg, the lines and marks alone), then a page for each tile that
+// holds anything (what shows in it, with the labels and their leaders).
+std::vector<std::string> TiledPages(const Picture& p, const Sheet& sh, const Box& bb, const std::string& linesSvg) {
   const TileGrid g = TilesOf(p.s, sh, bb);
-  std::vector<std::string> pages{OverviewPage(p, sh, g, mapSvg)};
+  std::vector<std::string> pages{OverviewPage(p, sh, g, linesSvg)};
   for (int r = 0; r < g.rows; ++r) {
     for (int c = 0; c < g.cols; ++c) {
-      if (g.Holds(r, c)) pages.push_back(TilePage(p, sh, g, r, c, mapSvg));
+      if (g.Holds(r, c)) pages.push_back(TilePage(p, sh, g, r, c));
     }
   }
   return pages;
@@ -820,8 +894,8 @@ std::vector<std::string> DrawPages(const Network& net, const DrawOptions& option
   o += "<text class=\"title\" x=\"" + C(bb.x0) + "\" y=\"" + C(bb.y0 - titleH + 30) + "\" font-size=\"10\">" + Xml(sub) +
        "</text>\n";
 
-  const std::string map = ItemsSvg(p) + LeadersSvg(s) + NodesSvg(p);
-  o += map + LabelsSvg(p);
+  const std::string items = ItemsSvg(p), nodes = NodesSvg(p);
+  o += items + LeadersSvg(s) + nodes + LabelsSvg(p);
 
   const double legendX = bb.x0 + std::max(mapW + 24, 0.0), legendY = bb.y0;
   const std::string legendSvg = "<rect x=\"-8\" y=\"-4\" width=\"" + C(legendW) + "\" height=\"" + C(legendH) +
@@ -833,7 +907,7 @@ std::vector<std::string> DrawPages(const Network& net, const DrawOptions& option
   // Printed text smaller than the smallest that reads: an overview and tiles.
   if (options.format == DrawFormat::kPdf && page.w > 0 && kItemFont * pageW / vbW < kMinPrintedFont) {
     const Sheet sheet{title, sub, legendSvg, legendW, legendH, pageW, pageH};
-    return TiledPages(p, sheet, bb, map + LabelsSvg(p));
+    return TiledPages(p, sheet, bb, items + nodes);
   }
   return {o};
 }

@@ -177,6 +177,15 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
     }
   }
   net->NumNodes = n;
+  // The map: each node's position and each link's vertices, by name, in
+  // the file's units as they stand.
+  auto place = [&](const InpNode& p) {
+    if (p.hasCoordinates) net->Positions.node[p.id] = {p.x, p.y};
+  };
+  std::for_each(m.junctions.begin(), m.junctions.end(), place);
+  std::for_each(m.reservoirs.begin(), m.reservoirs.end(), place);
+  std::for_each(m.tanks.begin(), m.tanks.end(), place);
+  for (const InpVertex& v : m.vertices) net->Positions.vertices[m.Link(v.link).id].push_back({v.x, v.y});
 
   // Equipment. Names are shared by all of it; a node's inlet/outlet takes
   // the node's ID.

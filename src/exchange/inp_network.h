@@ -26,7 +26,8 @@ struct InpConvertError : std::runtime_error {
 // Fills net (records, counts, liquid; NotCompiled = 1) from m, in US units:
 // nodes (junctions, then reservoirs and tanks) in file order, then pipes,
 // pumps, valves and one inlet/outlet per reservoir or tank, named by the
-// node.
+// node. The [COORDINATES] and [VERTICES] become net.Positions, in the
+// file's units as they stand.
 // Warnings (what is read otherwise than the file says) are added to
 // warnings. Throws InpConvertError; net is then left as it was.
 void InpToNetwork(const InpModel& m, Network& net, std::vector<InpWarning>& warnings);

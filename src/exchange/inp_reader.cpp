@@ -553,9 +553,11 @@ class Reader {
     }
   }
 
-  // A map position, applied at once when its node has been read.
+  // A map position, applied at once when its node has been read and no
+  // earlier one waits (so that the last of a node's positions stands, and
+  // a link's vertices keep the file's order).
   void Coordinates(const PointLine& p) {
-    if (int at = nodeIndex_.Find(p.id); at >= 0)
+    if (int at = coordinates_.empty() ? nodeIndex_.Find(p.id) : -1; at >= 0)
       Place(at, p);
     else
       coordinates_.push_back(p);
@@ -573,7 +575,7 @@ class Reader {
     n.y = y;
   }
   void Vertex(const PointLine& p) {
-    if (int at = linkIndex_.Find(p.id); at >= 0)
+    if (int at = vertices_.empty() ? linkIndex_.Find(p.id) : -1; at >= 0)
       Bend(at, p);
     else
       vertices_.push_back(p);

@@ -450,7 +450,7 @@ TEST(Drawing, APrintedPageTooSmallForItsTextBecomesAnOverviewAndTiles) {
   const std::vector<std::string> pages = DrawPages(*net, a4);
   ASSERT_GT(pages.size(), 2u);
   EXPECT_NE(pages[0].find("data-sheet=\"overview\""), std::string::npos);
-  bool crossed = false;
+  bool crossed = false, acrossNamed = false;
   for (std::size_t k = 0; k < pages.size(); ++k) {
     EXPECT_GE(SmallestText(pages[k]), 6.0) << "page " << k + 1;
     EXPECT_NE(pages[k].find("width=\"841.89pt\" height=\"595.28pt\""), std::string::npos) << "page " << k + 1;
@@ -460,8 +460,19 @@ TEST(Drawing, APrintedPageTooSmallForItsTextBecomesAnOverviewAndTiles) {
     ASSERT_TRUE(std::regex_search(pages[k], tile, std::regex(R"re(data-sheet="tile ([A-Z]+[0-9]+)")re"))) << "page " << k + 1;
     EXPECT_NE(pages[0].find(">" + tile[1].str() + "</text>"), std::string::npos) << tile[1];
     crossed |= pages[k].find("Crossing the edges: none") == std::string::npos;
+    // A tile's page holds what shows in it, not the whole map: fewer items
+    // than the network, and each item named as crossing its edges.
+    const std::regex item(R"(<g class="item")");
+    EXPECT_LT(std::distance(std::sregex_iterator(pages[k].begin(), pages[k].end(), item), std::sregex_iterator()),
+              static_cast<long>(net->NumEquip)) << "page " << k + 1;
+    std::smatch across;
+    if (std::regex_search(pages[k], across, std::regex(R"(Crossing the edges: ([A-Z0-9_]+)[,<])"))) {
+      acrossNamed = true;
+      EXPECT_NE(pages[k].find("data-name=\"" + across[1].str() + "\""), std::string::npos) << across[1];
+    }
   }
   EXPECT_TRUE(crossed);
+  EXPECT_TRUE(acrossNamed);
   const std::string pdf = DrawNetwork(*net, a4);
   const std::regex pageObject(R"(/Type\s*/Page[^s])");
   EXPECT_EQ(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), pageObject), std::sregex_iterator()),
@@ -471,6 +482,47 @@ TEST(Drawing, APrintedPageTooSmallForItsTextBecomesAnOverviewAndTiles) {
   const std::vector<std::string> small = DrawPages(*Small(), {.page = DrawPage::kA4, .format = DrawFormat::kPdf});
   ASSERT_EQ(small.size(), 1u);
   EXPECT_EQ(small[0].find("data-sheet"), std::string::npos);
+}
+
+// The overview rings everything the run's warnings name, labels what it
+// has room for (no more than 40), beside the largest flows, and counts
+// them at its foot; a warning that names nothing is counted only.
+TEST(Drawing, TheOverviewRingsAndLabelsWhatTheWarningsName) {
+  auto net = Grid(24, 18);
+  ASSERT_EQ(SolveToTolerance(*net, 1E-6, 200), RunOutcome::kConverged);
+  struct Case {
+    std::vector<std::string> names;
+    std::size_t atMostLabelled;
+  };
+  std::vector<std::string> many;
+  for (int x = 0; x < 23; ++x) {
+    for (int y = 0; y < 10; ++y) many.push_back("HG" + std::to_string(x) + "_" + std::to_string(y));
+  }
+  const std::vector<Case> cases = {{{"HG3_4", "VG10_2", "G5_5", ""}, 3}, {many, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names.size());
+    DrawOptions a4{.solved = true, .page = DrawPage::kA4, .format = DrawFormat::kPdf};
+    for (const std::string& n : c.names) a4.warnings.push_back({"low flow", n, false});
+    const std::string overview = DrawPages(*net, a4).front();
+    const std::size_t named = c.names.size() - (c.names.back().empty() ? 1 : 0);
+    const std::regex ring(R"(<circle [^>]*stroke="#d55e00")"), label(R"re(class="overview-label" fill="#d55e00"><rect[^>]*>(?:<text[^>]*>)([^<]*)<)re");
+    EXPECT_EQ(std::distance(std::sregex_iterator(overview.begin(), overview.end(), ring), std::sregex_iterator()),
+              static_cast<long>(named));
+    std::size_t labelled = 0;
+    for (auto it = std::sregex_iterator(overview.begin(), overview.end(), label); it != std::sregex_iterator(); ++it) {
+      const std::string words = (*it)[1].str();
+      EXPECT_NE(std::find(c.names.begin(), c.names.end(), words.substr(0, words.find(' '))), c.names.end()) << words;
+      ++labelled;
+    }
+    EXPECT_GE(labelled, std::min<std::size_t>(named, 10));
+    EXPECT_LE(labelled, c.atMostLabelled);
+    EXPECT_NE(overview.find(std::to_string(c.names.size()) + " warnings of the run: the " + std::to_string(named) +
+                            " items and nodes named ringed in vermilion, " + std::to_string(labelled) + " labelled"),
+              std::string::npos);
+    // The largest flows are labelled all the same.
+    EXPECT_NE(overview.find("class=\"overview-label\" fill=\"#111\">"), std::string::npos);
+    EXPECT_GE(SmallestText(overview), 6.0);
+  }
 }
 
 TEST(Drawing, ANetworkWithoutRecordsIsATitleAndALegend) {

@@ -4,10 +4,12 @@
 // skipped).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "exchange/inp_network.h"
 #include "exchange/inp_reader.h"
 #include "support/files.h"
 
@@ -61,6 +63,59 @@ TEST(InpEpanetNetworks, CountsAsEpanetsToolkit) {
     ++files;
   }
   EXPECT_GE(files, 18);
+}
+
+// The map of every file as EPANET's toolkit reads it (positions/N.txt for
+// line N of networks.txt): each node's position and each link's vertices
+// in order, in the model; and in the network, by name, for every file the
+// conversion holds (a generated one at least).
+TEST(InpEpanetNetworks, MapAsEpanetsToolkit) {
+  const std::filesystem::path dir = kCounts.parent_path();
+  std::ifstream list(dir / "networks.txt");
+  if (!list) GTEST_SKIP() << "no " << dir / "networks.txt" << ": EPANET's source is not at hand";
+  std::string path;
+  int line = 0, converted = 0;
+  while (std::getline(list, path)) {
+    SCOPED_TRACE(path);
+    std::ifstream points(dir / "positions" / (std::to_string(++line) + ".txt"));
+    ASSERT_TRUE(points) << line;
+    NetworkPositions epanet;
+    std::string kind, id;
+    double x, y;
+    while (points >> kind >> id >> x >> y) {
+      if (kind == "node") epanet.node[id] = {x, y};
+      else epanet.vertices[id].push_back({x, y});
+    }
+    InpModel m;
+    try {
+      m = ReadInp(testing::ReadFile(path));
+    } catch (const InpReadError&) {
+      EXPECT_TRUE(epanet.Empty());
+      continue;
+    }
+    NetworkPositions model;
+    auto place = [&](const InpNode& n) {
+      if (n.hasCoordinates) model.node[n.id] = {n.x, n.y};
+    };
+    std::for_each(m.junctions.begin(), m.junctions.end(), place);
+    std::for_each(m.reservoirs.begin(), m.reservoirs.end(), place);
+    std::for_each(m.tanks.begin(), m.tanks.end(), place);
+    for (const InpVertex& v : m.vertices) model.vertices[m.Link(v.link).id].push_back({v.x, v.y});
+    EXPECT_EQ(model.node, epanet.node);
+    EXPECT_EQ(model.vertices, epanet.vertices);
+    Network net;
+    std::vector<InpWarning> warnings;
+    try {
+      InpToNetwork(m, net, warnings);
+    } catch (const InpConvertError&) {
+      continue;
+    }
+    ++converted;
+    EXPECT_FALSE(net.Positions.Empty());
+    EXPECT_EQ(net.Positions.node, epanet.node);
+    EXPECT_EQ(net.Positions.vertices, epanet.vertices);
+  }
+  EXPECT_GE(converted, 1);
 }
 
 }  // namespace

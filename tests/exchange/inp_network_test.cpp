@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,25 @@ TEST(InpNetwork, PipesCheckValvesClosedAndMinorLosses) {
   const double q = 100, dFt = 0.5;  // gpm, ft
   EXPECT_NEAR(m * q * q * law::FtPerPsi(minor.Liquid.Density),
               0.02517 * 0.5 * (q / kInpGpmPerCfs) * (q / kInpGpmPerCfs) / (dFt * dFt * dFt * dFt), 1E-12);
+}
+
+// The map as the file gives it: positions by node ID in the file's own
+// units (not converted with the lengths), a link's vertices in file order
+// wherever its lines stand, nothing for a node the file places nowhere.
+TEST(InpNetwork, MapAsTheFileGivesIt) {
+  const Network net = Convert(
+      "[VERTICES]\nV 5 6\n[COORDINATES]\nT -1.5 2E3\n"
+      "[JUNCTIONS]\nN 10\nM 11\n[RESERVOIRS]\nR 100\n[TANKS]\nT 50 4 1 9 10\n"
+      "[PIPES]\nP R N 1000 300 0.15\nQ N M 10 100 0.1\n[VALVES]\nV N T 200 TCV 8\n"
+      "[COORDINATES]\nN 0.25 -7\nR 100 200\n[VERTICES]\nP 3 4\nP 1 2\nV 7 8\n"
+      "[OPTIONS]\nUNITS LPS\nHEADLOSS D-W\n");
+  const std::map<std::string, MapPoint> nodes = {{"N", {0.25, -7}}, {"R", {100, 200}}, {"T", {-1.5, 2000}}};
+  EXPECT_EQ(net.Positions.node, nodes);
+  const std::map<std::string, std::vector<MapPoint>> vertices = {{"P", {{3, 4}, {1, 2}}}, {"V", {{5, 6}, {7, 8}}}};
+  EXPECT_EQ(net.Positions.vertices, vertices);
+  // A file without a map gives a network without positions.
+  EXPECT_TRUE(Convert("[JUNCTIONS]\nN 10\n[RESERVOIRS]\nR 100\n[PIPES]\nP R N 1 1 1\n[OPTIONS]\nHEADLOSS D-W\n")
+                  .Positions.Empty());
 }
 
 TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {

@@ -535,6 +535,15 @@ TEST(InpReader, ReadsWhatTheReferenceSolverReads) {
   ASSERT_EQ(m.warnings.size(), 1u);
   EXPECT_EQ(m.warnings[0].line, 2);
   EXPECT_EQ(m.warnings[0].text, "node A is defined further on, which the reference solver refuses; read as if before");
+  // Positions and vertices on both sides of what they name keep the file's
+  // order: a node's last position stands, a link's vertices run as listed.
+  m = ReadInp("[COORDINATES]\nA 4 4\n[JUNCTIONS]\nA\n[PIPES]\nP A B\nQ B A\n[VERTICES]\nP 1 1\nR 9 9\nP 2 2\n[COORDINATES]\nB 1 1\n"
+              "A 5 5\nB 2 2\n[VERTICES]\nP 3 3\nR 8 8\n[PIPES]\nR A B\n[JUNCTIONS]\nB\n");
+  std::vector<std::pair<std::string, double>> bends;
+  for (const InpVertex& v : m.vertices) bends.emplace_back(m.Link(v.link).id, v.x);
+  EXPECT_EQ(bends, (std::vector<std::pair<std::string, double>>{{"P", 1}, {"R", 9}, {"P", 2}, {"P", 3}, {"R", 8}}));
+  EXPECT_EQ(m.junctions[1].x, 2);
+  EXPECT_EQ(m.junctions[0].x, 5);
 
   // More than the 40 fields the reference solver reads of a line, and a
   // line longer than its 1023 characters: all read, each said once.

@@ -89,5 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (net.NumPipes + net.NumValves + net.NumPumps + net.NumInOut != net.NumEquip) Fault("type counts that disagree");
   for (int j = 1; j <= net.NumEquip; ++j)
     if (net.Equip[j].EName.empty() || net.Equip[j].DnNode.empty()) Fault("an item without a name or a node");
+  // The map: each placed node's position and every vertex, by name, as read.
+  std::size_t placed = 0, bends = 0;
+  auto place = [&](const kalvo::InpNode& n) {
+    if (!n.hasCoordinates) return;
+    ++placed;
+    const auto at = net.Positions.node.find(n.id);
+    if (at == net.Positions.node.end() || !(at->second == kalvo::MapPoint{n.x, n.y})) Fault("a position lost or moved");
+  };
+  std::for_each(m.junctions.begin(), m.junctions.end(), place);
+  std::for_each(m.reservoirs.begin(), m.reservoirs.end(), place);
+  std::for_each(m.tanks.begin(), m.tanks.end(), place);
+  for (const auto& [name, points] : net.Positions.vertices) bends += points.size();
+  if (net.Positions.node.size() != placed || bends != m.vertices.size()) Fault("positions that differ from the file's");
   return 0;
 }
