@@ -81,6 +81,10 @@ struct SolverRun {
   // The largest node error and flow change of the iteration before the
   // last (0 before the second).
   double PreviousMaxErr = 0, PreviousFlowChange = 0;
+  // The residual of the node equations (gpm) above which the solve's
+  // pressures are refined (NodeSystem::Refine); 0 for none, as on the
+  // screens.
+  double RefineAbove = 0;
   // What an iteration changes of an item: its flow and this iteration's law.
   struct SavedLaw {
     double Flow, Conduct, LinCoef;

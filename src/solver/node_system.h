@@ -84,6 +84,29 @@ class NodeSystem {
   // a pivot that is not negative (a node whose coefficients are all zero).
   Int16 Solve(Network& net);
 
+  // The pressures Solve left in Rhs(1..NumUnknown), refined while the
+  // equations' residual at some node exceeds limit (a flow, gpm): the
+  // residual is taken item by item from the pressure differences, solved
+  // with the same factor and added. The elimination subtracts a large
+  // coefficient from a diagonal that holds it (an item without flow on its
+  // law's steep chord beside a small pipe), which leaves an error of its
+  // rounding relative to the small one; the differences carry no such
+  // error. At most a few steps, and only while each lowers the residual.
+  // Returns the largest residual left.
+  double Refine(Network& net, double limit);
+
+  // The dead ends found by Analyze: a solved node without demand joined to
+  // the rest by one item, and again once such nodes are taken away. With
+  // no flow to carry, each item of a dead end carries none and its far node
+  // stands at the near node's pressure (a pump's rise added or taken off):
+  // the exact solution. When set (SetDeadEnds), they enter the equations as
+  // settled: no coefficient for their items, their nodes at those
+  // pressures after each solve. A dead end's chord would otherwise put its
+  // steep coefficient beside the small ones of the network, and the
+  // rounding of the two would decide its flow and its neighbours'.
+  void SetDeadEnds(bool settle) { settleDeadEnds_ = settle; }
+  int DeadEndNodes() const { return static_cast<int>(deadNode_.size()); }
+
   // Number of entries below the diagonal of the factor (fill included).
   long long FactorEntries() const { return sparse_ ? ldl_.FactorEntries() : start_[n_]; }
 
@@ -93,6 +116,16 @@ class NodeSystem {
   void AssembleSparse(Network& net);
   template <bool kNewton>
   void AssembleDense(Network& net);
+  // Rhs(1..n) becomes the solution of the factored system for it.
+  void Substitute(Network& net);
+  void FindDeadEnds(const Network& net);
+  // The dead ends' nodes at their near nodes' pressures in p (by compiled
+  // node; the fixed ones from NodePress).
+  void SettleDeadEnds(const Network& net, double* p) const;
+  bool Settling() const { return settleDeadEnds_ && !deadNode_.empty(); }
+  // The largest |residual| of the assembled equations at the pressures x_
+  // (the fixed ones from NodePress), the residuals into r_.
+  double Residual(const Network& net);
 
   bool sparse_ = false;
   bool newton_ = false;
@@ -100,6 +133,11 @@ class NodeSystem {
   std::vector<int> itemSlot_;  // by NodeItems triple: where its coefficient goes, or -1
   std::vector<unsigned char> lawType_;    // by record: its type where it has a law, else 0
   std::vector<double> coef_, known_;      // by record: this assembly's terms (Terms)
+  std::vector<double> x_, r_;              // by compiled node: Refine's pressures and residuals
+  // The dead ends in the order found (outermost first): the node, its item
+  // and the node it hangs from.
+  std::vector<int> deadNode_, deadItem_, deadFrom_;
+  bool settleDeadEnds_ = false;
   static constexpr int kMaxBelow = kMaxRecords * (kMaxRecords - 1) / 2;
 
   bool analyzed_ = false;
