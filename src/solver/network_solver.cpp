@@ -455,13 +455,17 @@ GoOn WhyGoOn(const Network& net, const SolverRun& run, const RunTolerances& tole
   return GoOn::kStop;
 }
 
+void SetRunTolerance(SolverRun& run, double flowTolerance) {
+  run.RefineAbove = flowTolerance > 0 ? kRefineFraction * flowTolerance : 0;
+  run.equations.SetDeadEnds(true);
+}
+
 RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int maxIterations,
                             const IterationCallback& onIteration, Method method) {
   RunDetails details;
   SolverRun run;
   SetMethod(run, method);
-  run.RefineAbove = kRefineFraction * tolerances.flow;
-  run.equations.SetDeadEnds(true);
+  SetRunTolerance(run, tolerances.flow);
   details.start = StartRun(net, run);
   switch (details.start.refusal) {
     case Refusal::kNone: break;
