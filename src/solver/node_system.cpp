@@ -381,17 +381,22 @@ void NodeSystem::AssembleSparse(Network& net) {
   const int* const slots = itemSlot_.data();
   const ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_);
   NodeItemWalk walk(net.Comp);
+  double largest = 0;
   for (int i = 1; i <= n_; ++i) {
-    values[ldl_.DiagonalSlot(i - 1)] =
+    const double d =
         AssembleNodeEquation<kNewton, true>(net, i, walk.Next(i), terms, [&](int, double g, int entry) {
           const int slot = slots[entry / kNodeItemStride];
           if (slot >= 0) values[slot] += g;
         });
+    values[ldl_.DiagonalSlot(i - 1)] = d;
+    largest = std::max(largest, -d);
   }
+  largestDiagonal_ = largest;
 }
 
 template <bool kNewton>
 void NodeSystem::AssembleDense(Network& net) {
+  double largest = 0;
   for (int k = 0; k < n_; ++k) {
     w_[k][k] = 0;
     for (int x = start_[k]; x < start_[k + 1]; ++x) w_[rows_[x]][k] = 0;
@@ -402,10 +407,13 @@ void NodeSystem::AssembleDense(Network& net) {
     const int pi = pos_[i];
     // An item between two solved nodes is listed at both; its coefficient
     // goes below the diagonal once, from the end ordered later.
-    w_[pi][pi] = AssembleNodeEquation<kNewton, false>(net, i, walk.Next(i), terms, [&](int o, double g, int) {
+    const double d = AssembleNodeEquation<kNewton, false>(net, i, walk.Next(i), terms, [&](int o, double g, int) {
       if (IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
     });
+    w_[pi][pi] = d;
+    largest = std::max(largest, -d);
   }
+  largestDiagonal_ = largest;
 }
 
 void NodeSystem::Assemble(Network& net) {
@@ -508,6 +516,10 @@ double NodeSystem::Residual(const Network& net) {
 
 double NodeSystem::Refine(Network& net, double limit) {
   constexpr int kMaxSteps = 3;
+  // The elimination's rounding at a node is within a few rounding units of
+  // the largest pressure times the node's coefficients (LawFloorDrop is 64
+  // such units): below the limit, no residual is worth taking.
+  if (largestDiagonal_ * net.Sol.LawFloorDrop <= limit) return 0;
   for (int i = 1; i <= n_; ++i) x_[static_cast<std::size_t>(i)] = net.Sol.Rhs[i];
   double residual = Residual(net);
   for (int step = 0; step < kMaxSteps && residual > limit; ++step) {

@@ -91,8 +91,9 @@ class NodeSystem {
   // coefficient from a diagonal that holds it (an item without flow on its
   // law's steep chord beside a small pipe), which leaves an error of its
   // rounding relative to the small one; the differences carry no such
-  // error. At most a few steps, and only while each lowers the residual.
-  // Returns the largest residual left.
+  // error. At most a few steps, and only while each lowers the residual;
+  // none where the rounding of the elimination cannot reach the limit.
+  // Returns the largest residual left (0 when none was taken).
   double Refine(Network& net, double limit);
 
   // The dead ends found by Analyze: a solved node without demand joined to
@@ -138,6 +139,7 @@ class NodeSystem {
   // and the node it hangs from.
   std::vector<int> deadNode_, deadItem_, deadFrom_;
   bool settleDeadEnds_ = false;
+  double largestDiagonal_ = 0;  // the largest |diagonal| the last Assemble wrote
   static constexpr int kMaxBelow = kMaxRecords * (kMaxRecords - 1) / 2;
 
   bool analyzed_ = false;
