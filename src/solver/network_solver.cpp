@@ -269,9 +269,11 @@ IterationResult Iterate(Network& net, SolverRun& run,
   // 16 bits would wrap after 32767 iterations; the count stops there.
   if (net.Sol.IterCount < std::numeric_limits<Int16>::max()) ++net.Sol.IterCount;
   stage(IterationStage::kCoefficients);
-  UpdateFlowLaws(net);
+  const bool newton = run.method == Method::kNewton && run.iterations > 0;
+  // Newton's step takes each pipe's friction slope with its law.
+  UpdateFlowLawPass(net, net.Comp.NumFlowItems, newton ? run.equations.FrictionSlopes() : nullptr);
   stage(IterationStage::kFillMatrix);
-  run.equations.SetNewton(run.method == Method::kNewton && run.iterations > 0);
+  run.equations.SetNewton(newton);
   ++run.iterations;
   run.equations.Assemble(net);
   stage(IterationStage::kSolveMatrix);

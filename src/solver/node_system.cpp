@@ -126,7 +126,7 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
 // own LinCoef; Newton's go into coef and known (sized by Analyze).
 template <bool kNewton>
 ItemTerms TermsOf(const Network& net, const std::vector<unsigned char>& lawType, std::vector<double>& coef,
-                  std::vector<double>& known) {
+                  std::vector<double>& known, const std::vector<double>& frictionSlope) {
   const ItemState* const state = net.Item.data();
   if constexpr (kNewton) {
     const double floorDrop = net.Sol.LawFloorDrop;
@@ -139,7 +139,7 @@ ItemTerms TermsOf(const Network& net, const std::vector<unsigned char>& lawType,
       }
       const double flow = state[e].Flow;
       const bool below = BelowFloor(flow, state[e].Conduct, floorDrop);
-      coef[e] = NewtonSlope(true, below, lin);
+      coef[e] = NewtonSlope(true, below, lin, frictionSlope[e]);
       if (lawType[e] == kPump && !below) {
         // Above 0.1 R the pump's law is its curve, P0 - H(|Q|) = the drop:
         // its slope is 1 / -H'(|Q|) while the curve falls there, else the
@@ -173,6 +173,7 @@ void NodeSystem::Analyze(const Network& net) {
   MarkLaws(net, lawType_);
   coef_.assign(net.Item.size(), 0.0);
   known_.assign(net.Item.size(), 0.0);
+  frictionSlope_.assign(net.Item.size(), 0.0);
   x_.assign(static_cast<std::size_t>(std::max(net.Comp.NumCompNodes, 0)) + 1, 0.0);
   r_.assign(x_.size(), 0.0);
   FindDeadEnds(net);
@@ -379,7 +380,7 @@ void NodeSystem::AssembleSparse(Network& net) {
   std::fill(w.begin(), w.end(), 0.0);
   double* const values = w.data();
   const int* const slots = itemSlot_.data();
-  const ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_);
+  const ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_, frictionSlope_);
   NodeItemWalk walk(net.Comp);
   double largest = 0;
   for (int i = 1; i <= n_; ++i) {
@@ -401,7 +402,7 @@ void NodeSystem::AssembleDense(Network& net) {
     w_[k][k] = 0;
     for (int x = start_[k]; x < start_[k + 1]; ++x) w_[rows_[x]][k] = 0;
   }
-  const ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_);
+  const ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_, frictionSlope_);
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     const int pi = pos_[i];

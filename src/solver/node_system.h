@@ -41,9 +41,12 @@ inline double AddKnownFlow(double b, int kind, double g, double p0, double pOthe
 // Newton's coefficient of an item (see node_system.cpp) from its secant
 // LinCoef: half of it for a pipe's or a valve's law (squareLaw), the secant
 // itself for a pump's and on a law's linear part near zero (belowFloor,
-// FloorFlow), where the secant is the slope.
-inline double NewtonSlope(bool squareLaw, bool belowFloor, double linCoef) {
-  return squareLaw && !belowFloor ? 0.5 * linCoef : linCoef;
+// FloorFlow), where the secant is the slope. A pipe whose friction follows
+// its flow (frictionSlope = d ln Conduct / d ln q, UpdateFlowLawPass) has
+// dP = Q^2 / Conduct(Q) falling off the square by it: LinCoef / (2 - it).
+inline double NewtonSlope(bool squareLaw, bool belowFloor, double linCoef, double frictionSlope = 0) {
+  if (!squareLaw || belowFloor) return linCoef;
+  return frictionSlope > 0 && frictionSlope < 1 ? linCoef / (2 - frictionSlope) : 0.5 * linCoef;
 }
 // Whether a record's law type (NodeSystem::LawTypes) is one whose drop goes
 // as the square of the flow: every law but a pump's.
@@ -77,6 +80,9 @@ class NodeSystem {
   const std::vector<double>& Coefficients() const { return coef_; }
   const std::vector<double>& KnownFlows() const { return known_; }
   bool Newton() const { return newton_; }
+  // By record, filled by the flow laws' pass before each Assemble under
+  // Newton's step: each pipe's friction slope (UpdateFlowLawPass).
+  double* FrictionSlopes() { return frictionSlope_.data(); }
 
   // Factors and solves the assembled equations; Rhs(1..NumUnknown) becomes
   // the solution. Returns 1, leaving Rhs as assembled, when the system has no
@@ -134,6 +140,7 @@ class NodeSystem {
   std::vector<int> itemSlot_;  // by NodeItems triple: where its coefficient goes, or -1
   std::vector<unsigned char> lawType_;    // by record: its type where it has a law, else 0
   std::vector<double> coef_, known_;      // by record: this assembly's terms (Terms)
+  std::vector<double> frictionSlope_;     // by record: FrictionSlopes
   std::vector<double> x_, r_;              // by compiled node: Refine's pressures and residuals
   // The dead ends in the order found (outermost first): the node, its item
   // and the node it hangs from.
