@@ -355,7 +355,9 @@ void UpdateFlowLaw(Network& net, int j) {
   StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
 }
 
-void UpdateFlowLawPass(Network& net, int count) {
+void UpdateFlowLawPass(Network& net, int count) { UpdateFlowLawPass(net, count, nullptr); }
+
+void UpdateFlowLawPass(Network& net, int count, double* frictionSlope) {
   // One pipe's law is a chain of a power, a division, a logarithm and
   // another division, each waiting for the one before. Taken step by step
   // over a block of pipes, the steps of different pipes overlap. The
@@ -364,7 +366,7 @@ void UpdateFlowLawPass(Network& net, int count) {
   // size of network.
   constexpr int kBlock = 128;
   std::array<int, kBlock> pipe;
-  std::array<double, kBlock> flow, q, term;
+  std::array<double, kBlock> flow, q, term, arg;
   for (int from = 1; from <= count;) {
     int pipes = 0;
     int to = from;
@@ -379,6 +381,7 @@ void UpdateFlowLawPass(Network& net, int count) {
     for (int i = 0; i < pipes; ++i) {
       term[i] = law::PipeFrictionArgument(net.Item[pipe[i]].CoefB, term[i], net.Item[pipe[i]].CoefA);
     }
+    for (int i = 0; i < pipes; ++i) arg[i] = term[i];
     for (int i = 0; i < pipes; ++i) term[i] = std::log(term[i]);
     int i = 0;
     for (int j = from; j < to; ++j) {
@@ -386,9 +389,17 @@ void UpdateFlowLawPass(Network& net, int count) {
         double conduct, linCoef;
         const bool zeroDivisor = PipeCoefficients(net, flow[i], term[i], net.Item[j].WorkD4, conduct, linCoef);
         StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
+        if (frictionSlope != nullptr) {
+          // Conduct = D4 ln(CoefB / q^k + CoefA)^2 with k the Reynolds
+          // exponent: d ln Conduct / d ln q = -2 k (1 - CoefA / arg) / ln(arg),
+          // where the friction follows the flow (above D5).
+          frictionSlope[j] =
+              flow[i] < q[i] ? 0.0 : -2 * law::kReExponent * (1 - net.Item[j].CoefA / arg[i]) / term[i];
+        }
         ++i;
       } else {
         UpdateFlowLaw(net, j);
+        if (frictionSlope != nullptr) frictionSlope[j] = 0;
       }
     }
     from = to;
