@@ -167,7 +167,7 @@ TEST(PipeLaw, FrictionSlopeIsTheLawsOwn) {
     auto net = OneItem(kPipe, c.d, 100, c.roughness);
     InitFlowLaw(*net, 1);
     net->Sol.LawFloorDrop = 1e-12;
-    ASSERT_GT(c.flow, net->Equip[1].D5);
+    ASSERT_GT(c.flow, net->Item[1].WorkD5);
     auto conductAt = [&](double q) {
       net->Item[1].Flow = q;
       UpdateFlowLaw(*net, 1);
@@ -194,7 +194,7 @@ TEST(PipeLaw, FrictionSlopeIsTheLawsOwn) {
   // Below D5 the friction is held at its value there.
   auto net = OneItem(kPipe, 4, 100, 0.0005 / 12);
   InitFlowLaw(*net, 1);
-  net->Item[1].Flow = 0.5 * net->Equip[1].D5;
+  net->Item[1].Flow = 0.5 * net->Item[1].WorkD5;
   double slope[2] = {-1, -1};
   UpdateFlowLawPass(*net, 1, slope);
   EXPECT_EQ(slope[1], 0);
