@@ -110,6 +110,7 @@ class SolverWindow {
     for (;;) {
       IterationResult result;
       try {
+        SetRunTolerance(run_, st_.Tolerance);
         result = Iterate(net_, run_, status);
       } catch (const ArithmeticFailure& e) {
         return Fail({e.kind, e.where, e.cause});

@@ -359,7 +359,9 @@ void UpdateFlowLaw(Network& net, int j) {
   StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
 }
 
-void UpdateFlowLawPass(Network& net, int count) {
+void UpdateFlowLawPass(Network& net, int count) { UpdateFlowLawPass(net, count, nullptr); }
+
+void UpdateFlowLawPass(Network& net, int count, double* frictionSlope) {
   // One pipe's law is a chain of a power, a division, a logarithm and
   // another division, each waiting for the one before. Taken step by step
   // over a block of pipes, the steps of different pipes overlap. The
@@ -368,7 +370,7 @@ void UpdateFlowLawPass(Network& net, int count) {
   // size of network.
   constexpr int kBlock = 128;
   std::array<int, kBlock> pipe;
-  std::array<double, kBlock> flow, q, term;
+  std::array<double, kBlock> flow, q, term, arg;
   for (int from = 1; from <= count;) {
     int pipes = 0;
     int to = from;
@@ -383,6 +385,7 @@ void UpdateFlowLawPass(Network& net, int count) {
     for (int i = 0; i < pipes; ++i) {
       term[i] = law::PipeFrictionArgument(net.Item[pipe[i]].CoefB, term[i], net.Item[pipe[i]].CoefA);
     }
+    for (int i = 0; i < pipes; ++i) arg[i] = term[i];
     for (int i = 0; i < pipes; ++i) term[i] = std::log(term[i]);
     int i = 0;
     for (int j = from; j < to; ++j) {
@@ -390,9 +393,20 @@ void UpdateFlowLawPass(Network& net, int count) {
         double conduct, linCoef;
         const bool zeroDivisor = PipeCoefficients(net, flow[i], term[i], net.Item[j].WorkD4, net.Item[j].CoefC, conduct, linCoef);
         StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
+        if (frictionSlope != nullptr) {
+          // Conduct = D4 ln(CoefB / q^k + CoefA)^2 with k the Reynolds
+          // exponent: d ln Conduct / d ln q = -2 k (1 - CoefA / arg) / ln(arg),
+          // where the friction follows the flow (above D5); with minor losses
+          // M in series, times 1 / (1 + M Conduct_f) = 1 - M Conduct.
+          const double m = net.Item[j].CoefC;
+          frictionSlope[j] =
+              flow[i] < q[i] ? 0.0 : -2 * law::kReExponent * (1 - net.Item[j].CoefA / arg[i]) / term[i];
+          if (m != 0) frictionSlope[j] *= 1 - m * conduct;
+        }
         ++i;
       } else {
         UpdateFlowLaw(net, j);
+        if (frictionSlope != nullptr) frictionSlope[j] = 0;
       }
     }
     from = to;

@@ -42,6 +42,11 @@ void UpdateFlowLaw(Network& net, int j);
 // stores: a failure leaves the records before the failing one updated and
 // the rest as they were.
 void UpdateFlowLawPass(Network& net, int count);
+// The same, and by record into frictionSlope (records 1..count): for a pipe
+// above its low-flow range, how its Conduct changes with its flow through
+// the friction, d ln Conduct / d ln q; 0 for every other record. Newton's
+// step takes the pipe's derivative from it.
+void UpdateFlowLawPass(Network& net, int count, double* frictionSlope);
 // Raises the ArithmeticFailure of a flow that came out infinite or NaN.
 [[noreturn]] void FlowFailure(const Network& net, int j, bool sawNaN);
 

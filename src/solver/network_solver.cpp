@@ -103,11 +103,14 @@ namespace {
 // that count as none (kRoundingUnits), narrow enough that the chord's flow
 // stays within a few rounding floors of the square law's.
 constexpr double kFloorRoundingUnits = 64;
-}  // namespace
 
-void SetLawFloor(Network& net) {
-  // Every pressure of the network lies within the largest fixed pressure
-  // and the pumps' rises from it; below 1 psi the floor is that of 1 psi.
+// The node equations are solved to this fraction of the flow tolerance, so
+// that the solve's own rounding leaves the node errors to the laws.
+constexpr double kRefineFraction = 1.0 / 16;
+
+// A bound of every pressure of the network, in psi: the largest fixed
+// pressure and the pumps' rises from it, and at least 1 psi.
+double PressureScale(const Network& net) {
   double scale = 1;
   for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
     scale = std::max(scale, std::fabs(net.Sol.NodePress[n]));
@@ -116,7 +119,13 @@ void SetLawFloor(Network& net) {
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     if (net.Equip[j].EType == kPump) rises += std::fabs(net.Equip[j].D1);
   }
-  const double drop = kFloorRoundingUnits * std::numeric_limits<double>::epsilon() * (scale + rises);
+  return scale + rises;
+}
+
+}  // namespace
+
+void SetLawFloor(Network& net) {
+  const double drop = kFloorRoundingUnits * std::numeric_limits<double>::epsilon() * PressureScale(net);
   net.Sol.LawFloorDrop = std::isfinite(drop) ? drop : 0;
 }
 
@@ -345,18 +354,21 @@ IterationResult Iterate(Network& net, SolverRun& run,
   // 16 bits would wrap after 32767 iterations; the count stops there.
   if (net.Sol.IterCount < std::numeric_limits<Int16>::max()) ++net.Sol.IterCount;
   stage(IterationStage::kCoefficients);
-  UpdateFlowLaws(net);
+  const bool newton = run.method == Method::kNewton && run.iterations > 0;
+  // Newton's step takes each pipe's friction slope with its law.
+  UpdateFlowLawPass(net, net.Comp.NumFlowItems, newton ? run.equations.FrictionSlopes() : nullptr);
   for (const int j : run.checkValves) {
     if (net.Item[j].Shut) net.Item[j].LinCoef = kShutCoefficient;
   }
   stage(IterationStage::kFillMatrix);
-  run.equations.SetNewton(run.method == Method::kNewton && run.iterations > 0);
+  run.equations.SetNewton(newton);
   ++run.iterations;
   run.equations.Assemble(net);
   stage(IterationStage::kSolveMatrix);
   net.Sol.Singular = run.equations.Solve(net);
   stage(IterationStage::kMatrixSolved);
   if (net.Sol.Singular != 0) return IterationResult::kSingular;
+  if (run.RefineAbove > 0) run.equations.Refine(net, run.RefineAbove);
   try {
     ApplySolution(net, run.equations.LawTypes());
   } catch (const ArithmeticFailure&) {
@@ -455,6 +467,11 @@ double RoundingFlow(const Network& net, int j) {
   const double pv = std::fabs(net.Sol.NodePress[net.Comp.DnNodeNo[j]]);
   const double p = std::max(pu, pv);
   const double unit = std::nextafter(p, std::numeric_limits<double>::infinity()) - p;
+  // Within the differences that count as none (BeyondRounding), one more
+  // unit still gives no flow.
+  const double rise = net.Equip[j].EType == kPump ? net.Equip[j].D1 : 0.0;
+  const double pu0 = net.Sol.NodePress[net.Comp.UpNodeNo[j]], pv0 = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
+  if (std::fabs((rise + pu0) - pv0) + unit <= kRoundingUnits * std::numeric_limits<double>::epsilon() * p) return 0;
   // The law's slope: the secant LinCoef is twice the square law's
   // derivative, and the derivative itself on its linear part near zero.
   const ItemState& item = net.Item[j];
@@ -606,6 +623,11 @@ GoOn WhyGoOn(const Network& net, const SolverRun& run, const RunTolerances& tole
   return GoOn::kStop;
 }
 
+void SetRunTolerance(SolverRun& run, double flowTolerance) {
+  run.RefineAbove = flowTolerance > 0 ? kRefineFraction * flowTolerance : 0;
+  run.equations.SetDeadEnds(true);
+}
+
 RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int maxIterations,
                             const IterationCallback& onIteration, Method method) {
   SolverRun run;
@@ -616,6 +638,7 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
                             const IterationCallback& onIteration, Method method) {
   RunDetails details;
   SetMethod(run, method);
+  SetRunTolerance(run, tolerances.flow);
   details.start = StartRun(net, run);
   switch (details.start.refusal) {
     case Refusal::kNone: break;

@@ -121,6 +121,9 @@ struct SolverRun {
   // The largest node error and flow change of the iteration before the
   // last (0 before the second).
   double PreviousMaxErr = 0, PreviousFlowChange = 0;
+  // The residual of the node equations (gpm) above which the solve's
+  // pressures are refined (NodeSystem::Refine); 0 for none.
+  double RefineAbove = 0;
   // What an iteration changes of an item: its flow and this iteration's law.
   struct SavedLaw {
     double Flow, Conduct, LinCoef;
@@ -145,6 +148,11 @@ void StartIterations(const Network& net, SolverRun& run);
 
 // Set before the first iteration (StartRun keeps it).
 inline void SetMethod(SolverRun& run, Method method) { run.method = method; }
+// What the iterations solve the node equations to for a run to the flow
+// tolerance (gpm): their residual refined below a small part of it, and
+// the dead ends settled (NodeSystem::Refine, NodeSystem::SetDeadEnds). Set
+// before an iteration; a run without it solves them once, as they come.
+void SetRunTolerance(SolverRun& run, double flowTolerance);
 
 enum class IterationStage { kCoefficients, kFillMatrix, kSolveMatrix, kMatrixSolved };
 enum class IterationResult { kDone, kSingular };

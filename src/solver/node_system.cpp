@@ -142,7 +142,7 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
 // own LinCoef; Newton's go into coef and known (sized by Analyze).
 template <bool kNewton>
 ItemTerms TermsOf(const Network& net, const std::vector<unsigned char>& lawType, std::vector<double>& coef,
-                  std::vector<double>& known) {
+                  std::vector<double>& known, const std::vector<double>& frictionSlope) {
   const ItemState* const state = net.Item.data();
   if constexpr (kNewton) {
     const double floorDrop = net.Sol.LawFloorDrop;
@@ -155,7 +155,7 @@ ItemTerms TermsOf(const Network& net, const std::vector<unsigned char>& lawType,
       }
       const double flow = state[e].Flow;
       const bool below = BelowFloor(flow, state[e].Conduct, floorDrop);
-      coef[e] = NewtonSlope(true, below, lin);
+      coef[e] = NewtonSlope(true, below, lin, frictionSlope[e]);
       if (lawType[e] == kPump && !below) {
         // Above 0.1 R the pump's law is its curve, P0 - H(|Q|) = the drop:
         // its slope is 1 / -H'(|Q|) while the curve falls there, else the
@@ -189,6 +189,10 @@ void NodeSystem::Analyze(const Network& net) {
   MarkLaws(net, lawType_);
   coef_.assign(net.Item.size(), 0.0);
   known_.assign(net.Item.size(), 0.0);
+  frictionSlope_.assign(net.Item.size(), 0.0);
+  x_.assign(static_cast<std::size_t>(std::max(net.Comp.NumCompNodes, 0)) + 1, 0.0);
+  r_.assign(x_.size(), 0.0);
+  FindDeadEnds(net);
   sparse_ = n_ > kMaxRecords;
   if (sparse_) {
     AnalyzeSparse(net);
@@ -282,6 +286,62 @@ void NodeSystem::Analyze(const Network& net) {
   analyzed_ = true;
 }
 
+namespace {
+// A node that neither withdraws liquid nor lets it out through an emitter.
+bool NoDemand(const NodeRecord& node) { return node.NetFlow == 0 && node.EmitterK == 0; }
+}  // namespace
+
+void NodeSystem::FindDeadEnds(const Network& net) {
+  deadNode_.clear();
+  deadItem_.clear();
+  deadFrom_.clear();
+  // By solved node: its items not yet found dead; by record: found dead.
+  std::vector<int> items(static_cast<std::size_t>(n_) + 1, 0), queue;
+  std::vector<char> dead(net.Equip.size(), 0);
+  std::vector<int> first(static_cast<std::size_t>(n_) + 1, 0);
+  NodeItemWalk walk(net.Comp);
+  for (int i = 1; i <= n_; ++i) {
+    first[static_cast<std::size_t>(i)] = walk.Position();
+    items[static_cast<std::size_t>(i)] = net.Comp.ItemCount[i];
+    walk.Next(i);
+    if (items[static_cast<std::size_t>(i)] == 1 && NoDemand(net.Node[i])) queue.push_back(i);
+  }
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const int v = queue[head];
+    // The one item left at v, which must have a law of its own and another
+    // end than v.
+    int e = 0, o = 0;
+    for (const NodeItem it : NodeItemSpan(net.Comp, first[static_cast<std::size_t>(v)], net.Comp.ItemCount[v])) {
+      if (!dead[static_cast<std::size_t>(it.equip)]) {
+        e = it.equip;
+        o = it.other;
+      }
+    }
+    if (e == 0 || o == v || lawType_[static_cast<std::size_t>(e)] == 0) continue;
+    dead[static_cast<std::size_t>(e)] = 1;
+    items[static_cast<std::size_t>(v)] = 0;
+    deadNode_.push_back(v);
+    deadItem_.push_back(e);
+    deadFrom_.push_back(o);
+    if (IsSolved(o, n_) && --items[static_cast<std::size_t>(o)] == 1 && NoDemand(net.Node[o])) queue.push_back(o);
+  }
+}
+
+void NodeSystem::SettleDeadEnds(const Network& net, double* p) const {
+  // Innermost first, so that each near node is settled before its far one.
+  for (std::size_t k = deadNode_.size(); k-- > 0;) {
+    const int v = deadNode_[k], o = deadFrom_[k], e = deadItem_[k];
+    const double near = IsSolved(o, n_) ? p[o] : net.Sol.NodePress[o];
+    if (lawType_[static_cast<std::size_t>(e)] != kPump) {
+      p[v] = near;
+    } else {
+      // No flow: the discharge stands the rise above the suction.
+      const double rise = net.Equip[e].D1;
+      p[v] = net.Comp.UpNodeNo[e] == o ? near + rise : near - rise;
+    }
+  }
+}
+
 void NodeSystem::AnalyzeSparse(const Network& net) {
   const std::size_t n = static_cast<std::size_t>(n_);
   std::vector<int> start(n + 1, 0), adj;
@@ -341,43 +401,67 @@ void NodeSystem::AssembleSparse(Network& net) {
   std::fill(w.begin(), w.end(), 0.0);
   double* const values = w.data();
   const int* const slots = itemSlot_.data();
-  ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_);
+  ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_, frictionSlope_);
   if (pinned_ != nullptr && !pinned_->empty()) terms.pinned = pinned_->data();
   NodeItemWalk walk(net.Comp);
+  double largest = 0;
   for (int i = 1; i <= n_; ++i) {
-    values[ldl_.DiagonalSlot(i - 1)] =
+    const double d =
         AssembleNodeEquation<kNewton, true>(net, i, walk.Next(i), terms, [&](int, double g, int entry) {
           const int slot = slots[entry / kNodeItemStride];
           if (slot >= 0) values[slot] += g;
         });
+    values[ldl_.DiagonalSlot(i - 1)] = d;
+    largest = std::max(largest, -d);
   }
+  largestDiagonal_ = largest;
 }
 
 template <bool kNewton>
 void NodeSystem::AssembleDense(Network& net) {
+  double largest = 0;
   for (int k = 0; k < n_; ++k) {
     w_[k][k] = 0;
     for (int x = start_[k]; x < start_[k + 1]; ++x) w_[rows_[x]][k] = 0;
   }
-  ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_);
+  ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_, frictionSlope_);
   if (pinned_ != nullptr && !pinned_->empty()) terms.pinned = pinned_->data();
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     const int pi = pos_[i];
     // An item between two solved nodes is listed at both; its coefficient
     // goes below the diagonal once, from the end ordered later.
-    w_[pi][pi] = AssembleNodeEquation<kNewton, false>(net, i, walk.Next(i), terms, [&](int o, double g, int) {
+    const double d = AssembleNodeEquation<kNewton, false>(net, i, walk.Next(i), terms, [&](int o, double g, int) {
       if (IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
     });
+    w_[pi][pi] = d;
+    largest = std::max(largest, -d);
   }
+  largestDiagonal_ = largest;
 }
 
 void NodeSystem::Assemble(Network& net) {
+  // A dead end's items carry no flow and add nothing to the equations.
+  if (Settling()) {
+    for (const int e : deadItem_) net.Item[e].LinCoef = 0;
+  }
   // The step is chosen once for the pass, not once for every item.
   if (sparse_) {
     newton_ ? AssembleSparse<true>(net) : AssembleSparse<false>(net);
   } else {
     newton_ ? AssembleDense<true>(net) : AssembleDense<false>(net);
+  }
+  if (Settling()) {
+    // A dead end's node keeps an equation of its own, P = 0, that Solve
+    // replaces by its near node's pressure.
+    for (const int v : deadNode_) {
+      if (sparse_) {
+        ldl_.Values()[static_cast<std::size_t>(ldl_.DiagonalSlot(v - 1))] = -1;
+      } else {
+        w_[pos_[v]][pos_[v]] = -1;
+      }
+      net.Sol.Rhs[v] = 0;
+    }
   }
 }
 
@@ -385,7 +469,8 @@ Int16 NodeSystem::Solve(Network& net) {
   if (!reachesFixed_) return 1;
   if (sparse_) {
     if (!ldl_.Factor()) return 1;
-    ldl_.Solve(net.Sol.Rhs.data() + 1);
+    Substitute(net);
+    if (Settling()) SettleDeadEnds(net, net.Sol.Rhs.data());
     return 0;
   }
   // Right-looking L D L^T over the fixed pattern: the diagonal of the
@@ -408,6 +493,16 @@ Int16 NodeSystem::Solve(Network& net) {
       }
     }
   }
+  Substitute(net);
+  if (Settling()) SettleDeadEnds(net, net.Sol.Rhs.data());
+  return 0;
+}
+
+void NodeSystem::Substitute(Network& net) {
+  if (sparse_) {
+    ldl_.Solve(net.Sol.Rhs.data() + 1);
+    return;
+  }
   for (int k = 0; k < n_; ++k) y_[k] = net.Sol.Rhs[node_[k]];
   for (int k = 0; k < n_; ++k) {
     const double yk = y_[k];
@@ -420,7 +515,72 @@ Int16 NodeSystem::Solve(Network& net) {
     y_[k] = v;
   }
   for (int k = 0; k < n_; ++k) net.Sol.Rhs[node_[k]] = y_[k];
-  return 0;
+}
+
+double NodeSystem::Residual(const Network& net) {
+  const int nodes = net.Comp.NumCompNodes;
+  for (int n = n_ + 1; n <= nodes; ++n) x_[static_cast<std::size_t>(n)] = net.Sol.NodePress[n];
+  for (int i = 1; i <= n_; ++i) r_[static_cast<std::size_t>(i)] = net.Node[i].NetFlow;
+  const ItemState* const state = net.Item.data();
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    const std::size_t e = static_cast<std::size_t>(j);
+    if (lawType_[e] == 0) {
+      // A check valve the run closed keeps its small coefficient.
+      if (state[e].Shut) {
+        const int u = net.Comp.UpNodeNo[e], d = net.Comp.DnNodeNo[e];
+        const double f = state[e].LinCoef * (x_[static_cast<std::size_t>(u)] - x_[static_cast<std::size_t>(d)]);
+        r_[static_cast<std::size_t>(u)] += f;
+        r_[static_cast<std::size_t>(d)] -= f;
+      }
+      continue;
+    }
+    const int u = net.Comp.UpNodeNo[e], d = net.Comp.DnNodeNo[e];
+    const double rise = lawType_[e] == kPump ? net.Equip[e].D1 : 0.0;
+    // The item's linearised flow, as the equations take it.
+    const double g = newton_ ? coef_[e] : state[e].LinCoef;
+    const double f = (newton_ ? known_[e] : 0.0) + g * ((rise + x_[static_cast<std::size_t>(u)]) - x_[static_cast<std::size_t>(d)]);
+    r_[static_cast<std::size_t>(u)] += f;
+    r_[static_cast<std::size_t>(d)] -= f;
+  }
+  // The emitters' and the pinned nodes' terms, as the assembly took them
+  // from the pressures the iteration started from.
+  for (int i = 1; i <= n_; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    if (const NodeRecord& node = net.Node[i]; node.EmitterK != 0) {
+      const double zero = net.Sol.PsiPerFt * (node.NodeElev - net.Sol.DatumElev);
+      r_[k] += law::EmitterSecant(node.EmitterK, node.EmitterExp, net.Sol.NodePress[i] - zero) * (x_[k] - zero);
+    }
+    if (pinned_ != nullptr && !pinned_->empty() && (*pinned_)[k]) r_[k] += kPinCoefficient * (x_[k] - net.Sol.NodePress[i]);
+  }
+  double largest = 0;
+  for (int i = 1; i <= n_; ++i) largest = std::max(largest, std::fabs(r_[static_cast<std::size_t>(i)]));
+  return largest;
+}
+
+double NodeSystem::Refine(Network& net, double limit) {
+  constexpr int kMaxSteps = 3;
+  // The elimination's rounding at a node is within a few rounding units of
+  // the largest pressure times the node's coefficients (LawFloorDrop is 64
+  // such units): below the limit, no residual is worth taking.
+  if (largestDiagonal_ * net.Sol.LawFloorDrop <= limit) return 0;
+  for (int i = 1; i <= n_; ++i) x_[static_cast<std::size_t>(i)] = net.Sol.Rhs[i];
+  double residual = Residual(net);
+  for (int step = 0; step < kMaxSteps && residual > limit; ++step) {
+    for (int i = 1; i <= n_; ++i) net.Sol.Rhs[i] = r_[static_cast<std::size_t>(i)];
+    Substitute(net);
+    for (int i = 1; i <= n_; ++i) net.Sol.Rhs[i] = x_[static_cast<std::size_t>(i)] + net.Sol.Rhs[i];
+    if (Settling()) SettleDeadEnds(net, net.Sol.Rhs.data());
+    for (int i = 1; i <= n_; ++i) std::swap(x_[static_cast<std::size_t>(i)], net.Sol.Rhs[i]);
+    const double left = Residual(net);
+    if (!(left < residual)) {
+      // No better: keep the pressures before the step.
+      for (int i = 1; i <= n_; ++i) std::swap(x_[static_cast<std::size_t>(i)], net.Sol.Rhs[i]);
+      break;
+    }
+    residual = left;
+  }
+  for (int i = 1; i <= n_; ++i) net.Sol.Rhs[i] = x_[static_cast<std::size_t>(i)];
+  return residual;
 }
 
 }  // namespace kalvo

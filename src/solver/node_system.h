@@ -41,9 +41,12 @@ inline double AddKnownFlow(double b, int kind, double g, double p0, double pOthe
 // Newton's coefficient of an item (see node_system.cpp) from its secant
 // LinCoef: half of it for a pipe's or a valve's law (squareLaw), the secant
 // itself for a pump's and on a law's linear part near zero (belowFloor,
-// FloorFlow), where the secant is the slope.
-inline double NewtonSlope(bool squareLaw, bool belowFloor, double linCoef) {
-  return squareLaw && !belowFloor ? 0.5 * linCoef : linCoef;
+// FloorFlow), where the secant is the slope. A pipe whose friction follows
+// its flow (frictionSlope = d ln Conduct / d ln q, UpdateFlowLawPass) has
+// dP = Q^2 / Conduct(Q) falling off the square by it: LinCoef / (2 - it).
+inline double NewtonSlope(bool squareLaw, bool belowFloor, double linCoef, double frictionSlope = 0) {
+  if (!squareLaw || belowFloor) return linCoef;
+  return frictionSlope > 0 && frictionSlope < 1 ? linCoef / (2 - frictionSlope) : 0.5 * linCoef;
 }
 // Whether a record's law type (NodeSystem::LawTypes) is one whose drop goes
 // as the square of the flow: every law but a pump's.
@@ -87,12 +90,39 @@ class NodeSystem {
   const std::vector<double>& Coefficients() const { return coef_; }
   const std::vector<double>& KnownFlows() const { return known_; }
   bool Newton() const { return newton_; }
+  // By record, filled by the flow laws' pass before each Assemble under
+  // Newton's step: each pipe's friction slope (UpdateFlowLawPass).
+  double* FrictionSlopes() { return frictionSlope_.data(); }
 
   // Factors and solves the assembled equations; Rhs(1..NumUnknown) becomes
   // the solution. Returns 1, leaving Rhs as assembled, when the system has no
   // solution: a group of solved nodes without a path to a fixed pressure, or
   // a pivot that is not negative (a node whose coefficients are all zero).
   Int16 Solve(Network& net);
+
+  // The pressures Solve left in Rhs(1..NumUnknown), refined while the
+  // equations' residual at some node exceeds limit (a flow, gpm): the
+  // residual is taken item by item from the pressure differences, solved
+  // with the same factor and added. The elimination subtracts a large
+  // coefficient from a diagonal that holds it (an item without flow on its
+  // law's steep chord beside a small pipe), which leaves an error of its
+  // rounding relative to the small one; the differences carry no such
+  // error. At most a few steps, and only while each lowers the residual;
+  // none where the rounding of the elimination cannot reach the limit.
+  // Returns the largest residual left (0 when none was taken).
+  double Refine(Network& net, double limit);
+
+  // The dead ends found by Analyze: a solved node without demand joined to
+  // the rest by one item, and again once such nodes are taken away. With
+  // no flow to carry, each item of a dead end carries none and its far node
+  // stands at the near node's pressure (a pump's rise added or taken off):
+  // the exact solution. When set (SetDeadEnds), they enter the equations as
+  // settled: no coefficient for their items, their nodes at those
+  // pressures after each solve. A dead end's chord would otherwise put its
+  // steep coefficient beside the small ones of the network, and the
+  // rounding of the two would decide its flow and its neighbours'.
+  void SetDeadEnds(bool settle) { settleDeadEnds_ = settle; }
+  int DeadEndNodes() const { return static_cast<int>(deadNode_.size()); }
 
   // Number of entries below the diagonal of the factor (fill included).
   long long FactorEntries() const { return sparse_ ? ldl_.FactorEntries() : start_[n_]; }
@@ -103,6 +133,16 @@ class NodeSystem {
   void AssembleSparse(Network& net);
   template <bool kNewton>
   void AssembleDense(Network& net);
+  // Rhs(1..n) becomes the solution of the factored system for it.
+  void Substitute(Network& net);
+  void FindDeadEnds(const Network& net);
+  // The dead ends' nodes at their near nodes' pressures in p (by compiled
+  // node; the fixed ones from NodePress).
+  void SettleDeadEnds(const Network& net, double* p) const;
+  bool Settling() const { return settleDeadEnds_ && !deadNode_.empty(); }
+  // The largest |residual| of the assembled equations at the pressures x_
+  // (the fixed ones from NodePress), the residuals into r_.
+  double Residual(const Network& net);
 
   const std::vector<char>* pinned_ = nullptr;
   bool sparse_ = false;
@@ -111,6 +151,13 @@ class NodeSystem {
   std::vector<int> itemSlot_;  // by NodeItems triple: where its coefficient goes, or -1
   std::vector<unsigned char> lawType_;    // by record: its type where it has a law, else 0
   std::vector<double> coef_, known_;      // by record: this assembly's terms (Terms)
+  std::vector<double> frictionSlope_;     // by record: FrictionSlopes
+  std::vector<double> x_, r_;              // by compiled node: Refine's pressures and residuals
+  // The dead ends in the order found (outermost first): the node, its item
+  // and the node it hangs from.
+  std::vector<int> deadNode_, deadItem_, deadFrom_;
+  bool settleDeadEnds_ = false;
+  double largestDiagonal_ = 0;  // the largest |diagonal| the last Assemble wrote
   static constexpr int kMaxBelow = kMaxRecords * (kMaxRecords - 1) / 2;
 
   bool analyzed_ = false;

@@ -1,4 +1,5 @@
 #include "solver/flow_laws.h"
+#include "solver/node_system.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,54 @@ TEST(FlowLaws, ChordBelowTheFloor) {
     }
     EXPECT_EQ(flowAt(0), 0);
   }
+}
+
+// The pipe's friction slope, d ln Conduct / d ln q, against the law's own
+// Conduct at flows either side: across roughness and flow, from just above
+// the low-flow range (D5) to far into turbulence; below D5 the friction is
+// held, and the slope is 0. Newton's coefficient is then the derivative of
+// the flow by the drop, as a difference of the law's flows shows.
+TEST(PipeLaw, FrictionSlopeIsTheLawsOwn) {
+  struct Case {
+    double d, roughness, flow;
+  } cases[] = {{4, 0, 20}, {4, 0.0005 / 12, 20}, {4, 0.0005 / 12, 4000}, {12, 0.01 / 12, 900}, {1, 0, 7.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.d) + " in, roughness " + std::to_string(c.roughness) + ", " +
+                 std::to_string(c.flow) + " gpm");
+    auto net = OneItem(kPipe, c.d, 100, c.roughness);
+    InitFlowLaw(*net, 1);
+    net->Sol.LawFloorDrop = 1e-12;
+    ASSERT_GT(c.flow, net->Item[1].WorkD5);
+    auto conductAt = [&](double q) {
+      net->Item[1].Flow = q;
+      UpdateFlowLaw(*net, 1);
+      return net->Item[1].Conduct;
+    };
+    const double h = 1e-5;
+    const double expected = (std::log(conductAt(c.flow * (1 + h))) - std::log(conductAt(c.flow * (1 - h)))) /
+                            (std::log1p(h) - std::log1p(-h));
+    net->Item[1].Flow = c.flow;
+    double slope[2] = {-1, -1};
+    UpdateFlowLawPass(*net, 1, slope);
+    EXPECT_NEAR(slope[1], expected, 1e-6 * std::fabs(expected));
+    EXPECT_GT(slope[1], 0);
+    EXPECT_LT(slope[1], 1);
+    // Newton's coefficient against dQ/dP from the law's drops Q^2 / Conduct
+    // at flows either side.
+    const double linCoef = net->Item[1].LinCoef;
+    auto dropAt = [&](double q) { return q * q / conductAt(q); };
+    const double derivative = 2 * h * c.flow / (dropAt(c.flow * (1 + h)) - dropAt(c.flow * (1 - h)));
+    const double newton = NewtonSlope(true, false, linCoef, slope[1]);
+    EXPECT_NEAR(newton, derivative, 1e-6 * derivative);
+    EXPECT_GT(newton, 0.5 * linCoef);
+  }
+  // Below D5 the friction is held at its value there.
+  auto net = OneItem(kPipe, 4, 100, 0.0005 / 12);
+  InitFlowLaw(*net, 1);
+  net->Item[1].Flow = 0.5 * net->Item[1].WorkD5;
+  double slope[2] = {-1, -1};
+  UpdateFlowLawPass(*net, 1, slope);
+  EXPECT_EQ(slope[1], 0);
 }
 
 TEST(ValveLaw, ConductFixedAndLinCoefByFlow) {
