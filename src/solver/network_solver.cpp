@@ -218,7 +218,7 @@ void UpdateStatuses(Network& net, SolverRun& run) {
 
 }  // namespace
 
-void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes) {
+void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes, bool emitters) {
   const int unknown = net.Comp.NumUnknown, nodes = net.Comp.NumCompNodes;
   const int flowItems = net.Comp.NumFlowItems, records = net.NumEquip;
   // The tables through their data: each store would otherwise make every
@@ -244,7 +244,7 @@ void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes) {
     err[down[j]] = q + err[down[j]];
   }
   // The emitters' outflows at the new pressures.
-  for (int i = 1; i <= unknown; ++i) {
+  for (int i = 1; emitters && i <= unknown; ++i) {
     if (const NodeRecord& node = net.Node[i]; node.EmitterK != 0) {
       const double psig = press[i] - net.Sol.PsiPerFt * (node.NodeElev - net.Sol.DatumElev);
       err[i] = err[i] - law::EmitterFlow(node.EmitterK, node.EmitterExp, psig);
@@ -370,7 +370,7 @@ IterationResult Iterate(Network& net, SolverRun& run,
   if (net.Sol.Singular != 0) return IterationResult::kSingular;
   if (run.RefineAbove > 0) run.equations.Refine(net, run.RefineAbove);
   try {
-    ApplySolution(net, run.equations.LawTypes());
+    ApplySolution(net, run.equations.LawTypes(), run.equations.Emitters());
   } catch (const ArithmeticFailure&) {
     for (std::size_t j = 0; j < items.size(); ++j) {
       net.Item[j].Flow = items[j].Flow;

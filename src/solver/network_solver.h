@@ -63,7 +63,8 @@ void StoreWorkingValues(Network& net);
 void UpdateFlowLaws(Network& net);
 // Pressures, flows, FlowErr, MaxErr from the solved equations; the records'
 // law types come from NodeSystem::LawTypes.
-void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes);
+// emitters: whether any solved node has an emitter (NodeSystem::Emitters).
+void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes, bool emitters = true);
 
 // How the iteration linearises the laws: the secant through the present
 // flow (the screens' iteration), or Newton's step (the command line's for

@@ -80,6 +80,7 @@ struct ItemTerms {
   const double* known;
   const unsigned char* lawType;
   const char* pinned = nullptr;  // by solved node: holds its pressure (NodeSystem::SetPinned)
+  bool emitters = false;         // whether any solved node has an emitter
 };
 
 // The coefficient (gpm/psi) by which a pinned node holds its pressure.
@@ -123,7 +124,7 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
   }
   // An emitter's outflow by its secant at the node's present pressure,
   // k (P_i - P0) with P0 the node's pressure at 0 psig.
-  if (const NodeRecord& node = net.Node[i]; node.EmitterK != 0) {
+  if (const NodeRecord& node = net.Node[i]; terms.emitters && node.EmitterK != 0) {
     const double zero = net.Sol.PsiPerFt * (node.NodeElev - net.Sol.DatumElev);
     const double k = law::EmitterSecant(node.EmitterK, node.EmitterExp, press[i] - zero);
     s = s - k;
@@ -186,6 +187,8 @@ void MarkLaws(const Network& net, std::vector<unsigned char>& lawType) {
 
 void NodeSystem::Analyze(const Network& net) {
   n_ = net.Comp.NumUnknown;
+  emitters_ = false;
+  for (int i = 1; i <= n_; ++i) emitters_ = emitters_ || net.Node[i].EmitterK != 0;
   MarkLaws(net, lawType_);
   coef_.assign(net.Item.size(), 0.0);
   known_.assign(net.Item.size(), 0.0);
@@ -403,6 +406,7 @@ void NodeSystem::AssembleSparse(Network& net) {
   const int* const slots = itemSlot_.data();
   ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_, frictionSlope_);
   if (pinned_ != nullptr && !pinned_->empty()) terms.pinned = pinned_->data();
+  terms.emitters = emitters_;
   NodeItemWalk walk(net.Comp);
   double largest = 0;
   for (int i = 1; i <= n_; ++i) {
@@ -426,6 +430,7 @@ void NodeSystem::AssembleDense(Network& net) {
   }
   ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_, frictionSlope_);
   if (pinned_ != nullptr && !pinned_->empty()) terms.pinned = pinned_->data();
+  terms.emitters = emitters_;
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     const int pi = pos_[i];
@@ -544,9 +549,9 @@ double NodeSystem::Residual(const Network& net) {
   }
   // The emitters' and the pinned nodes' terms, as the assembly took them
   // from the pressures the iteration started from.
-  for (int i = 1; i <= n_; ++i) {
+  for (int i = 1; i <= n_ && (emitters_ || (pinned_ != nullptr && !pinned_->empty())); ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
-    if (const NodeRecord& node = net.Node[i]; node.EmitterK != 0) {
+    if (const NodeRecord& node = net.Node[i]; emitters_ && node.EmitterK != 0) {
       const double zero = net.Sol.PsiPerFt * (node.NodeElev - net.Sol.DatumElev);
       r_[k] += law::EmitterSecant(node.EmitterK, node.EmitterExp, net.Sol.NodePress[i] - zero) * (x_[k] - zero);
     }
