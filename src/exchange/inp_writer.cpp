@@ -494,7 +494,15 @@ void WriteOptions(const InpText& t) {
   o += "DEMAND MULTIPLIER 1\n";
   o += "\n[TIMES]\nDURATION 0\n";
   o += "\n[REPORT]\nSTATUS NO\nSUMMARY NO\n";
-  o += "\n[END]\n";
+}
+
+// The sections of the INP file the network was read from that it does not
+// model, after KALVO's own, as they stood.
+void WriteKeptSections(const InpText& t) {
+  for (const KeptSection& k : t.net.Source.sections) {
+    t.o += "\n" + k.heading + "\n";
+    for (const std::string& line : k.lines) t.o += line + "\n";
+  }
 }
 
 }  // namespace
@@ -523,6 +531,8 @@ InpExport ExportInp(const Network& net, bool solved, const InpMap* map) {
   WriteLinks(t);
   if (map != nullptr) WriteMap(t, *map);
   WriteOptions(t);
+  WriteKeptSections(t);
+  t.o += "\n[END]\n";
   return ex;
 }
 
