@@ -479,6 +479,11 @@ void WriteMap(const InpText& t, const InpMap& map) {
   }
 }
 
+bool KeepsSection(const Network& net, std::string_view heading) {
+  return std::any_of(net.Source.sections.begin(), net.Source.sections.end(),
+                     [&](const KeptSection& k) { return k.heading == heading; });
+}
+
 void WriteOptions(const InpText& t) {
   const double rho = t.net.Liquid.Density;
   const double sg = rho / (units::kSquareInchesPerSquareFoot * kInpPsiPerFt);
@@ -492,8 +497,10 @@ void WriteOptions(const InpText& t) {
   o += "VISCOSITY " + Num(Checked(viscosity, "the liquid's viscosity", "")) + "\n";
   o += "TRIALS 500\nACCURACY 0.00001\nHEADERROR 0.00001\nFLOWCHANGE 0.00001\nUNBALANCED STOP\n";
   o += "DEMAND MULTIPLIER 1\n";
-  o += "\n[TIMES]\nDURATION 0\n";
-  o += "\n[REPORT]\nSTATUS NO\nSUMMARY NO\n";
+  // A [TIMES] or [REPORT] kept from the file the network was read from
+  // stands in place of these, so that the file read again keeps the same.
+  if (!KeepsSection(t.net, "[TIMES]")) o += "\n[TIMES]\nDURATION 0\n";
+  if (!KeepsSection(t.net, "[REPORT]")) o += "\n[REPORT]\nSTATUS NO\nSUMMARY NO\n";
 }
 
 // The sections of the INP file the network was read from that it does not
