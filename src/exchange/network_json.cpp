@@ -399,7 +399,7 @@ void ReadTypeCounts(const Json& counts, Network& n) {
 
 // "inp_sections": the INP sections the network does not model, by heading,
 // each an array of its lines. Only the sections an INP file's reader keeps;
-// a line that would end itself or open another section in the INP file
+// a line that would break in two or open another section in the INP file
 // written again is refused.
 std::vector<KeptSection> ReadKeptSections(const Json& v) {
   ObjectAt(v, "inp_sections");
@@ -416,9 +416,11 @@ std::vector<KeptSection> ReadKeptSections(const Json& v) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::string where = at + "[" + std::to_string(i) + "]";
       std::string line = StringAt(lines[i], where);
-      if (line.find_first_of("\r\n") != std::string::npos) throw NetworkJsonError(where + ": a line end inside a line");
-      const std::size_t first = line.find_first_not_of(" \t");
-      if (first != std::string::npos && line[first] == '[') throw NetworkJsonError(where + ": a section heading");
+      if (line.find('\n') != std::string::npos) throw NetworkJsonError(where + ": a line end inside a line");
+      // The INP reader's first field, quoted or not, opening with '['.
+      std::size_t first = line.find_first_not_of(" \t\r");
+      if (first != std::string::npos && line[first] == '"') ++first;
+      if (first < line.size() && line[first] == '[') throw NetworkJsonError(where + ": a section heading");
       k.lines.push_back(std::move(line));
     }
   }

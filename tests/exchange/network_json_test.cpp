@@ -158,13 +158,13 @@ TEST(NetworkJsonTest, MalformedPositionsAreRefusedByPathAndLeaveTheNetwork) {
 // there are none.
 TEST(NetworkJsonTest, KeptInpSectionsRoundTrip) {
   Network net = PipeWith({0.0000375});
-  net.Source.sections = {{"[TIMES]", {"Duration\t24:00", "Start ClockTime 6:30 AM"}},
+  net.Source.sections = {{"[TIMES]", {"Duration\t24:00", "Start ClockTime\r6:30 AM"}},
                          {"[ENERGY]", {"Global Price 0.1 ;\xe9t\xe9"}},
                          {"[BACKDROP]", {}}};
   const std::string text = NetworkJson(net);
   const auto doc = nlohmann::ordered_json::parse(text);
   ASSERT_TRUE(doc.contains("inp_sections"));
-  EXPECT_EQ(doc["inp_sections"].dump(), "{\"[TIMES]\":[\"Duration\\t24:00\",\"Start ClockTime 6:30 AM\"],"
+  EXPECT_EQ(doc["inp_sections"].dump(), "{\"[TIMES]\":[\"Duration\\t24:00\",\"Start ClockTime\\r6:30 AM\"],"
                                         "\"[ENERGY]\":[\"Global Price 0.1 ;\u0398t\u0398\"],\"[BACKDROP]\":[]}");
   Network back;
   ReadNetworkJson(text, back);
@@ -188,8 +188,8 @@ TEST(NetworkJsonTest, MalformedInpSectionsAreRefusedByPath) {
       {{{"[ENERGY]", "Global Price 1"}}, "inp_sections.[ENERGY]: not an array"},
       {{{"[ENERGY]", {"Global Price 1", 2}}}, "inp_sections.[ENERGY][1]: not a string"},
       {{{"[TIMES]", {"Duration 0\n[PIPES]"}}}, "inp_sections.[TIMES][0]: a line end inside a line"},
-      {{{"[TIMES]", {"Duration 0\r"}}}, "inp_sections.[TIMES][0]: a line end inside a line"},
       {{{"[TAGS]", {"  [END]"}}}, "inp_sections.[TAGS][0]: a section heading"},
+      {{{"[TAGS]", {"x", "\r\t\"[PIPES]\" y"}}}, "inp_sections.[TAGS][1]: a section heading"},
   };
   for (const Case& c : cases) {
     auto doc = nlohmann::ordered_json::parse(NetworkJson(PipeWith({0.0000375})));
