@@ -77,10 +77,11 @@ void AddSolveFlag(CLI::App& sub, const std::string& names, const std::string& he
   AddSolveOptions(sub, args.settings);
 }
 
-void AddUnitsOption(CLI::App& sub, units::System& system) {
+void AddUnitsOption(CLI::App& sub, std::optional<units::System>& system) {
   sub.add_option_function<std::string>(
          "--units", [&system](const std::string& name) { system = name == "si" ? units::System::kSi : units::System::kUs; },
-         "values in US units (gpm, psi, ft, in, hp) or SI (m3/h, kPa, m, mm, kW); every output names them (default us)")
+         "values in US units (gpm, psi, ft, in, hp) or SI (m3/h, kPa, m, mm, kW); every output names them (default: an "
+         "INP file's own system, else us)")
       ->transform(CLI::IsMember({"us", "si"}, CLI::ignore_case))
       ->option_text("us|si");
 }

@@ -1,6 +1,7 @@
 // Options shared by several subcommands.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,9 @@ struct OneNetArguments {
 // them), and after it the settings of that solve (AddSolveOptions).
 void AddSolveFlag(CLI::App& sub, const std::string& names, const std::string& help, OneNetArguments& args);
 
-// --units us|si (any case): the unit system of the values written.
-void AddUnitsOption(CLI::App& sub, units::System& system);
+// --units us|si (any case): the unit system of the values written; left
+// empty when not given (ResultsSystem decides).
+void AddUnitsOption(CLI::App& sub, std::optional<units::System>& system);
 
 // --output FILE; "-" is standard output (left empty).
 void AddOutputOption(CLI::App& sub, std::string& file);

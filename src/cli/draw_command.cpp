@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <memory>
 
 #include "cli/command_options.h"
@@ -27,7 +28,7 @@ namespace {
 
 struct DrawCommandOptions : OneNetArguments {
   std::string page = "fit", format = "svg";
-  units::System units = units::System::kUs;
+  std::optional<units::System> units;  // --units; else the file's own
 };
 
 DrawPage PageNamed(const std::string& name) {
@@ -73,7 +74,7 @@ CommandRun DefineDraw(CLI::App& sub) {
     options.title = path == kStandardStream ? name : std::filesystem::path(path).filename().string();
     options.page = PageNamed(opt->page);
     options.format = opt->format == "pdf" ? DrawFormat::kPdf : opt->format == "html" ? DrawFormat::kHtml : DrawFormat::kSvg;
-    options.units = DrawUnits(opt->units);
+    options.units = DrawUnits(ResultsSystem(net->Source, opt->units));
     int status = kExitDone;
     const CompileResult result = CompileNetwork(*net);
     const bool compiled = result.compiled;
@@ -102,7 +103,7 @@ CommandRun DefineDraw(CLI::App& sub) {
         status = kExitNotSolved;
       }
     }
-    RefuseNonFinite(name, *net, opt->solve, opt->units);
+    RefuseNonFinite(name, *net, opt->solve, options.units.system);
     std::string drawing = DrawThroughModule(*net, options, name);
     if (options.format == DrawFormat::kSvg) WarnOfSmallPrint(io, name, opt->page, drawing);
     Deliver(io, path, opt->output, std::move(drawing));

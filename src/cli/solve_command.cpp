@@ -20,6 +20,7 @@ struct SolveOptions {
   std::vector<std::string> nets;
   std::string output;
   ResultsOptions results;
+  std::optional<units::System> units;  // --units; else the file's own
   SolveSettings settings;
 };
 
@@ -32,7 +33,7 @@ CommandRun DefineSolve(CLI::App& sub) {
   sub.add_option("-f,--format", opt->results.format, "text (the listings, the default), json or csv")
       ->transform(CLI::IsMember(ResultsFormatNames(), CLI::ignore_case))
       ->option_text("FORMAT");
-  AddUnitsOption(sub, opt->results.units);
+  AddUnitsOption(sub, opt->units);
   sub.add_flag("--details", opt->results.details,
                "with text: the design figures (velocity, Reynolds number, friction, head loss, pump head and power, "
                "node head and absolute pressure) after the listings");
@@ -56,6 +57,8 @@ CommandRun DefineSolve(CLI::App& sub) {
     return RunEachFile(io, opt->nets, joining, opt->output, [opt](CommandIo& fio, const std::string& path) {
       const std::string name = InputName(path);
       const auto net = LoadNetworkFile(path, [&](const std::string& t) { Notice(fio, t); });
+      ResultsOptions results = opt->results;
+      results.units = ResultsSystem(net->Source, opt->units);
       RunSummary run{false, false, opt->settings.tolerances.flow, {}, {}};
       if (const std::optional<std::string> refusal = CompileRefusal(fio, name, *net, &run.compileWarnings)) {
         run.error = *refusal;
@@ -68,14 +71,14 @@ CommandRun DefineSolve(CLI::App& sub) {
       }
       // A value that is not finite is never written; after a failed run the
       // solver's own refusal says why.
-      if (const std::optional<std::string> bad = FindNonFiniteValue(*net, run.hasResults, opt->results.units)) {
+      if (const std::optional<std::string> bad = FindNonFiniteValue(*net, run.hasResults, results.units)) {
         throw CommandFailure{kExitNotSolved, name + ": " + (run.converged || run.error.empty() ? *bad : run.error)};
       }
       // JSON always carries the run, also one that failed; the listings and
       // the tables only a solution.
-      const ResultsWriter& writer = ResultsWriterFor(opt->results.format);
+      const ResultsWriter& writer = ResultsWriterFor(results.format);
       if (run.converged || writer.withoutSolution) {
-        auto write = [&](TextSink& sink) { writer.write(sink, *net, run, opt->results); };
+        auto write = [&](TextSink& sink) { writer.write(sink, *net, run, results); };
         if (fio.stream) {
           fio.stream([&](const ByteSink& bytes) {
             TextSink sink{{}, bytes};

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "core/positions.h"
+#include "core/source_file.h"
 #include "core/types.h"
 
 namespace kalvo {
@@ -151,6 +152,7 @@ struct Network {
   SolutionState Sol;
 
   NetworkPositions Positions;  // the engineer's map, where a network file gives one
+  SourceFile Source;           // the INP file's own units and kept sections, where read from one
 };
 
 // The size a table needs for count records: slots 0..count, and never

@@ -272,6 +272,28 @@ struct InpRule {
   bool enabled = true;
 };
 
+// The sections whose lines the reader keeps as they stand (rawLines): what
+// the network does not model. A JSON network may carry only these.
+constexpr bool IsKeptInpSection(InpSection s) {
+  switch (s) {
+    case InpSection::kTimes:
+    case InpSection::kSources:
+    case InpSection::kQuality:
+    case InpSection::kReactions:
+    case InpSection::kMixing:
+    case InpSection::kEnergy:
+    case InpSection::kReport:
+    case InpSection::kLeakage:
+    case InpSection::kRoughness:
+    case InpSection::kLabels:
+    case InpSection::kBackdrop:
+    case InpSection::kTags:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A line of a section kept as it stands (quality, energy, reporting, map
 // annotations, later times): its text without the line end.
 struct InpRawLine {

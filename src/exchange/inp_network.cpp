@@ -56,6 +56,22 @@ constexpr double kPumpCurveMatchPsi = 0.01;
   throw InpConvertError(s);
 }
 
+// The file's own units and its kept lines, by section in order of first
+// appearance.
+SourceFile SourceOf(const InpModel& m) {
+  SourceFile source;
+  source.flowUnit = kInpFlowUnitWords[static_cast<int>(m.options.flowUnits)];
+  source.system = IsSiFlowUnits(m.options.flowUnits) ? units::System::kSi : units::System::kUs;
+  for (const InpRawLine& raw : m.rawLines) {
+    const std::string_view heading = InpSectionName(raw.section);
+    auto at = std::find_if(source.sections.begin(), source.sections.end(),
+                           [&](const KeptSection& k) { return k.heading == heading; });
+    if (at == source.sections.end()) at = source.sections.insert(at, {std::string(heading), {}});
+    at->lines.push_back(raw.text);
+  }
+  return source;
+}
+
 }  // namespace
 
 void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warnings) {
@@ -186,6 +202,7 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
   std::for_each(m.reservoirs.begin(), m.reservoirs.end(), place);
   std::for_each(m.tanks.begin(), m.tanks.end(), place);
   for (const InpVertex& v : m.vertices) net->Positions.vertices[m.Link(v.link).id].push_back({v.x, v.y});
+  net->Source = SourceOf(m);
 
   // Equipment. Names are shared by all of it; a node's inlet/outlet takes
   // the node's ID.

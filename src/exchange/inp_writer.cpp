@@ -549,6 +549,11 @@ void WriteMap(const InpText& t, const InpMap& map) {
   }
 }
 
+bool KeepsSection(const Network& net, std::string_view heading) {
+  return std::any_of(net.Source.sections.begin(), net.Source.sections.end(),
+                     [&](const KeptSection& k) { return k.heading == heading; });
+}
+
 void WriteOptions(const InpText& t) {
   const double rho = t.net.Liquid.Density;
   const double sg = rho / (units::kSquareInchesPerSquareFoot * kInpPsiPerFt);
@@ -574,9 +579,19 @@ void WriteOptions(const InpText& t) {
     }
   }
   if (first != nullptr) o += "EMITTER EXPONENT " + Num(first->EmitterExp) + "\nBACKFLOW ALLOWED NO\n";
-  o += "\n[TIMES]\nDURATION 0\n";
-  o += "\n[REPORT]\nSTATUS NO\nSUMMARY NO\n";
-  o += "\n[END]\n";
+  // A [TIMES] or [REPORT] kept from the file the network was read from
+  // stands in place of these, so that the file read again keeps the same.
+  if (!KeepsSection(t.net, "[TIMES]")) o += "\n[TIMES]\nDURATION 0\n";
+  if (!KeepsSection(t.net, "[REPORT]")) o += "\n[REPORT]\nSTATUS NO\nSUMMARY NO\n";
+}
+
+// The sections of the INP file the network was read from that it does not
+// model, after KALVO's own, as they stood.
+void WriteKeptSections(const InpText& t) {
+  for (const KeptSection& k : t.net.Source.sections) {
+    t.o += "\n" + k.heading + "\n";
+    for (const std::string& line : k.lines) t.o += line + "\n";
+  }
 }
 
 }  // namespace
@@ -605,6 +620,8 @@ InpExport ExportInp(const Network& net, bool solved, const InpMap* map) {
   WriteLinks(t);
   if (map != nullptr) WriteMap(t, *map);
   WriteOptions(t);
+  WriteKeptSections(t);
+  t.o += "\n[END]\n";
   return ex;
 }
 

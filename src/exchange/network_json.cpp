@@ -20,6 +20,7 @@
 #include "core/fittings.h"
 #include "core/flow_formulas.h"
 #include "core/records.h"
+#include "exchange/inp_model.h"
 
 namespace kalvo {
 
@@ -239,6 +240,13 @@ std::string NetworkJson(const Network& net) {
   if (!agree) {
     Json& counts = doc["type_counts"] = Json::object();
     for (const EquipType& t : kEquipTypes) counts[std::string(t.countKey)] = net.*(t.counter);
+  }
+  if (!net.Source.sections.empty()) {
+    Json& kept = doc["inp_sections"] = Json::object();
+    for (const KeptSection& k : net.Source.sections) {
+      Json& lines = kept[k.heading] = Json::array();
+      for (const std::string& line : k.lines) lines.push_back(NameUtf8(line));
+    }
   }
   return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -512,6 +520,36 @@ void ReadTypeCounts(const Json& counts, Network& n) {
   for (const EquipType& t : kEquipTypes) n.*(t.counter) = count(std::string(t.countKey));
 }
 
+// "inp_sections": the INP sections the network does not model, by heading,
+// each an array of its lines. Only the sections an INP file's reader keeps;
+// a line that would break in two or open another section in the INP file
+// written again is refused.
+std::vector<KeptSection> ReadKeptSections(const Json& v) {
+  ObjectAt(v, "inp_sections");
+  std::vector<KeptSection> sections;
+  for (const auto& [heading, lines] : v.items()) {
+    const std::string at = "inp_sections." + heading;
+    const auto* known = std::find(std::begin(kInpSectionNames), std::end(kInpSectionNames), heading);
+    if (known == std::end(kInpSectionNames) ||
+        !IsKeptInpSection(static_cast<InpSection>(known - std::begin(kInpSectionNames)))) {
+      throw NetworkJsonError(at + ": not a section an INP file keeps as lines");
+    }
+    if (!lines.is_array()) throw NetworkJsonError(at + ": not an array");
+    KeptSection& k = sections.emplace_back(KeptSection{heading, {}});
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string where = at + "[" + std::to_string(i) + "]";
+      std::string line = StringAt(lines[i], where);
+      if (line.find('\n') != std::string::npos) throw NetworkJsonError(where + ": a line end inside a line");
+      // The INP reader's first field, quoted or not, opening with '['.
+      std::size_t first = line.find_first_not_of(" \t\r");
+      if (first != std::string::npos && line[first] == '"') ++first;
+      if (first < line.size() && line[first] == '[') throw NetworkJsonError(where + ": a section heading");
+      k.lines.push_back(std::move(line));
+    }
+  }
+  return sections;
+}
+
 // The text after a UTF-8 byte-order mark, if it starts with one.
 std::string_view PastByteOrderMark(std::string_view text) {
   constexpr std::string_view kMark = "\xEF\xBB\xBF";
@@ -541,7 +579,7 @@ void ReadNetworkJson(std::string_view text, Network& net) {
     throw NetworkJsonError("not JSON: " + (at == std::string::npos ? what : what.substr(at)));
   }
   ObjectAt(doc, "the document");
-  static const std::string kKeys[] = {"liquid", "nodes", "equipment", "type_counts"};
+  static const std::string kKeys[] = {"liquid", "nodes", "equipment", "type_counts", "inp_sections"};
   RefuseUnknownKeys(doc, kKeys, "", "a network");
   auto fresh = std::make_unique<Network>();
   Network& n = *fresh;
@@ -578,6 +616,7 @@ void ReadNetworkJson(std::string_view text, Network& net) {
   }
   n.NumEquip = k;
   if (const auto counts = doc.find("type_counts"); counts != doc.end()) ReadTypeCounts(*counts, n);
+  if (const auto kept = doc.find("inp_sections"); kept != doc.end()) n.Source.sections = ReadKeptSections(*kept);
 
   // Everything read: only now does the network change.
   net.Liquid = std::move(n.Liquid);
@@ -585,6 +624,7 @@ void ReadNetworkJson(std::string_view text, Network& net) {
   for (int i = 1; i <= n.NumNodes; ++i) net.Node[i] = std::move(n.Node[i]);
   for (int j = 1; j <= n.NumEquip; ++j) net.Equip[j] = std::move(n.Equip[j]);
   net.Positions = std::move(n.Positions);
+  net.Source = std::move(n.Source);
   net.NotCompiled = 1;
 }
 

@@ -186,6 +186,10 @@ void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& 
                                      {54, LabelOf(Quantity::kGaugePressure, s)},
                                      {66, LabelOf(Quantity::kPressureDiff, s)}};
   std::string& out = sink.text;
+  // A network read from an INP file: the flow unit its figures are in.
+  if (net.Source.HasUnits()) {
+    out += "Flows in " + net.Source.flowUnit + " in the file; listed in " + LabelOf(Quantity::kFlow, s) + "\n";
+  }
   // A listing for each kind that has one, as the screens' results menu
   // lists them (pipes, valves, pumps), then any kind added.
   for (const EquipType& kind : EquipKinds()) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,55 @@ TEST(InpNetwork, MapAsTheFileGivesIt) {
   // A file without a map gives a network without positions.
   EXPECT_TRUE(Convert("[JUNCTIONS]\nN 10\n[RESERVOIRS]\nR 100\n[PIPES]\nP R N 1 1 1\n[OPTIONS]\nHEADLOSS D-W\n")
                   .Positions.Empty());
+}
+
+// The results' unit system by the file's flow unit: US for the five US
+// customary units, SI for the six others; a file that names none is GPM. An
+// explicit choice wins either way.
+TEST(InpNetwork, ResultsInTheFilesOwnUnitSystem) {
+  struct Case {
+    const char* units;  // the UNITS line's word, as a file may spell it
+    const char* word;   // as the network keeps it
+    units::System system;
+  };
+  const Case cases[] = {
+      {"CFS", "CFS", units::System::kUs},  {"gpm", "GPM", units::System::kUs},  {"MGD", "MGD", units::System::kUs},
+      {"IMGD", "IMGD", units::System::kUs}, {"AFD", "AFD", units::System::kUs},  {"lps", "LPS", units::System::kSi},
+      {"LPM", "LPM", units::System::kSi},  {"MLD", "MLD", units::System::kSi},  {"CMH", "CMH", units::System::kSi},
+      {"CMD", "CMD", units::System::kSi},  {"CMS", "CMS", units::System::kSi},  {nullptr, "GPM", units::System::kUs},
+  };
+  for (const Case& c : cases) {
+    std::string text = "[JUNCTIONS]\nN 10 1\n[RESERVOIRS]\nR 100\n[PIPES]\nP R N 1000 300 0.15\n[OPTIONS]\nHEADLOSS D-W\n";
+    if (c.units != nullptr) text += std::string("UNITS ") + c.units + "\n";
+    const Network net = Convert(text);
+    EXPECT_EQ(net.Source.flowUnit, c.word) << c.word;
+    EXPECT_EQ(ResultsSystem(net.Source, std::nullopt), c.system) << c.word;
+    for (const units::System chosen : {units::System::kUs, units::System::kSi}) {
+      EXPECT_EQ(ResultsSystem(net.Source, chosen), chosen) << c.word;
+    }
+  }
+  // A network from no INP file: US unless chosen.
+  EXPECT_EQ(ResultsSystem(Network{}.Source, std::nullopt), units::System::kUs);
+  EXPECT_EQ(ResultsSystem(Network{}.Source, units::System::kSi), units::System::kSi);
+}
+
+// The sections the network does not model are kept by heading in order of
+// first appearance, a heading given twice gathering its lines in file
+// order, comments and blank lines left out; the modelled ones are not kept.
+TEST(InpNetwork, SectionsNotModelledAreKeptAsTheirLines) {
+  const Network net = Convert(
+      "[ENERGY]\nGlobal Price 0.1\n\n; a note\n[JUNCTIONS]\nN 10 1\n[RESERVOIRS]\nR 100\n"
+      "[PIPES]\nP R N 1000 300 0.15\n[TIMES]\nDuration\t24:00\n[TAGS]\nNODE N  corner\n"
+      "[ENERGY]\nPump PU1 Efficiency E1 ;after\n[OPTIONS]\nHEADLOSS D-W\n");
+  const std::vector<KeptSection> kept = {{"[ENERGY]", {"Global Price 0.1", "Pump PU1 Efficiency E1 ;after"}},
+                                         {"[TIMES]", {"Duration\t24:00"}},
+                                         {"[TAGS]", {"NODE N  corner"}}};
+  EXPECT_EQ(net.Source.sections, kept);
+  for (const KeptSection& k : net.Source.sections) {
+    const auto* at = std::find(std::begin(kInpSectionNames), std::end(kInpSectionNames), k.heading);
+    ASSERT_NE(at, std::end(kInpSectionNames));
+    EXPECT_TRUE(IsKeptInpSection(static_cast<InpSection>(at - std::begin(kInpSectionNames)))) << k.heading;
+  }
 }
 
 TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {

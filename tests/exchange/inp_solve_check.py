@@ -36,7 +36,7 @@ def main():
             subprocess.run([sys.executable, os.path.join(top, "bench", "generate_inp.py"), "400", "--darcy",
                             "--units", units], stdout=f, check=True)
         out = os.path.join(work, f"darcy-{units}.json")
-        subprocess.run([kalvo, "solve", net, "-f", "json", "--tolerance", "1E-6", "-o", out], check=True,
+        subprocess.run([kalvo, "solve", net, "-f", "json", "--units", "us", "--tolerance", "1E-6", "-o", out], check=True,
                        stderr=subprocess.DEVNULL)
         result = json.load(open(out))
         assert result["converged"], units

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "compile/compiler.h"
+#include "exchange/inp_network.h"
+#include "exchange/inp_reader.h"
 #include "solver/flow_laws.h"
 #include "solver/network_solver.h"
 #include "support/examples.h"
@@ -304,6 +306,59 @@ TEST(InpMap, CoordinatesAndVerticesComeFromTheMapGiven) {
   EXPECT_EQ(Fields(inp, "[COORDINATES]", "A"), (std::vector<std::string>{"A", "0", "0.5"}));
   EXPECT_EQ(Fields(inp, "[COORDINATES]", "C"), (std::vector<std::string>{"C", "30", "-5"}));
   EXPECT_NE(inp.find("[VERTICES]\n;Link X-Coord Y-Coord\nP2 15 8\nP2 20 9\n"), std::string::npos);
+}
+
+}  // namespace
+
+void PrintTo(const KeptSection& k, std::ostream* os) {
+  *os << k.heading;
+  for (const std::string& line : k.lines) *os << " | " << line;
+}
+
+namespace {
+
+// The sections kept from an INP file come after KALVO's own, each line as
+// it was, then [END]; a kept [TIMES] or [REPORT] stands in place of KALVO's,
+// so that the file read again keeps the very same sections.
+TEST(InpMap, KeptSectionsAreWrittenAfterKalvosOwn) {
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 50)
+                 .Pipe("P1", "A", "B", 4, 100)
+                 .Pipe("P2", "B", "C", 4, 100)
+                 .InOut("OUT", "C", 20)
+                 .Node("A").Node("B").Node("C")
+                 .Compiled();
+  EXPECT_TRUE(WriteInp(*net, false).ends_with("\n[TIMES]\nDURATION 0\n\n[REPORT]\nSTATUS NO\nSUMMARY NO\n\n[END]\n"));
+  const std::vector<std::vector<KeptSection>> cases = {
+      {{"[REPORT]", {"Nodes All"}}, {"[ENERGY]", {"Global Price\t0.1 ;cost", "Demand Charge 0"}}},
+      {{"[TIMES]", {"Duration 24:00"}}, {"[TAGS]", {"NODE A corner"}}, {"[BACKDROP]", {"UNITS None"}}},
+  };
+  for (const std::vector<KeptSection>& kept : cases) {
+    net->Source.sections = kept;
+    const std::string inp = WriteInp(*net, false);
+    std::string tail;
+    for (const KeptSection& k : kept) {
+      tail += "\n" + k.heading + "\n";
+      for (const std::string& line : k.lines) tail += line + "\n";
+    }
+    EXPECT_TRUE(inp.ends_with(tail + "\n[END]\n")) << inp;
+    const std::size_t own = inp.find("\n[OPTIONS]\n");
+    EXPECT_EQ(inp.find("\n[TIMES]\n", own), inp.rfind("\n[TIMES]\n")) << "one [TIMES]";
+    EXPECT_EQ(inp.find("\n[REPORT]\n", own), inp.rfind("\n[REPORT]\n")) << "one [REPORT]";
+    Network back;
+    std::vector<InpWarning> warnings;
+    InpToNetwork(ReadInp(inp), back, warnings);
+    std::vector<KeptSection> expected = kept;
+    // KALVO's own [TIMES] or [REPORT], where none was kept, is read as kept.
+    if (kept[0].heading == "[REPORT]") expected.insert(expected.begin(), {"[TIMES]", {"DURATION 0"}});
+    if (kept[0].heading == "[TIMES]") expected.insert(expected.begin(), {"[REPORT]", {"STATUS NO", "SUMMARY NO"}});
+    EXPECT_EQ(back.Source.sections, expected);
+    // And written again, it reads back the same.
+    net->Source.sections = back.Source.sections;
+    Network again;
+    InpToNetwork(ReadInp(WriteInp(*net, false)), again, warnings);
+    EXPECT_EQ(again.Source.sections, expected);
+  }
 }
 
 TEST(InpLaws, NodesBecomeJunctionsAndReservoirsAtTheirHeads) {

@@ -349,5 +349,60 @@ TEST(NetworkJsonTest, EmittersOnNodes) {
   }
 }
 
+// An INP file's sections the network does not model: written under
+// "inp_sections" in their order, their bytes as they stood (code page 437
+// carried as UTF-8, as names are), read back the same; none written when
+// there are none.
+TEST(NetworkJsonTest, KeptInpSectionsRoundTrip) {
+  Network net = PipeWith({0.0000375});
+  net.Source.sections = {{"[TIMES]", {"Duration\t24:00", "Start ClockTime\r6:30 AM"}},
+                         {"[ENERGY]", {"Global Price 0.1 ;\xe9t\xe9"}},
+                         {"[BACKDROP]", {}}};
+  const std::string text = NetworkJson(net);
+  const auto doc = nlohmann::ordered_json::parse(text);
+  ASSERT_TRUE(doc.contains("inp_sections"));
+  EXPECT_EQ(doc["inp_sections"].dump(), "{\"[TIMES]\":[\"Duration\\t24:00\",\"Start ClockTime\\r6:30 AM\"],"
+                                        "\"[ENERGY]\":[\"Global Price 0.1 ;\u0398t\u0398\"],\"[BACKDROP]\":[]}");
+  Network back;
+  ReadNetworkJson(text, back);
+  EXPECT_EQ(back.Source.sections, net.Source.sections);
+  EXPECT_EQ(NetworkJson(back), text);
+  EXPECT_FALSE(nlohmann::ordered_json::parse(NetworkJson(PipeWith({0.0000375}))).contains("inp_sections"));
+}
+
+// What the INP file written from the network could not hold as it stood is
+// refused by path, and the network is left as it was.
+TEST(NetworkJsonTest, MalformedInpSectionsAreRefusedByPath) {
+  struct Case {
+    nlohmann::ordered_json value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{1, 2}, "inp_sections: not an object"},
+      {{{"[PIPES]", {"P9 A B 1 1 1"}}}, "inp_sections.[PIPES]: not a section an INP file keeps as lines"},
+      {{{"ENERGY", {"Global Price 1"}}}, "inp_sections.ENERGY: not a section an INP file keeps as lines"},
+      {{{"[energy]", {"Global Price 1"}}}, "inp_sections.[energy]: not a section an INP file keeps as lines"},
+      {{{"[ENERGY]", "Global Price 1"}}, "inp_sections.[ENERGY]: not an array"},
+      {{{"[ENERGY]", {"Global Price 1", 2}}}, "inp_sections.[ENERGY][1]: not a string"},
+      {{{"[TIMES]", {"Duration 0\n[PIPES]"}}}, "inp_sections.[TIMES][0]: a line end inside a line"},
+      {{{"[TAGS]", {"  [END]"}}}, "inp_sections.[TAGS][0]: a section heading"},
+      {{{"[TAGS]", {"x", "\r\t\"[PIPES]\" y"}}}, "inp_sections.[TAGS][1]: a section heading"},
+  };
+  for (const Case& c : cases) {
+    auto doc = nlohmann::ordered_json::parse(NetworkJson(PipeWith({0.0000375})));
+    doc["inp_sections"] = c.value;
+    Network net = PipeWith({0.0000375, 0.0000375});
+    net.Source.sections = {{"[REPORT]", {"Status No"}}};
+    try {
+      ReadNetworkJson(doc.dump(), net);
+      ADD_FAILURE() << c.message << ": read";
+    } catch (const NetworkJsonError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(net.NumEquip, 2) << c.message;
+    ASSERT_EQ(net.Source.sections.size(), 1u) << c.message;
+  }
+}
+
 }  // namespace
 }  // namespace kalvo::cli

@@ -2,7 +2,8 @@
 // input is either refused with an InpReadError naming a line of the input,
 // or read into a model whose every reference is in range; that model is
 // either refused with an InpConvertError or held in a network whose counts
-// and records agree; nothing else may escape.
+// and records agree, whose kept sections read back from its JSON network;
+// nothing else may escape.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "exchange/inp_network.h"
 #include "exchange/inp_reader.h"
+#include "exchange/network_json.h"
 
 namespace {
 
@@ -102,5 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::for_each(m.tanks.begin(), m.tanks.end(), place);
   for (const auto& [name, points] : net.Positions.vertices) bends += points.size();
   if (net.Positions.node.size() != placed || bends != m.vertices.size()) Fault("positions that differ from the file's");
+  // The kept lines: every one, and as the JSON network carries them.
+  std::size_t kept = 0;
+  for (const kalvo::KeptSection& k : net.Source.sections) kept += k.lines.size();
+  if (kept != m.rawLines.size()) Fault("kept lines lost");
+  kalvo::Network back;
+  try {
+    kalvo::ReadNetworkJson(kalvo::NetworkJson(net), back);
+  } catch (const kalvo::NetworkJsonError&) {
+    Fault("a network read does not read back from its JSON");
+  }
+  if (back.Source.sections != net.Source.sections) Fault("kept sections that differ through the JSON network");
   return 0;
 }

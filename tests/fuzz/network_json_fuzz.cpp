@@ -1,6 +1,7 @@
 // libFuzzer target for the JSON network reader. Any input is either refused
 // with a NetworkJsonError or read; a network read is written back and must
-// read again to the same records and positions, and nothing else may escape.
+// read again to the same records, positions and kept INP sections, and
+// nothing else may escape.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (net->Positions.node != again->Positions.node || net->Positions.vertices != again->Positions.vertices) {
     std::fprintf(stderr, "a network read reads back to other positions\n");
+    std::abort();
+  }
+  if (net->Source.sections != again->Source.sections) {
+    std::fprintf(stderr, "a network read reads back to other INP sections\n");
     std::abort();
   }
   return 0;
