@@ -283,9 +283,9 @@ class Network:
         self.add("valve", name, up, down, **keys)
 
     def add_pump(self, name, up, down, **keys):
-        """Adds a pump, its curve as the JSON network's keys
-        (block_pressure_psia, pressure_50_psia, pressure_100_psia,
-        pressure_150_psia, rated_flow_gpm)."""
+        """Adds a pump, its curve as the JSON network's keys: the rises
+        across it at 0, 50, 100 and 150% of its rated flow (shutoff_rise_psi,
+        rise_50_psi, rise_100_psi, rise_150_psi) and rated_flow_gpm."""
         self.add("pump", name, up, down, **keys)
 
     def add_inlet_outlet(self, name, node, pressure_psig, **keys):
