@@ -36,7 +36,8 @@ bool NamesDataFile(const std::string& word) {
   return std::filesystem::is_regular_file(ResolveNetPath(word), ec);
 }
 
-std::string NotACommand(const std::string& word) {
+// forHelp: the word was asked for help on (kalvo help WORD, kalvo WORD --help).
+std::string NotACommand(const std::string& word, bool forHelp) {
   const std::vector<std::string> words = CommandWords();
   // Command words are taken in any case, so a near miss is too ("SLOVE").
   const std::string meant = ClosestWord(Lower(word), words);
@@ -44,6 +45,11 @@ std::string NotACommand(const std::string& word) {
   if (NamesDataFile(word)) {
     return "'" + word + "' is a data file, not a command: give it alone to open it, or after a command (kalvo solve " +
            word + ")";
+  }
+  if (forHelp) {
+    std::string list;
+    for (std::size_t i = 0; i < words.size(); ++i) list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return "'" + word + "' is not a command; there is help on " + list;
   }
   return "'" + word + "' is not a command or a data file; see 'kalvo --help'";
 }
@@ -107,7 +113,7 @@ std::optional<std::string> FirstWordsProblem(const std::vector<std::string>& arg
   }
   // `help help` is left as `help --help`, for the help of help.
   if (IsCommandName(*word) || (*word == "help" && word + 1 != args.end() && word[1] == "--help")) return std::nullopt;
-  return NotACommand(*word);
+  return NotACommand(*word, word + 1 != args.end() && OneOf(word[1], std::span(kHelpOrVersion).first(2)));
 }
 
 }  // namespace kalvo::cli

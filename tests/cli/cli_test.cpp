@@ -317,6 +317,11 @@ TEST_F(CliTest, UnixToolCommandLines) {
       {{"help", "chek"}, nullptr, 2, "", "kalvo: 'chek' is not a command; did you mean 'check'?\n"},
       {{"frob"}, nullptr, 2, "", "kalvo: 'frob' is not a command or a data file; see 'kalvo --help'\n"},
       {{"MISSING.NET"}, nullptr, 2, "", "kalvo: 'MISSING.NET' is not a command or a data file; see 'kalvo --help'\n"},
+      // Help asked on a word that is no command names the commands it has.
+      {{"help", "frob"}, nullptr, 2, "", "kalvo: 'frob' is not a command; there is help on check, solve, report, draw, "
+                                        "export or help\n"},
+      {{"frob", "--help"}, nullptr, 2, "", "kalvo: 'frob' is not a command; there is help on check, solve, report, draw, "
+                                          "export or help\n"},
       {{"GOOD", "-x"}, nullptr, 2, "", "kalvo: 'GOOD' is a data file, not a command: give it alone to open it, "
                                       "or after a command (kalvo solve GOOD)\n"},
       {{"--verbose"}, nullptr, 2, "", "kalvo: --verbose needs a command\n"},
