@@ -223,7 +223,7 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       // Usage errors: status 2, nothing on stdout.
       {{"--tolerance", "1"}, 2, "", "kalvo: ..."},
       {{"solve"}, 2, "", "kalvo: NET is required\nRun 'kalvo solve --help' for usage.\n"},
-      {{"solve", "GOOD", "--bogus"}, 2, "", "kalvo: The following argument was not expected: --bogus\n..."},
+      {{"solve", "GOOD", "--bogus"}, 2, "", "kalvo: --bogus is not an option of solve; see 'kalvo help solve'\n"},
       {{"frobnicate", "GOOD"}, 2, "", "kalvo: ..."},
       {{"solve", "GOOD", "--format", "xml"}, 2, "", "kalvo: --format: ..."},
       {{"solve", "GOOD", "--tolerance", "-1"}, 2, "", "kalvo: --tolerance: ..."},
@@ -248,7 +248,7 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"solve", "GOOD", "-f", "csv", "--table", "pipes"}, 2, "", "kalvo: --table: ..."},
       {{"solve", "GOOD", "--table", "nodes"}, 2, "", "kalvo: --table needs --format csv\n"},
       {{"solve", "GOOD", "-f", "json", "--table", "nodes"}, 2, "", "kalvo: --table needs --format csv\n"},
-      {{"check", "GOOD", "--results"}, 2, "", "kalvo: The following argument was not expected: --results\n..."},
+      {{"check", "GOOD", "--results"}, 2, "", "kalvo: --results is not an option of check; see 'kalvo help check'\n"},
   };
   for (const Case& c : cases) {
     std::string label = "kalvo";
@@ -328,6 +328,10 @@ TEST_F(CliTest, UnixToolCommandLines) {
       {{"-q"}, nullptr, 2, "", "kalvo: -q needs a command\n"},
       {{"--tolerance", "1"}, nullptr, 2, "", "kalvo: --tolerance needs a command\n"},
       {{"--tolerance", "1", "solve", "GOOD"}, nullptr, 2, "", "kalvo: --tolerance goes after the command's name\n"},
+      // An option the command does not have is named with the command's closest one.
+      {{"draw", "GOOD", "--unit", "si"}, nullptr, 2, "", "kalvo: --unit is not an option of draw; did you mean --units?\n"},
+      {{"report", "GOOD", "-f", "json"}, nullptr, 2, "", "kalvo: -f is not an option of report; see 'kalvo help report'\n"},
+      {{"check", "--frob=3", "GOOD"}, nullptr, 2, "", "kalvo: --frob=3 is not an option of check; see 'kalvo help check'\n"},
       {{"--tolerence", "1", "solve", "GOOD"}, nullptr, 2, "", "kalvo: --tolerence is not an option; did you mean --tolerance?\n"},
       {{"--bogus"}, nullptr, 2, "", "kalvo: --bogus is not an option; see 'kalvo --help'\n"},
       // Several files: text headed by the file names, the worst status.
