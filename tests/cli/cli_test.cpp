@@ -195,7 +195,7 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"check", "dup.net"}, 0, "MODEL COMPILED\n", ""},
       // Files missing, unreadable or damaged: status 2, nothing on stdout.
       {{"solve", "MISSING"}, 2, "", "kalvo: MISSING: cannot read data file (error 53, file not found)\n"},
-      {{"report", "."}, 2, "", "kalvo: .: cannot read data file (error 53, file not found)\n"},
+      {{"report", "."}, 2, "", "kalvo: .: cannot read data file (error 53, file not found): a folder, not a file\n"},
       {{"check", "BAD"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count: the file ends before it\n"},
       {{"solve", "BAD", "-f", "json"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count: the file ends before it\n"},
       {{"solve", "GOOD", "-o", "nodir/out.txt"}, 2, "", "kalvo: nodir/out.txt: cannot write output file (error 53, file not found)\n"},
