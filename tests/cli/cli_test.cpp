@@ -285,6 +285,8 @@ TEST_F(CliTest, UnixToolCommandLines) {
   const std::string kIsland = "kalvo: SINGULAR.NET: NO IN/OUTLET FOR NODES N1, N2\n";
   const std::string kNotAbove0 = "must be a number above 0, not ";
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  Write("NET.json", " {\"nodes\": []}\n");
+  Write("NET.inp", "[TITLE]\n[JUNCTIONS]\n");
   struct Case {
     std::vector<std::string> args;
     const std::string* input;  // through a pipe; nullptr: /dev/null
@@ -324,6 +326,11 @@ TEST_F(CliTest, UnixToolCommandLines) {
                                           "export or help\n"},
       {{"GOOD", "-x"}, nullptr, 2, "", "kalvo: 'GOOD' is a data file, not a command: give it alone to open it, "
                                       "or after a command (kalvo solve GOOD)\n"},
+      // Only the commands read a JSON network or an INP file.
+      {{"NET.json"}, nullptr, 2, "", "kalvo: 'NET.json' is a JSON network, which the screens do not open; give it "
+                                     "after a command (kalvo solve NET.json)\n"},
+      {{"NET.inp"}, nullptr, 2, "", "kalvo: 'NET.inp' is an EPANET input file, which the screens do not open; give it "
+                                    "after a command (kalvo solve NET.inp)\n"},
       {{"--verbose"}, nullptr, 2, "", "kalvo: --verbose needs a command\n"},
       {{"-q"}, nullptr, 2, "", "kalvo: -q needs a command\n"},
       {{"--tolerance", "1"}, nullptr, 2, "", "kalvo: --tolerance needs a command\n"},
