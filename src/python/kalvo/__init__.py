@@ -84,7 +84,7 @@ DEFAULT_MAX_ITERATIONS = _kalvo.DEFAULT_MAX_ITERATIONS
 
 # The formats a network is written in, by the file's extension.
 _WRITE_FORMATS = {".net": "net", ".json": "json", ".inp": "inp"}
-_DRAW_FORMATS = {".svg": "svg", ".pdf": "pdf"}
+_DRAW_FORMATS = {".svg": "svg", ".pdf": "pdf", ".html": "html"}
 
 
 def read(path_or_text):
@@ -342,9 +342,9 @@ class Network:
         return self._m.write(path, format.lower())
 
     def draw(self, path, solved=None, format=None, units="us"):
-        """Draws the network to path as SVG or PDF (by format, else the
-        extension, else SVG); with solved (Results of this network) its
-        flows and pressures on it."""
+        """Draws the network to path as SVG, PDF or an HTML page (by
+        format, else the extension, else SVG); with solved (Results of this
+        network) its flows and pressures on it."""
         path = _os.fspath(path)
         if format is None:
             format = _DRAW_FORMATS.get(_os.path.splitext(path)[1].lower(), "svg")
