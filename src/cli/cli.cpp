@@ -126,7 +126,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   }
   // Listed for the help; `help` is turned into --help before parsing, so
   // that only `help help` reaches it, for its own help.
-  CLI::App* help = app.add_subcommand("help", "print the help of kalvo, or of a command (kalvo help solve)");
+  CLI::App* help = app.add_subcommand("help", "Print the help of kalvo, or of a command (kalvo help solve)");
   help->set_help_flag("-h,--help", "print this help and exit");
   std::string helpTopic;
   help->add_option("COMMAND", helpTopic, "the command whose help to print: check, solve, report, draw, export or help")

@@ -902,7 +902,7 @@ TEST_F(CliTest, MessagesSayWhatIsWrongInProportion) {
       {{"SOLVE", "GOOD"}, nullptr, 0, "[ PIPING RESULTS ]...", ""},
       {{"Check", "GOOD"}, nullptr, 0, "MODEL COMPILED\n", ""},
       {{"HELP", "Solve"}, nullptr, 0, "Solve networks and print their results\n...", ""},
-      {{"help", "help"}, nullptr, 0, "print the help of kalvo, or of a command (kalvo help solve)\nUsage: kalvo help...", ""},
+      {{"help", "help"}, nullptr, 0, "Print the help of kalvo, or of a command (kalvo help solve)\nUsage: kalvo help...", ""},
       {{"help", "--help"}, nullptr, 0, "KALVO: Liquid Piping Network Analysis\n...", ""},
       {{"SLOVE", "GOOD"}, nullptr, 2, "", "kalvo: 'SLOVE' is not a command; did you mean 'solve'?\n"},
       // An output named for another format, in any case, is refused before
