@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "cli/commands.h"
 #include "engine/network_run.h"
 #include "cli/words.h"
+#include "core/closest_word.h"
 #include "core/text.h"
 
 namespace kalvo::cli {
@@ -48,6 +52,33 @@ std::vector<std::string> EveryCommandOption() {
     }
   }
   return names;
+}
+
+// The first word after the command that looks like an option the command
+// does not have, as a line naming the command's closest one; nullopt when
+// there is none (the parser's own message then stands).
+std::optional<std::string> UnknownCommandOption(const std::vector<std::string>& args, const CLI::App& sub) {
+  std::vector<std::string> names;
+  for (const CLI::Option* o : sub.get_options()) {
+    for (const std::string& n : o->get_snames()) names.push_back("-" + n);
+    for (const std::string& n : o->get_lnames()) names.push_back("--" + n);
+  }
+  auto word = std::find(args.begin(), args.end(), sub.get_name());
+  if (word == args.end()) return std::nullopt;
+  for (++word; word != args.end(); ++word) {
+    if (*word == "--") return std::nullopt;
+    if (word->size() < 2 || (*word)[0] != '-') continue;
+    // -t1 and --tolerance=1 are the option -t and --tolerance.
+    std::string name = word->substr(0, word->find('='));
+    if (name[1] != '-') name = name.substr(0, 2);
+    // A negative number is a value.
+    if (std::isdigit(static_cast<unsigned char>(name[1])) || name[1] == '.') continue;
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    const std::string meant = ClosestWord(name, names);
+    return *word + " is not an option of " + sub.get_name() +
+           (meant.empty() ? "; see 'kalvo help " + sub.get_name() + "'" : "; did you mean " + meant + "?");
+  }
+  return std::nullopt;
 }
 
 bool AnyOptionBeforeCommand(const std::vector<std::string>& args) {
@@ -95,7 +126,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   }
   // Listed for the help; `help` is turned into --help before parsing, so
   // that only `help help` reaches it, for its own help.
-  CLI::App* help = app.add_subcommand("help", "print the help of kalvo, or of a command (kalvo help solve)");
+  CLI::App* help = app.add_subcommand("help", "Print the help of kalvo, or of a command (kalvo help solve)");
   help->set_help_flag("-h,--help", "print this help and exit");
   std::string helpTopic;
   help->add_option("COMMAND", helpTopic, "the command whose help to print: check, solve, report, draw, export or help")
@@ -119,7 +150,13 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
       return status;
     }
     std::string command;
-    for (auto& [sub, run] : commands) command = " " + sub->get_name();
+    for (auto& [sub, run] : commands) {
+      command = " " + sub->get_name();
+      if (const auto unknown = UnknownCommandOption(args, *sub)) {
+        err << "kalvo: " << *unknown << '\n';
+        return kExitUsage;
+      }
+    }
     err << "kalvo: " << e.what() << "\nRun 'kalvo" << command << " --help' for usage.\n";
     return kExitUsage;
   }

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "engine/network_run.h"
 #include "core/text.h"
+#include "exchange/inp_reader.h"
+#include "exchange/network_json.h"
 #include "core/closest_word.h"
 
 namespace kalvo::cli {
@@ -36,14 +39,37 @@ bool NamesDataFile(const std::string& word) {
   return std::filesystem::is_regular_file(ResolveNetPath(word), ec);
 }
 
-std::string NotACommand(const std::string& word) {
+// forHelp: the word was asked for help on (kalvo help WORD, kalvo WORD --help).
+// What a file the screens cannot open is (a JSON network, an INP file), told
+// by its first bytes as the commands tell it; empty for a data file.
+std::string_view CommandsOnlyFormat(const std::string& word) {
+  std::ifstream in(ResolveNetPath(word), std::ios::binary);
+  std::string head(64 * 1024, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  // An INP file's first line is a section heading in brackets.
+  if (LooksLikeInp(head)) return "an EPANET input file";
+  if (LooksLikeJson(head)) return "a JSON network";
+  return {};
+}
+
+std::string NotACommand(const std::string& word, bool forHelp) {
   const std::vector<std::string> words = CommandWords();
   // Command words are taken in any case, so a near miss is too ("SLOVE").
   const std::string meant = ClosestWord(Lower(word), words);
   if (!meant.empty()) return "'" + word + "' is not a command; did you mean '" + meant + "'?";
   if (NamesDataFile(word)) {
+    if (const std::string_view format = CommandsOnlyFormat(word); !format.empty()) {
+      return "'" + word + "' is " + std::string(format) + ", which the screens do not open; give it after a command (kalvo solve " +
+             word + ")";
+    }
     return "'" + word + "' is a data file, not a command: give it alone to open it, or after a command (kalvo solve " +
            word + ")";
+  }
+  if (forHelp) {
+    std::string list;
+    for (std::size_t i = 0; i < words.size(); ++i) list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return "'" + word + "' is not a command; there is help on " + list;
   }
   return "'" + word + "' is not a command or a data file; see 'kalvo --help'";
 }
@@ -54,7 +80,8 @@ bool OpensProgram(int argc, const char* const* argv) {
   if (argc == 1) return true;
   if (argc != 2) return false;
   const std::string word = argv[1];
-  return !word.empty() && !IsOption(word) && word != "help" && !IsCommandName(word) && NamesDataFile(word);
+  return !word.empty() && !IsOption(word) && word != "help" && !IsCommandName(word) && NamesDataFile(word) &&
+         CommandsOnlyFormat(word).empty();
 }
 
 std::vector<std::string> ArgumentsWithHelp(int argc, const char* const* argv) {
@@ -107,7 +134,7 @@ std::optional<std::string> FirstWordsProblem(const std::vector<std::string>& arg
   }
   // `help help` is left as `help --help`, for the help of help.
   if (IsCommandName(*word) || (*word == "help" && word + 1 != args.end() && word[1] == "--help")) return std::nullopt;
-  return NotACommand(*word);
+  return NotACommand(*word, word + 1 != args.end() && OneOf(word[1], std::span(kHelpOrVersion).first(2)));
 }
 
 }  // namespace kalvo::cli

@@ -270,6 +270,9 @@ std::string DataFileDamage::Text() const {
 }
 
 DataFileContents ParseDataFile(std::string_view bytes, int maxRecords) {
+  // A UTF-8 byte-order mark, as some editors save a file, stands before no
+  // item: the first one is a count.
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   DataFileContents f;
   ItemReader r(bytes);
   // Where the reader is, for the message of a damage.

@@ -68,7 +68,11 @@ std::unique_ptr<Network> LoadNetworkFile(const std::string& path, const InputNot
   try {
     bytes = ReadDataFileBytes(path);
   } catch (const DataLoadError& e) {
-    throw LoadFailure(path, e);
+    CommandFailure failure = LoadFailure(path, e);
+    // A folder is refused as not found; say why, as the output side does.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) failure.message += ": a folder, not a file";
+    throw failure;
   }
   return ParseNetworkBytes(std::move(bytes), path, notes);
 }

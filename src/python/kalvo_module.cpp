@@ -799,11 +799,13 @@ class Model {
   // records.
   void Draw(const std::string& path, const std::shared_ptr<Solution>& solved, const std::string& format,
             const std::string& unitsName) {
-    if (format != "svg" && format != "pdf") throw py::value_error("format: not \"svg\" or \"pdf\"");
+    if (format != "svg" && format != "pdf" && format != "html") {
+      throw py::value_error("format: not \"svg\", \"pdf\" or \"html\"");
+    }
     Idle();
     DrawOptions options;
     options.title = path;
-    options.format = format == "pdf" ? DrawFormat::kPdf : DrawFormat::kSvg;
+    options.format = format == "pdf" ? DrawFormat::kPdf : format == "html" ? DrawFormat::kHtml : DrawFormat::kSvg;
     options.units = DrawUnits(UnitsNamed(unitsName));
     Network copy = solved ? solved->network() : *net_;
     if (solved) {

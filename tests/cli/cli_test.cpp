@@ -195,7 +195,7 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"check", "dup.net"}, 0, "MODEL COMPILED\n", ""},
       // Files missing, unreadable or damaged: status 2, nothing on stdout.
       {{"solve", "MISSING"}, 2, "", "kalvo: MISSING: cannot read data file (error 53, file not found)\n"},
-      {{"report", "."}, 2, "", "kalvo: .: cannot read data file (error 53, file not found)\n"},
+      {{"report", "."}, 2, "", "kalvo: .: cannot read data file (error 53, file not found): a folder, not a file\n"},
       {{"check", "BAD"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count: the file ends before it\n"},
       {{"solve", "BAD", "-f", "json"}, 2, "", "kalvo: BAD.NET: line 2, inlet/outlet count: the file ends before it\n"},
       {{"solve", "GOOD", "-o", "nodir/out.txt"}, 2, "", "kalvo: nodir/out.txt: cannot write output file (error 53, file not found)\n"},
@@ -223,7 +223,7 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       // Usage errors: status 2, nothing on stdout.
       {{"--tolerance", "1"}, 2, "", "kalvo: ..."},
       {{"solve"}, 2, "", "kalvo: NET is required\nRun 'kalvo solve --help' for usage.\n"},
-      {{"solve", "GOOD", "--bogus"}, 2, "", "kalvo: The following argument was not expected: --bogus\n..."},
+      {{"solve", "GOOD", "--bogus"}, 2, "", "kalvo: --bogus is not an option of solve; see 'kalvo help solve'\n"},
       {{"frobnicate", "GOOD"}, 2, "", "kalvo: ..."},
       {{"solve", "GOOD", "--format", "xml"}, 2, "", "kalvo: --format: ..."},
       {{"solve", "GOOD", "--tolerance", "-1"}, 2, "", "kalvo: --tolerance: ..."},
@@ -248,7 +248,7 @@ TEST_F(CliTest, CommandLinesGiveTheirStatusAndOutputs) {
       {{"solve", "GOOD", "-f", "csv", "--table", "pipes"}, 2, "", "kalvo: --table: ..."},
       {{"solve", "GOOD", "--table", "nodes"}, 2, "", "kalvo: --table needs --format csv\n"},
       {{"solve", "GOOD", "-f", "json", "--table", "nodes"}, 2, "", "kalvo: --table needs --format csv\n"},
-      {{"check", "GOOD", "--results"}, 2, "", "kalvo: The following argument was not expected: --results\n..."},
+      {{"check", "GOOD", "--results"}, 2, "", "kalvo: --results is not an option of check; see 'kalvo help check'\n"},
   };
   for (const Case& c : cases) {
     std::string label = "kalvo";
@@ -285,6 +285,8 @@ TEST_F(CliTest, UnixToolCommandLines) {
   const std::string kIsland = "kalvo: SINGULAR.NET: NO IN/OUTLET FOR NODES N1, N2\n";
   const std::string kNotAbove0 = "must be a number above 0, not ";
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  Write("NET.json", " {\"nodes\": []}\n");
+  Write("NET.inp", "[TITLE]\n[JUNCTIONS]\n");
   struct Case {
     std::vector<std::string> args;
     const std::string* input;  // through a pipe; nullptr: /dev/null
@@ -317,12 +319,26 @@ TEST_F(CliTest, UnixToolCommandLines) {
       {{"help", "chek"}, nullptr, 2, "", "kalvo: 'chek' is not a command; did you mean 'check'?\n"},
       {{"frob"}, nullptr, 2, "", "kalvo: 'frob' is not a command or a data file; see 'kalvo --help'\n"},
       {{"MISSING.NET"}, nullptr, 2, "", "kalvo: 'MISSING.NET' is not a command or a data file; see 'kalvo --help'\n"},
+      // Help asked on a word that is no command names the commands it has.
+      {{"help", "frob"}, nullptr, 2, "", "kalvo: 'frob' is not a command; there is help on check, solve, report, draw, "
+                                        "export or help\n"},
+      {{"frob", "--help"}, nullptr, 2, "", "kalvo: 'frob' is not a command; there is help on check, solve, report, draw, "
+                                          "export or help\n"},
       {{"GOOD", "-x"}, nullptr, 2, "", "kalvo: 'GOOD' is a data file, not a command: give it alone to open it, "
                                       "or after a command (kalvo solve GOOD)\n"},
+      // Only the commands read a JSON network or an INP file.
+      {{"NET.json"}, nullptr, 2, "", "kalvo: 'NET.json' is a JSON network, which the screens do not open; give it "
+                                     "after a command (kalvo solve NET.json)\n"},
+      {{"NET.inp"}, nullptr, 2, "", "kalvo: 'NET.inp' is an EPANET input file, which the screens do not open; give it "
+                                    "after a command (kalvo solve NET.inp)\n"},
       {{"--verbose"}, nullptr, 2, "", "kalvo: --verbose needs a command\n"},
       {{"-q"}, nullptr, 2, "", "kalvo: -q needs a command\n"},
       {{"--tolerance", "1"}, nullptr, 2, "", "kalvo: --tolerance needs a command\n"},
       {{"--tolerance", "1", "solve", "GOOD"}, nullptr, 2, "", "kalvo: --tolerance goes after the command's name\n"},
+      // An option the command does not have is named with the command's closest one.
+      {{"draw", "GOOD", "--unit", "si"}, nullptr, 2, "", "kalvo: --unit is not an option of draw; did you mean --units?\n"},
+      {{"report", "GOOD", "-f", "json"}, nullptr, 2, "", "kalvo: -f is not an option of report; see 'kalvo help report'\n"},
+      {{"check", "--frob=3", "GOOD"}, nullptr, 2, "", "kalvo: --frob=3 is not an option of check; see 'kalvo help check'\n"},
       {{"--tolerence", "1", "solve", "GOOD"}, nullptr, 2, "", "kalvo: --tolerence is not an option; did you mean --tolerance?\n"},
       {{"--bogus"}, nullptr, 2, "", "kalvo: --bogus is not an option; see 'kalvo --help'\n"},
       // Several files: text headed by the file names, the worst status.
@@ -886,7 +902,7 @@ TEST_F(CliTest, MessagesSayWhatIsWrongInProportion) {
       {{"SOLVE", "GOOD"}, nullptr, 0, "[ PIPING RESULTS ]...", ""},
       {{"Check", "GOOD"}, nullptr, 0, "MODEL COMPILED\n", ""},
       {{"HELP", "Solve"}, nullptr, 0, "Solve networks and print their results\n...", ""},
-      {{"help", "help"}, nullptr, 0, "print the help of kalvo, or of a command (kalvo help solve)\nUsage: kalvo help...", ""},
+      {{"help", "help"}, nullptr, 0, "Print the help of kalvo, or of a command (kalvo help solve)\nUsage: kalvo help...", ""},
       {{"help", "--help"}, nullptr, 0, "KALVO: Liquid Piping Network Analysis\n...", ""},
       {{"SLOVE", "GOOD"}, nullptr, 2, "", "kalvo: 'SLOVE' is not a command; did you mean 'solve'?\n"},
       // An output named for another format, in any case, is refused before

@@ -211,6 +211,9 @@ TEST(DataFileReader, LooseFormsLoadLikeTheCanonicalForm) {
       "P1 , A , B ,4.,2.5E+2,3.75E-05,0.0,000,1\r\n"
       "OUT,\"\",B,0 0 0 0 0 4\r\n"
       "A,0,0\tB\t,0,0\r\n",
+      // a UTF-8 byte-order mark before the first item, as some editors save
+      "\xEF\xBB\xBF" "3,2,2,1,0,0,1,62.37,1.12,\"Water\"\r\n\"IN\",\"\",\"A\",50,0,0,0,0,4\r\n"
+      "\"P1\",\"A\",\"B\",4,250,.0000375,0,0,1\r\n\"OUT\",\"\",\"B\",0,0,0,0,0,4\r\n\"A\",0,0\r\n\"B\",0,0\r\n",
       // anything after the last expected item is ignored
       "3,2,2,1,0,0,1,62.37,1.12,\"Water\"\r\n\"IN\",\"\",\"A\",50,0,0,0,0,4\r\n"
       "\"P1\",\"A\",\"B\",4,250,.0000375,0,0,1\r\n\"OUT\",\"\",\"B\",0,0,0,0,0,4\r\n"

@@ -67,7 +67,7 @@ def test_warnings_are_the_command_lines_and_issued_as_python_warnings(tmp_path):
     assert [str(w.message) for w in caught if w.category is kalvo.SolveWarning] == expected
 
 
-@pytest.mark.parametrize("fmt, start", [("svg", b"<?xml"), ("pdf", b"%PDF")])
+@pytest.mark.parametrize("fmt, start", [("svg", b"<?xml"), ("pdf", b"%PDF"), ("html", b"<!DOCTYPE html>")])
 def test_drawings_are_written_with_and_without_a_solution(tmp_path, fmt, start):
     net = kalvo.read(EXAMPLES / "LOOP.NET")
     results = net.solve()

@@ -84,7 +84,7 @@ DEFAULT_MAX_ITERATIONS = _kalvo.DEFAULT_MAX_ITERATIONS
 
 # The formats a network is written in, by the file's extension.
 _WRITE_FORMATS = {".net": "net", ".json": "json", ".inp": "inp"}
-_DRAW_FORMATS = {".svg": "svg", ".pdf": "pdf"}
+_DRAW_FORMATS = {".svg": "svg", ".pdf": "pdf", ".html": "html"}
 
 
 def read(path_or_text):
@@ -283,9 +283,9 @@ class Network:
         self.add("valve", name, up, down, **keys)
 
     def add_pump(self, name, up, down, **keys):
-        """Adds a pump, its curve as the JSON network's keys
-        (block_pressure_psia, pressure_50_psia, pressure_100_psia,
-        pressure_150_psia, rated_flow_gpm)."""
+        """Adds a pump, its curve as the JSON network's keys: the rises
+        across it at 0, 50, 100 and 150% of its rated flow (shutoff_rise_psi,
+        rise_50_psi, rise_100_psi, rise_150_psi) and rated_flow_gpm."""
         self.add("pump", name, up, down, **keys)
 
     def add_inlet_outlet(self, name, node, pressure_psig, **keys):
@@ -342,9 +342,9 @@ class Network:
         return self._m.write(path, format.lower())
 
     def draw(self, path, solved=None, format=None, units="us"):
-        """Draws the network to path as SVG or PDF (by format, else the
-        extension, else SVG); with solved (Results of this network) its
-        flows and pressures on it."""
+        """Draws the network to path as SVG, PDF or an HTML page (by
+        format, else the extension, else SVG); with solved (Results of this
+        network) its flows and pressures on it."""
         path = _os.fspath(path)
         if format is None:
             format = _DRAW_FORMATS.get(_os.path.splitext(path)[1].lower(), "svg")
