@@ -1018,7 +1018,11 @@ class Reader {
     std::string_view key = tok_[0];
     if (Match(key, "SEGM")) return;
     std::size_t at = 1;
-    for (std::string_view two : {"SPEC", "EMIT", "DEMAND", "MINI", "REQ", "PRESSURE", "PREC"})
+    // SPECIFIC GRAVITY is known, as EPANET knows it, by its first four letters.
+    const std::string_view specificGravity = std::string_view("SPECIFIC").substr(0, 4);
+    for (std::string_view two : {specificGravity, std::string_view("EMIT"), std::string_view("DEMAND"),
+                                 std::string_view("MINI"), std::string_view("REQ"), std::string_view("PRESSURE"),
+                                 std::string_view("PREC")})
       if (Match(key, two)) at = 2;
     if (n < at) return;
     double y = Number(at, "value");
@@ -1075,7 +1079,7 @@ class Reader {
     if (Match(key, "VISC")) {
       o.viscosity = y;
       o.hasViscosity = true;
-    } else if (Match(key, "SPEC"))
+    } else if (Match(key, specificGravity))
       o.specificGravity = y;
     else if (Match(key, "TRIAL"))
       o.trials = static_cast<int>(std::min(y, 1E9));

@@ -24,8 +24,8 @@ for net in "$dir"/*.NET; do
   # Drawn again, by another process at other addresses: the same bytes.
   "$kalvo" draw "$net" 2>/dev/null | cmp -s - "$base-data.svg" || { echo "$net: drawn twice, two drawings"; failed=1; }
 done
-for spec in "tree 200" "mix 1000" "grid 2000" "tree 3000" "mix 10000"; do
-  set -- $spec
+for network in "tree 200" "mix 1000" "grid 2000" "tree 3000" "mix 10000"; do
+  set -- $network
   net="$dir/$1$2.NET"
   python3 "$here/../../bench/generate_network.py" "$1" "$2" > "$net" || { failed=1; continue; }
   if "$kalvo" draw "$net" --solve --output "${net%.NET}.svg" 2>/dev/null; then

@@ -203,11 +203,11 @@ TEST(NearZeroFlow, RandomSet) {
   for (int k = 0; k < 420; ++k) {
     for (const Method method : {Method::kSecant, Method::kNewton}) {
       for (const double tolerance : {0.1, 1e-6}) {
-        testing::RandomNetworkSpec spec;
-        auto net = maker.Make(k, &spec);
+        testing::RandomNetworkTraits traits;
+        auto net = maker.Make(k, &traits);
         if (method == Method::kSecant && tolerance == 0.1) {
-          idle += spec.idleBranch;
-          stubs += spec.stubs;
+          idle += traits.idleBranch;
+          stubs += traits.stubs;
         }
         testing::SilentReporter out;
         ASSERT_EQ(CompileModel(*net, out, kAnyCount), CompileOutcome::Compiled) << k << " " << out.last;

@@ -18,7 +18,7 @@ namespace kalvo::testing {
 
 enum class RandomShape { kTree, kLoops, kGrid, kMixed };
 
-struct RandomNetworkSpec {
+struct RandomNetworkTraits {
   RandomShape shape;
   int nodes;        // solved and fixed nodes together
   bool idleBranch;  // a branch of several nodes that withdraws nothing
@@ -31,7 +31,7 @@ class RandomNetworkMaker {
 
   // Network k of the set: uncompiled, liquid entered, every part reaching
   // an inlet/outlet.
-  std::unique_ptr<Network> Make(int k, RandomNetworkSpec* spec = nullptr) {
+  std::unique_ptr<Network> Make(int k, RandomNetworkTraits* traits = nullptr) {
     rng_.seed(seed_ + static_cast<std::uint32_t>(k) * 7919u);
     net_ = std::make_unique<Network>();
     items_ = 0;
@@ -93,7 +93,7 @@ class RandomNetworkMaker {
     }
     rated_ = 0;
 
-    RandomNetworkSpec made{shape, count, false, false};
+    RandomNetworkTraits made{shape, count, false, false};
     if (rng_() % 4 != 0) {
       // An idle branch: a small tree hanging off one node, withdrawing
       // nothing, with a loop in it now and then.
@@ -124,7 +124,7 @@ class RandomNetworkMaker {
         }
       }
     }
-    if (spec != nullptr) *spec = made;
+    if (traits != nullptr) *traits = made;
     return std::move(net_);
   }
 
