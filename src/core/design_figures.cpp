@@ -21,21 +21,35 @@ PipeFigures PipeFiguresOf(const Network& net, int j) {
   const double rho = net.Liquid.Density, mu = net.Liquid.Viscosity;
   const double d = e.D1, len = e.D2, flow = net.Item[j].Flow;
   // The law's coefficients as a run sets them.
-  const double d4 = std::pow(d, 5) / law::PipeLossDivisor(len, rho);
-  const double d5 = law::PipeLowFlow(d, mu, rho);
-  const double coefA = law::PipeRoughnessTerm(e.D3);
-  const double coefB = law::PipeReynoldsTerm(law::ReynoldsPower(law::ReynoldsPerFlow(rho, mu, d)));
-  const double q = law::PipeEvalFlow(d5, std::fabs(flow));
-  const double lnTerm = law::PipeLogTerm(coefA, coefB, q);
-  const double drop = law::LawDrop(flow, law::PipeConduct(lnTerm, d4));
+  double drop, frictionFactor, lowFlow;
+  if (e.Law != PipeLaw::kKalvo) {
+    // The friction factor of Hazen-Williams and Chezy-Manning pipes is
+    // Darcy-Weisbach's for the same friction.
+    const law::RefPipe p = law::RefPipeOf(e.Law, d, len, e.D3, e.LawCoef, rho, mu);
+    double slope;
+    const double conduct = law::RefPipeConduct(p, std::fabs(flow), slope);
+    drop = law::LawDrop(flow, conduct);
+    frictionFactor = law::RefPipeOf(PipeLaw::kDarcyWeisbach, d, len, e.D3, 0, rho, mu).scale / conduct;
+    lowFlow = law::kRefLowFlowGpm;
+  } else {
+    const double d4 = std::pow(d, 5) / law::PipeLossDivisor(len, rho);
+    const double d5 = law::PipeLowFlow(d, mu, rho);
+    const double coefA = law::PipeRoughnessTerm(e.D3);
+    const double coefB = law::PipeReynoldsTerm(law::ReynoldsPower(law::ReynoldsPerFlow(rho, mu, d)));
+    const double q = law::PipeEvalFlow(d5, std::fabs(flow));
+    const double lnTerm = law::PipeLogTerm(coefA, coefB, q);
+    drop = law::LawDrop(flow, law::PipeConduct(lnTerm, d4));
+    frictionFactor = law::DarcyFriction(lnTerm);
+    lowFlow = d5;
+  }
   const double areaFt2 = std::numbers::pi / 4 * d * d / units::kSquareInchesPerSquareFoot;
   PipeFigures f{};
   f.velocityFtS = flow * units::kCubicFeetPerUsGallon / 60 / areaFt2;
   f.reynoldsNumber = std::fabs(flow) * law::ReynoldsPerFlow(rho, mu, d);
-  f.frictionFactor = law::DarcyFriction(lnTerm);
+  f.frictionFactor = frictionFactor;
   f.headLossPsiPer100Ft = drop * 100 / len;
   f.headLossFtPer100Ft = f.headLossPsiPer100Ft * FtPerPsi(net);
-  f.lowFlowRange = d5 > std::fabs(flow);
+  f.lowFlowRange = lowFlow > std::fabs(flow);
   const double m = HasMinorLoss(e) ? law::MinorLossCoefficient(MinorLossK(e, d), d, rho) : 0;
   f.minorLossPsi = flow * std::fabs(flow) * m;
   f.minorLossFt = f.minorLossPsi * FtPerPsi(net);

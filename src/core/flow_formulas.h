@@ -12,6 +12,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/types.h"
 #include "core/units.h"
 
 namespace kalvo::law {
@@ -65,6 +66,128 @@ inline double PipeConduct(double lnTerm, double d4) { return lnTerm * lnTerm * d
 // (ln 10)^2 / 4 / ln(...)^2.
 inline double DarcyFriction(double lnTerm) {
   return std::numbers::ln10 * std::numbers::ln10 / 4 / (lnTerm * lnTerm);
+}
+
+// --- The pipe laws an INP file names, as the reference solver evaluates
+// them: the friction's head h (ft) at a flow q (cfs) in a pipe L ft long of
+// D ft bore is R f q^2 (Darcy-Weisbach), R q^1.852 (Hazen-Williams) or
+// R q^2 (Chezy-Manning). In gpm and psi, Conduct = Q^2 / dP is then
+// Scale / f, Scale Q^(2 - 1.852) and Scale, with Scale from R (RefPipeOf).
+
+// The reference solver's gpm per cfs and gravity (ft/s^2), with which its
+// heads are computed.
+inline constexpr double kRefGpmPerCfs = 448.831;
+inline constexpr double kRefGravity = 32.2;
+inline constexpr double kHazenWilliamsExponent = 1.852;
+// The friction factor's constants as the reference solver writes them:
+// w = q / (nu D) = Re pi / 4 is laminar up to 500 pi, turbulent from
+// 1000 pi, and between them on Dunlop's cubic.
+inline constexpr double kRefLaminarW = 1.57079632679489661930e+03;     // 500 pi
+inline constexpr double kRefTurbulentW = 3.14159265358979323850e+03;   // 1000 pi
+inline constexpr double kRefLaminarF = 5.02654824574366918160e+01;     // 16 pi: f = 16 pi / w
+inline constexpr double kRefSwameeJain = 4.61841319859066668690e+00;   // 5.74 (pi / 4)^0.9
+inline constexpr double kRefLog10Factor = -8.68588963806503655300e-01; // -2 / ln 10
+inline constexpr double kRefDunlopB = 3.28895476345399058690e-03;      // 5.74 / 4000^0.9
+inline constexpr double kRefDunlopC = -5.14214965799093883760e-03;     // -3.6 / ln 10 x kRefDunlopB
+// Below this flow (gpm) a reference law's Conduct is held at its value
+// there, as KALVO's own pipe below D5: the laminar and Hazen-Williams
+// Conducts vanish with the flow, the square law's chord needs one that
+// does not.
+inline constexpr double kRefLowFlowGpm = 1E-6;
+
+inline double HazenWilliamsResistance(double lenFt, double c, double dFt) {
+  return 4.727 * lenFt / std::pow(c, kHazenWilliamsExponent) / std::pow(dFt, 4.871);
+}
+inline double ChezyManningResistance(double lenFt, double n, double dFt) {
+  const double x = 4.0 * n / (1.49 * std::numbers::pi * (dFt * dFt));
+  return x * x * std::pow(dFt / 4.0, -1.333) * lenFt;
+}
+inline double DarcyWeisbachResistance(double lenFt, double dFt) {
+  const double area = std::numbers::pi * (dFt * dFt) / 4.0;
+  return lenFt / 2.0 / kRefGravity / dFt / (area * area);
+}
+
+// The friction factor at w = q / (nu D) of a pipe of relative roughness e,
+// and how it goes with the flow, d ln f / d ln q.
+struct FrictionFactor {
+  double f, slope;
+};
+inline FrictionFactor RefFrictionFactor(double w, double e) {
+  if (w <= kRefLaminarW) return {kRefLaminarF / w, -1};
+  if (w >= kRefTurbulentW) {
+    // Swamee and Jain's approximation of Colebrook and White.
+    const double y1 = kRefSwameeJain / std::pow(w, 0.9);
+    const double y2 = e / 3.7 + y1;
+    const double lnY2 = std::log(y2);
+    const double y3 = kRefLog10Factor * lnY2;
+    return {1.0 / (y3 * y3), 1.8 * y1 / (y2 * lnY2)};
+  }
+  // Dunlop's cubic in r = w / 500 pi between f = 0.032 at Re 2000 and the
+  // turbulent law's value and slope at Re 4000.
+  const double y2 = e / 3.7 + kRefDunlopB;
+  const double y3 = kRefLog10Factor * std::log(y2);
+  const double fa = 1.0 / (y3 * y3);
+  const double fb = (2.0 + kRefDunlopC / (y2 * y3)) * fa;
+  const double r = w / kRefLaminarW;
+  const double x1 = 7.0 * fa - fb;
+  const double x2 = 0.128 - 17.0 * fa + 2.5 * fb;
+  const double x3 = -0.128 + 13.0 * fa - (fb + fb);
+  const double x4 = 0.032 - 3.0 * fa + 0.5 * fb;
+  const double f = x1 + r * (x2 + r * (x3 + r * x4));
+  return {f, r * (x2 + r * (2.0 * x3 + r * 3.0 * x4)) / f};
+}
+
+// A reference law's constants for a run: Scale, the relative roughness and
+// the flow (gpm) per unit of w, nu D in gpm.
+struct RefPipe {
+  PipeLaw law;
+  double scale, roughness, wFlow;
+};
+// The kinematic viscosity (ft^2/s) whose Reynolds number in the reference
+// solver's laws is KALVO's for a liquid of viscosity mu (cP) and density
+// rho (lb/ft^3).
+constexpr double KinematicViscosityFt2s(double mu, double rho) {
+  return 48 * mu / (kRefGpmPerCfs * std::numbers::pi * kReynoldsConstant * rho);
+}
+// Pipe of law, diameter d (in), length len (ft), D3 as KALVO's, LawCoef
+// coef, in a liquid of density rho and viscosity mu.
+inline RefPipe RefPipeOf(PipeLaw law, double d, double len, double d3, double coef, double rho, double mu) {
+  const double dFt = d / units::kInchesPerFoot, psiFt = PsiPerFt(rho);
+  switch (law) {
+    case PipeLaw::kHazenWilliams:
+      return {law, std::pow(kRefGpmPerCfs, kHazenWilliamsExponent) / (psiFt * HazenWilliamsResistance(len, coef, dFt)),
+              0, 0};
+    case PipeLaw::kChezyManning:
+      return {law, kRefGpmPerCfs * kRefGpmPerCfs / (psiFt * ChezyManningResistance(len, coef, dFt)), 0, 0};
+    default:
+      return {law, kRefGpmPerCfs * kRefGpmPerCfs / (psiFt * DarcyWeisbachResistance(len, dFt)),
+              PipeRelativeRoughness(d3), kRefGpmPerCfs * KinematicViscosityFt2s(mu, rho) * dFt};
+  }
+}
+// The friction's Conduct at flow q >= 0 (no lower than kRefLowFlowGpm), and
+// d ln Conduct / d ln q into slope.
+inline double RefPipeConduct(const RefPipe& p, double q, double& slope) {
+  const bool held = q < kRefLowFlowGpm;
+  if (held) q = kRefLowFlowGpm;
+  double conduct, s;
+  switch (p.law) {
+    case PipeLaw::kHazenWilliams:
+      conduct = p.scale * std::pow(q, 2 - kHazenWilliamsExponent);
+      s = 2 - kHazenWilliamsExponent;
+      break;
+    case PipeLaw::kChezyManning:
+      conduct = p.scale;
+      s = 0;
+      break;
+    default: {
+      const FrictionFactor f = RefFrictionFactor(q / p.wFlow, p.roughness);
+      conduct = p.scale / f.f;
+      s = -f.slope;
+      break;
+    }
+  }
+  slope = held ? 0 : s;
+  return conduct;
 }
 
 // --- Minor loss: dP = M Q^2, M the drop of K velocity heads per gpm^2 in a

@@ -63,6 +63,22 @@ enum class ItemStatus : std::uint8_t { kOpen, kClosed };
 // "open", "closed": the JSON network and the results.
 constexpr const char* StatusWord(ItemStatus s) { return s == ItemStatus::kClosed ? "closed" : "open"; }
 
+// A pipe's law by name, as the JSON network and the results give it.
+inline constexpr PipeLaw kPipeLaws[] = {PipeLaw::kKalvo, PipeLaw::kDarcyWeisbach, PipeLaw::kHazenWilliams,
+                                        PipeLaw::kChezyManning};
+constexpr const char* PipeLawWord(PipeLaw l) {
+  switch (l) {
+    case PipeLaw::kDarcyWeisbach: return "darcy-weisbach";
+    case PipeLaw::kHazenWilliams: return "hazen-williams";
+    case PipeLaw::kChezyManning: return "chezy-manning";
+    default: return "kalvo";
+  }
+}
+// The key of a law's coefficient (LawCoef), or null where the law has none.
+constexpr const char* PipeLawCoefKey(PipeLaw l) {
+  return l == PipeLaw::kHazenWilliams ? "hw_c" : l == PipeLaw::kChezyManning ? "manning_n" : nullptr;
+}
+
 // The kinds of fitting a pipe may count (core/fittings.h).
 inline constexpr int kFittingKinds = 13;
 
@@ -85,6 +101,10 @@ struct EquipRecord {
   std::array<int, kFittingKinds> Fittings{};
   // Flow only forward (up to down): with none, the item closes for the run.
   bool CheckValve = false;
+  // A pipe's friction law and, for Hazen-Williams and Chezy-Manning, its
+  // coefficient (C, n); KALVO's own law and 0 for every other record.
+  PipeLaw Law = PipeLaw::kKalvo;
+  double LawCoef = 0;
   // How an inlet/outlet's pressure was given: as D1 itself (psig), or as a
   // tank's level above its node (ft) with the pressure on the surface
   // (psig), or as a reservoir's surface head (ft). D1 holds the gauge

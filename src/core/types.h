@@ -8,4 +8,10 @@ namespace kalvo {
 
 using Int16 = std::int16_t;
 
+// A pipe's friction law (EquipRecord::Law): KALVO's own, or one an INP file
+// names, as the reference solver has it: Darcy-Weisbach (D3 the roughness
+// as KALVO's, with its laminar and transition ranges), Hazen-Williams
+// (LawCoef its C) or Chezy-Manning (LawCoef its n).
+enum class PipeLaw : std::uint8_t { kKalvo, kDarcyWeisbach, kHazenWilliams, kChezyManning };
+
 }  // namespace kalvo

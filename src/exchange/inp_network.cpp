@@ -108,12 +108,6 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
     warnings.push_back({0, InpSection::kOptions,
                         "the reference solver's ACCURACY, TRIALS, UNBALANCED and other iteration options do not apply; "
                         "KALVO solves to its own tolerance"});
-  for (const InpPipe& p : m.pipes) {
-    if (o.headLoss != InpHeadLoss::kDarcyWeisbach)
-      Refuse(p.line, InpSection::kPipes, p.id,
-             std::string(o.headLoss == InpHeadLoss::kHazenWilliams ? "Hazen-Williams" : "Chezy-Manning") +
-                 " pipes cannot be held yet; only Darcy-Weisbach");
-  }
   for (const InpValve& v : m.valves) {
     if (v.type != InpValveType::kTcv)
       Refuse(v.line, InpSection::kValves, v.id,
@@ -217,8 +211,23 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
   for (const InpPipe& p : m.pipes) {
     EquipRecord& r = add(p.id, p.line, InpSection::kPipes);
     const double d = p.diameter * in;
-    r = {p.id, kPipe, nodeName(p.from), nodeName(p.to), d, p.length * ft / kInpPipeLengthFactor, p.roughness * mft / d,
-         0,    0};
+    r = {p.id, kPipe, nodeName(p.from), nodeName(p.to), d, p.length * ft, 0, 0, 0};
+    // The file's head loss formula, as the reference solver evaluates it:
+    // Darcy-Weisbach's roughness as KALVO's D3, or the pipe's C or n.
+    switch (o.headLoss) {
+      case InpHeadLoss::kDarcyWeisbach:
+        r.Law = PipeLaw::kDarcyWeisbach;
+        r.D3 = p.roughness * mft / d;
+        break;
+      case InpHeadLoss::kHazenWilliams:
+        r.Law = PipeLaw::kHazenWilliams;
+        r.LawCoef = p.roughness;
+        break;
+      case InpHeadLoss::kChezyManning:
+        r.Law = PipeLaw::kChezyManning;
+        r.LawCoef = p.roughness;
+        break;
+    }
     // A closed pipe, a check valve (CV), and the minor loss: the reference
     // solver's 0.02517 K q^2 / D^4 ft (D ft, q cfs) as K velocity heads of
     // KALVO's, whose drop per gpm^2 at K = 1 is MinorLossCoefficient.
@@ -245,9 +254,24 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
     EquipRecord& r = add(v.id, v.line, InpSection::kValves);
     r = {v.id, kValve, nodeName(v.from), nodeName(v.to), cv, 0, 0, 0, 0};
   }
-  for (const InpReservoir& s : m.reservoirs)
-    add(s.id, s.line, InpSection::kReservoirs) = {s.id, kInOut, "", s.id, 0, 0, 0, 0, 0};
-  for (const InpTank& s : m.tanks) add(s.id, s.line, InpSection::kTanks) = {s.id, kInOut, "", s.id, 0, 0, 0, 0, 0};
+  // A reservoir's or tank's inlet/outlet takes its node's ID, or where a
+  // link has that ID (the file's nodes and links have IDs of their own) the
+  // ID with the kind after it, "9 reservoir", and a number where that too
+  // is taken.
+  bool renamed = false;
+  auto addFixed = [&](const std::string& id, std::int32_t line, InpSection section, const char* kind) {
+    std::string name = id;
+    for (int k = 1; names.Contains(name); ++k) {
+      name = id + " " + kind + (k > 1 ? " " + std::to_string(k) : "");
+    }
+    if (name != id && !renamed) {
+      renamed = true;
+      warnings.push_back({line, section, "a link shares the ID " + id + "; its " + kind + "'s inlet/outlet is named " + name});
+    }
+    add(name, line, section) = {name, kInOut, "", id, 0, 0, 0, 0, 0};
+  };
+  for (const InpReservoir& s : m.reservoirs) addFixed(s.id, s.line, InpSection::kReservoirs, "reservoir");
+  for (const InpTank& s : m.tanks) addFixed(s.id, s.line, InpSection::kTanks, "tank");
   net->NumEquip = e;
   net->NumPipes = static_cast<int>(m.pipes.size());
   net->NumValves = static_cast<int>(m.valves.size());

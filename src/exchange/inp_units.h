@@ -16,8 +16,8 @@ namespace kalvo {
 
 // The reference solver's own constants (its gpm per cfs and its gravity),
 // not the exact ones: its heads are computed with these.
-inline constexpr double kInpGpmPerCfs = 448.831;
-inline constexpr double kInpGravity = 32.2;  // ft/s^2
+inline constexpr double kInpGpmPerCfs = law::kRefGpmPerCfs;
+inline constexpr double kInpGravity = law::kRefGravity;  // ft/s^2
 inline constexpr double kInpFtPerM = 1 / 0.3048;
 inline constexpr double kInpInPerMm = 1 / 25.4;
 // The flow units per cfs, by InpFlowUnits (the reference solver's factors).
@@ -41,7 +41,7 @@ inline const double kInpPipeLengthFactor =
 // number KALVO's give a liquid of viscosity mu (cP) and density rho
 // (lb/ft^3), and back.
 constexpr double InpViscosityFt2s(double mu, double rho) {
-  return 48 * mu / (kInpGpmPerCfs * std::numbers::pi * law::kReynoldsConstant * rho);
+  return law::KinematicViscosityFt2s(mu, rho);
 }
 constexpr double KalvoViscosityCp(double nuFt2s, double rho) {
   return nuFt2s * kInpGpmPerCfs * std::numbers::pi * law::kReynoldsConstant * rho / 48;

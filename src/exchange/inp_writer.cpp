@@ -169,8 +169,35 @@ double Checked(double x, const char* field, const std::string& item) {
   return x;
 }
 
+// The head loss formula of the file: Hazen-Williams or Chezy-Manning where
+// every pipe follows it, else Darcy-Weisbach (KALVO's own pipes written as
+// above). EPANET takes one formula per file: a network mixing
+// Hazen-Williams or Chezy-Manning with any other law is refused, naming two
+// pipes that differ.
+PipeLaw FileLaw(const Network& net) {
+  const EquipRecord* first = nullptr;
+  for (int j = 1; j <= net.NumEquip; ++j) {
+    const EquipRecord& e = net.Equip[j];
+    if (e.EType != kPipe) continue;
+    if (first == nullptr) {
+      first = &e;
+      continue;
+    }
+    const bool own = [](PipeLaw l) { return l == PipeLaw::kHazenWilliams || l == PipeLaw::kChezyManning; }(first->Law);
+    const bool same = own ? e.Law == first->Law : e.Law == PipeLaw::kKalvo || e.Law == PipeLaw::kDarcyWeisbach;
+    if (!same) {
+      Refuse("EPANET takes one head loss formula for every pipe; " + Escaped(first->EName) + " (" +
+             PipeLawWord(first->Law) + ") and " + Escaped(e.EName) + " (" + PipeLawWord(e.Law) + ") differ");
+    }
+  }
+  return first != nullptr && (first->Law == PipeLaw::kHazenWilliams || first->Law == PipeLaw::kChezyManning)
+             ? first->Law
+             : PipeLaw::kDarcyWeisbach;
+}
+
 void CheckData(const Network& net) {
   if (net.NotCompiled != 0) Refuse("the network is not compiled");
+  FileLaw(net);
   if (!(net.Liquid.Density > 0) || !Finite(net.Liquid.Density)) Refuse("the liquid's density is not above 0");
   if (!(net.Liquid.Viscosity > 0) || !Finite(net.Liquid.Viscosity)) Refuse("the liquid's viscosity is not above 0");
   for (int j = 1; j <= net.NumEquip; ++j) {
@@ -180,6 +207,10 @@ void CheckData(const Network& net) {
         if (!(net.Equip[j].D1 > 0) || !Finite(net.Equip[j].D1)) Refuse("pipe diameter is not above 0" + at);
         if (!(net.Equip[j].D2 > 0) || !Finite(net.Equip[j].D2)) Refuse("pipe length is not above 0" + at);
         if (!(net.Equip[j].D3 >= 0) || !Finite(net.Equip[j].D3)) Refuse("pipe roughness is negative" + at);
+        if ((net.Equip[j].Law == PipeLaw::kHazenWilliams || net.Equip[j].Law == PipeLaw::kChezyManning) &&
+            (!(net.Equip[j].LawCoef > 0) || !Finite(net.Equip[j].LawCoef))) {
+          Refuse(std::string("pipe ") + PipeLawCoefKey(net.Equip[j].Law) + " is not above 0" + at);
+        }
         break;
       case kValve:
         if (!(net.Equip[j].D1 > 0) || !Finite(net.Equip[j].D1)) Refuse("valve Cv is not above 0" + at);
@@ -374,8 +405,11 @@ void PipeRow(const InpText& t, int j) {
   const auto [up, dn] = t.EndIds(j);
   const std::string item = Escaped(e.EName);
   const double m = law::MinorLossCoefficient(MinorLossK(e, e.D1), e.D1, t.net.Liquid.Density);
-  Line(t.o, {t.ex.linkId[j], up, dn, Num(Checked(e.D2 * kLengthFactor, "pipe length", item)), Num(e.D1),
-             Num(Checked(PipeRoughnessMft(t.net, j), "pipe roughness", item)),
+  // A pipe whose law the file names keeps its length and coefficient.
+  const bool own = e.Law == PipeLaw::kKalvo;
+  const bool coef = e.Law == PipeLaw::kHazenWilliams || e.Law == PipeLaw::kChezyManning;
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(Checked(own ? e.D2 * kLengthFactor : e.D2, "pipe length", item)), Num(e.D1),
+             Num(Checked(coef ? e.LawCoef : PipeRoughnessMft(t.net, j), "pipe roughness", item)),
              HasMinorLoss(e) ? Num(Checked(InpMinorLoss(t.net, m, e.D1), "pipe minor loss", item)) : "0",
              PipeStatusWord(e)});
 }
@@ -562,7 +596,9 @@ void WriteOptions(const InpText& t) {
   const double viscosity = nu / kEpanetWaterNu > 1E-3 ? nu / kEpanetWaterNu : nu;
   std::string& o = t.o;
   o += "\n[OPTIONS]\n";
-  o += "UNITS GPM\nHEADLOSS D-W\n";
+  const PipeLaw law = FileLaw(t.net);
+  o += std::string("UNITS GPM\nHEADLOSS ") +
+       (law == PipeLaw::kHazenWilliams ? "H-W" : law == PipeLaw::kChezyManning ? "C-M" : "D-W") + "\n";
   o += "SPECIFIC GRAVITY " + Num(Checked(sg, "the liquid's specific gravity", "")) + "\n";
   o += "VISCOSITY " + Num(Checked(viscosity, "the liquid's viscosity", "")) + "\n";
   o += "TRIALS 500\nACCURACY 0.00001\nHEADERROR 0.00001\nFLOWCHANGE 0.00001\nUNBALANCED STOP\n";

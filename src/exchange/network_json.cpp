@@ -158,6 +158,19 @@ void WriteMinorLosses(const EquipRecord& e, Json& item) {
   if (e.CheckValve) item[kCheckValveKey] = true;
 }
 
+// A pipe's friction law, where it is not KALVO's own: its name under
+// "friction" and a Hazen-Williams or Chezy-Manning pipe's coefficient under
+// its key, in place of the roughness, which such a pipe has none of.
+const std::string kFrictionKey = "friction";
+void WritePipeLaw(const EquipRecord& e, Json& item) {
+  if (e.EType != kPipe || e.Law == PipeLaw::kKalvo) return;
+  item[kFrictionKey] = PipeLawWord(e.Law);
+  if (const char* key = PipeLawCoefKey(e.Law)) {
+    if (e.D3 == 0 && !std::signbit(e.D3)) item.erase("relative_roughness");
+    item[key] = Number(e.LawCoef);
+  }
+}
+
 // An inlet/outlet's pressure as given: a tank's level_ft (with its
 // surface_pressure_psig where not 0) or a reservoir's head_ft, in place of
 // pressure_psig.
@@ -222,6 +235,7 @@ std::string NetworkJson(const Network& net) {
     // Open is the default, and all a data file holds.
     if (e.Status != ItemStatus::kOpen) item["status"] = StatusWord(e.Status);
     WriteMinorLosses(e, item);
+    WritePipeLaw(e, item);
     WriteFixedBy(e, item);
     if (const auto at = net.Positions.vertices.find(e.EName); at != net.Positions.vertices.end()) {
       Json& points = item["vertices"] = Json::array();
@@ -357,7 +371,8 @@ std::vector<std::string> ItemKeys(Int16 type, const std::array<std::string, 5>& 
       keys.push_back(units::Key(former->meaning, former->quantity, units::System::kUs));
     }
   }
-  if (type == kPipe) keys.emplace_back(kRoughnessFtKey);
+  if (type == kPipe) keys.insert(keys.end(), {kRoughnessFtKey, kFrictionKey, PipeLawCoefKey(PipeLaw::kHazenWilliams),
+                                               PipeLawCoefKey(PipeLaw::kChezyManning)});
   if (HasLaw(type)) keys.emplace_back("status");
   if (TakesMinorLosses(type)) keys.insert(keys.end(), {kMinorLossKey, kFittingsKey});
   if (TakesCheckValve(type)) keys.push_back(kCheckValveKey);
@@ -443,6 +458,35 @@ double PipeRoughness(const Json& v, double diameter, const std::string& at) {
   return d3;
 }
 
+// A pipe's "friction" (KALVO's own law where not given) and the
+// coefficient its law takes, which must be above 0; no other law's.
+void ReadPipeLaw(const Json& v, const std::string& at, EquipRecord& r) {
+  if (const auto it = v.find(kFrictionKey); it != v.end()) {
+    const std::string word = it->is_string() ? it->get<std::string>() : std::string();
+    const auto* law = std::find_if(std::begin(kPipeLaws), std::end(kPipeLaws),
+                                   [&](PipeLaw l) { return word == PipeLawWord(l); });
+    if (law == std::end(kPipeLaws)) {
+      std::string words;
+      for (PipeLaw l : kPipeLaws) words += std::string(words.empty() ? "" : ", ") + PipeLawWord(l);
+      throw NetworkJsonError(at + "." + kFrictionKey + ": not one of " + words);
+    }
+    r.Law = *law;
+  }
+  for (PipeLaw l : kPipeLaws) {
+    const char* key = PipeLawCoefKey(l);
+    if (key == nullptr || !v.contains(key)) continue;
+    if (l != r.Law) throw NetworkJsonError(at + "." + key + ": given for a " + PipeLawWord(r.Law) + " pipe");
+    r.LawCoef = NumberAt(v.at(key), at + "." + key);
+    if (!(r.LawCoef > 0)) throw NetworkJsonError(at + "." + key + ": not above 0");
+  }
+  if (const char* key = PipeLawCoefKey(r.Law); key != nullptr && !v.contains(key)) {
+    throw NetworkJsonError(at + "." + key + ": missing (a " + PipeLawWord(r.Law) + " pipe's coefficient)");
+  }
+}
+
+// Whether a pipe of this law takes a roughness.
+bool TakesRoughness(PipeLaw l) { return PipeLawCoefKey(l) == nullptr; }
+
 ItemStatus ReadStatus(const Json& v, const std::string& at) {
   const auto it = v.find("status");
   if (it == v.end()) return ItemStatus::kOpen;
@@ -498,7 +542,19 @@ void ReadItem(const Json& v, const std::string& at, EquipRecord& r, NetworkPosit
       d[f] = NumberAt(*it, at + "." + kRawNames[f]);
     }
   }
-  if (r.EType == kPipe) d[2] = PipeRoughness(v, d[0], at);
+  if (r.EType == kPipe) {
+    ReadPipeLaw(v, at, r);
+    if (TakesRoughness(r.Law)) {
+      d[2] = PipeRoughness(v, d[0], at);
+    } else {
+      for (const std::string& key : {std::string("relative_roughness"), kRoughnessFtKey, std::string(kRawNames[2])}) {
+        if (v.contains(key)) {
+          throw NetworkJsonError(at + "." + key + ": a " + PipeLawWord(r.Law) + " pipe has " + PipeLawCoefKey(r.Law) +
+                                 ", no roughness");
+        }
+      }
+    }
+  }
   r.D1 = d[0], r.D2 = d[1], r.D3 = d[2], r.D4 = d[3], r.D5 = d[4];
   r.Status = ReadStatus(v, at);
   ReadMinorLosses(v, at, r);

@@ -65,6 +65,11 @@ Diagnosis Diagnose(const Network& net, int j, Step step) {
       if (rho < 0) return {"DENSITY IS NEGATIVE"};
       if (mu < 0) return {"VISCOSITY IS NEGATIVE"};
       if (net.Equip[j].D3 < 0) return {Fault(kPipe, 3, kNegative)};
+      if (const PipeLaw l = net.Equip[j].Law; l == PipeLaw::kHazenWilliams || l == PipeLaw::kChezyManning) {
+        const char* coef = l == PipeLaw::kHazenWilliams ? "HAZEN-WILLIAMS C" : "MANNING N";
+        if (net.Equip[j].LawCoef == 0) return {std::string(coef) + " IS 0", true};
+        if (net.Equip[j].LawCoef < 0) return {std::string(coef) + " IS NEGATIVE"};
+      }
       return {"CHECK THE PIPE DATA"};
     }
     case kValve:
@@ -181,6 +186,21 @@ class PipePowers {
     case kPipe: {
       const double d = net.Equip[j].D1, len = net.Equip[j].D2, mu = net.Liquid.Viscosity;
       s.flow = law::PipeStartFlow(d);
+      // CoefC: the minor losses' drop per gpm^2, in series with the friction.
+      const double minor = HasMinorLoss(net.Equip[j]) ? law::MinorLossCoefficient(MinorLossK(net.Equip[j], d), d, rho) : 0;
+      if (net.Equip[j].Law != PipeLaw::kKalvo) {
+        // A law an INP file names: its Scale as WorkD4, the flow its
+        // Conduct is held below as WorkD5, the roughness and nu D as CoefA
+        // and CoefB.
+        const law::RefPipe p = law::RefPipeOf(net.Equip[j].Law, d, len, net.Equip[j].D3, net.Equip[j].LawCoef, rho, mu);
+        s.d4 = p.scale;
+        s.d5 = law::kRefLowFlowGpm;
+        s.a = p.roughness;
+        s.b = p.wFlow;
+        s.c = minor;
+        const bool dw = net.Equip[j].Law == PipeLaw::kDarcyWeisbach;
+        return len == 0 || rho == 0 || d == 0 || (dw ? mu == 0 : net.Equip[j].LawCoef == 0);
+      }
       const double d4Divisor = law::PipeLossDivisor(len, rho);
       const double reDivisor = mu * d;
       double d5Power, rePower;
@@ -193,8 +213,7 @@ class PipePowers {
       s.d5 = law::PipeLowFlow(d, mu, rho);
       s.a = law::PipeRoughnessTerm(net.Equip[j].D3);
       s.b = law::PipeReynoldsTerm(rePower);
-      // CoefC: the minor losses' drop per gpm^2, in series with the friction.
-      s.c = HasMinorLoss(net.Equip[j]) ? law::MinorLossCoefficient(MinorLossK(net.Equip[j], d), d, rho) : 0;
+      s.c = minor;
       return d4Divisor == 0 || rho == 0 || reDivisor == 0;
     }
     case kValve: {
@@ -311,6 +330,21 @@ bool PipeCoefficients(const Network& net, double flow, double lnTerm, double d4,
   return linFlow == 0;
 }
 
+// The same for a pipe whose law an INP file names (InitFlowLaw's terms),
+// and its d ln Conduct / d ln q into slope, with the minor losses in series
+// as for KALVO's own.
+bool RefPipeCoefficients(const Network& net, int j, double flow, double& conduct, double& linCoef, double& slope) {
+  const ItemState& it = net.Item[j];
+  const law::RefPipe p{net.Equip[j].Law, it.WorkD4, it.CoefA, it.CoefB};
+  conduct = law::WithMinorLoss(law::RefPipeConduct(p, flow, slope), it.CoefC);
+  if (it.CoefC != 0) slope *= 1 - it.CoefC * conduct;
+  const double linFlow = LinearisationFlow(net, flow, conduct);
+  linCoef = conduct / linFlow;
+  return linFlow == 0;
+}
+
+bool KalvoPipe(const EquipRecord& e) { return e.EType == kPipe && e.Law == PipeLaw::kKalvo; }
+
 }  // namespace
 
 void UpdateFlowLaw(Network& net, int j) {
@@ -319,6 +353,11 @@ void UpdateFlowLaw(Network& net, int j) {
   bool zeroDivisor = false;
   switch (net.Equip[j].EType) {
     case kPipe: {
+      if (net.Equip[j].Law != PipeLaw::kKalvo) {
+        double slope;
+        zeroDivisor = RefPipeCoefficients(net, j, q, conduct, linCoef, slope);
+        break;
+      }
       const double flow = q;
       q = PipeEvalFlow(net, j, flow);
       const double lnTerm = law::PipeLogTerm(net.Item[j].CoefA, net.Item[j].CoefB, q);
@@ -375,7 +414,7 @@ void UpdateFlowLawPass(Network& net, int count, double* frictionSlope) {
     int pipes = 0;
     int to = from;
     for (; to <= count && pipes < kBlock; ++to) {
-      if (net.Equip[to].EType == kPipe) pipe[static_cast<std::size_t>(pipes++)] = to;
+      if (KalvoPipe(net.Equip[to])) pipe[static_cast<std::size_t>(pipes++)] = to;
     }
     for (int i = 0; i < pipes; ++i) {
       flow[i] = std::fabs(net.Item[pipe[i]].Flow);
@@ -404,6 +443,11 @@ void UpdateFlowLawPass(Network& net, int count, double* frictionSlope) {
           if (m != 0) frictionSlope[j] *= 1 - m * conduct;
         }
         ++i;
+      } else if (net.Equip[j].EType == kPipe) {
+        double conduct, linCoef, slope;
+        const bool zeroDivisor = RefPipeCoefficients(net, j, std::fabs(net.Item[j].Flow), conduct, linCoef, slope);
+        StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
+        if (frictionSlope != nullptr) frictionSlope[j] = slope;
       } else {
         UpdateFlowLaw(net, j);
         if (frictionSlope != nullptr) frictionSlope[j] = 0;

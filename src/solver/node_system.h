@@ -43,10 +43,11 @@ inline double AddKnownFlow(double b, int kind, double g, double p0, double pOthe
 // itself for a pump's and on a law's linear part near zero (belowFloor,
 // FloorFlow), where the secant is the slope. A pipe whose friction follows
 // its flow (frictionSlope = d ln Conduct / d ln q, UpdateFlowLawPass) has
-// dP = Q^2 / Conduct(Q) falling off the square by it: LinCoef / (2 - it).
+// dP = Q^2 / Conduct(Q) falling off the square by it: LinCoef / (2 - it),
+// up to a laminar law's 1, where dP goes as Q.
 inline double NewtonSlope(bool squareLaw, bool belowFloor, double linCoef, double frictionSlope = 0) {
   if (!squareLaw || belowFloor) return linCoef;
-  return frictionSlope > 0 && frictionSlope < 1 ? linCoef / (2 - frictionSlope) : 0.5 * linCoef;
+  return frictionSlope > 0 && frictionSlope <= 1 ? linCoef / (2 - frictionSlope) : 0.5 * linCoef;
 }
 // Whether a record's law type (NodeSystem::LawTypes) is one whose drop goes
 // as the square of the flow: every law but a pump's.
