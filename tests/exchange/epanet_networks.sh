@@ -28,7 +28,7 @@ if [ ! -f "$out/src/epanet/src/epanet.c" ]; then
   tar xzf "$tarball" -C "$out/src"
 fi
 src=$out/src/epanet
-for tool in epanet_counts epanet_heads epanet_positions; do
+for tool in epanet_counts epanet_heads epanet_positions epanet_time0; do
   if [ ! -x "$out/$tool" ] || [ "$here/$tool.c" -nt "$out/$tool" ]; then
     cc -O1 -w -I"$src/include" -I"$src/src" "$here/$tool.c" "$src"/src/*.c -o "$out/$tool" -lm
   fi
