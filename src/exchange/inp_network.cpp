@@ -72,9 +72,43 @@ SourceFile SourceOf(const InpModel& m) {
   return source;
 }
 
+// The file with the controls that act at time 0 applied in their order (a
+// later one on the same link wins), as the reference solver applies them
+// before its first solution: a link's status, a pump's speed (in place of
+// its pattern's), a valve's setting.
+InpModel WithControlsAtStart(const InpModel& file) {
+  InpModel m = file;
+  for (const InpControl& c : file.controls) {
+    if (ControlAtStart(file, c) != InpAtStart::kApplies) continue;
+    switch (c.link.kind) {
+      case InpLinkKind::kPipe:
+        m.pipes[c.link.index].status = c.status;
+        break;
+      case InpLinkKind::kPump: {
+        InpPump& u = m.pumps[c.link.index];
+        u.status = c.status;
+        if (c.hasSetting) u.speed = c.setting, u.speedPattern = kInpNoPattern;
+        break;
+      }
+      case InpLinkKind::kValve: {
+        InpValve& v = m.valves[c.link.index];
+        v.status = c.hasSetting ? InpStatus::kActive : c.status;
+        if (c.hasSetting) v.setting = c.setting;
+        break;
+      }
+    }
+  }
+  return m;
+}
+
 }  // namespace
 
-void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warnings) {
+void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& warnings) {
+  const bool controlled = std::any_of(file.controls.begin(), file.controls.end(),
+                                      [&](const InpControl& c) { return ControlAtStart(file, c) == InpAtStart::kApplies; });
+  InpModel applied;
+  if (controlled) applied = WithControlsAtStart(file);
+  const InpModel& m = controlled ? applied : file;
   const InpOptions& o = m.options;
   const bool si = IsSiFlowUnits(o.flowUnits);
   const double ft = si ? kInpFtPerM : 1.0;                 // ft per length unit of the file
@@ -86,10 +120,13 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
     Refuse(0, InpSection::kOptions, "DEMAND MODEL", "pressure-driven demands cannot be held yet");
   for (const InpJunction& j : m.junctions)
     if (j.emitterCoefficient > 0) Refuse(j.line, InpSection::kJunctions, j.id, "emitters cannot be held yet");
+  bool appliedWarned = false;
   for (const InpControl& c : m.controls) {
     InpAtStart at = ControlAtStart(m, c);
-    if (at == InpAtStart::kApplies)
-      Refuse(c.line, InpSection::kControls, m.Link(c.link).id, "a control that acts at time 0 cannot be held yet");
+    if (at == InpAtStart::kApplies && !appliedWarned) {
+      appliedWarned = true;
+      warnings.push_back({c.line, InpSection::kControls, "controls that act at time 0 are applied to the links they set"});
+    }
     if (at == InpAtStart::kDuringSolution)
       Refuse(c.line, InpSection::kControls, m.Link(c.link).id, "a control on a junction's pressure cannot be held yet");
   }
@@ -178,6 +215,15 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
   // inlet/outlet's gauge pressure 0.
   for (const InpReservoir& r : m.reservoirs)
     net->Node[++n] = {r.id, r.elevation * PatternMultiplierAtStart(m, r.headPattern) * ft, 0};
+  // A tank at a limit: the reference solver closes, during its solution,
+  // each link that would fill it beyond its top or drain it below its
+  // bottom, which a fixed head cannot.
+  for (const InpTank& t : m.tanks) {
+    if (t.initialLevel >= t.maximumLevel && !t.canOverflow)
+      Refuse(t.line, InpSection::kTanks, t.id, "a tank full at time 0 (its links closed against filling it) cannot be held yet");
+    if (t.initialLevel <= t.minimumLevel)
+      Refuse(t.line, InpSection::kTanks, t.id, "a tank empty at time 0 (its links closed against draining it) cannot be held yet");
+  }
   bool tankWarned = false;
   for (const InpTank& t : m.tanks) {
     net->Node[++n] = {t.id, (t.elevation + t.initialLevel) * ft, 0};

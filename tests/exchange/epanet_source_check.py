@@ -26,10 +26,10 @@ PSI_PER_FT = 0.4333
 # Networks refused for what is still to be built, by file name: a part of
 # the reason KALVO gives.
 EXPECTED_REFUSALS = {
-    # Net3's first control opens pipe 335 at clock time 0:00; its pumps
-    # are on multi-point head curves.
-    "Net3.inp": "",
-    "example_0.inp": "",
+    # Net3 (and example_0, the same network): pump 10 closed at time 0 by
+    # [STATUS], and both pumps on head curves of many points.
+    "Net3.inp": "[PUMPS] 10: a pump closed at time 0",
+    "example_0.inp": "[PUMPS] 10: a pump closed at time 0",
 }
 
 # Generated networks, one for each law in each flow unit: a loop fed by a

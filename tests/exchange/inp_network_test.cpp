@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,8 +49,9 @@ TEST(InpNetwork, RecordsInUsUnits) {
   const EquipRecord& p = net.Equip[1];
   EXPECT_EQ(p.EType, kPipe);
   EXPECT_DOUBLE_EQ(p.D1, 300 / 25.4);
-  EXPECT_DOUBLE_EQ(p.D2, 1000 / 0.3048 / kInpPipeLengthFactor);
+  EXPECT_DOUBLE_EQ(p.D2, 1000 / 0.3048);
   EXPECT_DOUBLE_EQ(p.D3, 0.15 / 304.8 / p.D1);
+  EXPECT_EQ(p.Law, PipeLaw::kDarcyWeisbach);
   const EquipRecord& v = net.Equip[2];
   EXPECT_EQ(v.EType, kValve);
   // The same loss: (144 / 62.4) (Q / Cv)^2 ft = 0.02517 K q^2 / D^4.
@@ -159,9 +161,6 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
     std::string text, message;
   };
   const std::vector<Case> cases = {
-      {nodes + "[PIPES]\nP R J1\n", "line 7, [PIPES] P: Hazen-Williams pipes cannot be held yet; only Darcy-Weisbach"},
-      {nodes + "[PIPES]\nP R J1\n[OPTIONS]\nHEADLOSS C-M\n",
-       "line 7, [PIPES] P: Chezy-Manning pipes cannot be held yet; only Darcy-Weisbach"},
       {nodes + "[PUMPS]\nU R J1 POWER 5\n" + dw, "line 7, [PUMPS] U: pumps of constant power cannot be held yet"},
       {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 0 100\nC 10 90\nC 20 50\nC 30 0\n" + dw,
        "line 7, [PUMPS] U: only a head curve of one point, or of three from no flow, can be held yet"},
@@ -174,10 +173,14 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
        "line 7, [VALVES] V: only a TCV throttling at a loss coefficient above 0 can be held"},
       {nodes + "[EMITTERS]\nJ1 0.5\n" + dw, "line 2, [JUNCTIONS] J1: emitters cannot be held yet"},
       {nodes + "[OPTIONS]\nDEMAND MODEL PDA\n", "[OPTIONS] DEMAND MODEL: pressure-driven demands cannot be held yet"},
-      {nodes + "[PIPES]\nP R J1\n[CONTROLS]\nLINK P CLOSED AT TIME 0\n" + dw,
-       "line 9, [CONTROLS] P: a control that acts at time 0 cannot be held yet"},
-      {nodes + "[PIPES]\nR R J1\n" + dw,
-       "line 5, [RESERVOIRS] R: an ID a link and a reservoir or tank share, which KALVO's equipment cannot"},
+      {nodes + "[PIPES]\nU R J1\n[PUMPS]\nU2 R J2 HEAD C\n[CURVES]\nC 10 90\n[CONTROLS]\nLINK U2 CLOSED AT TIME 0\n" + dw,
+       "line 9, [PUMPS] U2: a pump closed at time 0 cannot be held yet"},
+      {nodes + "[TANKS]\nT 0 9 1 9 10\n[PIPES]\nP T J1\n", "line 7, [TANKS] T: a tank full at time 0 (its links "
+       "closed against filling it) cannot be held yet"},
+      {nodes + "[TANKS]\nT 0 1 1 9 10\n[PIPES]\nP T J1\n", "line 7, [TANKS] T: a tank empty at time 0 (its links "
+       "closed against draining it) cannot be held yet"},
+      {nodes + "[PIPES]\nP R J1\n[CONTROLS]\nLINK P CLOSED IF NODE J2 BELOW 5\n" + dw,
+       "line 9, [CONTROLS] P: a control on a junction's pressure cannot be held yet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -197,6 +200,65 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[0].text, "controls that do not act at time 0 do not change its solution");
   EXPECT_EQ(warnings[1].section, InpSection::kOptions);
+}
+
+// Each head loss formula as the file names it: Darcy-Weisbach's roughness
+// (mft) as KALVO's D3, the C of Hazen-Williams and the n of Chezy-Manning
+// as the pipe's coefficient, the length as it stands.
+TEST(InpNetwork, PipesFollowTheFilesFormula) {
+  const std::string pipes = "[JUNCTIONS]\nJ1 0 1\n[RESERVOIRS]\nR 100\n[PIPES]\nP R J1 1000 12 ";
+  struct Case {
+    std::string formula, roughness;
+    PipeLaw law;
+    double d3, coef;
+  };
+  for (const Case& c : std::vector<Case>{{"H-W", "130", PipeLaw::kHazenWilliams, 0, 130},
+                                         {"C-M", "0.012", PipeLaw::kChezyManning, 0, 0.012},
+                                         {"D-W", "0.6", PipeLaw::kDarcyWeisbach, 0.0006 / 12, 0}}) {
+    SCOPED_TRACE(c.formula);
+    const Network net = Convert(pipes + c.roughness + "\n[OPTIONS]\nHEADLOSS " + c.formula + "\n");
+    EXPECT_EQ(net.Equip[1].Law, c.law);
+    EXPECT_DOUBLE_EQ(net.Equip[1].D2, 1000);
+    EXPECT_DOUBLE_EQ(net.Equip[1].D3, c.d3);
+    EXPECT_DOUBLE_EQ(net.Equip[1].LawCoef, c.coef);
+  }
+}
+
+// Controls that act at time 0 set their links as the reference solver sets
+// them before its first solution, in order, the last on a link winning:
+// by time 0, by the clock time of the start, by a tank's level at time 0.
+TEST(InpNetwork, ControlsAtTimeZeroApplied) {
+  const std::string net = "[JUNCTIONS]\nJ1 0 1\n[RESERVOIRS]\nR 100\n[TANKS]\nT 0 5 1 9 10\n"
+                          "[PIPES]\nA R J1\nB R J1\nC T J1 1 1 1 0 CLOSED\nD T J1\n[VALVES]\nV R J1 6 TCV 3\n"
+                          "[TIMES]\nSTART CLOCKTIME 6 AM\n[CONTROLS]\n"
+                          "LINK A CLOSED AT TIME 0\nLINK A OPEN AT TIME 0\nLINK B CLOSED AT CLOCKTIME 6 AM\n"
+                          "LINK C OPEN IF NODE T BELOW 6\nLINK D CLOSED IF NODE T ABOVE 6\nLINK V 7 AT TIME 0\n"
+                          "[OPTIONS]\nHEADLOSS D-W\n";
+  std::vector<InpWarning> warnings;
+  const Network n = Convert(net, &warnings);
+  EXPECT_EQ(n.Equip[1].Status, ItemStatus::kOpen);
+  EXPECT_EQ(n.Equip[2].Status, ItemStatus::kClosed);
+  EXPECT_EQ(n.Equip[3].Status, ItemStatus::kOpen);
+  EXPECT_EQ(n.Equip[4].Status, ItemStatus::kOpen);
+  // The valve's loss coefficient of 7, not 3: Cv goes as 1 / sqrt(K).
+  const Network three = Convert(net.substr(0, net.find("[CONTROLS]")) + "[OPTIONS]\nHEADLOSS D-W\n");
+  EXPECT_NEAR(n.Equip[5].D1, three.Equip[5].D1 * std::sqrt(3.0 / 7.0), 1E-12 * three.Equip[5].D1);
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const InpWarning& w) {
+    return w.text == "controls that act at time 0 are applied to the links they set";
+  }));
+}
+
+// A link and a reservoir or tank may share an ID (nodes and links are
+// named apart in the file): the inlet/outlet is named after its kind.
+TEST(InpNetwork, LinkAndFixedNodeSharingAnId) {
+  std::vector<InpWarning> warnings;
+  const Network n = Convert("[JUNCTIONS]\nJ1 0 1\n[RESERVOIRS]\nR 100\n[PIPES]\nR R J1\n", &warnings);
+  ASSERT_EQ(n.NumEquip, 2);
+  EXPECT_EQ(n.Equip[1].EName, "R");
+  EXPECT_EQ(n.Equip[2].EName, "R reservoir");
+  EXPECT_EQ(n.Equip[2].DnNode, "R");
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings[0].text, "a link shares the ID R; its reservoir's inlet/outlet is named R reservoir");
 }
 
 }  // namespace
