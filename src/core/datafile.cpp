@@ -415,6 +415,9 @@ std::optional<DataFileMisfit> WhatDataFileCannotHold(const Network& net) {
     if (s != ItemStatus::kOpen) return DataFileMisfit{j, std::string("is ") + StatusWord(s)};
     if (HasMinorLoss(net.Equip[j])) return DataFileMisfit{j, "has minor losses"};
     if (net.Equip[j].CheckValve) return DataFileMisfit{j, "has a check valve"};
+    if (net.Equip[j].Law != PipeLaw::kKalvo) {
+      return DataFileMisfit{j, std::string("follows the ") + PipeLawWord(net.Equip[j].Law) + " law"};
+    }
     if (net.Equip[j].Fixed == FixedBy::kLevel) return DataFileMisfit{j, "is a tank given by its level"};
     if (net.Equip[j].Fixed == FixedBy::kHead) return DataFileMisfit{j, "is a reservoir given by its head"};
   }

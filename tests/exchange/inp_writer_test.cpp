@@ -445,3 +445,59 @@ TEST(InpExportRefusals, NetworksEpanetCannotHold) {
 
 }  // namespace
 }  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+// A network whose pipes follow one law an INP file names is written with
+// that formula, each pipe with its own length and C, n or roughness; one
+// mixing Hazen-Williams or Chezy-Manning with another law is refused by
+// the two pipes, since EPANET takes one formula for every pipe.
+TEST(InpLaws, PipeLawsAsTheFileNamesThem) {
+  auto build = [](PipeLaw first, PipeLaw second) {
+    auto net = NetBuilder()
+                   .InOut("IN", "A", 50)
+                   .Pipe("P1", "A", "B", 4, 100)
+                   .Pipe("P2", "B", "C", 6, 200)
+                   .InOut("OUT", "C", 20)
+                   .Node("C").Node("B").Node("A")
+                   .Compiled();
+    for (int j = 1; j <= net->NumEquip; ++j) {
+      EquipRecord& e = net->Equip[j];
+      if (e.EType != kPipe) continue;
+      e.Law = e.EName == "P1" ? first : second;
+      if (PipeLawCoefKey(e.Law) != nullptr) e.D3 = 0, e.LawCoef = e.Law == PipeLaw::kHazenWilliams ? 120 : 0.011;
+    }
+    return net;
+  };
+  struct Case {
+    PipeLaw law;
+    const char* formula;
+    double roughness;
+  };
+  for (const Case& c : {Case{PipeLaw::kHazenWilliams, "H-W", 120}, Case{PipeLaw::kChezyManning, "C-M", 0.011}}) {
+    SCOPED_TRACE(c.formula);
+    const std::string inp = WriteInp(*build(c.law, c.law), false);
+    EXPECT_NE(inp.find(std::string("HEADLOSS ") + c.formula + "\n"), std::string::npos);
+    const auto row = Fields(inp, "[PIPES]", "P2");
+    ASSERT_GE(row.size(), 6u);
+    EXPECT_EQ(std::stod(row[3]), 200);
+    EXPECT_EQ(std::stod(row[5]), c.roughness);
+  }
+  // The reference solver's Darcy-Weisbach beside KALVO's own: one formula,
+  // the imported pipe at its own length.
+  const std::string dw = WriteInp(*build(PipeLaw::kDarcyWeisbach, PipeLaw::kKalvo), false);
+  EXPECT_NE(dw.find("HEADLOSS D-W\n"), std::string::npos);
+  EXPECT_EQ(std::stod(Fields(dw, "[PIPES]", "P1")[3]), 100);
+  EXPECT_NE(std::stod(Fields(dw, "[PIPES]", "P2")[3]), 200);
+  try {
+    WriteInp(*build(PipeLaw::kHazenWilliams, PipeLaw::kKalvo), false);
+    ADD_FAILURE() << "written";
+  } catch (const InpExportError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "EPANET takes one head loss formula for every pipe; P1 (hazen-williams) and P2 (kalvo) differ");
+  }
+}
+
+}  // namespace
+}  // namespace kalvo

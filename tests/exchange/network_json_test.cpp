@@ -221,6 +221,7 @@ TEST(NetworkJsonTest, DataFileRefusesMinorLossesAndCheckValvesByItem) {
       {[](EquipRecord& e) { e.MinorLossK = 0.5; }, "has minor losses"},
       {[](EquipRecord& e) { e.Fittings[3] = 2; }, "has minor losses"},
       {[](EquipRecord& e) { e.CheckValve = true; }, "has a check valve"},
+      {[](EquipRecord& e) { e.Law = PipeLaw::kDarcyWeisbach; }, "follows the darcy-weisbach law"},
   };
   // A throttle control valve is a kind a data file does not hold.
   Network tcv = PipeWith({0.0000375, 0.0000375});
@@ -240,6 +241,60 @@ TEST(NetworkJsonTest, DataFileRefusesMinorLossesAndCheckValvesByItem) {
     ASSERT_TRUE(misfit) << c.what;
     EXPECT_EQ(misfit->record, 2);
     EXPECT_EQ(misfit->what, c.what);
+  }
+}
+
+// A pipe's law where it is not KALVO's own, and a Hazen-Williams or
+// Chezy-Manning pipe's coefficient in place of its roughness, read back as
+// written; bad ones refused by path, leaving the network as it was.
+TEST(NetworkJsonTest, PipeLawsRoundTripAndBadOnesAreRefused) {
+  Network net = PipeWith({0.0000375, 0, 0, 0.0000375});
+  net.Equip[1].Law = PipeLaw::kDarcyWeisbach;
+  net.Equip[2].Law = PipeLaw::kHazenWilliams;
+  net.Equip[2].LawCoef = 130;
+  net.Equip[3].Law = PipeLaw::kChezyManning;
+  net.Equip[3].LawCoef = 0.012;
+  const std::string text = NetworkJson(net);
+  const auto doc = nlohmann::ordered_json::parse(text);
+  EXPECT_EQ(doc["equipment"][0]["friction"], "darcy-weisbach");
+  EXPECT_TRUE(doc["equipment"][0].contains("relative_roughness"));
+  EXPECT_EQ(doc["equipment"][1]["friction"], "hazen-williams");
+  EXPECT_EQ(doc["equipment"][1]["hw_c"], 130);
+  EXPECT_FALSE(doc["equipment"][1].contains("relative_roughness"));
+  EXPECT_EQ(doc["equipment"][2]["manning_n"], 0.012);
+  EXPECT_FALSE(doc["equipment"][3].contains("friction"));
+  Network back;
+  ReadNetworkJson(text, back);
+  for (int j = 1; j <= 4; ++j) EXPECT_EQ(back.Equip[j], net.Equip[j]) << j;
+
+  struct Case {
+    int item;
+    const char* key;
+    nlohmann::ordered_json value;  // null: the key removed
+    const char* message;
+  };
+  const Case cases[] = {
+      {0, "friction", "colebrook", "equipment[0].friction: not one of kalvo, darcy-weisbach, hazen-williams, chezy-manning"},
+      {0, "friction", 2, "equipment[0].friction: not one of kalvo, darcy-weisbach, hazen-williams, chezy-manning"},
+      {1, "hw_c", nullptr, "equipment[1].hw_c: missing (a hazen-williams pipe's coefficient)"},
+      {1, "hw_c", 0, "equipment[1].hw_c: not above 0"},
+      {1, "hw_c", "130", "equipment[1].hw_c: not a number"},
+      {1, "manning_n", 0.01, "equipment[1].manning_n: given for a hazen-williams pipe"},
+      {3, "hw_c", 100, "equipment[3].hw_c: given for a kalvo pipe"},
+      {1, "relative_roughness", 0.001, "equipment[1].relative_roughness: a hazen-williams pipe has hw_c, no roughness"},
+  };
+  for (const Case& c : cases) {
+    auto bad = doc;
+    if (c.value.is_null()) bad["equipment"][c.item].erase(c.key);
+    else bad["equipment"][c.item][c.key] = c.value;
+    Network into = PipeWith({0.0000375});
+    try {
+      ReadNetworkJson(bad.dump(), into);
+      ADD_FAILURE() << c.message << ": read";
+    } catch (const NetworkJsonError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(into.NumEquip, 1) << c.message;
   }
 }
 
