@@ -220,6 +220,17 @@ inline double ReservoirPressurePsig(double headFt, double nodeElevFt, double rho
 inline double EmitterFlow(double k, double n, double psig) { return psig > 0 ? k * std::pow(psig, n) : 0; }
 inline double EmitterSecant(double k, double n, double psig) { return psig > 0 ? k * std::pow(psig, n - 1) : 0; }
 
+// --- Pressure-driven demand: a full demand D at p psig above the minimum
+// pressure, over a range of dp psi up to the required one, is none at or
+// below 0, D at dp and above, D (p / dp)^e between; linearised as its
+// secant through the minimum pressure, as an emitter's through 0 psig.
+inline double PressureDrivenDemand(double full, double p, double dp, double e) {
+  return p <= 0 ? 0 : p >= dp ? full : full * std::pow(p / dp, e);
+}
+inline double PressureDrivenSecant(double full, double p, double dp, double e) {
+  return p > 0 ? PressureDrivenDemand(full, p, dp, e) / p : 0;
+}
+
 // --- Valve: dP = (rho / 62.4) (Q / Cv)^2, Conduct fixed for a run.
 
 // The density the specific gravity of a Cv is taken against, lb/ft^3.

@@ -153,8 +153,19 @@ struct SolutionState {
   int IterCount = 0;
 };
 
+// How the nodes' demands are met: in full at any pressure, or (pressure
+// driven) each demand (a NetFlow above 0) in full at RequiredPsig and above,
+// none at MinimumPsig and below, and between as the fraction of the way
+// from one to the other raised to Exponent.
+struct DemandModel {
+  bool PressureDriven = false;
+  double MinimumPsig = 0, RequiredPsig = 0, Exponent = 0.5;
+  bool operator==(const DemandModel&) const = default;
+};
+
 struct Network {
   LiquidRecord Liquid;
+  DemandModel Demand;
 
   int NumNodes = 0;
   Table<NodeRecord> Node = NewTable<NodeRecord>();

@@ -43,6 +43,22 @@ bool PowerCurveOf(const InpCurve& curve, PowerCurve& out) {
   return std::isfinite(out.maxFlow);
 }
 
+// psi of the liquid per unit of the file's pressure (as the reference
+// solver converts its pressures: psi and its multiples by 0.4333 SG psi per
+// ft, m and ft as heads of the liquid).
+double PsiPerInpPressure(const InpOptions& o) {
+  const double psiPerFt = kInpPsiPerFt * o.specificGravity;
+  InpPressureUnits u = o.pressureUnits;
+  if (u == InpPressureUnits::kDefault) u = IsSiFlowUnits(o.flowUnits) ? InpPressureUnits::kMeters : InpPressureUnits::kPsi;
+  switch (u) {
+    case InpPressureUnits::kKpa: return 1 / 6.895;
+    case InpPressureUnits::kBar: return 1 / 0.068948;
+    case InpPressureUnits::kMeters: return kInpFtPerM * psiPerFt;
+    case InpPressureUnits::kFeet: return psiPerFt;
+    default: return 1;
+  }
+}
+
 // KALVO's pump law may stray this far from the reference solver's curve
 // (psi) over the flows the curve covers.
 constexpr double kPumpCurveMatchPsi = 0.01;
@@ -116,8 +132,6 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   const double mft = si ? kInpFtPerM / 1000 : 1.0 / 1000;  // ft per roughness unit (mm or millifeet)
   const double gpm = GpmPerInpFlow(o.flowUnits);
 
-  if (o.demandModel == InpDemandModel::kPressureDriven)
-    Refuse(0, InpSection::kOptions, "DEMAND MODEL", "pressure-driven demands cannot be held yet");
   for (const InpJunction& j : m.junctions)
     if (j.emitterCoefficient > 0) Refuse(j.line, InpSection::kJunctions, j.id, "emitters cannot be held yet");
   bool appliedWarned = false;
@@ -203,6 +217,13 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   net->Liquid.Density = o.specificGravity * 144 * kInpPsiPerFt;
   net->Liquid.Viscosity = KalvoViscosityCp(KinematicViscosityFt2s(o), net->Liquid.Density);
   net->Liquid.LiquidEntered = 1;
+  // Pressure-driven demand: its pressures in the file's pressure unit (psi,
+  // or m of the liquid in an SI file, unless PRESSURE names another) as the
+  // liquid's psi.
+  if (o.demandModel == InpDemandModel::kPressureDriven) {
+    const double psi = PsiPerInpPressure(o);
+    net->Demand = {true, o.minimumPressure * psi, o.requiredPressure * psi, o.pressureExponent};
+  }
 
   // Nodes: each junction's demand at time 0 (its categories by their
   // patterns' multipliers, times DEMAND MULTIPLIER) as its NetFlow.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/equipment_types.h"  // EquipmentWhereText
+#include "core/flow_formulas.h"
 #include "core/errors.h"  // ArithmeticKindText
 #include "core/network.h"
 
@@ -95,6 +96,25 @@ inline double FlowFromPressures(const Network& net, int j, Int16 type) {
   return q;
 }
 inline double FlowFromPressures(const Network& net, int j) { return FlowFromPressures(net, j, net.Equip[j].EType); }
+
+// Under pressure-driven demand a solved node's demand (a NetFlow above 0)
+// follows its pressure, as an emitter's outflow does: whether it does, the
+// node's pressure on the solver's scale at the minimum pressure, and the
+// demand and its secant through it at pressure p.
+inline bool DemandFollowsPressure(const Network& net, const NodeRecord& node) {
+  return net.Demand.PressureDriven && node.NetFlow > 0;
+}
+inline double DemandZero(const Network& net, const NodeRecord& node) {
+  return net.Sol.PsiPerFt * (node.NodeElev - net.Sol.DatumElev) + net.Demand.MinimumPsig;
+}
+inline double DemandAt(const Network& net, const NodeRecord& node, double p) {
+  return law::PressureDrivenDemand(node.NetFlow, p - DemandZero(net, node),
+                                   net.Demand.RequiredPsig - net.Demand.MinimumPsig, net.Demand.Exponent);
+}
+inline double DemandSecant(const Network& net, const NodeRecord& node, double p) {
+  return law::PressureDrivenSecant(node.NetFlow, p - DemandZero(net, node),
+                                   net.Demand.RequiredPsig - net.Demand.MinimumPsig, net.Demand.Exponent);
+}
 
 // All three raise ArithmeticFailure instead of leaving an infinity or NaN in
 // the network; the record's fields are then as they were before the call.

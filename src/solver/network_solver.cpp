@@ -249,6 +249,10 @@ void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes, boo
       const double psig = press[i] - net.Sol.PsiPerFt * (node.NodeElev - net.Sol.DatumElev);
       err[i] = err[i] - law::EmitterFlow(node.EmitterK, node.EmitterExp, psig);
     }
+    // A pressure-driven demand at the new pressure in place of NetFlow.
+    if (const NodeRecord& node = net.Node[i]; DemandFollowsPressure(net, node)) {
+      err[i] = err[i] + node.NetFlow - DemandAt(net, node, press[i]);
+    }
   }
   for (int j = flowItems + 1; j <= records; ++j) state[j].Flow = err[down[j]];
   double maxErr = 0;

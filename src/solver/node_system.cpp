@@ -130,6 +130,13 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
     s = s - k;
     b = b - k * zero;
   }
+  // A pressure-driven demand by its secant through the minimum pressure
+  // P0, k (P_i - P0), in place of the node's NetFlow.
+  if (const NodeRecord& node = net.Node[i]; terms.emitters && DemandFollowsPressure(net, node)) {
+    const double k = DemandSecant(net, node, press[i]);
+    s = s - k;
+    b = b - node.NetFlow - k * DemandZero(net, node);
+  }
   if (terms.pinned != nullptr && terms.pinned[i]) {
     s = s - kPinCoefficient;
     b = b - kPinCoefficient * press[i];
@@ -188,7 +195,9 @@ void MarkLaws(const Network& net, std::vector<unsigned char>& lawType) {
 void NodeSystem::Analyze(const Network& net) {
   n_ = net.Comp.NumUnknown;
   emitters_ = false;
-  for (int i = 1; i <= n_; ++i) emitters_ = emitters_ || net.Node[i].EmitterK != 0;
+  for (int i = 1; i <= n_; ++i) {
+    emitters_ = emitters_ || net.Node[i].EmitterK != 0 || DemandFollowsPressure(net, net.Node[i]);
+  }
   MarkLaws(net, lawType_);
   coef_.assign(net.Item.size(), 0.0);
   known_.assign(net.Item.size(), 0.0);
@@ -554,6 +563,10 @@ double NodeSystem::Residual(const Network& net) {
     if (const NodeRecord& node = net.Node[i]; emitters_ && node.EmitterK != 0) {
       const double zero = net.Sol.PsiPerFt * (node.NodeElev - net.Sol.DatumElev);
       r_[k] += law::EmitterSecant(node.EmitterK, node.EmitterExp, net.Sol.NodePress[i] - zero) * (x_[k] - zero);
+    }
+    if (const NodeRecord& node = net.Node[i]; emitters_ && DemandFollowsPressure(net, node)) {
+      const double zero = DemandZero(net, node);
+      r_[k] += DemandSecant(net, node, net.Sol.NodePress[i]) * (x_[k] - zero) - node.NetFlow;
     }
     if (pinned_ != nullptr && !pinned_->empty() && (*pinned_)[k]) r_[k] += kPinCoefficient * (x_[k] - net.Sol.NodePress[i]);
   }

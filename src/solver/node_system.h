@@ -76,7 +76,8 @@ class NodeSystem {
   // check valves the run closed have cut off, so that the part keeps a
   // reference and its equations a solution.
   void SetPinned(const std::vector<char>* pinned) { pinned_ = pinned; }
-  // Whether a solved node has an emitter (from Analyze).
+  // Whether a solved node has an emitter or a demand that follows its
+  // pressure (from Analyze).
   bool Emitters() const { return emitters_; }
   void SetNewton(bool newton) { newton_ = newton; }
   // By record from Analyze: kPipe, kValve or kPump where it has a flow law,
@@ -148,7 +149,7 @@ class NodeSystem {
   double Residual(const Network& net);
 
   const std::vector<char>* pinned_ = nullptr;
-  bool emitters_ = false;  // whether a solved node has an emitter (Analyze)
+  bool emitters_ = false;  // whether a solved node's outflow follows its pressure (Analyze)
   bool sparse_ = false;
   bool newton_ = false;
   SparseLdl ldl_;

@@ -39,7 +39,7 @@ EXPECTED_REFUSALS = {
 LAWS = {"H-W": (100, 130, 140), "C-M": (0.011, 0.013, 0.012), "D-W": (0.5, 0.1, 1.5)}
 
 
-def generated(law, units):
+def generated(law, units, pda=False):
     si = units in SI
     length = (lambda ft: ft * 0.3048) if si else (lambda ft: ft)
     diam = (lambda inch: inch * 25.4) if si else (lambda inch: inch)
@@ -58,7 +58,15 @@ def generated(law, units):
     for pid, a, b, ft, inch, r, ml, status in pipes:
         lines.append(f"{pid} {a} {b} {length(ft)} {diam(inch)} {rough[r]} {ml} {status}")
     lines += ["", "[OPTIONS]", f"UNITS {units}", f"HEADLOSS {law}", "SPECIFIC GRAVITY 0.98", "VISCOSITY 1.2",
-              "DEMAND MULTIPLIER 1.1", "", "[TIMES]", "DURATION 0", "", "[END]", ""]
+              "DEMAND MULTIPLIER 1.1"]
+    if pda:
+        # Pressure-driven demand, the minimum and required pressures in the
+        # file's pressure unit (psi, or m of the liquid in an SI file), so
+        # that the junctions fall between them.
+        psi = 1 / (0.4333 * 0.98 / 0.3048) if si else 1
+        lines += ["DEMAND MODEL PDA", f"MINIMUM PRESSURE {40 * psi}", f"REQUIRED PRESSURE {90 * psi}",
+                  "PRESSURE EXPONENT 0.6"]
+    lines += ["", "[TIMES]", "DURATION 0", "", "[END]", ""]
     return "\n".join(lines)
 
 
@@ -167,6 +175,11 @@ def main():
             with open(path, "w") as f:
                 f.write(generated(law, units))
             paths.append(path)
+    for units in FLOW_PER_CFS:
+        path = os.path.join(work, f"pda-{units}.inp")
+        with open(path, "w") as f:
+            f.write(generated("H-W", units, pda=True))
+        paths.append(path)
     failures = sum(not compare(kalvo, tool, p, work) for p in paths)
     return 1 if failures else 0
 
