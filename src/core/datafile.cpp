@@ -423,6 +423,7 @@ std::optional<DataFileMisfit> WhatDataFileCannotHold(const Network& net) {
   }
   for (int n = 1; n <= NodeCount(net); ++n) {
     if (net.Node[n].EmitterK != 0) return DataFileMisfit{n, "has an emitter", true};
+    if (net.Demand.PressureDriven && net.Node[n].NetFlow > 0) return DataFileMisfit{n, "has a pressure-driven demand", true};
   }
   return std::nullopt;
 }

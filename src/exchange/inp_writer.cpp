@@ -91,6 +91,8 @@ constexpr std::size_t kMaxId = 31;
 constexpr double kSmoothRoughnessMft = 1E-100;
 
 const double kLengthFactor = kInpPipeLengthFactor;
+// The least gap EPANET takes between the minimum and required pressures.
+constexpr double kInpLeastPressureRange = 0.1;
 
 std::string Num(double x) { return ShortestNumber(x); }
 
@@ -603,6 +605,14 @@ void WriteOptions(const InpText& t) {
   o += "VISCOSITY " + Num(Checked(viscosity, "the liquid's viscosity", "")) + "\n";
   o += "TRIALS 500\nACCURACY 0.00001\nHEADERROR 0.00001\nFLOWCHANGE 0.00001\nUNBALANCED STOP\n";
   o += "DEMAND MULTIPLIER 1\n";
+  // Pressure-driven demand, its pressures in psi of the liquid as KALVO's.
+  if (t.net.Demand.PressureDriven) {
+    if (!(t.net.Demand.RequiredPsig - t.net.Demand.MinimumPsig >= kInpLeastPressureRange)) {
+      Refuse("EPANET takes a required pressure at least " + Num(kInpLeastPressureRange) + " psi above the minimum");
+    }
+    o += "DEMAND MODEL PDA\nMINIMUM PRESSURE " + Num(t.net.Demand.MinimumPsig) + "\nREQUIRED PRESSURE " +
+         Num(t.net.Demand.RequiredPsig) + "\nPRESSURE EXPONENT " + Num(t.net.Demand.Exponent) + "\n";
+  }
   // Emitters: one exponent, and no flow into the network below 0 psig.
   const NodeRecord* first = nullptr;
   for (int n = 1; n <= NodeCount(t.net); ++n) {

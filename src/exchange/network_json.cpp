@@ -158,6 +158,10 @@ void WriteMinorLosses(const EquipRecord& e, Json& item) {
   if (e.CheckValve) item[kCheckValveKey] = true;
 }
 
+// How the demands are met, where they follow the pressure: the minimum and
+// required pressures (psig) and the exponent.
+const std::string kDemandModelKey = "demand_model";
+
 // A pipe's friction law, where it is not KALVO's own: its name under
 // "friction" and a Hazen-Williams or Chezy-Manning pipe's coefficient under
 // its key, in place of the roughness, which such a pipe has none of.
@@ -195,6 +199,12 @@ std::string NetworkJson(const Network& net) {
                    {kDensityField.key, Number(net.Liquid.Density)},
                    {kViscosityField.key, Number(net.Liquid.Viscosity)},
                    {"entered", net.Liquid.LiquidEntered}};
+  if (net.Demand.PressureDriven) {
+    doc[kDemandModelKey] = {{"pressure_driven", true},
+                            {"minimum_psig", Number(net.Demand.MinimumPsig)},
+                            {"required_psig", Number(net.Demand.RequiredPsig)},
+                            {"exponent", Number(net.Demand.Exponent)}};
+  }
   Json& nodes = doc["nodes"] = Json::array();
   for (int n = 1; n <= NodeCount(net); ++n) {
     nodes.push_back({{"name", NameUtf8(net.Node[n].NodeName)},
@@ -289,6 +299,26 @@ Int16 WholeNumber16(const Json& v, const std::string& at, const char* what) {
 double FieldNumber(const Json& v, const RecordField& field, const std::string& at) {
   const std::string key(field.key);
   return NumberAt(Member(v, key.c_str(), at), at + "." + key);
+}
+
+// "demand_model": pressure_driven true or false and, where true, the
+// minimum pressure (0 or above), the required one above it and the
+// exponent (above 0 and at most 10, as an emitter's).
+void ReadDemandModel(const Json& doc, DemandModel& model) {
+  static const std::string kKeys[] = {"pressure_driven", "minimum_psig", "required_psig", "exponent"};
+  const Json& v = ObjectAt(doc.at(kDemandModelKey), kDemandModelKey);
+  RefuseUnknownKeys(v, kKeys, kDemandModelKey, "the demand model");
+  const Json& driven = Member(v, "pressure_driven", kDemandModelKey);
+  if (!driven.is_boolean()) throw NetworkJsonError(kDemandModelKey + ".pressure_driven: not true or false");
+  model.PressureDriven = driven.get<bool>();
+  if (!model.PressureDriven) return;
+  auto number = [&](const char* key) { return NumberAt(Member(v, key, kDemandModelKey), kDemandModelKey + "." + key); };
+  model.MinimumPsig = number("minimum_psig");
+  model.RequiredPsig = number("required_psig");
+  model.Exponent = number("exponent");
+  if (!(model.MinimumPsig >= 0)) throw NetworkJsonError(kDemandModelKey + ".minimum_psig: below 0");
+  if (!(model.RequiredPsig > model.MinimumPsig)) throw NetworkJsonError(kDemandModelKey + ".required_psig: not above minimum_psig");
+  if (!(model.Exponent > 0 && model.Exponent <= 10)) throw NetworkJsonError(kDemandModelKey + ".exponent: not above 0 and at most 10");
 }
 
 void ReadLiquid(const Json& doc, LiquidRecord& liquid) {
@@ -635,11 +665,12 @@ void ReadNetworkJson(std::string_view text, Network& net) {
     throw NetworkJsonError("not JSON: " + (at == std::string::npos ? what : what.substr(at)));
   }
   ObjectAt(doc, "the document");
-  static const std::string kKeys[] = {"liquid", "nodes", "equipment", "type_counts", "inp_sections"};
+  static const std::string kKeys[] = {"liquid", kDemandModelKey, "nodes", "equipment", "type_counts", "inp_sections"};
   RefuseUnknownKeys(doc, kKeys, "", "a network");
   auto fresh = std::make_unique<Network>();
   Network& n = *fresh;
   ReadLiquid(doc, n.Liquid);
+  if (doc.contains(kDemandModelKey)) ReadDemandModel(doc, n.Demand);
 
   const Json& nodes = Member(doc, "nodes", "network");
   if (!nodes.is_array()) throw NetworkJsonError("nodes: not an array");
@@ -676,6 +707,7 @@ void ReadNetworkJson(std::string_view text, Network& net) {
 
   // Everything read: only now does the network change.
   net.Liquid = std::move(n.Liquid);
+  net.Demand = n.Demand;
   TakeRecordCounts(net, n);
   for (int i = 1; i <= n.NumNodes; ++i) net.Node[i] = std::move(n.Node[i]);
   for (int j = 1; j <= n.NumEquip; ++j) net.Equip[j] = std::move(n.Equip[j]);

@@ -122,7 +122,7 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
   const Records equipment{run.hasResults ? EquipCount(net) : 0};
   const Keyed elevation = keyed(kElevation), pressure = keyed(kNodePressure), netFlow = keyed(kNetFlow),
               flowError = keyed(kFlowError), head = keyed(kNodeHead), absPressure = keyed(kNodeAbsPressure),
-              emitterFlow = keyed(kEmitterFlow);
+              emitterFlow = keyed(kEmitterFlow), delivered = keyed(kDeliveredDemand);
   ObjectArray(w, sink, "nodes", nodes, [&](int n) {
     const NodeRow r = NodeAt(net, n);
     name("name", r.name);
@@ -137,6 +137,12 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     if (n <= net.Comp.NumUnknown && net.Node[n].EmitterK != 0) {
       number(emitterFlow, law::EmitterFlow(net.Node[n].EmitterK, net.Node[n].EmitterExp, r.pressure));
     }
+    // A pressure-driven demand as the node's pressure delivers it.
+    if (n <= net.Comp.NumUnknown && net.Demand.PressureDriven && net.Node[n].NetFlow > 0) {
+      const DemandModel& d = net.Demand;
+      number(delivered, law::PressureDrivenDemand(net.Node[n].NetFlow, r.pressure - d.MinimumPsig,
+                                                  d.RequiredPsig - d.MinimumPsig, d.Exponent));
+    }
   });
 
   const Keyed flow = keyed(kFlow), upPressure = keyed(kUpPressure), downPressure = keyed(kDownPressure),
@@ -150,6 +156,11 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     name("up_node", r.up);
     name("down_node", r.down);
     if (!r.status.empty()) w.String("status", r.status);
+    // A pipe's law where it is not KALVO's own, with its coefficient.
+    if (const EquipRecord& e = net.Equip[i]; e.EType == kPipe && e.Law != PipeLaw::kKalvo) {
+      w.String("friction", PipeLawWord(e.Law));
+      if (const char* key = PipeLawCoefKey(e.Law)) w.Number(key, e.LawCoef);
+    }
     number(flow, r.flow);
     optional(upPressure, r.upPressure);
     optional(downPressure, r.downPressure);

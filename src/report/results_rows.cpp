@@ -115,7 +115,8 @@ FieldList DataFields(const Network& net, int j) {
   const double values[] = {e.D1, e.D2, e.D3, e.D4, e.D5};
   for (std::size_t d = 0; d < 5; ++d) {
     if (type->fields[d].shown) fields.Add(at.field[t][d], values[d]);
-    if (IsPipeRoughness(*type, d)) {
+    // A Hazen-Williams or Chezy-Manning pipe has its coefficient, no roughness.
+    if (IsPipeRoughness(*type, d) && PipeLawCoefKey(e.Law) == nullptr) {
       fields.Add(at.roughnessFt, e.D3 * e.D1);
       fields.Add(at.roughness, law::kRoughnessInPerFt * e.D3);
     }

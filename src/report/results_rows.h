@@ -35,7 +35,8 @@ inline constexpr Column kName{"name", units::Quantity::kNone}, kType{"type", uni
     kDeltaP{"delta_p", units::Quantity::kPressureDiff};
 inline constexpr Column kNodeName{"name", units::Quantity::kNone}, kElevation{"elevation", units::Quantity::kLength},
     kNodePressure{"pressure", units::Quantity::kGaugePressure}, kNetFlow{"net_flow", units::Quantity::kFlow},
-    kFlowError{"flow_error", units::Quantity::kFlow}, kEmitterFlow{"emitter_flow", units::Quantity::kFlow}, kFixed{"fixed", units::Quantity::kNone, true},
+    kFlowError{"flow_error", units::Quantity::kFlow}, kEmitterFlow{"emitter_flow", units::Quantity::kFlow},
+    kDeliveredDemand{"delivered_demand", units::Quantity::kFlow}, kFixed{"fixed", units::Quantity::kNone, true},
     kNodeHead{"head", units::Quantity::kHead}, kNodeAbsPressure{"pressure", units::Quantity::kAbsPressure};
 
 // The equipment columns after the common ones: the data fields by type in

@@ -298,6 +298,50 @@ TEST(NetworkJsonTest, PipeLawsRoundTripAndBadOnesAreRefused) {
   }
 }
 
+// Pressure-driven demand as the network's demand_model, read back as
+// written; a network without one writes none; bad ones refused by path.
+TEST(NetworkJsonTest, DemandModelRoundTripsAndBadOnesAreRefused) {
+  Network net = PipeWith({0.0000375});
+  EXPECT_FALSE(nlohmann::ordered_json::parse(NetworkJson(net)).contains("demand_model"));
+  net.Demand = {true, 15, 40, 0.6};
+  const auto doc = nlohmann::ordered_json::parse(NetworkJson(net));
+  EXPECT_EQ(doc["demand_model"], nlohmann::ordered_json::parse(
+                                     R"({"pressure_driven": true, "minimum_psig": 15, "required_psig": 40, "exponent": 0.6})"));
+  Network back;
+  ReadNetworkJson(doc.dump(), back);
+  EXPECT_EQ(back.Demand, net.Demand);
+  struct Case {
+    const char* key;
+    nlohmann::ordered_json value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"pressure_driven", 1, "demand_model.pressure_driven: not true or false"},
+      {"minimum_psig", -1, "demand_model.minimum_psig: below 0"},
+      {"required_psig", 15, "demand_model.required_psig: not above minimum_psig"},
+      {"exponent", 0, "demand_model.exponent: not above 0 and at most 10"},
+      {"exponent", "0.5", "demand_model.exponent: not a number"},
+      {"minimum", 1, "demand_model.minimum: not a field of the demand model; did you mean minimum_psig?"},
+  };
+  for (const Case& c : cases) {
+    auto bad = doc;
+    bad["demand_model"][c.key] = c.value;
+    Network into = PipeWith({0.0000375});
+    try {
+      ReadNetworkJson(bad.dump(), into);
+      ADD_FAILURE() << c.message << ": read";
+    } catch (const NetworkJsonError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_FALSE(into.Demand.PressureDriven) << c.message;
+  }
+  // The data file holds no such demand: refused by the node.
+  net.Node[1].NetFlow = 10;
+  const auto misfit = WhatDataFileCannotHold(net);
+  ASSERT_TRUE(misfit);
+  EXPECT_EQ(misfit->what, "has a pressure-driven demand");
+}
+
 // An inlet/outlet given as a tank's level (with the pressure on a closed
 // tank's surface) or a reservoir's head: its pressure is the gauge pressure
 // they give at its node, and each reads back as it was given.

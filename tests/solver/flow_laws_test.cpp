@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+
+#include "core/flow_formulas.h"
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -462,6 +465,85 @@ TEST(FlowLawFailures, LongNameIsKeptWhole) {
   auto net = OneItem(kPipe, 4, 0);
   net->Equip[1].EName = std::string(60, 'N');
   EXPECT_EQ(EquipmentWhereText(*net, 1), "AT PIPE " + std::string(60, 'N'));
+}
+
+}  // namespace
+}  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+// The laws an INP file names, against the reference solver's head loss in
+// its own units (ft, cfs) written out here: the drop Q^2 / Conduct, and the
+// slope Newton's step takes, d ln Conduct / d ln q, against the law's own
+// by differences; Darcy-Weisbach in its laminar, transition and turbulent
+// ranges, with a minor loss in series.
+TEST(PipeLaw, ReferenceLawsDropAndSlope) {
+  const double rho = 62.37, mu = 1.12;
+  const double nu = 48 * mu / (448.831 * std::numbers::pi * 50.6 * rho);  // ft^2/s, as KALVO's Re
+  struct Case {
+    PipeLaw law;
+    double d, coef, d3, flow, minorK;  // in, C or n, D3, gpm, K
+  } cases[] = {
+      {PipeLaw::kHazenWilliams, 8, 120, 0, 400, 0},   {PipeLaw::kHazenWilliams, 2, 90, 0, 3, 2.5},
+      {PipeLaw::kChezyManning, 6, 0.012, 0, 250, 0},  {PipeLaw::kDarcyWeisbach, 1, 0, 0.0005 / 12, 0.05, 0},
+      {PipeLaw::kDarcyWeisbach, 2, 0, 0.0005 / 12, 2, 0}, {PipeLaw::kDarcyWeisbach, 6, 0, 0.0005 / 12, 300, 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(PipeLawWord(c.law)) + " " + std::to_string(c.flow) + " gpm");
+    auto net = OneItem(kPipe, c.d, 500, c.d3);
+    net->Liquid.Density = rho;
+    net->Liquid.Viscosity = mu;
+    net->Equip[1].Law = c.law;
+    net->Equip[1].LawCoef = c.coef;
+    net->Equip[1].MinorLossK = c.minorK;
+    InitFlowLaw(*net, 1);
+    net->Sol.LawFloorDrop = 1e-12;
+    auto conductAt = [&](double q) {
+      net->Item[1].Flow = q;
+      UpdateFlowLaw(*net, 1);
+      return net->Item[1].Conduct;
+    };
+    // The reference solver's friction head at q cfs in D ft, L ft.
+    const double q = c.flow / 448.831, dFt = c.d / 12, len = 500, area = std::numbers::pi * dFt * dFt / 4;
+    double h = 0;
+    if (c.law == PipeLaw::kHazenWilliams) {
+      h = 4.727 * len / std::pow(c.coef, 1.852) / std::pow(dFt, 4.871) * std::pow(q, 1.852);
+    } else if (c.law == PipeLaw::kChezyManning) {
+      h = std::pow(4 * c.coef / (1.49 * std::numbers::pi * dFt * dFt), 2) * std::pow(dFt / 4, -1.333) * len * q * q;
+    } else {
+      const double re = 4 * q / (std::numbers::pi * dFt * nu), e = 12 * c.d3;
+      auto turbulent = [&](double r) { return 0.25 / std::pow(std::log10(e / 3.7 + 5.74 / std::pow(r, 0.9)), 2); };
+      double f;
+      if (re <= 2000) {
+        f = 64 / re;
+      } else if (re >= 4000) {
+        f = turbulent(re);
+      } else {
+        // Dunlop's cubic: 0.032 at Re 2000, the turbulent value and slope at 4000.
+        const double dr = 1e-3, f4 = turbulent(4000), s4 = (turbulent(4000 + dr) - turbulent(4000 - dr)) / (2 * dr);
+        const double x = re / 2000 - 1;  // 0 at 2000, 1 at 4000
+        // The laminar slope at 2000, -64 / 2000^2, and the turbulent at 4000,
+        // per unit of x.
+        const double a = 0.032, b = -0.032, c3 = 2000 * s4;
+        // Hermite between (0, a, b) and (1, f4, c3).
+        f = (2 * x * x * x - 3 * x * x + 1) * a + (x * x * x - 2 * x * x + x) * b + (-2 * x * x * x + 3 * x * x) * f4 +
+            (x * x * x - x * x) * c3;
+      }
+      h = f * len / dFt * (q / area) * (q / area) / (2 * 32.2);
+    }
+    const double minor = law::MinorLossCoefficient(c.minorK, c.d, rho) * c.flow * c.flow;
+    const double drop = c.flow * c.flow / conductAt(c.flow);
+    EXPECT_NEAR(drop, h * rho / 144 + minor, 2e-5 * (h * rho / 144 + minor));
+    const double dq = 1e-5;
+    const double expected = (std::log(conductAt(c.flow * (1 + dq))) - std::log(conductAt(c.flow * (1 - dq)))) /
+                            (std::log1p(dq) - std::log1p(-dq));
+    net->Item[1].Flow = c.flow;
+    double slope[2] = {-1, -1};
+    UpdateFlowLawPass(*net, 1, slope);
+    EXPECT_NEAR(slope[1], expected, 1e-5 * std::max(1.0, std::fabs(expected)));
+    EXPECT_EQ(net->Item[1].Conduct, conductAt(c.flow));  // the pass stores what one record's update does
+  }
 }
 
 }  // namespace

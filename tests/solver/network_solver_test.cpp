@@ -823,3 +823,66 @@ TEST(KeptRun, SolvesChangedValuesAsAFreshRunDoes) {
 }
 
 }  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+using testing::NetBuilder;
+
+// Pressure-driven demand: a node's demand is delivered as its pressure
+// allows, none at or below the minimum, in full at the required pressure,
+// between them by the exponent; the solution balances each node with the
+// demand its own pressure delivers. Pipes of the laws an INP file names
+// carry it.
+TEST(NetworkSolver, PressureDrivenDemandsBalanceAtTheirPressures) {
+  struct Case {
+    const char* label;
+    PipeLaw law;
+    double supplyPsig, minimum, required;
+  } cases[] = {
+      {"between the pressures", PipeLaw::kHazenWilliams, 60, 10, 80},
+      {"above the required pressure", PipeLaw::kDarcyWeisbach, 90, 5, 20},
+      {"below the minimum at the far end", PipeLaw::kChezyManning, 30, 25, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto net = NetBuilder()
+                   .InOut("IN", "S", c.supplyPsig)
+                   .Pipe("P1", "S", "A", 4, 800)
+                   .Pipe("P2", "A", "B", 2, 1500)
+                   .Node("S").Node("A", 0, 150).Node("B", 20, 60)
+                   .Compiled();
+    for (int j = 1; j <= net->NumEquip; ++j) {
+      EquipRecord& e = net->Equip[j];
+      if (e.EType != kPipe) continue;
+      e.Law = c.law;
+      e.LawCoef = c.law == PipeLaw::kHazenWilliams ? 110 : 0.013;
+    }
+    net->Demand = {true, c.minimum, c.required, 0.5};
+    ASSERT_EQ(Solve(*net, 1E-6), RunOutcome::kConverged);
+    ExpectFlowsObeyTheirLaws(*net, 1E-6);
+    double delivered = 0, atB = 0;
+    for (const char* node : {"A", "B"}) {
+      const int n = [&] {
+        for (int m = 1; m <= net->Comp.NumCompNodes; ++m)
+          if (net->Comp.NodeTab[m] == node) return m;
+        return 0;
+      }();
+      ASSERT_GT(n, 0);
+      const double p = GaugeOf(*net, node), full = net->Node[n].NetFlow;
+      const double expected = p <= c.minimum    ? 0
+                              : p >= c.required ? full
+                                                : full * std::sqrt((p - c.minimum) / (c.required - c.minimum));
+      const double q = DemandAt(*net, net->Node[n], net->Sol.NodePress[n]);
+      EXPECT_NEAR(q, expected, 1E-9 * full) << node;
+      delivered += q;
+      if (node == std::string("B")) atB = q;
+    }
+    // What enters at the inlet is what the two demands take.
+    EXPECT_NEAR(-FlowOf(*net, "IN"), delivered, 1E-5);
+    EXPECT_NEAR(FlowOf(*net, "P2"), atB, 1E-5);
+  }
+}
+
+}  // namespace
+}  // namespace kalvo
