@@ -172,7 +172,6 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
       {nodes + "[VALVES]\nV J1 J2 6 TCV 0\n" + dw,
        "line 7, [VALVES] V: only a TCV throttling at a loss coefficient above 0 can be held"},
       {nodes + "[EMITTERS]\nJ1 0.5\n" + dw, "line 2, [JUNCTIONS] J1: emitters cannot be held yet"},
-      {nodes + "[OPTIONS]\nDEMAND MODEL PDA\n", "[OPTIONS] DEMAND MODEL: pressure-driven demands cannot be held yet"},
       {nodes + "[PIPES]\nU R J1\n[PUMPS]\nU2 R J2 HEAD C\n[CURVES]\nC 10 90\n[CONTROLS]\nLINK U2 CLOSED AT TIME 0\n" + dw,
        "line 9, [PUMPS] U2: a pump closed at time 0 cannot be held yet"},
       {nodes + "[TANKS]\nT 0 9 1 9 10\n[PIPES]\nP T J1\n", "line 7, [TANKS] T: a tank full at time 0 (its links "
@@ -222,6 +221,33 @@ TEST(InpNetwork, PipesFollowTheFilesFormula) {
     EXPECT_DOUBLE_EQ(net.Equip[1].D3, c.d3);
     EXPECT_DOUBLE_EQ(net.Equip[1].LawCoef, c.coef);
   }
+}
+
+// Pressure-driven demand's pressures in the file's pressure unit, as psi
+// of the liquid: psi as they stand, m (an SI file's own) and ft as heads,
+// kPa and bar by their psi.
+TEST(InpNetwork, PressureDrivenDemandInTheFilesPressureUnit) {
+  const std::string net = "[JUNCTIONS]\nJ1 0 1\n[RESERVOIRS]\nR 100\n[PIPES]\nP R J1\n[OPTIONS]\n"
+                          "SPECIFIC GRAVITY 0.9\nDEMAND MODEL PDA\nMINIMUM PRESSURE 10\nREQUIRED PRESSURE 30\n"
+                          "PRESSURE EXPONENT 0.7\n";
+  struct Case {
+    std::string options;
+    double psiPerUnit;
+  };
+  const double psiPerFt = 0.4333 * 0.9;
+  for (const Case& c : std::vector<Case>{{"", 1},
+                                         {"UNITS LPS\n", psiPerFt / 0.3048},
+                                         {"PRESSURE KPA\n", 1 / 6.895},
+                                         {"PRESSURE BAR\n", 1 / 0.068948},
+                                         {"PRESSURE FEET\n", psiPerFt}}) {
+    SCOPED_TRACE(c.options);
+    const Network n = Convert(net + c.options);
+    EXPECT_TRUE(n.Demand.PressureDriven);
+    EXPECT_NEAR(n.Demand.MinimumPsig, 10 * c.psiPerUnit, 1E-12);
+    EXPECT_NEAR(n.Demand.RequiredPsig, 30 * c.psiPerUnit, 1E-12);
+    EXPECT_EQ(n.Demand.Exponent, 0.7);
+  }
+  EXPECT_FALSE(Convert("[JUNCTIONS]\nJ1 0 1\n[RESERVOIRS]\nR 100\n[PIPES]\nP R J1\n").Demand.PressureDriven);
 }
 
 // Controls that act at time 0 set their links as the reference solver sets
