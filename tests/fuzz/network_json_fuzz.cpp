@@ -35,10 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const kalvo::EquipRecord &a = net->Equip[j], &b = again->Equip[j];
     if (a.MinorLossK != b.MinorLossK || a.Fittings != b.Fittings || a.CheckValve != b.CheckValve ||
-        a.Fixed != b.Fixed || a.FixedFt != b.FixedFt || a.SurfacePsig != b.SurfacePsig) {
-      std::fprintf(stderr, "minor losses, a check valve or a tank read back as others\n");
+        a.Fixed != b.Fixed || a.FixedFt != b.FixedFt || a.SurfacePsig != b.SurfacePsig || a.Law != b.Law ||
+        a.LawCoef != b.LawCoef) {
+      std::fprintf(stderr, "minor losses, a check valve, a tank or a pipe's law read back as others\n");
       std::abort();
     }
+  }
+  if (!(net->Demand == again->Demand)) {
+    std::fprintf(stderr, "a demand model reads back as another\n");
+    std::abort();
   }
   if (kalvo::FormatDataFile(*net) != kalvo::FormatDataFile(*again)) {
     std::fprintf(stderr, "a network read reads back to other records\n");
