@@ -467,6 +467,11 @@ TEST(NetworkJsonTest, KeptInpSectionsRoundTrip) {
   EXPECT_EQ(back.Source.sections, net.Source.sections);
   EXPECT_EQ(NetworkJson(back), text);
   EXPECT_FALSE(nlohmann::ordered_json::parse(NetworkJson(PipeWith({0.0000375}))).contains("inp_sections"));
+  // A kept line longer than a name may be (an INP file's [LABELS] line of
+  // 300 characters) reads back too.
+  net.Source.sections = {{"[LABELS]", {std::string(300, 'x')}}};
+  ReadNetworkJson(NetworkJson(net), back);
+  EXPECT_EQ(back.Source.sections, net.Source.sections);
 }
 
 // What the INP file written from the network could not hold as it stood is
