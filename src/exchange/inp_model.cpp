@@ -64,10 +64,12 @@ InpAtStart ControlAtStart(const InpModel& m, const InpControl& c) {
       break;
   }
   if (c.node.kind == InpNodeKind::kJunction) return InpAtStart::kDuringSolution;
-  // A reservoir holds no volume, and so is always at or below any level.
-  double level = c.node.kind == InpNodeKind::kTank ? m.tanks.at(c.node.index).initialLevel : 0.0;
+  // The reference solver compares a tank's volume at its level with its
+  // volume at the control's: a reservoir has none at either, so that a
+  // control on its level, below or above, always acts.
+  if (c.node.kind == InpNodeKind::kReservoir) return InpAtStart::kApplies;
+  double level = m.tanks.at(c.node.index).initialLevel;
   bool low = c.type == InpControlType::kLowLevel;
-  if (c.node.kind == InpNodeKind::kReservoir) return low ? InpAtStart::kApplies : InpAtStart::kDoesNotApply;
   return (low ? level <= c.level : level >= c.level) ? InpAtStart::kApplies : InpAtStart::kDoesNotApply;
 }
 

@@ -41,9 +41,9 @@ EXPECTED_BACK_REFUSALS = {
 }
 
 # Generated networks, one for each law in each flow unit: a loop fed by a
-# reservoir and a tank, with minor losses, a closed pipe, a check valve, a
-# pipe in the transition range (P6, about 2 gpm in 2 in) and a laminar dead
-# end (P7).
+# reservoir and a tank, with minor losses, a pipe closed and opened at time
+# 0 by a control, a check valve, and dead ends in the laminar range (P9,
+# 0.02 gpm in 1 in) and the transition range (P10, about 2 gpm in 2 in).
 LAWS = {"H-W": (100, 130, 140), "C-M": (0.011, 0.013, 0.012), "D-W": (0.5, 0.1, 1.5)}
 
 
@@ -54,7 +54,7 @@ def generated(law, units, pda=False):
     rough = LAWS[law]
     flow = FLOW_PER_CFS[units] / 448.831
     lines = ["[TITLE]", f"{law} pipes in {units}", "", "[JUNCTIONS]"]
-    demands = {"J1": 300, "J2": 150, "J3": 200, "J4": 2, "J5": 0.02}
+    demands = {"J1": 300, "J2": 150, "J3": 200, "J4": 2, "J5": 0.02, "J6": 0.02, "J7": 2}
     for j, (node, q) in enumerate(demands.items()):
         lines.append(f"{node} {length(100 - 10 * j)} {q * flow}")
     lines += ["", "[RESERVOIRS]", f"R1 {length(250)}", "", "[TANKS]",
@@ -62,9 +62,15 @@ def generated(law, units, pda=False):
     pipes = [("P1", "R1", "J1", 2000, 12, 0, 0, "Open"), ("P2", "J1", "J2", 1500, 8, 0, 2.5, "Open"),
              ("P3", "J2", "J3", 1200, 6, 1, 0, "Open"), ("P4", "J1", "J3", 1800, 8, 2, 0, "CV"),
              ("P5", "J3", "T1", 900, 10, 0, 1.0, "Open"), ("P6", "J3", "J4", 300, 2, 1, 0, "Open"),
-             ("P7", "J4", "J5", 100, 1, 2, 0, "Open"), ("P8", "J2", "J5", 500, 4, 0, 0, "Closed")]
+             ("P7", "J4", "J5", 100, 1, 2, 0, "Open"), ("P8", "J2", "J5", 500, 4, 0, 0, "Closed"),
+             ("P9", "J3", "J6", 100, 1, 1, 0, "Open"), ("P10", "J3", "J7", 300, 2, 1, 0, "Open")]
     for pid, a, b, ft, inch, r, ml, status in pipes:
         lines.append(f"{pid} {a} {b} {length(ft)} {diam(inch)} {rough[r]} {ml} {status}")
+    # Controls: one on the reservoir's level, which acts at time 0 above or
+    # below any level (EPANET compares volumes, and a reservoir has none),
+    # one on the tank's level that does not act, and one at a later time.
+    lines += ["", "[CONTROLS]", f"LINK P8 OPEN IF NODE R1 ABOVE {length(1000)}",
+              f"LINK P3 CLOSED IF NODE T1 ABOVE {length(20)}", "LINK P6 CLOSED AT CLOCKTIME 1:00"]
     lines += ["", "[OPTIONS]", f"UNITS {units}", f"HEADLOSS {law}", "SPECIFIC GRAVITY 0.98", "VISCOSITY 1.2",
               "DEMAND MULTIPLIER 1.1"]
     if pda:

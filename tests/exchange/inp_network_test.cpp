@@ -252,13 +252,15 @@ TEST(InpNetwork, PressureDrivenDemandInTheFilesPressureUnit) {
 
 // Controls that act at time 0 set their links as the reference solver sets
 // them before its first solution, in order, the last on a link winning:
-// by time 0, by the clock time of the start, by a tank's level at time 0.
+// by time 0, by the clock time of the start, by a tank's level at time 0,
+// by a reservoir's level.
 TEST(InpNetwork, ControlsAtTimeZeroApplied) {
   const std::string net = "[JUNCTIONS]\nJ1 0 1\n[RESERVOIRS]\nR 100\n[TANKS]\nT 0 5 1 9 10\n"
-                          "[PIPES]\nA R J1\nB R J1\nC T J1 1 1 1 0 CLOSED\nD T J1\n[VALVES]\nV R J1 6 TCV 3\n"
+                          "[PIPES]\nA R J1\nB R J1\nC T J1 1 1 1 0 CLOSED\nD T J1\nE R J1\n[VALVES]\nV R J1 6 TCV 3\n"
                           "[TIMES]\nSTART CLOCKTIME 6 AM\n[CONTROLS]\n"
                           "LINK A CLOSED AT TIME 0\nLINK A OPEN AT TIME 0\nLINK B CLOSED AT CLOCKTIME 6 AM\n"
                           "LINK C OPEN IF NODE T BELOW 6\nLINK D CLOSED IF NODE T ABOVE 6\nLINK V 7 AT TIME 0\n"
+                          "LINK E CLOSED IF NODE R ABOVE 500\n"
                           "[OPTIONS]\nHEADLOSS D-W\n";
   std::vector<InpWarning> warnings;
   const Network n = Convert(net, &warnings);
@@ -266,9 +268,12 @@ TEST(InpNetwork, ControlsAtTimeZeroApplied) {
   EXPECT_EQ(n.Equip[2].Status, ItemStatus::kClosed);
   EXPECT_EQ(n.Equip[3].Status, ItemStatus::kOpen);
   EXPECT_EQ(n.Equip[4].Status, ItemStatus::kOpen);
+  // A reservoir's volume is none at any level: a control on it, above or
+  // below, acts.
+  EXPECT_EQ(n.Equip[5].Status, ItemStatus::kClosed);
   // The valve's loss coefficient of 7, not 3: Cv goes as 1 / sqrt(K).
   const Network three = Convert(net.substr(0, net.find("[CONTROLS]")) + "[OPTIONS]\nHEADLOSS D-W\n");
-  EXPECT_NEAR(n.Equip[5].D1, three.Equip[5].D1 * std::sqrt(3.0 / 7.0), 1E-12 * three.Equip[5].D1);
+  EXPECT_NEAR(n.Equip[6].D1, three.Equip[6].D1 * std::sqrt(3.0 / 7.0), 1E-12 * three.Equip[6].D1);
   EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const InpWarning& w) {
     return w.text == "controls that act at time 0 are applied to the links they set";
   }));
