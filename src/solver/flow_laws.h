@@ -97,6 +97,19 @@ inline double FlowFromPressures(const Network& net, int j, Int16 type) {
 }
 inline double FlowFromPressures(const Network& net, int j) { return FlowFromPressures(net, j, net.Equip[j].EType); }
 
+// The flow of a pipe whose law an INP file names, from q, its flow by
+// FlowFromPressures with the Conduct taken at flow0 > 0, and slope, the
+// law's d ln Conduct / d ln q there: the flow at which the law, as a power
+// of the flow near flow0, gives the same drop, flow0 (|q| / flow0)^(2 / (2 -
+// slope)) in q's direction. Conduct follows such a law's flow far more than
+// KALVO's own (as the flow itself where laminar): the square law's flow
+// alone would close only half the way each iteration.
+inline double PowerLawFlow(double q, double flow0, double slope) {
+  if (slope == 0 || !(flow0 > 0) || q == 0 || !(slope < 2)) return q;
+  const double f = flow0 * std::pow(std::fabs(q) / flow0, 2 / (2 - slope));
+  return std::isfinite(f) ? std::copysign(f, q) : q;
+}
+
 // Under pressure-driven demand a solved node's demand (a NetFlow above 0)
 // follows its pressure, as an emitter's outflow does: whether it does, the
 // node's pressure on the solver's scale at the minimum pressure, and the
@@ -110,6 +123,11 @@ inline double DemandZero(const Network& net, const NodeRecord& node) {
 inline double DemandAt(const Network& net, const NodeRecord& node, double p) {
   return law::PressureDrivenDemand(node.NetFlow, p - DemandZero(net, node),
                                    net.Demand.RequiredPsig - net.Demand.MinimumPsig, net.Demand.Exponent);
+}
+// Whether at pressure p the demand is in full, at or above the required
+// pressure: the iteration then takes it as it takes a fixed demand.
+inline bool DemandInFull(const Network& net, const NodeRecord& node, double p) {
+  return p - DemandZero(net, node) >= net.Demand.RequiredPsig - net.Demand.MinimumPsig;
 }
 inline double DemandSecant(const Network& net, const NodeRecord& node, double p) {
   return law::PressureDrivenSecant(node.NetFlow, p - DemandZero(net, node),

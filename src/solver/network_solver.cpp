@@ -218,7 +218,8 @@ void UpdateStatuses(Network& net, SolverRun& run) {
 
 }  // namespace
 
-void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes, bool emitters) {
+void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes, bool emitters,
+                   const double* frictionSlope) {
   const int unknown = net.Comp.NumUnknown, nodes = net.Comp.NumCompNodes;
   const int flowItems = net.Comp.NumFlowItems, records = net.NumEquip;
   // The tables through their data: each store would otherwise make every
@@ -238,7 +239,10 @@ void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes, boo
   for (int i = 1; i <= unknown; ++i) press[i] = rhs[i];
   for (int n = unknown + 1; n <= nodes; ++n) err[n] = 0;
   for (int j = 1; j <= flowItems; ++j) {
-    const double q = FlowFromPressures(net, j, Int16{lawTypes[static_cast<std::size_t>(j)]});
+    double q = FlowFromPressures(net, j, Int16{lawTypes[static_cast<std::size_t>(j)]});
+    if (frictionSlope != nullptr && frictionSlope[j] != 0 && net.Equip[j].Law != PipeLaw::kKalvo) {
+      q = PowerLawFlow(q, std::fabs(state[j].Flow), frictionSlope[j]);
+    }
     state[j].Flow = q;
     err[up[j]] = err[up[j]] - q;
     err[down[j]] = q + err[down[j]];
@@ -374,7 +378,8 @@ IterationResult Iterate(Network& net, SolverRun& run,
   if (net.Sol.Singular != 0) return IterationResult::kSingular;
   if (run.RefineAbove > 0) run.equations.Refine(net, run.RefineAbove);
   try {
-    ApplySolution(net, run.equations.LawTypes(), run.equations.Emitters());
+    ApplySolution(net, run.equations.LawTypes(), run.equations.Emitters(),
+                  newton ? run.equations.FrictionSlopes() : nullptr);
   } catch (const ArithmeticFailure&) {
     for (std::size_t j = 0; j < items.size(); ++j) {
       net.Item[j].Flow = items[j].Flow;

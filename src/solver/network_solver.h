@@ -64,7 +64,10 @@ void UpdateFlowLaws(Network& net);
 // Pressures, flows, FlowErr, MaxErr from the solved equations; the records'
 // law types come from NodeSystem::LawTypes.
 // emitters: whether any solved node has an emitter (NodeSystem::Emitters).
-void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes, bool emitters = true);
+// frictionSlope (Newton's step, NodeSystem::FrictionSlopes): a pipe of a
+// law an INP file names takes its flow by PowerLawFlow.
+void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes, bool emitters = true,
+                   const double* frictionSlope = nullptr);
 
 // How the iteration linearises the laws: the secant through the present
 // flow (the screens' iteration), or Newton's step (the command line's for

@@ -131,8 +131,9 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
     b = b - k * zero;
   }
   // A pressure-driven demand by its secant through the minimum pressure
-  // P0, k (P_i - P0), in place of the node's NetFlow.
-  if (const NodeRecord& node = net.Node[i]; terms.emitters && DemandFollowsPressure(net, node)) {
+  // P0, k (P_i - P0), in place of the node's NetFlow; in full, as NetFlow.
+  if (const NodeRecord& node = net.Node[i];
+      terms.emitters && DemandFollowsPressure(net, node) && !DemandInFull(net, node, press[i])) {
     const double k = DemandSecant(net, node, press[i]);
     s = s - k;
     b = b - node.NetFlow - k * DemandZero(net, node);
@@ -564,7 +565,8 @@ double NodeSystem::Residual(const Network& net) {
       const double zero = net.Sol.PsiPerFt * (node.NodeElev - net.Sol.DatumElev);
       r_[k] += law::EmitterSecant(node.EmitterK, node.EmitterExp, net.Sol.NodePress[i] - zero) * (x_[k] - zero);
     }
-    if (const NodeRecord& node = net.Node[i]; emitters_ && DemandFollowsPressure(net, node)) {
+    if (const NodeRecord& node = net.Node[i];
+        emitters_ && DemandFollowsPressure(net, node) && !DemandInFull(net, node, net.Sol.NodePress[i])) {
       const double zero = DemandZero(net, node);
       r_[k] += DemandSecant(net, node, net.Sol.NodePress[i]) * (x_[k] - zero) - node.NetFlow;
     }

@@ -44,10 +44,14 @@ inline double AddKnownFlow(double b, int kind, double g, double p0, double pOthe
 // FloorFlow), where the secant is the slope. A pipe whose friction follows
 // its flow (frictionSlope = d ln Conduct / d ln q, UpdateFlowLawPass) has
 // dP = Q^2 / Conduct(Q) falling off the square by it: LinCoef / (2 - it),
-// up to a laminar law's 1, where dP goes as Q.
+// up to a laminar law's 1, where dP goes as Q, and below 0 where the
+// friction factor rises with the flow (the transition range).
+// Below this the slope is no law's (the transition range's goes to about
+// -2.3 in the roughest pipes).
+inline constexpr double kLeastFrictionSlope = -10;
 inline double NewtonSlope(bool squareLaw, bool belowFloor, double linCoef, double frictionSlope = 0) {
   if (!squareLaw || belowFloor) return linCoef;
-  return frictionSlope > 0 && frictionSlope <= 1 ? linCoef / (2 - frictionSlope) : 0.5 * linCoef;
+  return frictionSlope > kLeastFrictionSlope && frictionSlope <= 1 ? linCoef / (2 - frictionSlope) : 0.5 * linCoef;
 }
 // Whether a record's law type (NodeSystem::LawTypes) is one whose drop goes
 // as the square of the flow: every law but a pump's.

@@ -30,6 +30,11 @@ EXPECTED_REFUSALS = {
     # [STATUS], and both pumps on head curves of many points.
     "Net3.inp": "[PUMPS] 10: a pump closed at time 0",
     "example_0.inp": "[PUMPS] 10: a pump closed at time 0",
+    # The generated networks of tests/exchange/epanet_networks.sh: emitters
+    # (every-*) and a pump curve KALVO's cubic does not follow (grid-2500).
+    **{f"every-{u}.inp": "emitters cannot be held yet" for u in ["CFS", "GPM", "MGD", "IMGD", "AFD", "LPS", "LPM",
+                                                               "MLD", "CMH", "CMD", "CMS"]},
+    "grid-2500.inp": "KALVO's pump curve, a cubic, strays",
 }
 
 # Networks whose file written back EPANET still refuses, by file name, with
@@ -80,6 +85,30 @@ def generated(law, units, pda=False):
         psi = 1 / (0.4333 * 0.98 / 0.3048) if si else 1
         lines += ["DEMAND MODEL PDA", f"MINIMUM PRESSURE {40 * psi}", f"REQUIRED PRESSURE {90 * psi}",
                   "PRESSURE EXPONENT 0.6"]
+    lines += ["", "[TIMES]", "DURATION 0", "", "[END]", ""]
+    return "\n".join(lines)
+
+
+def grid(side, law, pda):
+    """A square grid of side x side junctions fed from a reservoir and a tank
+    at two corners, pipes of several diameters and coefficients, in GPM."""
+    rough = LAWS[law]
+    lines = ["[TITLE]", f"{side} x {side} grid, {law}", "", "[JUNCTIONS]"]
+    for i in range(side):
+        for j in range(side):
+            lines.append(f"J{i}_{j} {50 + (i * 7 + j * 3) % 40} {(i * 13 + j * 5) % 9 * 0.8}")
+    lines += ["", "[RESERVOIRS]", "R 260", "", "[TANKS]", "T 150 60 0 80 50 0", "", "[PIPES]",
+              f"PR R J0_0 500 24 {rough[0]}", f"PT T J{side - 1}_{side - 1} 500 16 {rough[1]}"]
+    for i in range(side):
+        for j in range(side):
+            for di, dj, tag in ((1, 0, "v"), (0, 1, "h")):
+                if i + di < side and j + dj < side:
+                    d = (6, 8, 10, 12)[(i + 2 * j) % 4]
+                    lines.append(f"P{tag}{i}_{j} J{i}_{j} J{i + di}_{j + dj} {300 + (i * j) % 7 * 50} {d} "
+                                 f"{rough[(i + j) % 3]}")
+    lines += ["", "[OPTIONS]", "UNITS GPM", f"HEADLOSS {law}"]
+    if pda:
+        lines += ["DEMAND MODEL PDA", "MINIMUM PRESSURE 10", "REQUIRED PRESSURE 60"]
     lines += ["", "[TIMES]", "DURATION 0", "", "[END]", ""]
     return "\n".join(lines)
 
@@ -207,6 +236,14 @@ def main():
     src = os.path.join(dir, "src", "epanet")
     paths = sorted(os.path.join(src, d, f) for d in ("example-networks", os.path.join("tests", "data"))
                    for f in os.listdir(os.path.join(src, d)) if f.endswith(".inp"))
+    generated_dir = os.path.join(dir, "generated")
+    if os.path.isdir(generated_dir):
+        paths += sorted(os.path.join(generated_dir, f) for f in os.listdir(generated_dir) if f.endswith(".inp"))
+    for law in LAWS:
+        path = os.path.join(work, f"grid-{law}.inp")
+        with open(path, "w") as f:
+            f.write(grid(40, law, pda=law == "H-W"))
+        paths.append(path)
     for law in LAWS:
         for units in FLOW_PER_CFS:
             path = os.path.join(work, f"law-{law}-{units}.inp")

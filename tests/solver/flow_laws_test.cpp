@@ -548,3 +548,32 @@ TEST(PipeLaw, ReferenceLawsDropAndSlope) {
 
 }  // namespace
 }  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+// For a law whose Conduct is a power of the flow, a Q^s, the flow from the
+// square law at the Conduct of flow0 becomes the law's own flow at that
+// drop, whichever side of flow0 it lies and in either direction; with no
+// slope, no flow or no reference flow it is left as it is.
+TEST(FlowLaws, PowerLawFlowIsTheLawsOwnFlow) {
+  for (const double s : {1.0, 0.148, -1.5, 0.5}) {
+    for (const double flow0 : {0.02, 3.0, 900.0}) {
+      for (const double drop : {-2.0, 1E-3, 40.0}) {
+        SCOPED_TRACE(std::to_string(s) + " " + std::to_string(flow0) + " " + std::to_string(drop));
+        const double a = 7.5;
+        const double conduct0 = a * std::pow(flow0, s);
+        const double q = std::copysign(std::sqrt(conduct0 * std::fabs(drop)), drop);
+        // The law's own: Q^2 = a Q^s |drop|.
+        const double exact = std::copysign(std::pow(a * std::fabs(drop), 1 / (2 - s)), drop);
+        EXPECT_NEAR(PowerLawFlow(q, flow0, s), exact, 1E-12 * std::fabs(exact));
+      }
+    }
+  }
+  EXPECT_EQ(PowerLawFlow(3.5, 2, 0), 3.5);
+  EXPECT_EQ(PowerLawFlow(0, 2, 1), 0);
+  EXPECT_EQ(PowerLawFlow(3.5, 0, 1), 3.5);
+}
+
+}  // namespace
+}  // namespace kalvo
