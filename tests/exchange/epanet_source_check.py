@@ -76,7 +76,14 @@ def generated(law, units, pda=False):
     # one on the tank's level that does not act, and one at a later time.
     lines += ["", "[CONTROLS]", f"LINK P8 OPEN IF NODE R1 ABOVE {length(1000)}",
               f"LINK P3 CLOSED IF NODE T1 ABOVE {length(20)}", "LINK P6 CLOSED AT CLOCKTIME 1:00"]
-    lines += ["", "[OPTIONS]", f"UNITS {units}", f"HEADLOSS {law}", "SPECIFIC GRAVITY 0.98", "VISCOSITY 1.2",
+    # A rule whose premise holds at time 0: EPANET checks rules only after
+    # its first solution, so that it does not change it.
+    lines += ["", "[RULES]", "RULE CLOSE-P2", f"IF TANK T1 LEVEL ABOVE {length(1)}", "THEN PIPE P2 STATUS IS CLOSED"]
+    # The viscosity relative to water's, or in CFS and LPS files as the
+    # kinematic viscosity itself (ft^2/s, m^2/s), as EPANET reads a value
+    # below 1E-3.
+    viscosity = 1.2 if units not in ("CFS", "LPS") else 1.2 * 1.1E-5 * (0.3048 ** 2 if si else 1)
+    lines += ["", "[OPTIONS]", f"UNITS {units}", f"HEADLOSS {law}", "SPECIFIC GRAVITY 0.98", f"VISCOSITY {viscosity}",
               "DEMAND MULTIPLIER 1.1"]
     if pda:
         # Pressure-driven demand, the minimum and required pressures in the
