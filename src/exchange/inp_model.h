@@ -277,6 +277,8 @@ struct InpRule {
 constexpr bool IsKeptInpSection(InpSection s) {
   switch (s) {
     case InpSection::kTimes:
+    case InpSection::kControls:
+    case InpSection::kRules:
     case InpSection::kSources:
     case InpSection::kQuality:
     case InpSection::kReactions:

@@ -366,9 +366,11 @@ class Reader {
         break;
       case InpSection::kControls:
         Control();
+        Keep(text);
         break;
       case InpSection::kRules:
         Rule();
+        Keep(text);
         break;
       case InpSection::kOptions:
         Option();

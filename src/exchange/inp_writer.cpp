@@ -633,10 +633,15 @@ void WriteOptions(const InpText& t) {
 
 // The sections of the INP file the network was read from that it does not
 // model, after KALVO's own, as they stood.
+// Controls and rules stand as comments: the file is the network at time 0
+// (its tanks reservoirs, its patterns and the controls that act at time 0
+// in the values written), which they would change again.
 void WriteKeptSections(const InpText& t) {
   for (const KeptSection& k : t.net.Source.sections) {
+    const bool comment = k.heading == "[CONTROLS]" || k.heading == "[RULES]";
     t.o += "\n" + k.heading + "\n";
-    for (const std::string& line : k.lines) t.o += line + "\n";
+    if (comment) t.o += ";Kept from the file read, as comments: the values above are those at time 0\n";
+    for (const std::string& line : k.lines) t.o += (comment ? ";" : "") + line + "\n";
   }
 }
 

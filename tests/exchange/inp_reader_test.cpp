@@ -4,6 +4,8 @@
 // values at time 0, and a table of damaged files with their messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -251,11 +253,15 @@ TEST(InpReader, ReadsEverySectionOfASmallFile) {
   EXPECT_EQ(m.Link(m.vertices[1].link).id, "P5");
   EXPECT_EQ(m.vertices[1].x, 11);
 
-  // Quality and energy kept as lines; [TIMES] both parsed and kept.
+  // Quality and energy kept as lines; [TIMES], [CONTROLS] and [RULES] both
+  // parsed and kept.
   std::vector<std::string> raw;
   for (const InpRawLine& r : m.rawLines) raw.push_back(std::string(InpSectionName(r.section)) + r.text);
-  EXPECT_EQ(raw.front(), "[QUALITY] J1  0.5");
-  EXPECT_EQ(raw[1], "[ENERGY] Global Price 0.1");
+  ASSERT_GE(raw.size(), 4u);
+  EXPECT_EQ(raw.front(), "[CONTROLS] LINK PU1 CLOSED IF NODE T1 ABOVE 19");
+  EXPECT_NE(std::find(raw.begin(), raw.end(), "[QUALITY] J1  0.5"), raw.end());
+  EXPECT_NE(std::find(raw.begin(), raw.end(), "[ENERGY] Global Price 0.1"), raw.end());
+  EXPECT_TRUE(std::any_of(raw.begin(), raw.end(), [](const std::string& l) { return l.starts_with("[RULES]"); }));
   EXPECT_EQ(raw.back(), "[TIMES] Start ClockTime 6 PM");
 
   // What the product does not do, each said once with its line.

@@ -320,6 +320,31 @@ namespace {
 // The sections kept from an INP file come after KALVO's own, each line as
 // it was, then [END]; a kept [TIMES] or [REPORT] stands in place of KALVO's,
 // so that the file read again keeps the very same sections.
+// Controls and rules kept from the file read stand as comments: the file
+// written is the network at time 0, which they would change again.
+TEST(InpMap, KeptControlsAndRulesAreComments) {
+  auto net = NetBuilder()
+                 .InOut("IN", "A", 50)
+                 .Pipe("P1", "A", "B", 4, 100)
+                 .Pipe("P2", "B", "C", 4, 100)
+                 .InOut("OUT", "C", 20)
+                 .Node("A").Node("B").Node("C")
+                 .Compiled();
+  net->Source.sections = {{"[CONTROLS]", {"LINK P1 CLOSED AT TIME 0"}},
+                          {"[RULES]", {"RULE 1", "IF SYSTEM TIME >= 0", "THEN PIPE P1 STATUS IS CLOSED"}}};
+  const std::string inp = WriteInp(*net, false);
+  EXPECT_NE(inp.find("\n[CONTROLS]\n;Kept from the file read, as comments: the values above are those at time 0\n"
+                     ";LINK P1 CLOSED AT TIME 0\n"),
+            std::string::npos)
+      << inp;
+  EXPECT_NE(inp.find(";RULE 1\n;IF SYSTEM TIME >= 0\n;THEN PIPE P1 STATUS IS CLOSED\n"), std::string::npos);
+  // Read again, the pipe stays open: no control acts.
+  Network back;
+  std::vector<InpWarning> warnings;
+  InpToNetwork(ReadInp(inp), back, warnings);
+  for (int j = 1; j <= back.NumEquip; ++j) EXPECT_EQ(back.Equip[j].Status, ItemStatus::kOpen);
+}
+
 TEST(InpMap, KeptSectionsAreWrittenAfterKalvosOwn) {
   auto net = NetBuilder()
                  .InOut("IN", "A", 50)
