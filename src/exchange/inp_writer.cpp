@@ -185,16 +185,16 @@ PipeLaw FileLaw(const Network& net) {
       first = &e;
       continue;
     }
-    const bool own = [](PipeLaw l) { return l == PipeLaw::kHazenWilliams || l == PipeLaw::kChezyManning; }(first->Law);
-    const bool same = own ? e.Law == first->Law : e.Law == PipeLaw::kKalvo || e.Law == PipeLaw::kDarcyWeisbach;
+    // Hazen-Williams and Chezy-Manning take a coefficient; the two
+    // Darcy-Weisbach laws a roughness.
+    const bool coef = PipeLawCoefKey(first->Law) != nullptr;
+    const bool same = coef ? e.Law == first->Law : PipeLawCoefKey(e.Law) == nullptr;
     if (!same) {
       Refuse("EPANET takes one head loss formula for every pipe; " + Escaped(first->EName) + " (" +
              PipeLawWord(first->Law) + ") and " + Escaped(e.EName) + " (" + PipeLawWord(e.Law) + ") differ");
     }
   }
-  return first != nullptr && (first->Law == PipeLaw::kHazenWilliams || first->Law == PipeLaw::kChezyManning)
-             ? first->Law
-             : PipeLaw::kDarcyWeisbach;
+  return first != nullptr && PipeLawCoefKey(first->Law) != nullptr ? first->Law : PipeLaw::kDarcyWeisbach;
 }
 
 void CheckData(const Network& net) {
@@ -209,7 +209,7 @@ void CheckData(const Network& net) {
         if (!(net.Equip[j].D1 > 0) || !Finite(net.Equip[j].D1)) Refuse("pipe diameter is not above 0" + at);
         if (!(net.Equip[j].D2 > 0) || !Finite(net.Equip[j].D2)) Refuse("pipe length is not above 0" + at);
         if (!(net.Equip[j].D3 >= 0) || !Finite(net.Equip[j].D3)) Refuse("pipe roughness is negative" + at);
-        if ((net.Equip[j].Law == PipeLaw::kHazenWilliams || net.Equip[j].Law == PipeLaw::kChezyManning) &&
+        if (PipeLawCoefKey(net.Equip[j].Law) != nullptr &&
             (!(net.Equip[j].LawCoef > 0) || !Finite(net.Equip[j].LawCoef))) {
           Refuse(std::string("pipe ") + PipeLawCoefKey(net.Equip[j].Law) + " is not above 0" + at);
         }
@@ -409,7 +409,7 @@ void PipeRow(const InpText& t, int j) {
   const double m = law::MinorLossCoefficient(MinorLossK(e, e.D1), e.D1, t.net.Liquid.Density);
   // A pipe whose law the file names keeps its length and coefficient.
   const bool own = e.Law == PipeLaw::kKalvo;
-  const bool coef = e.Law == PipeLaw::kHazenWilliams || e.Law == PipeLaw::kChezyManning;
+  const bool coef = PipeLawCoefKey(e.Law) != nullptr;
   Line(t.o, {t.ex.linkId[j], up, dn, Num(Checked(own ? e.D2 * kLengthFactor : e.D2, "pipe length", item)), Num(e.D1),
              Num(Checked(coef ? e.LawCoef : PipeRoughnessMft(t.net, j), "pipe roughness", item)),
              HasMinorLoss(e) ? Num(Checked(InpMinorLoss(t.net, m, e.D1), "pipe minor loss", item)) : "0",
