@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "core/datafile.h"
 #include "core/name_index.h"
 
 namespace kalvo {
@@ -420,7 +421,16 @@ class Reader {
     return true;
   }
 
-  void Keep(std::string_view text) { m_.rawLines.push_back({section_, line_, std::string(TrimLineEnd(text))}); }
+  // A kept line is carried whole as one string of the network, which holds
+  // no more than kMaxItemChars characters: a longer one is refused here
+  // rather than cut, or written into a network that cannot be read back.
+  void Keep(std::string_view text) {
+    const std::string_view kept = TrimLineEnd(text);
+    if (kept.size() > kMaxItemChars)
+      Fail("", "", "a line of " + std::to_string(kept.size()) + " characters in a section that is kept; at most " +
+                       std::to_string(kMaxItemChars) + " are");
+    m_.rawLines.push_back({section_, line_, std::string(kept)});
+  }
 
   // Field values -----------------------------------------------------------
 

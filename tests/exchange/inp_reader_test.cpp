@@ -475,6 +475,8 @@ TEST(InpReader, RefusesDamagedFilesNamingWhere) {
        "line 7, [TIMES] START: \"13:00 PM\" is not a time the reference solver reads"},
       {nodes + "[TIMES]\nPATTERN EVERY 2\n", "line 7, [TIMES] PATTERN: \"EVERY\" is neither TIMESTEP nor START"},
       {nodes + "[JUNK]\nx\n", "line 6: \"[JUNK]\" is not a section of an INP file"},
+      {nodes + "[REPORT]\nPAGE 0 ;" + std::string(248, 'x') + "\n",
+       "line 7, [REPORT]: a line of 256 characters in a section that is kept; at most 255 are"},
       {"just some text\n", "no section heading such as [JUNCTIONS]: not an INP file"},
       {std::string("[JUNCTIONS]\nJ1 1\0 2\n", 20), "line 2, [JUNCTIONS]: the line holds a NUL byte: not an INP text"},
       // Numbers as the reference solver reads them, but never infinite,
@@ -505,6 +507,11 @@ TEST(InpReader, RefusesDamagedFilesNamingWhere) {
     EXPECT_EQ(e.field, "diameter");
     EXPECT_EQ(e.problem, "\"1O\" is not a number");
   }
+  // A kept line of the most characters a network's string holds is kept whole.
+  const std::string longest = "PAGE 0 ;" + std::string(247, 'x');
+  const InpModel m = ReadInp(nodes + "[REPORT]\n" + longest + "\n");
+  ASSERT_EQ(m.rawLines.size(), 1u);
+  EXPECT_EQ(m.rawLines[0].text, longest);
 }
 
 // What the reference solver reads whatever: numbers with a sign or
@@ -558,7 +565,8 @@ TEST(InpReader, ReadsWhatTheReferenceSolverReads) {
 }
 
 // The fuzzer's seeds (generated files with every section in two units, a
-// plain one, one of what KALVO's kinds hold) read with what they hold.
+// plain one, one of what KALVO's kinds hold, three small public networks)
+// read with what they hold.
 TEST(InpReader, ReadsTheFuzzSeeds) {
   const std::filesystem::path dir = std::filesystem::path(KALVO_SOURCE_DIR) / "tests/fuzz/inp_seeds";
   int files = 0;
@@ -570,7 +578,7 @@ TEST(InpReader, ReadsTheFuzzSeeds) {
     EXPECT_FALSE(m.pipes.empty());
     ++files;
   }
-  EXPECT_EQ(files, 4);
+  EXPECT_EQ(files, 7);
 }
 
 }  // namespace
