@@ -152,10 +152,10 @@ def main():
             newton, _ = kalvo_solve(a.kalvo, net, tol + ["--method", "newton"], a.timeout)
             sizes, own, tight, drift, versus = "", "", "", "", ""
             if a.epanet_survey:
-                own, h0, _, ok0 = epanet(a.epanet_survey, net, [], a.timeout)
+                own, h0, q0, ok0 = epanet(a.epanet_survey, net, [], a.timeout)
                 tight, h8, q8, ok8 = epanet(a.epanet_survey, net, ["1e-8", "1000"], a.timeout)
-                if h8 is not None:
-                    sizes = f"{len(h8)} / {len(q8)}"
+                if h8 is not None or h0 is not None:
+                    sizes = f"{len(h8 or h0)} / {len(q8 or q0)}"
                 if h0 is not None and h8 is not None and ok0 and ok8:
                     dh, where = largest(h0, h8)
                     drift = f"{dh:.3g} ({where})"

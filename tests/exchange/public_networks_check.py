@@ -2,7 +2,7 @@
 """Every public INP network in bench/networks/ (plain or gzipped) through
 `kalvo check` on standard input: it is read (status 0 or 1), or refused with
 status 2 and a line that names the line and section at fault. No signal, no
-other status, no silence, no more than a few seconds a file.
+other status, no silence, no more than a minute a file.
 
     public_networks_check.py KALVO NETWORKS_DIR"""
 import glob
