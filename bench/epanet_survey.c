@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   int e = EN_open(p, argv[1], "/dev/null", "");
   if (e > 100) {
     printf("error %d\n", e);
+    EN_deleteproject(p);
     return 1;
   }
   if (argc > 2) EN_setoption(p, EN_ACCURACY, atof(argv[2]));
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
   e = EN_solveH(p);
   if (e > 100) {
     printf("error %d\n", e);
+    /* Closing the project removes its scratch files. */
+    EN_close(p);
+    EN_deleteproject(p);
     return 1;
   }
   double trials = 0, relerr = 0, headerr = 0, flowchange = 0;
