@@ -10,13 +10,18 @@ int main(int argc, char** argv) {
   double t0 = now();
   int e = EN_open(ph, argv[1], "/dev/null", "");
   double t1 = now();
-  if (e > 100) { printf("open error %d\n", e); return 1; }
+  if (e > 100) { printf("open error %d\n", e); EN_deleteproject(ph); return 1; }
   e = EN_openH(ph);
   double t15 = now();
   e = EN_initH(ph, 0); long t; e = EN_runH(ph, &t);
   double t2 = now();
   double it; EN_getstatistic(ph, EN_ITERATIONS, &it);
-  printf("read %.3f s openH %.3f s initH+runH %.3f s total %.3f s iterations %.0f err %d\n", t1 - t0, t15 - t1,
+  printf("read %.4f s openH %.4f s initH+runH %.4f s total %.4f s iterations %.0f err %d\n", t1 - t0, t15 - t1,
          t2 - t15, t2 - t0, it, e);
+  /* Closing the project removes the scratch files EPANET made in the
+   * current folder. */
+  EN_closeH(ph);
+  EN_close(ph);
+  EN_deleteproject(ph);
   return 0;
 }

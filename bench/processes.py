@@ -15,15 +15,21 @@ EPANET's own clock of its analysis
       --epanet-run /tmp/epanet_run --inp-dir /tmp/inp --runs 11 NET...
 
 An INP file is looked up as INP_DIR/<network name without .NET>.inp; a
-network without one has no EPANET columns. --no-epanet-for NAME skips
-EPANET on a network (its set-up of a large grid takes minutes).
+network without one has no EPANET columns. A network that is itself an INP
+file (`.inp`, or `.inp.gz`, decompressed into a temporary folder first, as
+the public networks in bench/networks/ are) is what both programs read. A
+command KALVO refuses (status 2 or more) is shown as refused with its
+status, not timed. --no-epanet-for NAME skips EPANET on a network (its
+set-up of a large grid takes minutes).
 """
 import argparse
+import gzip
 import os
 import re
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -64,12 +70,34 @@ def peak_kb(argv, core):
 
 
 def measure(argv, runs, core):
+    """Median wall and processor seconds and peak KB, or None and the exit
+    status when the program refuses (a status of 2 or more, or a signal)."""
     walls, cpus = [], []
     for _ in range(runs):
-        wall, cpu, _, _, _ = run_once(argv, core)
+        wall, cpu, _, _, status = run_once(argv, core)
+        if not os.WIFEXITED(status) or os.WEXITSTATUS(status) >= 2:
+            return None, status
         walls.append(wall)
         cpus.append(cpu)
-    return statistics.median(walls), statistics.median(cpus), peak_kb(argv, core)
+    return (statistics.median(walls), statistics.median(cpus), peak_kb(argv, core)), status
+
+
+def plain_inp(net, folder):
+    """The INP file to read for NET: itself, or a gzipped INP decompressed
+    into FOLDER."""
+    if not net.lower().endswith(".inp.gz"):
+        return net
+    out = os.path.join(folder, os.path.basename(net)[:-3])
+    with gzip.open(net, "rb") as src, open(out, "wb") as dst:
+        dst.write(src.read())
+    return out
+
+
+def stem_of(name):
+    for ending in (".inp.gz", ".inp", ".net"):
+        if name.lower().endswith(ending):
+            return name[:-len(ending)]
+    return name
 
 
 def ms(seconds):
@@ -92,18 +120,26 @@ def main():
     print("| network | build | " + " | ".join(f"{c} ms (cpu)" for c, _ in commands) + " | peak MB |")
     print("|---|---|" + "---|" * (len(commands) + 1))
     epanet_rows = []
+    folder = tempfile.TemporaryDirectory(prefix="kalvo-processes-")
     for net in a.networks:
-        name = os.path.basename(net)
-        stem = name[:-4] if name.upper().endswith(".NET") else name
+        stem = stem_of(os.path.basename(net))
+        is_inp = net.lower().endswith((".inp", ".inp.gz"))
+        if is_inp:
+            net = plain_inp(net, folder.name)
         for build, program in builds:
             cells, peak = [], 0
             for _, argv in commands:
-                wall, cpu, rss = measure([program] + [x.format(net) for x in argv], a.runs, a.core)
+                figures, status = measure([program] + [x.format(net) for x in argv], a.runs, a.core)
+                if figures is None:
+                    code = os.WEXITSTATUS(status) if os.WIFEXITED(status) else -os.WTERMSIG(status)
+                    cells.append(f"refused ({code})")
+                    continue
+                wall, cpu, rss = figures
                 cells.append(f"{ms(wall)} ({ms(cpu)})")
                 peak = max(peak, rss)
-            print(f"| {stem} | {build} | " + " | ".join(cells) + f" | {peak / 1024:.1f} |")
+            print(f"| {stem} | {build} | " + " | ".join(cells) + (f" | {peak / 1024:.1f} |" if peak else " | - |"))
             sys.stdout.flush()
-        inp = os.path.join(a.inp_dir, stem + ".inp")
+        inp = net if is_inp else os.path.join(a.inp_dir, stem + ".inp")
         if a.epanet_run and os.path.exists(inp) and stem not in a.no_epanet_for:
             runs = a.runs if os.path.getsize(inp) < 5e6 else 3
             analyses, totals = [], []

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "core/datafile.h"
 #include "core/name_index.h"
 
 namespace kalvo {

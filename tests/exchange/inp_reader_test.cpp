@@ -511,6 +511,12 @@ TEST(InpReader, RefusesDamagedFilesNamingWhere) {
     EXPECT_EQ(e.field, "diameter");
     EXPECT_EQ(e.problem, "\"1O\" is not a number");
   }
+  // A kept line longer than a name may be is kept whole: the JSON network
+  // carries kept lines at any length.
+  const std::string longest = "PAGE 0 ;" + std::string(600, 'x');
+  const InpModel m = ReadInp(nodes + "[REPORT]\n" + longest + "\n");
+  ASSERT_EQ(m.rawLines.size(), 1u);
+  EXPECT_EQ(m.rawLines[0].text, longest);
 }
 
 // What the reference solver reads whatever: numbers with a sign or
@@ -565,7 +571,7 @@ TEST(InpReader, ReadsWhatTheReferenceSolverReads) {
 
 // The fuzzer's seeds (generated files with every section in two units, a
 // plain one, one of what KALVO's kinds hold, one with controls and rules
-// at time 0) read with what they hold.
+// at time 0, three small public networks) read with what they hold.
 TEST(InpReader, ReadsTheFuzzSeeds) {
   const std::filesystem::path dir = std::filesystem::path(KALVO_SOURCE_DIR) / "tests/fuzz/inp_seeds";
   int files = 0;
@@ -577,7 +583,7 @@ TEST(InpReader, ReadsTheFuzzSeeds) {
     EXPECT_FALSE(m.pipes.empty());
     ++files;
   }
-  EXPECT_EQ(files, 5);
+  EXPECT_EQ(files, 8);
 }
 
 }  // namespace

@@ -58,9 +58,10 @@ mkdir -p "$terminal_work"
 "$build/tests/fuzz/terminal_text_fuzz" "$terminal_work" -timeout=2 -max_len=4096 \
   -max_total_time="$((seconds / 20 + 1))" -artifact_prefix="$build/artifacts/" -print_final_stats=1
 
-# The INP reader: seeds are generated files with every section
-# (tests/fuzz/inp_seeds) and EPANET's networks where the tests unpacked
-# them; its findings stay in the build tree.
+# The INP reader: seeds are generated files with every section and the
+# public networks small enough for the length limit (tests/fuzz/inp_seeds,
+# public-*.inp, copies of bench/networks/) and EPANET's networks where the
+# tests unpacked them; its findings stay in the build tree.
 cmake --build "$build" --target inp_fuzz -j "$(nproc)"
 inp_work=$build/inp-work
 mkdir -p "$inp_work"
