@@ -6,7 +6,6 @@
 #include <cstring>
 #include <span>
 
-#include "core/datafile.h"
 #include "core/name_index.h"
 
 namespace kalvo {
