@@ -497,6 +497,12 @@ void WriteNodes(const InpText& t, const Table<int>& record) {
   const double ftPerPsi = law::FtPerPsi(net.Liquid.Density);
   t.o += "\n[RESERVOIRS]\n;ID Head(ft)\n";
   for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
+    // A reservoir's outflow is whatever its links take: a nozzle there
+    // would be lost.
+    if (net.Node[record[n]].EmitterK != 0) {
+      Refuse("EPANET takes no emitter at a reservoir; the inlet/outlet node " + Escaped(net.Node[record[n]].NodeName) +
+             " has one");
+    }
     for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
       if (net.Equip[j].EType == kInOut && net.Equip[j].DnNode == net.Comp.NodeTab[n]) {
         Line(t.o, {t.ex.nodeId[n], Num(Checked(net.Node[record[n]].NodeElev + net.Equip[j].D1 * ftPerPsi,

@@ -741,9 +741,11 @@ class Model {
       Raise(Errors().compile, refusal, {{"name", NoneOr(NameUtf8(compiled.refused))}, {"field", py::none()}});
     }
     if (compileNow) {
-      // The warnings before the compiler's last word, which says it compiled.
+      // The compiler's warnings as the command line shows them, every one.
       compileMessages_.clear();
-      for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) compileMessages_.push_back(compiled.messages[i].text);
+      for (const CompileNote& note : compiled.messages) {
+        if (ShownCompileWarning(note)) compileMessages_.push_back(note.text);
+      }
       compiled_ = true;
     }
     RunSummary run{solved.converged, solved.started, tolerance, solved.failure, {}};

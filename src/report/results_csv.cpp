@@ -70,8 +70,10 @@ void WriteResultsCsv(TextSink& sink, const Network& net, const ResultsOptions& o
   };
   auto flag = [&out](bool b) { out += b ? ",true" : ",false"; };
   if (options.tables != CsvTables::kEquipment) {
+    // The nozzles' outflow last, so that the columns before it keep their
+    // places; empty for a node without one.
     AppendHeader(out, {&kNodeName, &kElevation, &kNodePressure, &kNetFlow, &kFlowError, &kFixed, &kNodeHead,
-                       &kNodeAbsPressure}, s);
+                       &kNodeAbsPressure, &kEmitterFlow}, s);
     out += "\r\n";
     for (int n = 1; n <= CompNodeCount(net); ++n) {
       const NodeRow r = NodeAt(net, n);
@@ -83,6 +85,8 @@ void WriteResultsCsv(TextSink& sink, const Network& net, const ResultsOptions& o
       flag(r.fixed);
       number(kNodeHead, r.figures.headFt);
       number(kNodeAbsPressure, r.figures.pressurePsia);
+      if (r.emitterFlow) number(kEmitterFlow, *r.emitterFlow);
+      else out += ',';
       out += "\r\n";
       sink.Spill();
     }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/cp437.h"
-#include "core/flow_formulas.h"
 #include "report/json_text.h"
 #include "report/results_formats.h"
 #include "report/results_rows.h"
@@ -134,9 +133,7 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     number(head, r.figures.headFt);
     number(absPressure, r.figures.pressurePsia);
     // A nozzle's outflow at the node's pressure, beside its net flow.
-    if (n <= net.Comp.NumUnknown && net.Node[n].EmitterK != 0) {
-      number(emitterFlow, law::EmitterFlow(net.Node[n].EmitterK, net.Node[n].EmitterExp, r.pressure));
-    }
+    if (r.emitterFlow) number(emitterFlow, *r.emitterFlow);
   });
 
   const Keyed flow = keyed(kFlow), upPressure = keyed(kUpPressure), downPressure = keyed(kDownPressure),

@@ -65,6 +65,8 @@ struct NodeRow {
   double elevation, pressure, netFlow, flowError;
   bool fixed;
   NodeFigures figures;
+  // A nozzle's outflow at the node's pressure, where the node has one.
+  std::optional<double> emitterFlow{};
 };
 NodeRow NodeAt(const Network& net, int n);
 

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "report/listing_lines.h"
 #include "report/results_formats.h"
+#include "report/results_rows.h"
 
 namespace kalvo {
 
@@ -175,6 +176,42 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
   }
 }
 
+// The tanks and reservoirs (inlet/outlets given by a level or a head) and
+// the nozzles, each in a table of its own after the listings where the
+// network has any.
+void AppendTanksAndNozzles(std::string& out, const Network& net, System s) {
+  FigureTable tanks{"TANKS AND RESERVOIRS",
+                    {{"EName", ""},
+                     {"DnNode", ""},
+                     {"Level", LabelOf(Quantity::kLength, s)},
+                     {"Head", LabelOf(Quantity::kHead, s)},
+                     {"Flowrate", LabelOf(Quantity::kFlow, s)}},
+                    {}};
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    const EquipRecord& e = net.Equip[j];
+    const int n = net.Comp.DnNodeNo[j];
+    if (e.EType != kInOut || e.Fixed == FixedBy::kPressure || n < 1 || n > CompNodeCount(net)) continue;
+    tanks.rows.push_back({e.EName, e.DnNode,
+                          e.Fixed == FixedBy::kLevel ? FigureText(units::Convert(e.FixedFt, Quantity::kLength, s)) : "",
+                          FigureText(units::Convert(NodeFiguresOf(net, n).headFt, Quantity::kHead, s)),
+                          FigureText(units::Convert(net.Item[j].Flow, Quantity::kFlow, s))});
+  }
+  FigureTable nozzles{"NOZZLES AND SPRINKLERS",
+                      {{"Node Name", ""},
+                       {"Pressure", LabelOf(Quantity::kGaugePressure, s)},
+                       {"Outflow", LabelOf(Quantity::kFlow, s)}},
+                      {}};
+  for (int n = 1; n <= CompNodeCount(net); ++n) {
+    const NodeRow r = NodeAt(net, n);
+    if (!r.emitterFlow) continue;
+    nozzles.rows.push_back({net.Comp.NodeTab[n], FigureText(units::Convert(r.pressure, Quantity::kGaugePressure, s)),
+                            FigureText(units::Convert(*r.emitterFlow, Quantity::kFlow, s))});
+  }
+  for (const FigureTable* t : {&tanks, &nozzles}) {
+    if (!t->rows.empty()) AppendFigureTable(out, *t);
+  }
+}
+
 }  // namespace
 
 void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& options) {
@@ -203,6 +240,7 @@ void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& 
   AppendListing(out, NodeResultsListing(net, scale),
                 {{23, LabelOf(Quantity::kGaugePressure, s)}, {41, LabelOf(Quantity::kFlow, s)}});
   sink.Spill();
+  AppendTanksAndNozzles(out, net, s);
   if (options.details) AppendDesignFigures(out, net, s);
   sink.Finish();
 }

@@ -216,6 +216,17 @@ void UpdateStatuses(Network& net, SolverRun& run) {
   if (run.pinning && !run.changedNow.empty()) PinCutOffParts(net, run);
 }
 
+// The emitters of the fixed-pressure nodes: at a fixed pressure their
+// outflow is known, and the node's inlet/outlet supplies it, so it is taken
+// from the flow the items bring to the node.
+void FixedNodeEmitters(const Network& net, double* err) {
+  for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
+    if (const NodeRecord& node = net.Node[n]; node.EmitterK != 0) {
+      err[n] = err[n] - law::EmitterFlow(node.EmitterK, node.EmitterExp, NodeGaugePressure(net, n));
+    }
+  }
+}
+
 }  // namespace
 
 void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes, bool emitters) {
@@ -250,6 +261,7 @@ void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes, boo
       err[i] = err[i] - law::EmitterFlow(node.EmitterK, node.EmitterExp, psig);
     }
   }
+  FixedNodeEmitters(net, err);
   for (int j = flowItems + 1; j <= records; ++j) state[j].Flow = err[down[j]];
   double maxErr = 0;
   int maxErrNode = net.Sol.MaxErrNode;
@@ -305,6 +317,7 @@ void NewtonFlows(Network& net, const NodeSystem& equations) {
     if (u > unknown) err[u] = err[u] - state[j].Flow;
     if (d > unknown) err[d] = state[j].Flow + err[d];
   }
+  FixedNodeEmitters(net, err);
   for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) state[j].Flow = err[net.Comp.DnNodeNo[j]];
 }
 
