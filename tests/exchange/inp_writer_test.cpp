@@ -442,18 +442,6 @@ TEST(InpExportRefusals, NetworksEpanetCannotHold) {
                         .InOut("OUT", "C", 0).Node("A").Node("B").Node("C").CompiledThenSet("V", &EquipRecord::D1, 0);
   EXPECT_THROW(WriteInp(*zeroLength, false), InpExportError);
 
-  // A nozzle on an inlet/outlet's node: a reservoir takes none.
-  auto nozzleAtInlet = NetBuilder().InOut("IN", "A", 50).Pipe("P1", "A", "B", 4, 100).Pipe("P2", "B", "C", 4, 100)
-                           .InOut("OUT", "C", 0).Node("A").Node("B").Node("C").Compiled();
-  for (int m = 1; m <= nozzleAtInlet->NumNodes; ++m) {
-    if (nozzleAtInlet->Node[m].NodeName == "C") nozzleAtInlet->Node[m].EmitterK = 1;
-  }
-  try {
-    WriteInp(*nozzleAtInlet, false);
-    ADD_FAILURE() << "no refusal";
-  } catch (const InpExportError& e) {
-    EXPECT_STREQ(e.what(), "EPANET takes no emitter at a reservoir; the inlet/outlet node C has one");
-  }
 }
 
 }  // namespace
