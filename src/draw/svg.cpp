@@ -11,6 +11,7 @@
 
 #include "core/equipment_types.h"
 #include "core/fittings.h"
+#include "core/open_parts.h"
 #include "draw/drawing.h"
 #include "draw/scene.h"
 
@@ -121,10 +122,14 @@ struct Picture {
   const Scene& s;
   bool compiled = false, solved = false;
   Range pr{}, qr{};
+  // By compiled node, solved: cut off from every fixed pressure by the check
+  // valves the run closed, so that no pressure is shown for it.
+  std::vector<bool> cutOff{};
 
   double PressureOf(const Vertex& x) const { return NodeGaugePressure(net, x.comp); }
   bool HasPressure(const Vertex& x) const {
-    return solved && x.comp >= 1 && (x.kind == Vertex::kNode || x.kind == Vertex::kFixed);
+    return solved && x.comp >= 1 && (x.kind == Vertex::kNode || x.kind == Vertex::kFixed) &&
+           !(static_cast<std::size_t>(x.comp) < cutOff.size() && cutOff[static_cast<std::size_t>(x.comp)]);
   }
   // The light end of viridis is hard to see on white: lines use 0 to .9 of it.
   std::string LineColour(double q) const { return Viridis(0.9 * qr.T(q)); }
@@ -492,6 +497,9 @@ std::string NodesSvg(const Picture& p, const Box* window = nullptr) {
       const double pg = p.PressureOf(x);
       fill = Cividis(p.pr.T(pg));
       tip += "\ngauge pressure " + ValueText(u.Pressure(pg), u.Decimals(2, units::Quantity::kGaugePressure), u.PressureUnit());
+    } else if (p.solved && x.comp >= 1 && static_cast<std::size_t>(x.comp) < p.cutOff.size() &&
+               p.cutOff[static_cast<std::size_t>(x.comp)]) {
+      tip += "\nno pressure: cut off from every fixed pressure by the check valves the run closed";
     }
     if (x.marked) tip += "\nnamed by the compiler's messages";
     o += "<g class=\"node\" data-name=\"" + NameXml(x.name) + "\" data-x=\"" + C(x.at.x) + "\" data-y=\"" + C(x.at.y) +
@@ -841,6 +849,7 @@ std::vector<std::string> DrawPages(const Network& net, const DrawOptions& option
   Picture p{net, options, s};
   p.compiled = compiled;
   p.solved = options.solved && compiled;
+  if (p.solved) p.cutOff = NodesCutOffByCheckValves(net);
   SetScales(p);
   const Box bb = MapExtent(s);
 

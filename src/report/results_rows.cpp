@@ -166,8 +166,10 @@ FieldList DataFields(const Network& net, int j) {
   return fields;
 }
 
-std::optional<double> PressureAt(const Network& net, int n) {
-  if (!ValidNode(net, n)) return std::nullopt;
+std::optional<double> PressureAt(const Network& net, int n, const std::vector<bool>& cutOff) {
+  if (!ValidNode(net, n) || (static_cast<std::size_t>(n) < cutOff.size() && cutOff[static_cast<std::size_t>(n)])) {
+    return std::nullopt;
+  }
   return NodeGaugePressure(net, n);
 }
 
@@ -175,25 +177,26 @@ std::optional<double> PressureAt(const Network& net, int n) {
 
 const std::vector<const Column*>& EquipmentColumns() { return Columns(); }
 
-NodeRow NodeAt(const Network& net, int n) {
+NodeRow NodeAt(const Network& net, int n, const std::vector<bool>& cutOff) {
   const bool fixed = n > net.Comp.NumUnknown;
   const NodeRecord& node = net.Node[n];
   const double pressure = NodeGaugePressure(net, n);
   NodeRow row{net.Comp.NodeTab[n], node.NodeElev, pressure, node.NetFlow, fixed ? 0.0 : net.Sol.FlowErr[n], fixed,
               NodeFiguresOf(net, n)};
   if (node.EmitterK != 0) row.emitterFlow = law::EmitterFlow(node.EmitterK, node.EmitterExp, pressure);
+  row.determined = !(static_cast<std::size_t>(n) < cutOff.size() && cutOff[static_cast<std::size_t>(n)]);
   return row;
 }
 
-EquipRow EquipAt(const Network& net, int j) {
+EquipRow EquipAt(const Network& net, int j, const std::vector<bool>& cutOff) {
   const EquipRecord& e = net.Equip[j];
   EquipRow row{e.EName, TypeWord(e.EType, "none"), e.UpNode, e.DnNode, net.Item[j].Flow, {}, {}, {},
                DataFields(net, j)};
   // A check valve the run closed is closed as a closed item is.
   if (HasLaw(e.EType)) row.status = StatusWord(ClosedInSolution(net, j) ? ItemStatus::kClosed : ItemStatus::kOpen);
-  row.downPressure = PressureAt(net, net.Comp.DnNodeNo[j]);
+  row.downPressure = PressureAt(net, net.Comp.DnNodeNo[j], cutOff);
   if (e.EType != kInOut) {
-    row.upPressure = PressureAt(net, net.Comp.UpNodeNo[j]);
+    row.upPressure = PressureAt(net, net.Comp.UpNodeNo[j], cutOff);
     if (row.upPressure && row.downPressure) {
       // A drop for pipes and valves, a rise for pumps, as the listings show.
       row.deltaP = ListedDifference(e.EType, *row.upPressure, *row.downPressure);

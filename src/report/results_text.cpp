@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/design_figures.h"
 #include "core/equipment_types.h"
 #include "core/fittings.h"
+#include "core/open_parts.h"
 #include "core/text.h"
 #include "report/listing_lines.h"
 #include "report/results_formats.h"
@@ -118,12 +120,18 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
   FigureTable checks{"CHECK VALVES",
                      {{"EName", ""}, {"Status", ""}, {"Held back", LabelOf(Quantity::kPressureDiff, s)}},
                      {}};
-  auto node = [&](int n) { return n >= 1 && n <= CompNodeCount(net); };
+  // A node cut off by the check valves the run closed has no pressure: its
+  // figures and what a closed valve at its edge holds back are "-".
+  const std::vector<bool> cutOff = NodesCutOffByCheckValves(net);
+  auto node = [&](int n) {
+    return n >= 1 && n <= CompNodeCount(net) && !(static_cast<std::size_t>(n) < cutOff.size() && cutOff[static_cast<std::size_t>(n)]);
+  };
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
   for (int j = 1; j <= EquipCount(net); ++j) {
     const std::string& name = net.Equip[j].EName;
     if (net.Equip[j].CheckValve && HasLaw(net.Equip[j].EType)) {
       const int up = net.Comp.UpNodeNo[j], down = net.Comp.DnNodeNo[j];
-      const double held = node(up) && node(down) ? net.Sol.NodePress[down] - net.Sol.NodePress[up] : 0;
+      const double held = node(up) && node(down) ? net.Sol.NodePress[down] - net.Sol.NodePress[up] : kNone;
       checks.rows.push_back({name, StatusWord(ClosedInSolution(net, j) ? ItemStatus::kClosed : ItemStatus::kOpen),
                              net.Item[j].Shut ? FigureText(units::Convert(held, Quantity::kPressureDiff, s)) : ""});
     }
@@ -166,7 +174,7 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
                      {"Pressure", LabelOf(Quantity::kAbsPressure, s)}},
                     {}};
   for (int n = 1; n <= CompNodeCount(net); ++n) {
-    const NodeFigures f = NodeFiguresOf(net, n);
+    const NodeFigures f = node(n) ? NodeFiguresOf(net, n) : NodeFigures{kNone, kNone};
     nodes.rows.push_back({net.Comp.NodeTab[n], FigureText(units::Convert(f.headFt, Quantity::kHead, s)),
                           FigureText(units::Convert(f.pressurePsia, Quantity::kAbsPressure, s))});
   }
@@ -201,10 +209,12 @@ void AppendTanksAndNozzles(std::string& out, const Network& net, System s) {
                        {"Pressure", LabelOf(Quantity::kGaugePressure, s)},
                        {"Outflow", LabelOf(Quantity::kFlow, s)}},
                       {}};
+  const std::vector<bool> cutOff = NodesCutOffByCheckValves(net);
   for (int n = 1; n <= CompNodeCount(net); ++n) {
-    const NodeRow r = NodeAt(net, n);
+    const NodeRow r = NodeAt(net, n, cutOff);
     if (!r.emitterFlow) continue;
-    nozzles.rows.push_back({net.Comp.NodeTab[n], FigureText(units::Convert(r.pressure, Quantity::kGaugePressure, s)),
+    nozzles.rows.push_back({net.Comp.NodeTab[n],
+                            r.determined ? FigureText(units::Convert(r.pressure, Quantity::kGaugePressure, s)) : "-",
                             FigureText(units::Convert(*r.emitterFlow, Quantity::kFlow, s))});
   }
   for (const FigureTable* t : {&tanks, &nozzles}) {

@@ -548,32 +548,6 @@ std::optional<StatusChange> SettledStatusChange(const Network& net, const Solver
   return worst;
 }
 
-// Union-find over the compiled nodes, the fixed-pressure nodes one with
-// node 0, the ends of every item open in the solution joined.
-class OpenParts {
- public:
-  // parent: the table, sized here (kept by a run, so that no iteration
-  // allocates it).
-  OpenParts(const Network& net, std::vector<int>& parent) : parent_(parent) {
-    parent_.resize(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1);
-    for (std::size_t i = 0; i < parent_.size(); ++i) parent_[i] = static_cast<int>(i);
-    for (int i = net.Comp.NumUnknown + 1; i <= net.Comp.NumCompNodes; ++i) Join(i, 0);
-    for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-      if (!ClosedInSolution(net, j)) Join(net.Comp.UpNodeNo[j], net.Comp.DnNodeNo[j]);
-    }
-  }
-  int Root(int i) {
-    while (Up(i) != i) i = Up(i) = Up(Up(i));
-    return i;
-  }
-  bool Fixed(int i) { return Root(i) == Root(0); }
-
- private:
-  int& Up(int i) { return parent_[static_cast<std::size_t>(i)]; }
-  void Join(int a, int b) { Up(Root(a)) = Root(b); }
-  std::vector<int>& parent_;
-};
-
 // The first solved node of a part of the network that the open items join to
 // no fixed pressure and that no check valve can ever feed: the part
 // withdraws liquid (its nodes' net flows add up above 0) and every check
@@ -755,14 +729,6 @@ void PinCutOffParts(const Network& net, SolverRun& run) {
   }
 }
 }  // namespace
-
-std::vector<bool> NodesBehindClosedItems(const Network& net) {
-  std::vector<int> table;
-  OpenParts parts(net, table);
-  std::vector<bool> behind(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, false);
-  for (int n = 1; n <= net.Comp.NumUnknown; ++n) behind[static_cast<std::size_t>(n)] = !parts.Fixed(n);
-  return behind;
-}
 
 RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations) {
   RunDetails details = SolveToTolerance(net, RunTolerances{tolerance, kDefaultPressureTolerance}, maxIterations);
