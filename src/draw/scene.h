@@ -41,6 +41,7 @@ constexpr const char* kFont = "Helvetica, Arial, sans-serif";
 constexpr const char* kRefusedColour = "#d55e00";  // vermilion: apart from both scales for every reader
 constexpr const char* kClosedColour = "#9a9a9a";   // grey, dashed: a closed item carries nothing
 constexpr const char* kClosedDash = "6 4";         // a closed item's dashes
+constexpr const char* kCutOffDash = "2 1.6";       // the outline of a node the closed check valves cut off
 
 // A name of the network (code page 437 bytes) as Unicode characters, each
 // byte as the glyph the screen draws (nothing XML cannot hold).

@@ -172,9 +172,11 @@ struct Picture {
   std::vector<bool> cutOff{};
 
   double PressureOf(const Vertex& x) const { return NodeGaugePressure(net, x.comp); }
+  bool CutOff(const Vertex& x) const {
+    return x.comp >= 1 && static_cast<std::size_t>(x.comp) < cutOff.size() && cutOff[static_cast<std::size_t>(x.comp)];
+  }
   bool HasPressure(const Vertex& x) const {
-    return solved && x.comp >= 1 && (x.kind == Vertex::kNode || x.kind == Vertex::kFixed) &&
-           !(static_cast<std::size_t>(x.comp) < cutOff.size() && cutOff[static_cast<std::size_t>(x.comp)]);
+    return solved && x.comp >= 1 && (x.kind == Vertex::kNode || x.kind == Vertex::kFixed) && !CutOff(x);
   }
   // The light end of viridis is hard to see on white: lines use 0 to .9 of it.
   std::string LineColour(double q) const { return Viridis(0.9 * qr.T(q)); }
@@ -381,6 +383,11 @@ Legend LegendOf(const Picture& p, const DrawUnits& du) {
                   "\" stroke-width=\"2\" stroke-dasharray=\"" + kClosedDash + "\"/>",
               "closed item: no flow, out of the node equations");
     }
+    if (std::find(p.cutOff.begin(), p.cutOff.end(), true) != p.cutOff.end()) {
+      w.Entry("<circle cx=\"12\" cy=\"0\" r=\"" + C(kNodeRadius) + "\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\" "
+              "stroke-dasharray=\"" + kCutOffDash + "\"/>",
+              "node the closed check valves cut off: no flow, no pressure");
+    }
     if (p.solved) {
       w.Entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
             "<polygon points=\"9,-4 17,0 9,4\" fill=\"#333\"/>",
@@ -562,8 +569,7 @@ std::string NodesSvg(const Picture& p, const Box* window = nullptr) {
       const double pg = p.PressureOf(x);
       fill = Cividis(p.pr.T(pg));
       tip += "\ngauge pressure " + ValueText(u.Pressure(pg), u.Decimals(2, units::Quantity::kGaugePressure), u.PressureUnit());
-    } else if (p.solved && x.comp >= 1 && static_cast<std::size_t>(x.comp) < p.cutOff.size() &&
-               p.cutOff[static_cast<std::size_t>(x.comp)]) {
+    } else if (p.CutOff(x)) {
       tip += "\nno pressure: cut off from every fixed pressure by the check valves the run closed";
     }
     if (x.nozzle) {
@@ -589,8 +595,10 @@ std::string NodesSvg(const Picture& p, const Box* window = nullptr) {
       o += "<rect x=\"" + C(x.at.x - m) + "\" y=\"" + C(x.at.y - m) + "\" width=\"" + C(2 * m) + "\" height=\"" + C(2 * m) +
            "\" fill=\"" + fill + "\" stroke=\"#222\" stroke-width=\"1.2\"/>";
     } else {
+      // A node without a pressure, cut off: its outline dashed.
       o += "<circle cx=\"" + C(x.at.x) + "\" cy=\"" + C(x.at.y) + "\" r=\"" + C(m) + "\" fill=\"" + fill +
-           "\" stroke=\"#222\" stroke-width=\"1.2\"/>";
+           "\" stroke=\"#222\" stroke-width=\"1.2\"" + (p.CutOff(x) ? std::string(" stroke-dasharray=\"") + kCutOffDash + "\"" : "") +
+           "/>";
     }
     o += "</g>\n";
   }

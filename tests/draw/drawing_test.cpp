@@ -154,6 +154,33 @@ TEST(Drawing, TanksReservoirsAndNozzlesHaveTheirMarksAndLegendEntries) {
   }
 }
 
+// A node that the check valves the run closed cut off has no pressure: no
+// colour and no value, its outline dashed, its tooltip saying why, and the
+// legend's entry for it only where there is one.
+TEST(Drawing, ANodeTheClosedCheckValvesCutOffHasNoPressure) {
+  const std::string entry = ">node the closed check valves cut off: no flow, no pressure<";
+  for (const bool cutOff : {true, false}) {
+    SCOPED_TRACE(cutOff);
+    auto net = NetBuilder()
+                   .InOut("IN", "A", 50).Pipe("P1", "A", "B", 4, 100).Pipe("P3", "B", "E", 4, 100)
+                   .Pipe("P2", "D", "E", 4, 100).Pipe("CV1", "C", "B", 4, 100)
+                   .Pipe("CV2", cutOff ? "D" : "C", cutOff ? "C" : "D", 4, 100).InOut("OUT", "E", 10)
+                   .Node("A").Node("B").Node("C").Node("D").Node("E")
+                   .Compiled();
+    for (int j = 1; j <= net->NumEquip; ++j) net->Equip[j].CheckValve = net->Equip[j].EName.starts_with("CV");
+    ASSERT_EQ(SolveToTolerance(*net, 1E-6, 200), RunOutcome::kConverged);
+    const std::string svg = DrawNetwork(*net, {.solved = true});
+    EXPECT_EQ(svg.find(entry) != std::string::npos, cutOff);
+    const std::size_t at = svg.find("data-name=\"C\" data-x=\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string group = svg.substr(at, svg.find("</g>", at) - at);
+    EXPECT_EQ(group.find("stroke-dasharray=\"2 1.6\"") != std::string::npos, cutOff) << group;
+    EXPECT_EQ(group.find("\ngauge pressure ") == std::string::npos, cutOff) << group;
+    EXPECT_EQ(group.find("\nno pressure: cut off from every fixed pressure") != std::string::npos, cutOff) << group;
+    EXPECT_EQ(group.find("fill=\"white\"") != std::string::npos, cutOff) << group;
+  }
+}
+
 TEST(Drawing, SolvedIsTheUnsolvedMapWithValuesAndSaysWhenItDidNotConverge) {
   auto net = Small();
   const std::string unsolved = DrawNetwork(*net, {.title = "SMALL.NET"});
