@@ -178,6 +178,12 @@ TEST(Drawing, ANodeTheClosedCheckValvesCutOffHasNoPressure) {
     EXPECT_EQ(group.find("\ngauge pressure ") == std::string::npos, cutOff) << group;
     EXPECT_EQ(group.find("\nno pressure: cut off from every fixed pressure") != std::string::npos, cutOff) << group;
     EXPECT_EQ(group.find("fill=\"white\"") != std::string::npos, cutOff) << group;
+    // The page's node table leaves its pressure cell empty.
+    const std::string page = DrawNetwork(*net, {.solved = true, .format = DrawFormat::kHtml});
+    const std::size_t row = page.find("<tr><td>C</td>");
+    ASSERT_NE(row, std::string::npos);
+    const std::string cells = page.substr(row, page.find("</tr>", row) - row);
+    EXPECT_EQ(cells.ends_with("<td></td>"), cutOff) << cells;
   }
 }
 
