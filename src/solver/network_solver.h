@@ -272,8 +272,6 @@ using IterationCallback = std::function<void(const Network&, const RunDetails&)>
 // maxIterations have run. An arithmetic failure ends the run as kFailed.
 RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int maxIterations,
                             const IterationCallback& onIteration = {}, Method method = Method::kSecant);
-// NodesBehindClosedItems: core/open_parts.h.
-
 // The same with the caller's run, which may keep its analysis
 // (SolverRun::keepAnalysis) from one run to the next.
 RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& tolerances, int maxIterations,
