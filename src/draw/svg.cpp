@@ -363,7 +363,7 @@ Legend LegendOf(const Picture& p, const DrawUnits& du) {
       reservoirs = reservoirs || (x.kind == Vertex::kTerminal && x.terminal == FixedBy::kHead);
       nozzles = nozzles || x.nozzle;
     }
-    const std::string dotted = "<line x1=\"6\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 2\"/>";
+    const std::string dotted = "<line x1=\"13\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 2\"/>";
     if (tanks) {
       w.Entry(dotted + TerminalMark({6, 0}, kTankHalf, FixedBy::kLevel),
               "tank: an " + ItemTypeWord(kInOut) + " by its level above its node (level_ft)");
