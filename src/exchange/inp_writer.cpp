@@ -19,7 +19,9 @@ namespace kalvo {
 
 // How KALVO's laws become EPANET's (US units: flow gpm = 448.831 x cfs, head
 // in ft, pipe diameter in inches, Darcy-Weisbach roughness in millifeet,
-// pressure psi = 0.4333 x specific gravity x ft of head).
+// pressure psi = 0.4333 x specific gravity x ft of head). The values are
+// worked out so, then written in the file's units (InpFileUnits): every
+// value a row writes that has a unit goes through it.
 //
 // Liquid. One ft of liquid is Density / 144 psi in KALVO and 0.4333 SG psi in
 // EPANET, so SG = Density / (144 x 0.4333). Every KALVO pressure then becomes
