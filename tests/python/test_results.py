@@ -144,6 +144,12 @@ def test_an_inp_networks_results_are_in_the_files_system_unless_told(tmp_path, u
             told = kalvo.read(path).solve(units=chosen)
             _, out, _ = run_cli("solve", path, "--format", "json", "--units", chosen)
             assert told.units == chosen and list(told.array(key)) == [e[key] for e in json.loads(out)["equipment"]]
+    # The drawing takes the same units as the results by default.
+    net = kalvo.read(inp)
+    net.draw(tmp_path / "net.svg", solved=net.solve())
+    _, drawn, _ = run_cli("draw", inp, "--solve")
+    pressure = "kPa" if system == "si" else "psig"
+    assert pressure in (tmp_path / "net.svg").read_text() and pressure in drawn
     assert kalvo.read(EXAMPLES / "LOOP.NET").solve().units == "us"
     with pytest.raises(ValueError):
         kalvo.read(inp).solve(units="metric")
