@@ -84,13 +84,16 @@ std::string TerminalMark(MapPoint c, double h, FixedBy by) {
   auto at = [&](double x, double y) { return MapPoint{c.x + x * h, c.y + y * h}; };
   const std::string stroke = "\" stroke=\"#222\" stroke-width=\"1.1\" stroke-linejoin=\"round\"/>";
   switch (by) {
-    case FixedBy::kLevel:
-      return "<rect x=\"" + C(c.x - 0.75 * h) + "\" y=\"" + C(c.y - h) + "\" width=\"" + C(1.5 * h) + "\" height=\"" +
-             C(2 * h) + "\" fill=\"white\"/>" + "<rect x=\"" + C(c.x - 0.75 * h) + "\" y=\"" + C(c.y - 0.2 * h) +
-             "\" width=\"" + C(1.5 * h) + "\" height=\"" + C(1.2 * h) + "\" fill=\"" + kLiquidColour + "\"/>" +
-             "<rect x=\"" + C(c.x - 0.75 * h) + "\" y=\"" + C(c.y - h) + "\" width=\"" + C(1.5 * h) + "\" height=\"" +
-             C(2 * h) + "\" fill=\"none" + stroke + "<line x1=\"" + C(c.x - 0.75 * h) + "\" y1=\"" + C(c.y - 0.2 * h) +
-             "\" x2=\"" + C(c.x + 0.75 * h) + "\" y2=\"" + C(c.y - 0.2 * h) + "\" stroke=\"#222\" stroke-width=\"0.8\"/>";
+    case FixedBy::kLevel: {
+      // The vessel white, its liquid below the surface, then its outline.
+      auto rect = [&](double top, double height, const std::string& paint) {
+        return "<rect x=\"" + C(c.x - 0.75 * h) + "\" y=\"" + C(c.y + top * h) + "\" width=\"" + C(1.5 * h) +
+               "\" height=\"" + C(height * h) + "\" fill=\"" + paint;
+      };
+      return rect(-1, 2, "white\"/>") + rect(-0.2, 1.2, std::string(kLiquidColour) + "\"/>") + rect(-1, 2, "none" + stroke) +
+             "<line x1=\"" + C(at(-0.75, -0.2).x) + "\" y1=\"" + C(at(-0.75, -0.2).y) + "\" x2=\"" + C(at(0.75, -0.2).x) +
+             "\" y2=\"" + C(at(0.75, -0.2).y) + "\" stroke=\"#222\" stroke-width=\"0.8\"/>";
+    }
     case FixedBy::kHead:
       return "<polygon points=\"" + Polygon({at(-0.86, -0.2), at(-0.6, 0.75), at(0.6, 0.75), at(0.86, -0.2)}) +
              "\" fill=\"" + kLiquidColour + "\"/>" + "<polyline points=\"" +
