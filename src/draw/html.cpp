@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/equipment_types.h"
+#include "core/open_parts.h"
 #include "core/records.h"
 #include "draw/drawing.h"
 #include "draw/scene.h"
@@ -175,8 +176,11 @@ std::string NodeTable(const Network& net, const DrawOptions& options, bool solve
               : Head({columns[0], columns[1], columns[2]});
   s += "<tbody>";
   std::map<std::string_view, int> comp;
+  // The nodes the closed check valves cut off have no pressure to list.
+  std::vector<bool> cutOff;
   if (solved) {
     for (int n = 1; n <= CompNodeCount(net); ++n) comp.emplace(net.Comp.NodeTab[n], n);
+    cutOff = NodesCutOffByCheckValves(net);
   }
   for (int m = 1; m <= NodeCount(net); ++m) {
     const NodeRecord& r = net.Node[m];
@@ -184,7 +188,9 @@ std::string NodeTable(const Network& net, const DrawOptions& options, bool solve
          NumberCell(u.Flow(r.NetFlow), u.Decimals(2, units::Quantity::kFlow));
     if (solved) {
       const auto it = comp.find(r.NodeName);
-      s += it == comp.end() ? Cell("")
+      const bool none = it == comp.end() || (static_cast<std::size_t>(it->second) < cutOff.size() &&
+                                             cutOff[static_cast<std::size_t>(it->second)]);
+      s += none ? Cell("")
                             : NumberCell(u.Pressure(NodeGaugePressure(net, it->second)),
                                          u.Decimals(2, units::Quantity::kGaugePressure));
     }

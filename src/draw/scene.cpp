@@ -91,6 +91,7 @@ Scene BuildScene(const Network& net, const std::vector<DrawMessage>& messages) {
     x.name = name;
     const auto record = recordOf.find(name);
     x.record = record == recordOf.end() ? 0 : record->second;
+    x.nozzle = x.record >= 1 && net.Node[x.record].EmitterK != 0;
     if (const auto at = net.Positions.node.find(name); at != net.Positions.node.end()) {
       x.placed = true;
       x.given = at->second;
@@ -130,6 +131,7 @@ Scene BuildScene(const Network& net, const std::vector<DrawMessage>& messages) {
       Vertex t;
       t.kind = Vertex::kTerminal;
       t.name = e.EName;
+      t.terminal = e.Fixed;
       s.v.push_back(t);
       l.a = static_cast<int>(s.v.size()) - 1;
       if (!e.DnNode.empty()) s.v[l.b].kind = Vertex::kFixed;
@@ -158,10 +160,10 @@ Box LabelSize(std::string_view name, double font) {
 
 double MarkHalf(const Vertex& x) {
   switch (x.kind) {
-    case Vertex::kFixed: return kFixedHalf;
-    case Vertex::kTerminal: return 4.5;
+    case Vertex::kFixed: return kFixedHalf + (x.nozzle ? kNozzleReach : 0);
+    case Vertex::kTerminal: return x.terminal == FixedBy::kPressure ? 4.5 : kTankHalf;
     case Vertex::kLoose: return 2.5;
-    default: return kNodeRadius;
+    default: return kNodeRadius + (x.nozzle ? kNozzleReach : 0);
   }
 }
 

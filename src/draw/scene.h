@@ -23,6 +23,8 @@ constexpr double kEm = 0.6;
 constexpr double kNodeRadius = 4;      // solved node: circle
 constexpr double kFixedHalf = 4.5;     // fixed-pressure node: square
 constexpr double kSymbolRadius = 7;    // pump circle, valve bowtie
+constexpr double kTankHalf = 6;        // tank or reservoir at an inlet/outlet's terminal
+constexpr double kNozzleReach = 3.5;   // a nozzle's spray ticks beyond its node's circle
 constexpr double kNodeFont = 9;
 constexpr double kItemFont = 8;
 constexpr double kLineGap = 1.25;      // line height over font size
@@ -39,6 +41,7 @@ constexpr const char* kFont = "Helvetica, Arial, sans-serif";
 constexpr const char* kRefusedColour = "#d55e00";  // vermilion: apart from both scales for every reader
 constexpr const char* kClosedColour = "#9a9a9a";   // grey, dashed: a closed item carries nothing
 constexpr const char* kClosedDash = "6 4";         // a closed item's dashes
+constexpr const char* kCutOffDash = "2 1.6";       // the outline of a node the closed check valves cut off
 
 // A name of the network (code page 437 bytes) as Unicode characters, each
 // byte as the glyph the screen draws (nothing XML cannot hold).
@@ -121,6 +124,10 @@ struct Vertex {
   MapPoint at;       // SVG coordinates (y down)
   Box label{};
   bool leader = false;  // the label stands off its mark, joined to it by a leader line
+  // A terminal: how its inlet/outlet gives its pressure (a tank by its
+  // level, a reservoir by its head, or a pressure).
+  FixedBy terminal = FixedBy::kPressure;
+  bool nozzle = false;  // a node whose record has a nozzle (emitter_k)
 };
 
 struct Link {

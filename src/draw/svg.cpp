@@ -11,6 +11,9 @@
 
 #include "core/equipment_types.h"
 #include "core/fittings.h"
+#include "core/flow_formulas.h"
+#include "core/numtext.h"
+#include "core/open_parts.h"
 #include "draw/drawing.h"
 #include "draw/scene.h"
 
@@ -70,6 +73,52 @@ std::string Polygon(const std::vector<MapPoint>& p) {
   return s;
 }
 
+// The liquid of a tank's or a reservoir's mark.
+constexpr const char* kLiquidColour = "#9ecae1";
+
+// An inlet/outlet's terminal at c, half its size h: a tank (given by its
+// level) a closed vessel with its liquid and its surface; a reservoir
+// (given by its head) an open basin with its surface; one given by a
+// pressure a triangle pointing to its node.
+std::string TerminalMark(MapPoint c, double h, FixedBy by) {
+  auto at = [&](double x, double y) { return MapPoint{c.x + x * h, c.y + y * h}; };
+  const std::string stroke = "\" stroke=\"#222\" stroke-width=\"1.1\" stroke-linejoin=\"round\"/>";
+  switch (by) {
+    case FixedBy::kLevel: {
+      // The vessel white, its liquid below the surface, then its outline.
+      auto rect = [&](double top, double height, const std::string& paint) {
+        return "<rect x=\"" + C(c.x - 0.75 * h) + "\" y=\"" + C(c.y + top * h) + "\" width=\"" + C(1.5 * h) +
+               "\" height=\"" + C(height * h) + "\" fill=\"" + paint;
+      };
+      return rect(-1, 2, "white\"/>") + rect(-0.2, 1.2, std::string(kLiquidColour) + "\"/>") + rect(-1, 2, "none" + stroke) +
+             "<line x1=\"" + C(at(-0.75, -0.2).x) + "\" y1=\"" + C(at(-0.75, -0.2).y) + "\" x2=\"" + C(at(0.75, -0.2).x) +
+             "\" y2=\"" + C(at(0.75, -0.2).y) + "\" stroke=\"#222\" stroke-width=\"0.8\"/>";
+    }
+    case FixedBy::kHead:
+      return "<polygon points=\"" + Polygon({at(-0.86, -0.2), at(-0.6, 0.75), at(0.6, 0.75), at(0.86, -0.2)}) +
+             "\" fill=\"" + kLiquidColour + "\"/>" + "<polyline points=\"" +
+             Polygon({at(-1, -0.75), at(-0.6, 0.75), at(0.6, 0.75), at(1, -0.75)}) + "\" fill=\"none" + stroke +
+             "<line x1=\"" + C(at(-0.86, -0.2).x) + "\" y1=\"" + C(at(-0.86, -0.2).y) + "\" x2=\"" + C(at(0.86, -0.2).x) +
+             "\" y2=\"" + C(at(0.86, -0.2).y) + "\" stroke=\"#222\" stroke-width=\"0.8\"/>";
+    case FixedBy::kPressure: break;
+  }
+  return "<polygon points=\"" + Polygon({at(-1, -0.8), at(1, -0.8), at(0, 1)}) +
+         "\" fill=\"white\" stroke=\"#333\" stroke-width=\"1\"/>";
+}
+
+// A nozzle's spray: eight short ticks around a node's mark of half size r
+// at c, turned off the axes and diagonals along which lines mostly run.
+std::string NozzleTicks(MapPoint c, double r) {
+  std::string o;
+  for (int k = 0; k < 8; ++k) {
+    const double a = (k + 0.5) * 3.14159265358979323846 / 4;
+    const double dx = std::cos(a), dy = std::sin(a), r0 = r + 0.8, r1 = r + kNozzleReach;
+    o += "<line class=\"nozzle\" x1=\"" + C(c.x + r0 * dx) + "\" y1=\"" + C(c.y + r0 * dy) + "\" x2=\"" +
+         C(c.x + r1 * dx) + "\" y2=\"" + C(c.y + r1 * dy) + "\" stroke=\"#222\" stroke-width=\"1.1\" stroke-linecap=\"round\"/>";
+  }
+  return o;
+}
+
 // A label: the name line, and under it the value line when there is one,
 // with a light halo; the box is the one the layout reserved, the text
 // against the side of the box nearest its mark (at anchorX).
@@ -121,10 +170,16 @@ struct Picture {
   const Scene& s;
   bool compiled = false, solved = false;
   Range pr{}, qr{};
+  // By compiled node, solved: cut off from every fixed pressure by the check
+  // valves the run closed, so that no pressure is shown for it.
+  std::vector<bool> cutOff{};
 
   double PressureOf(const Vertex& x) const { return NodeGaugePressure(net, x.comp); }
+  bool CutOff(const Vertex& x) const {
+    return x.comp >= 1 && static_cast<std::size_t>(x.comp) < cutOff.size() && cutOff[static_cast<std::size_t>(x.comp)];
+  }
   bool HasPressure(const Vertex& x) const {
-    return solved && x.comp >= 1 && (x.kind == Vertex::kNode || x.kind == Vertex::kFixed);
+    return solved && x.comp >= 1 && (x.kind == Vertex::kNode || x.kind == Vertex::kFixed) && !CutOff(x);
   }
   // The light end of viridis is hard to see on white: lines use 0 to .9 of it.
   std::string LineColour(double q) const { return Viridis(0.9 * qr.T(q)); }
@@ -301,14 +356,40 @@ Legend LegendOf(const Picture& p, const DrawUnits& du) {
               "<line x1=\"15\" y1=\"-4\" x2=\"15\" y2=\"4\" stroke=\"#333\" stroke-width=\"1.2\"/>",
               "fittings or minor losses (minor_loss_k)");
     }
-    w.Entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 2\"/>"
-          "<polygon points=\"0,-4 8,-4 4,3\" fill=\"white\" stroke=\"#333\"/>",
-          ItemTypeWord(kInOut) + ": from a terminal outside the network");
+    w.Entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 2\"/>" +
+                TerminalMark({4, 0}, 4.5, FixedBy::kPressure),
+            ItemTypeWord(kInOut) + ": from a terminal outside the network");
+    // Tanks, reservoirs and nozzles, where the network has them.
+    bool tanks = false, reservoirs = false, nozzles = false;
+    for (const Vertex& x : p.s.v) {
+      tanks = tanks || (x.kind == Vertex::kTerminal && x.terminal == FixedBy::kLevel);
+      reservoirs = reservoirs || (x.kind == Vertex::kTerminal && x.terminal == FixedBy::kHead);
+      nozzles = nozzles || x.nozzle;
+    }
+    const std::string dotted = "<line x1=\"13\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 2\"/>";
+    if (tanks) {
+      w.Entry(dotted + TerminalMark({6, 0}, kTankHalf, FixedBy::kLevel),
+              "tank: an " + ItemTypeWord(kInOut) + " by its level above its node (level_ft)");
+    }
+    if (reservoirs) {
+      w.Entry(dotted + TerminalMark({6, 0}, kTankHalf, FixedBy::kHead),
+              "reservoir: an " + ItemTypeWord(kInOut) + " by its surface head (head_ft)");
+    }
+    if (nozzles) {
+      w.Entry(NozzleTicks({12, 0}, kNodeRadius) + "<circle cx=\"12\" cy=\"0\" r=\"" + C(kNodeRadius) +
+                  "\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>",
+              "node with a nozzle or sprinkler (emitter_k): K p^n out at its pressure");
+    }
     const auto closed = [&p](const Link& l) { return p.net.Equip[l.record].Status == ItemStatus::kClosed; };
     if (std::any_of(p.s.links.begin(), p.s.links.end(), closed)) {
       w.Entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"" + std::string(kClosedColour) +
                   "\" stroke-width=\"2\" stroke-dasharray=\"" + kClosedDash + "\"/>",
               "closed item: no flow, out of the node equations");
+    }
+    if (std::find(p.cutOff.begin(), p.cutOff.end(), true) != p.cutOff.end()) {
+      w.Entry("<circle cx=\"12\" cy=\"0\" r=\"" + C(kNodeRadius) + "\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\" "
+              "stroke-dasharray=\"" + kCutOffDash + "\"/>",
+              "node the closed check valves cut off: no flow, no pressure");
     }
     if (p.solved) {
       w.Entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
@@ -472,8 +553,7 @@ std::string NodesSvg(const Picture& p, const Box* window = nullptr) {
     std::string tip;
     if (x.kind == Vertex::kTerminal) {
       o += "<g class=\"terminal\" data-x=\"" + C(x.at.x) + "\" data-y=\"" + C(x.at.y) + "\" data-r=\"" + C(h) + "\">" +
-           "<polygon points=\"" + Polygon({{x.at.x - h, x.at.y - h * 0.8}, {x.at.x + h, x.at.y - h * 0.8}, {x.at.x, x.at.y + h}}) +
-           "\" fill=\"white\" stroke=\"#333\" stroke-width=\"1\"/></g>\n";
+           TerminalMark(x.at, h, x.terminal) + "</g>\n";
       continue;
     }
     if (x.kind == Vertex::kLoose) {
@@ -492,6 +572,17 @@ std::string NodesSvg(const Picture& p, const Box* window = nullptr) {
       const double pg = p.PressureOf(x);
       fill = Cividis(p.pr.T(pg));
       tip += "\ngauge pressure " + ValueText(u.Pressure(pg), u.Decimals(2, units::Quantity::kGaugePressure), u.PressureUnit());
+    } else if (p.CutOff(x)) {
+      tip += "\nno pressure: cut off from every fixed pressure by the check valves the run closed";
+    }
+    if (x.nozzle) {
+      const NodeRecord& node = net.Node[x.record];
+      tip += "\nnozzle: emitter_k " + ShortestNumber(node.EmitterK) + ", exponent " + ShortestNumber(node.EmitterExp);
+      if (p.HasPressure(x)) {
+        tip += "\nnozzle outflow " +
+               ValueText(u.Flow(law::EmitterFlow(node.EmitterK, node.EmitterExp, p.PressureOf(x))),
+                         u.Decimals(2, units::Quantity::kFlow), u.FlowUnit());
+      }
     }
     if (x.marked) tip += "\nnamed by the compiler's messages";
     o += "<g class=\"node\" data-name=\"" + NameXml(x.name) + "\" data-x=\"" + C(x.at.x) + "\" data-y=\"" + C(x.at.y) +
@@ -500,12 +591,17 @@ std::string NodesSvg(const Picture& p, const Box* window = nullptr) {
       o += "<circle cx=\"" + C(x.at.x) + "\" cy=\"" + C(x.at.y) + "\" r=\"" + C(h + 4) + "\" fill=\"none\" stroke=\"" +
            kRefusedColour + "\" stroke-width=\"2.5\"/>";
     }
+    // The node's own mark, within the nozzle's ticks where it has them.
+    const double m = x.nozzle ? h - kNozzleReach : h;
+    if (x.nozzle) o += NozzleTicks(x.at, m);
     if (x.kind == Vertex::kFixed) {
-      o += "<rect x=\"" + C(x.at.x - h) + "\" y=\"" + C(x.at.y - h) + "\" width=\"" + C(2 * h) + "\" height=\"" + C(2 * h) +
+      o += "<rect x=\"" + C(x.at.x - m) + "\" y=\"" + C(x.at.y - m) + "\" width=\"" + C(2 * m) + "\" height=\"" + C(2 * m) +
            "\" fill=\"" + fill + "\" stroke=\"#222\" stroke-width=\"1.2\"/>";
     } else {
-      o += "<circle cx=\"" + C(x.at.x) + "\" cy=\"" + C(x.at.y) + "\" r=\"" + C(h) + "\" fill=\"" + fill +
-           "\" stroke=\"#222\" stroke-width=\"1.2\"/>";
+      // A node without a pressure, cut off: its outline dashed.
+      o += "<circle cx=\"" + C(x.at.x) + "\" cy=\"" + C(x.at.y) + "\" r=\"" + C(m) + "\" fill=\"" + fill +
+           "\" stroke=\"#222\" stroke-width=\"1.2\"" + (p.CutOff(x) ? std::string(" stroke-dasharray=\"") + kCutOffDash + "\"" : "") +
+           "/>";
     }
     o += "</g>\n";
   }
@@ -841,6 +937,7 @@ std::vector<std::string> DrawPages(const Network& net, const DrawOptions& option
   Picture p{net, options, s};
   p.compiled = compiled;
   p.solved = options.solved && compiled;
+  if (p.solved) p.cutOff = NodesCutOffByCheckValves(net);
   SetScales(p);
   const Box bb = MapExtent(s);
 

@@ -176,16 +176,16 @@ class LinesPerKind {
   std::vector<std::pair<std::string_view, std::size_t>> kinds_;  // kind, how many of it so far
 };
 
-bool ShownOnErrorStream(const CompileNote& n) {
+}  // namespace
+
+bool ShownCompileWarning(const CompileNote& n) {
   return n.kind == MessageKind::kWarning && !(n.what == CompileEvent::kNodeOneItem && n.withFlow);
 }
-
-}  // namespace
 
 std::vector<std::string> CompileWarningLines(const std::vector<CompileNote>& notes) {
   LinesPerKind lines("kalvo check");
   for (const CompileNote& n : notes) {
-    if (ShownOnErrorStream(n)) lines.Add(EventKey(n.what), [&] { return n.text; });
+    if (ShownCompileWarning(n)) lines.Add(EventKey(n.what), [&] { return n.text; });
   }
   return std::move(lines).Lines();
 }

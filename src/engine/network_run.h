@@ -105,6 +105,9 @@ CompileResult CompileNetwork(Network& net);
 // (check lists every one), as WarningLines does for a solution's. The JSON
 // of a solve lists every warning (CompileWarningRecords).
 std::vector<std::string> CompileWarningLines(const std::vector<CompileNote>& notes);
+// Whether a compile note is a warning the error stream shows (a dead end
+// with a flow is none): the one rule for every front end.
+bool ShownCompileWarning(const CompileNote& note);
 std::vector<CompileWarningRecord> CompileWarningRecords(const std::vector<CompileNote>& notes);
 
 // The start step of a run as the command line reports it: "" when the

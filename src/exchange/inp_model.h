@@ -12,10 +12,14 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "core/source_file.h"
 
 namespace kalvo {
 
@@ -66,6 +70,21 @@ enum class InpFlowUnits : std::uint8_t { kCfs, kGpm, kMgd, kImgd, kAfd, kLps, kL
 inline constexpr std::string_view kInpFlowUnitWords[] = {"CFS", "GPM", "MGD", "IMGD", "AFD", "LPS",
                                                          "LPM", "MLD", "CMH", "CMD",  "CMS"};
 constexpr bool IsSiFlowUnits(InpFlowUnits u) { return u >= InpFlowUnits::kLps; }
+// The flow unit of a word as the file's [OPTIONS] gives it after reading
+// (upper case); none for another word.
+inline std::optional<InpFlowUnits> InpFlowUnitsNamed(std::string_view word) {
+  for (std::size_t u = 0; u < std::size(kInpFlowUnitWords); ++u) {
+    if (word == kInpFlowUnitWords[u]) return static_cast<InpFlowUnits>(u);
+  }
+  return std::nullopt;
+}
+// What a network keeps of a file in these units: its word and its system.
+inline SourceFile SourceUnits(InpFlowUnits u) {
+  SourceFile source;
+  source.flowUnit = kInpFlowUnitWords[static_cast<int>(u)];
+  source.system = IsSiFlowUnits(u) ? units::System::kSi : units::System::kUs;
+  return source;
+}
 
 enum class InpHeadLoss : std::uint8_t { kHazenWilliams, kDarcyWeisbach, kChezyManning };
 inline constexpr std::string_view kInpHeadLossWords[] = {"H-W", "D-W", "C-M"};

@@ -75,9 +75,7 @@ constexpr double kPumpCurveMatchPsi = 0.01;
 // The file's own units and its kept lines, by section in order of first
 // appearance.
 SourceFile SourceOf(const InpModel& m) {
-  SourceFile source;
-  source.flowUnit = kInpFlowUnitWords[static_cast<int>(m.options.flowUnits)];
-  source.system = IsSiFlowUnits(m.options.flowUnits) ? units::System::kSi : units::System::kUs;
+  SourceFile source = SourceUnits(m.options.flowUnits);
   for (const InpRawLine& raw : m.rawLines) {
     const std::string_view heading = InpSectionName(raw.section);
     auto at = std::find_if(source.sections.begin(), source.sections.end(),

@@ -19,7 +19,9 @@ namespace kalvo {
 
 // How KALVO's laws become EPANET's (US units: flow gpm = 448.831 x cfs, head
 // in ft, pipe diameter in inches, Darcy-Weisbach roughness in millifeet,
-// pressure psi = 0.4333 x specific gravity x ft of head).
+// pressure psi = 0.4333 x specific gravity x ft of head). The values are
+// worked out so, then written in the file's units (InpFileUnits): every
+// value a row writes that has a unit goes through it.
 //
 // Liquid. One ft of liquid is Density / 144 psi in KALVO and 0.4333 SG psi in
 // EPANET, so SG = Density / (144 x 0.4333). Every KALVO pressure then becomes
@@ -377,11 +379,62 @@ bool IsValidInpId(std::string_view name) {
 namespace {
 
 // The export under way: the network, its IDs and the text so far.
+// The units the file is written in: those of the INP file the network was
+// read from (its flow unit, and m, mm and m of head for an SI one), else
+// gpm, ft, in and psi. Every value is KALVO's US one times its factor here;
+// EPANET's own factors, so that it reads back the values KALVO holds.
+struct InpFileUnits {
+  InpFlowUnits flow = InpFlowUnits::kGpm;
+  bool si = false;
+  double gpmPerFlow = 1, ftPerLength = 1, inPerDiameter = 1, mftPerRoughness = 1;
+  explicit InpFileUnits(const SourceFile& source) {
+    if (const std::optional<InpFlowUnits> u = InpFlowUnitsNamed(source.flowUnit)) flow = *u;
+    si = IsSiFlowUnits(flow);
+    gpmPerFlow = GpmPerInpFlow(flow);
+    if (si) {
+      ftPerLength = kInpFtPerM;
+      inPerDiameter = kInpInPerMm;
+      mftPerRoughness = kInpFtPerM;  // 0.001 ft per mm
+    }
+  }
+  // Values in the file's units, divided by the factors the reader
+  // multiplies by, so that a value read and written again stays as it was.
+  double Flow(double gpm) const { return gpm / gpmPerFlow; }
+  double Length(double ft) const { return ft / ftPerLength; }
+  double Diameter(double in) const { return in / inPerDiameter; }
+  double Roughness(double mft) const { return mft / mftPerRoughness; }
+  // A nozzle's coefficient, gpm per psi^n, in the file's flow per its
+  // pressure unit (psi, or m of the liquid) to the n.
+  double Emitter(double k, double exponent, double density) const {
+    const double psiPerUnit = si ? kInpFtPerM / law::FtPerPsi(density) : 1.0;
+    return Flow(k) * std::pow(psiPerUnit, exponent);
+  }
+  // A pressure (psi) in the file's pressure unit: psi, or m of the liquid.
+  double Pressure(double psi, double density) const { return si ? psi * law::FtPerPsi(density) / kInpFtPerM : psi; }
+  // A heading's comment with its units as the file's.
+  std::string Heading(std::string_view heading) const {
+    std::string out(heading);
+    if (flow == InpFlowUnits::kGpm) return out;
+    const std::pair<std::string_view, std::string> words[] = {
+        {"(gpm)", "(" + std::string(kInpFlowUnitWords[static_cast<int>(flow)]) + ")"},
+        {"(ft)", si ? "(m)" : "(ft)"},
+        {"(in)", si ? "(mm)" : "(in)"},
+        {"(mft)", si ? "(mm)" : "(mft)"}};
+    for (const auto& [from, to] : words) {
+      for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size())) {
+        out.replace(at, from.size(), to);
+      }
+    }
+    return out;
+  }
+};
+
 struct InpText {
   const Network& net;
   bool solved;
   InpExport& ex;
   std::string& o;
+  const InpFileUnits& u;
   std::pair<std::string, std::string> EndIds(int j) const {
     return {ex.nodeId[net.Comp.UpNodeNo[j]], ex.nodeId[net.Comp.DnNodeNo[j]]};
   }
@@ -407,11 +460,13 @@ void PipeRow(const InpText& t, int j) {
   const auto [up, dn] = t.EndIds(j);
   const std::string item = Escaped(e.EName);
   const double m = law::MinorLossCoefficient(MinorLossK(e, e.D1), e.D1, t.net.Liquid.Density);
-  // A pipe whose law the file names keeps its length and coefficient.
+  // A pipe whose law the file names keeps its length and coefficient (a
+  // Hazen-Williams C and a Manning n are the same in either unit system).
   const bool own = e.Law == PipeLaw::kKalvo;
   const bool coef = PipeLawCoefKey(e.Law) != nullptr;
-  Line(t.o, {t.ex.linkId[j], up, dn, Num(Checked(own ? e.D2 * kLengthFactor : e.D2, "pipe length", item)), Num(e.D1),
-             Num(Checked(coef ? e.LawCoef : PipeRoughnessMft(t.net, j), "pipe roughness", item)),
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(Checked(t.u.Length(own ? e.D2 * kLengthFactor : e.D2), "pipe length", item)),
+             Num(t.u.Diameter(e.D1)),
+             Num(Checked(coef ? e.LawCoef : t.u.Roughness(PipeRoughnessMft(t.net, j)), "pipe roughness", item)),
              HasMinorLoss(e) ? Num(Checked(InpMinorLoss(t.net, m, e.D1), "pipe minor loss", item)) : "0",
              PipeStatusWord(e)});
 }
@@ -432,7 +487,8 @@ constexpr double kCheckValvePipeFt = 0.001;
 void CheckValveValveRow(const InpText& t, int j) {
   const auto [up, dn] = t.EndIds(j);
   const EquipRecord& e = t.net.Equip[j];
-  Line(t.o, {t.ex.linkId[j], up, dn, Num(kCheckValvePipeFt), Num(kValveDiameterIn), Num(kSmoothRoughnessMft),
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(t.u.Length(kCheckValvePipeFt)), Num(t.u.Diameter(kValveDiameterIn)),
+             Num(t.u.Roughness(kSmoothRoughnessMft)),
              Num(Checked(InpValveLoss(t, j), "valve loss coefficient", Escaped(e.EName))),
              e.Status == ItemStatus::kClosed ? "Closed" : "CV"});
 }
@@ -446,7 +502,7 @@ void ValveRow(const InpText& t, int j) {
   if (t.net.Equip[j].CheckValve) return;  // among the pipes
   const double k = InpValveLoss(t, j);
   const auto [up, dn] = t.EndIds(j);
-  Line(t.o, {t.ex.linkId[j], up, dn, Num(kValveDiameterIn), "TCV",
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(t.u.Diameter(kValveDiameterIn)), "TCV",
              Num(Checked(k, "valve loss coefficient", Escaped(t.net.Equip[j].EName))), "0"});
 }
 
@@ -460,7 +516,8 @@ void ThrottleRow(const InpText& t, int j) {
   const double dFt = e.D1 / units::kInchesPerFoot;
   const double k = law::FtPerPsi(t.net.Liquid.Density) * kGpmPerCfs * kGpmPerCfs / conduct * dFt * dFt * dFt * dFt / kTcvConstant;
   const auto [up, dn] = t.EndIds(j);
-  Line(t.o, {t.ex.linkId[j], up, dn, Num(e.D1), "TCV", Num(Checked(k, "valve loss coefficient", Escaped(e.EName))), "0"});
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(t.u.Diameter(e.D1)), "TCV",
+             Num(Checked(k, "valve loss coefficient", Escaped(e.EName))), "0"});
 }
 
 struct InpLinkSection {
@@ -479,7 +536,7 @@ bool Follows(const Network& net, int j, EquipLaw law) {
   return t && t->law == law;
 }
 
-void WriteTitle(const InpText& t) {
+void WriteTitle(const InpText& t, const Table<int>& record) {
   const Network& net = t.net;
   std::string& o = t.o;
   o += "[TITLE]\n";
@@ -489,6 +546,13 @@ void WriteTitle(const InpText& t) {
   o += "Differs: pump curve linear between samples, within " + Num(kPumpCurveTolerancePsi) + " psi of KALVO's\n";
   o += "Differs: Re exponent .9000001 in KALVO, .9 here; pumps never run backwards\n";
   o += "Valves: TCV of 12 in whose loss coefficient gives KALVO's Cv law\n";
+  for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
+    if (net.Node[record[n]].EmitterK != 0) {
+      o += "Differs: a nozzle at a reservoir lets out nothing here; in KALVO K p^n at its fixed pressure, "
+           "which its inlet/outlet supplies\n";
+      break;
+    }
+  }
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     if (Follows(net, j, EquipLaw::kPipe) && net.Equip[j].D3 == 0) {
       o += "Smooth pipes: roughness 0 in KALVO, " + Num(kSmoothRoughnessMft) + " mft here\n";
@@ -516,37 +580,44 @@ void WriteTitle(const InpText& t) {
 
 void WriteNodes(const InpText& t, const Table<int>& record) {
   const Network& net = t.net;
-  t.o += "\n[JUNCTIONS]\n;ID Elevation(ft) Demand(gpm)\n";
+  t.o += t.u.Heading("\n[JUNCTIONS]\n;ID Elevation(ft) Demand(gpm)\n");
   for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
     const int m = record[n];
-    Line(t.o, {t.ex.nodeId[n], Num(net.Node[m].NodeElev), Num(net.Node[m].NetFlow)});
-  }
-  // Nozzles: EPANET's emitters, their exponent one for all ([OPTIONS]).
-  bool emitters = false;
-  for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
-    const NodeRecord& node = net.Node[record[n]];
-    if (node.EmitterK == 0) continue;
-    if (!emitters) t.o += "\n[EMITTERS]\n;Junction Coefficient(gpm/psi^n)\n";
-    emitters = true;
-    Line(t.o, {t.ex.nodeId[n], Num(Checked(node.EmitterK, "emitter coefficient", Escaped(node.NodeName)))});
+    Line(t.o, {t.ex.nodeId[n], Num(t.u.Length(net.Node[m].NodeElev)), Num(t.u.Flow(net.Node[m].NetFlow))});
   }
   const double ftPerPsi = law::FtPerPsi(net.Liquid.Density);
-  t.o += "\n[RESERVOIRS]\n;ID Head(ft)\n";
+  t.o += t.u.Heading("\n[RESERVOIRS]\n;ID Head(ft)\n");
   for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
     for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
       if (net.Equip[j].EType == kInOut && net.Equip[j].DnNode == net.Comp.NodeTab[n]) {
-        Line(t.o, {t.ex.nodeId[n], Num(Checked(net.Node[record[n]].NodeElev + net.Equip[j].D1 * ftPerPsi,
+        Line(t.o, {t.ex.nodeId[n], Num(Checked(t.u.Length(net.Node[record[n]].NodeElev + net.Equip[j].D1 * ftPerPsi),
                                                "reservoir head", Escaped(net.Equip[j].EName)))});
         break;
       }
     }
+  }
+  // Nozzles: EPANET's emitters, their exponent one for all ([OPTIONS]),
+  // after the reservoirs, whose nodes may have one too (EPANET reads it and
+  // lets nothing out there; the title says so).
+  bool emitters = false;
+  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) {
+    const NodeRecord& node = net.Node[record[n]];
+    if (node.EmitterK == 0) continue;
+    if (!emitters) {
+      t.o += t.u.si ? "\n[EMITTERS]\n;Junction Coefficient(" + std::string(kInpFlowUnitWords[static_cast<int>(t.u.flow)]) +
+                          "/m^n)\n"
+                    : t.u.Heading("\n[EMITTERS]\n;Junction Coefficient(gpm/psi^n)\n");
+    }
+    emitters = true;
+    Line(t.o, {t.ex.nodeId[n], Num(Checked(t.u.Emitter(node.EmitterK, node.EmitterExp, net.Liquid.Density),
+                                           "emitter coefficient", Escaped(node.NodeName)))});
   }
 }
 
 void WriteLinks(const InpText& t) {
   const Network& net = t.net;
   for (const InpLinkSection& section : kLinkSections) {
-    t.o += section.heading;
+    t.o += t.u.Heading(section.heading);
     for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
       if (Follows(net, j, section.law)) section.row(t, j);
       // The throttles after the valves, in the valves' section.
@@ -563,10 +634,12 @@ void WriteLinks(const InpText& t) {
     status = true;
     Line(t.o, {t.ex.linkId[j], "Closed"});
   }
-  t.o += "\n[CURVES]\n;ID Flow(gpm) Head(ft)\n";
+  t.o += t.u.Heading("\n[CURVES]\n;ID Flow(gpm) Head(ft)\n");
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     if (!Follows(net, j, EquipLaw::kPump)) continue;
-    for (const auto& [q, h] : PumpCurve(net, j, t.solved)) Line(t.o, {t.ex.linkId[j], Num(q), Num(h)});
+    for (const auto& [q, h] : PumpCurve(net, j, t.solved)) {
+      Line(t.o, {t.ex.linkId[j], Num(t.u.Flow(q)), Num(t.u.Length(h))});
+    }
   }
 }
 
@@ -595,23 +668,25 @@ void WriteOptions(const InpText& t) {
   const double sg = rho / (units::kSquareInchesPerSquareFoot * kInpPsiPerFt);
   const double nu = InpViscosityFt2s(t.net.Liquid.Viscosity, rho);
   // EPANET reads a viscosity above 1E-3 as relative to water, below as ft^2/s.
-  const double viscosity = nu / kEpanetWaterNu > 1E-3 ? nu / kEpanetWaterNu : nu;
+  // (m^2/s in an SI file).
+  const double viscosity = nu / kEpanetWaterNu > 1E-3 ? nu / kEpanetWaterNu : t.u.Length(t.u.Length(nu));
   std::string& o = t.o;
   o += "\n[OPTIONS]\n";
   const PipeLaw law = FileLaw(t.net);
-  o += std::string("UNITS GPM\nHEADLOSS ") +
+  o += "UNITS " + std::string(kInpFlowUnitWords[static_cast<int>(t.u.flow)]) + "\nHEADLOSS " +
        (law == PipeLaw::kHazenWilliams ? "H-W" : law == PipeLaw::kChezyManning ? "C-M" : "D-W") + "\n";
   o += "SPECIFIC GRAVITY " + Num(Checked(sg, "the liquid's specific gravity", "")) + "\n";
   o += "VISCOSITY " + Num(Checked(viscosity, "the liquid's viscosity", "")) + "\n";
   o += "TRIALS 500\nACCURACY 0.00001\nHEADERROR 0.00001\nFLOWCHANGE 0.00001\nUNBALANCED STOP\n";
   o += "DEMAND MULTIPLIER 1\n";
-  // Pressure-driven demand, its pressures in psi of the liquid as KALVO's.
+  // Pressure-driven demand, its pressures in the file's pressure unit.
   if (t.net.Demand.PressureDriven) {
     if (!(t.net.Demand.RequiredPsig - t.net.Demand.MinimumPsig >= kInpLeastPressureRange)) {
       Refuse("EPANET takes a required pressure at least " + Num(kInpLeastPressureRange) + " psi above the minimum");
     }
-    o += "DEMAND MODEL PDA\nMINIMUM PRESSURE " + Num(t.net.Demand.MinimumPsig) + "\nREQUIRED PRESSURE " +
-         Num(t.net.Demand.RequiredPsig) + "\nPRESSURE EXPONENT " + Num(t.net.Demand.Exponent) + "\n";
+    o += "DEMAND MODEL PDA\nMINIMUM PRESSURE " + Num(t.u.Pressure(t.net.Demand.MinimumPsig, rho)) +
+         "\nREQUIRED PRESSURE " + Num(t.u.Pressure(t.net.Demand.RequiredPsig, rho)) + "\nPRESSURE EXPONENT " +
+         Num(t.net.Demand.Exponent) + "\n";
   }
   // Emitters: one exponent, and no flow into the network below 0 psig.
   const NodeRecord* first = nullptr;
@@ -665,8 +740,9 @@ InpExport ExportInp(const Network& net, bool solved, const InpMap* map) {
   for (int n = 1; n <= net.Comp.NumCompNodes; ++n) ex.nodeId[n] = nodes.Assign(net.Comp.NodeTab[n], ex.substitutes);
   for (int j = 1; j <= net.NumEquip; ++j) ex.linkId[j] = links.Assign(net.Equip[j].EName, ex.substitutes);
 
-  const InpText t{net, solved, ex, ex.text};
-  WriteTitle(t);
+  const InpFileUnits units(net.Source);
+  const InpText t{net, solved, ex, ex.text, units};
+  WriteTitle(t, record);
   WriteNodes(t, record);
   WriteLinks(t);
   if (map != nullptr) WriteMap(t, *map);

@@ -1,4 +1,5 @@
-// The network as an EPANET 2.2 input file (INP text, US units, GPM and psi),
+// The network as an EPANET 2.2 input file (INP text, US units, GPM and psi;
+// a network read from an INP file in that file's flow unit, SI with m and mm),
 // so that the field's reference solver and the tools around it can open it
 // and reproduce KALVO's solution. Pure: a compiled, optionally solved network
 // in, text out; no file system.

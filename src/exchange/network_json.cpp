@@ -266,6 +266,9 @@ std::string NetworkJson(const Network& net) {
     Json& counts = doc["type_counts"] = Json::object();
     for (const EquipType& t : kEquipTypes) counts[std::string(t.countKey)] = net.*(t.counter);
   }
+  // The flow unit of the INP file the network was read from: its results
+  // are given in that file's system, and an INP export writes it again.
+  if (net.Source.HasUnits()) doc["inp_flow_unit"] = net.Source.flowUnit;
   if (!net.Source.sections.empty()) {
     Json& kept = doc["inp_sections"] = Json::object();
     for (const KeptSection& k : net.Source.sections) {
@@ -638,6 +641,16 @@ std::vector<KeptSection> ReadKeptSections(const Json& v) {
   return sections;
 }
 
+// "inp_flow_unit": one of the INP file's flow unit words, as the file's
+// [OPTIONS] names it after reading (upper case).
+SourceFile ReadFlowUnit(const Json& v) {
+  const std::string word = StringAt(v, "inp_flow_unit");
+  if (const std::optional<InpFlowUnits> u = InpFlowUnitsNamed(word)) return SourceUnits(*u);
+  std::string known;
+  for (const std::string_view w : kInpFlowUnitWords) known += (known.empty() ? "" : ", ") + std::string(w);
+  throw NetworkJsonError("inp_flow_unit: \"" + NameUtf8(word) + "\" is not a flow unit of an INP file (" + known + ")");
+}
+
 // The text after a UTF-8 byte-order mark, if it starts with one.
 std::string_view PastByteOrderMark(std::string_view text) {
   constexpr std::string_view kMark = "\xEF\xBB\xBF";
@@ -667,7 +680,8 @@ void ReadNetworkJson(std::string_view text, Network& net) {
     throw NetworkJsonError("not JSON: " + (at == std::string::npos ? what : what.substr(at)));
   }
   ObjectAt(doc, "the document");
-  static const std::string kKeys[] = {"liquid", kDemandModelKey, "nodes", "equipment", "type_counts", "inp_sections"};
+  static const std::string kKeys[] = {"liquid",      kDemandModelKey, "nodes",       "equipment",
+                                      "type_counts", "inp_flow_unit", "inp_sections"};
   RefuseUnknownKeys(doc, kKeys, "", "a network");
   auto fresh = std::make_unique<Network>();
   Network& n = *fresh;
@@ -705,6 +719,7 @@ void ReadNetworkJson(std::string_view text, Network& net) {
   }
   n.NumEquip = k;
   if (const auto counts = doc.find("type_counts"); counts != doc.end()) ReadTypeCounts(*counts, n);
+  if (const auto unit = doc.find("inp_flow_unit"); unit != doc.end()) n.Source = ReadFlowUnit(*unit);
   if (const auto kept = doc.find("inp_sections"); kept != doc.end()) n.Source.sections = ReadKeptSections(*kept);
 
   // Everything read: only now does the network change.

@@ -462,6 +462,8 @@ class Solution {
   bool converged() const { return run_.converged; }
   int iterations() const { return net_->Sol.IterCount; }
   const std::string& error() const { return run_.error; }
+  // "us" or "si": the units of every value, as --units names them.
+  std::string units() const { return units_ == units::System::kSi ? "si" : "us"; }
   const std::vector<std::string>& warnings() const { return warnings_; }
   const std::vector<std::string>& compileMessages() const { return compileMessages_; }
   const Network& network() const { return *net_; }
@@ -547,11 +549,14 @@ py::dict TableObject(const Table& t, py::handle owner) {
   return d;
 }
 
-// The unit systems by the command line's --units words.
-units::System UnitsNamed(const std::string& name) {
+// The unit systems by the command line's --units words; "" for none
+// chosen: the system of the file the network was read from, as the command
+// line takes it (ResultsSystem).
+units::System UnitsNamed(const std::string& name, const SourceFile& source) {
+  if (name.empty()) return ResultsSystem(source, std::nullopt);
   if (name == "us") return units::System::kUs;
   if (name == "si") return units::System::kSi;
-  throw py::value_error("units: not \"us\" or \"si\"");
+  throw py::value_error("units: not \"us\", \"si\" or None");
 }
 
 }  // namespace
@@ -713,7 +718,7 @@ class Model {
     if (method != "auto" && method != "secant" && method != "newton") {
       throw py::value_error("method: not \"auto\", \"secant\" or \"newton\"");
     }
-    const units::System units = UnitsNamed(unitsName);
+    const units::System units = UnitsNamed(unitsName, net_->Source);
     Network& net = Writable();
     Busy busy(*this);
     CompileResult compiled{true, {}, {}};
@@ -741,9 +746,11 @@ class Model {
       Raise(Errors().compile, refusal, {{"name", NoneOr(NameUtf8(compiled.refused))}, {"field", py::none()}});
     }
     if (compileNow) {
-      // The warnings before the compiler's last word, which says it compiled.
+      // The compiler's warnings as the command line shows them, every one.
       compileMessages_.clear();
-      for (std::size_t i = 0; i + 1 < compiled.messages.size(); ++i) compileMessages_.push_back(compiled.messages[i].text);
+      for (const CompileNote& note : compiled.messages) {
+        if (ShownCompileWarning(note)) compileMessages_.push_back(note.text);
+      }
       compiled_ = true;
     }
     RunSummary run{solved.converged, solved.started, tolerance, solved.failure, {}};
@@ -806,7 +813,7 @@ class Model {
     DrawOptions options;
     options.title = path;
     options.format = format == "pdf" ? DrawFormat::kPdf : format == "html" ? DrawFormat::kHtml : DrawFormat::kSvg;
-    options.units = DrawUnits(UnitsNamed(unitsName));
+    options.units = DrawUnits(UnitsNamed(unitsName, net_->Source));
     Network copy = solved ? solved->network() : *net_;
     if (solved) {
       options.solved = solved->run().hasResults;
@@ -923,6 +930,7 @@ PYBIND11_MODULE(_kalvo, m) {
       .def_property_readonly("converged", &Solution::converged)
       .def_property_readonly("iterations", &Solution::iterations)
       .def_property_readonly("error", &Solution::error)
+      .def_property_readonly("units", &Solution::units)
       .def_property_readonly("warnings", &Solution::warnings)
       .def_property_readonly("compile_messages", &Solution::compileMessages)
       .def("json", &Solution::Json, "The results as the command line's solve --format json writes them.")

@@ -5,6 +5,7 @@
 
 #include "core/equipment_types.h"
 #include "core/numtext.h"
+#include "core/open_parts.h"
 
 namespace kalvo {
 
@@ -22,6 +23,14 @@ double GaugeAt(const Network& net, int n) {
 std::string RoundedText(double x) { return NumText(FloorTenth(x)); }
 
 
+// A node that the check valves the run closed cut off from every fixed
+// pressure (cutOff: NodesBehindClosedItems) has no pressure the network
+// determines: its pressure is shown as this.
+constexpr const char* kNoPressure = " -";  // where a number's first digit would be
+bool CutOffAt(const std::vector<bool>& cutOff, int n) {
+  return n >= 0 && static_cast<std::size_t>(n) < cutOff.size() && cutOff[static_cast<std::size_t>(n)];
+}
+
 // A code no kind has takes the pipes' title.
 std::string EquipmentTitle(int type) {
   const EquipType* t = FindEquipType(static_cast<Int16>(type));
@@ -34,20 +43,22 @@ ResultsListing EquipmentResultsListing(const Network& net, int type, const Listi
   ResultsListing list{EquipmentTitle(type), 5,
                       "EName    Flowrate    UpNode  Pressure    DnNode  Pressure    DeltaP",
                       "EName    FLOWRATE    UpNode  Pressure    DnNode  Pressure    DeltaP", 69, {}};
+  const std::vector<bool> cutOff = NodesCutOffByCheckValves(net);
   for (int i = 1; i <= EquipCount(net); ++i) {
     if (net.Equip[i].EType != type) continue;
     // The difference is taken between the pressures as shown, one decimal
     // rounded down, so the row reads consistently.
     const double up = FloorTenth(GaugeAt(net, net.Comp.UpNodeNo[i]) * scale.pressure);
     const double down = FloorTenth(GaugeAt(net, net.Comp.DnNodeNo[i]) * scale.pressure);
+    const bool upCut = CutOffAt(cutOff, net.Comp.UpNodeNo[i]), downCut = CutOffAt(cutOff, net.Comp.DnNodeNo[i]);
     list.rows.push_back({
         {5, net.Equip[i].EName},
         {15, RoundedText(net.Item[i].Flow * scale.flow)},
         {27, net.Equip[i].UpNode},
-        {35, NumText(up)},
+        {35, upCut ? kNoPressure : NumText(up)},
         {47, net.Equip[i].DnNode},
-        {55, NumText(down)},
-        {66, NumText(ListedDifference(type, up, down, ShownDifference))},
+        {55, downCut ? kNoPressure : NumText(down)},
+        {66, upCut || downCut ? kNoPressure : NumText(ListedDifference(type, up, down, ShownDifference))},
     });
   }
   return list;
@@ -71,8 +82,10 @@ ResultsListing InOutResultsListing(const Network& net, const ListingScale& scale
 ResultsListing NodeResultsListing(const Network& net, const ListingScale& scale) {
   const std::string heading = "Node Name    Pressure          Flowrate Error";
   ResultsListing list{" NODE NET FLOWRATE DISPLAY ", 10, heading, heading, 64, {}};
+  const std::vector<bool> cutOff = NodesCutOffByCheckValves(net);
   for (int n = 1; n <= CompNodeCount(net); ++n) {
-    const std::string pressure = RoundedText(NodeGaugePressure(net, n) * scale.pressure);
+    const std::string pressure =
+        CutOffAt(cutOff, n) ? std::string(kNoPressure) : RoundedText(NodeGaugePressure(net, n) * scale.pressure);
     if (n <= net.Comp.NumUnknown) {
       list.rows.push_back({{10, net.Comp.NodeTab[n]}, {23, pressure}, {40, NumText(net.Sol.FlowErr[n] * scale.flow)}});
     } else {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/numtext.h"
+#include "core/open_parts.h"
 #include "core/text.h"
 #include "report/results_formats.h"
 #include "report/results_rows.h"
@@ -69,20 +70,31 @@ void WriteResultsCsv(TextSink& sink, const Network& net, const ResultsOptions& o
     AppendShortestNumber(out, units::Convert(us, c.quantity, s));
   };
   auto flag = [&out](bool b) { out += b ? ",true" : ",false"; };
+  const std::vector<bool> cutOff = NodesCutOffByCheckValves(net);
   if (options.tables != CsvTables::kEquipment) {
+    // The nozzles' outflow last, so that the columns before it keep their
+    // places; empty for a node without one.
     AppendHeader(out, {&kNodeName, &kElevation, &kNodePressure, &kNetFlow, &kFlowError, &kFixed, &kNodeHead,
-                       &kNodeAbsPressure}, s);
+                       &kNodeAbsPressure, &kEmitterFlow}, s);
     out += "\r\n";
+    // A node cut off by the check valves the run closed has empty cells
+    // for its pressures.
+    auto determined = [&](const Column& c, const NodeRow& r, double us) {
+      if (r.determined) number(c, us);
+      else out += ',';
+    };
     for (int n = 1; n <= CompNodeCount(net); ++n) {
-      const NodeRow r = NodeAt(net, n);
+      const NodeRow r = NodeAt(net, n, cutOff);
       AppendName(out, r.name);
       number(kElevation, r.elevation);
-      number(kNodePressure, r.pressure);
+      determined(kNodePressure, r, r.pressure);
       number(kNetFlow, r.netFlow);
       number(kFlowError, r.flowError);
       flag(r.fixed);
-      number(kNodeHead, r.figures.headFt);
-      number(kNodeAbsPressure, r.figures.pressurePsia);
+      determined(kNodeHead, r, r.figures.headFt);
+      determined(kNodeAbsPressure, r, r.figures.pressurePsia);
+      if (r.emitterFlow) number(kEmitterFlow, *r.emitterFlow);
+      else out += ',';
       out += "\r\n";
       sink.Spill();
     }
@@ -102,7 +114,7 @@ void WriteResultsCsv(TextSink& sink, const Network& net, const ResultsOptions& o
   out += ",status\r\n";
   std::vector<const Field*> cells(columns.size());  // each column's field in the row, if it has one
   for (int i = 1; i <= EquipCount(net); ++i) {
-    const EquipRow r = EquipAt(net, i);
+    const EquipRow r = EquipAt(net, i, cutOff);
     auto optional = [&](const Column& c, const std::optional<double>& us) {
       if (us) number(c, *us);
       else out += ',';

@@ -7,6 +7,7 @@
 
 #include "core/cp437.h"
 #include "core/flow_formulas.h"
+#include "core/open_parts.h"
 #include "report/json_text.h"
 #include "report/results_formats.h"
 #include "report/results_rows.h"
@@ -123,22 +124,26 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
   const Keyed elevation = keyed(kElevation), pressure = keyed(kNodePressure), netFlow = keyed(kNetFlow),
               flowError = keyed(kFlowError), head = keyed(kNodeHead), absPressure = keyed(kNodeAbsPressure),
               emitterFlow = keyed(kEmitterFlow), delivered = keyed(kDeliveredDemand);
+  // The nodes cut off by the check valves the run closed have no pressure.
+  const std::vector<bool> cutOff = run.hasResults ? NodesCutOffByCheckValves(net) : std::vector<bool>{};
+  auto determined = [&](const Keyed& k, const NodeRow& r, double us) {
+    if (r.determined) number(k, us);
+    else w.Null(k.key);
+  };
   ObjectArray(w, sink, "nodes", nodes, [&](int n) {
-    const NodeRow r = NodeAt(net, n);
+    const NodeRow r = NodeAt(net, n, cutOff);
     name("name", r.name);
     number(elevation, r.elevation);
-    number(pressure, r.pressure);
+    determined(pressure, r, r.pressure);
     number(netFlow, r.netFlow);
     number(flowError, r.flowError);
     w.Bool("fixed", r.fixed);
-    number(head, r.figures.headFt);
-    number(absPressure, r.figures.pressurePsia);
+    determined(head, r, r.figures.headFt);
+    determined(absPressure, r, r.figures.pressurePsia);
     // A nozzle's outflow at the node's pressure, beside its net flow.
-    if (n <= net.Comp.NumUnknown && net.Node[n].EmitterK != 0) {
-      number(emitterFlow, law::EmitterFlow(net.Node[n].EmitterK, net.Node[n].EmitterExp, r.pressure));
-    }
+    if (r.emitterFlow) number(emitterFlow, *r.emitterFlow);
     // A pressure-driven demand as the node's pressure delivers it.
-    if (n <= net.Comp.NumUnknown && net.Demand.PressureDriven && net.Node[n].NetFlow > 0) {
+    if (r.determined && n <= net.Comp.NumUnknown && net.Demand.PressureDriven && net.Node[n].NetFlow > 0) {
       const DemandModel& d = net.Demand;
       number(delivered, law::PressureDrivenDemand(net.Node[n].NetFlow, r.pressure - d.MinimumPsig,
                                                   d.RequiredPsig - d.MinimumPsig, d.Exponent));
@@ -150,7 +155,7 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
   std::vector<Keyed> fields;
   for (const Column* c : EquipmentColumns()) fields.push_back(keyed(*c));
   ObjectArray(w, sink, "equipment", equipment, [&](int i) {
-    const EquipRow r = EquipAt(net, i);
+    const EquipRow r = EquipAt(net, i, cutOff);
     name("name", r.name);
     w.String("type", r.type);
     name("up_node", r.up);

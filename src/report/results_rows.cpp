@@ -31,12 +31,15 @@ constexpr Column kVelocity{"velocity", Quantity::kVelocity}, kReynolds{"reynolds
     kValveLossPressure{"head_loss", Quantity::kPressureDiff}, kValveLossHead{"head_loss", Quantity::kHead},
     kPumpHead{"head", Quantity::kHead}, kPumpPower{"power", Quantity::kPower},
     kRatedFraction{"fraction_of_rated_flow", Quantity::kNone}, kMinorLossPsi{"minor_loss", Quantity::kPressureDiff},
-    kMinorLossFt{"minor_loss", Quantity::kHead};
-constexpr std::array<const Column*, 13> kFigureColumns = {&kVelocity,          &kReynolds,      &kFriction,
+    kMinorLossFt{"minor_loss", Quantity::kHead}, kLevel{"level", Quantity::kLength};
+// A tank's or a reservoir's head shares the head column with a pump's: the
+// row's type tells which it is.
+constexpr const Column& kInOutHead = kPumpHead;
+constexpr std::array<const Column*, 14> kFigureColumns = {&kVelocity,          &kReynolds,      &kFriction,
                                                           &kLossHead100,       &kLossPressure100, &kLowFlow,
                                                           &kValveLossPressure, &kValveLossHead, &kPumpHead,
                                                           &kPumpPower,         &kRatedFraction, &kMinorLossPsi,
-                                                          &kMinorLossFt};
+                                                          &kMinorLossFt,       &kLevel};
 
 // The equipment columns and where each stands: a kind's data fields (by
 // the kind's place in the kind table), the two roughness columns, the
@@ -150,13 +153,24 @@ FieldList DataFields(const Network& net, int j) {
       fields.Add(FigureAt(kRatedFraction), f.fractionOfRatedFlow);
       break;
     }
+    case kInOut: {
+      // A tank: its level as given and the head at its node; a reservoir:
+      // its head.
+      const int n = net.Comp.DnNodeNo[j];
+      if (e.Fixed == FixedBy::kPressure || !ValidNode(net, n)) break;
+      if (e.Fixed == FixedBy::kLevel) fields.Add(FigureAt(kLevel), e.FixedFt);
+      fields.Add(FigureAt(kInOutHead), NodeFiguresOf(net, n).headFt);
+      break;
+    }
     default: break;
   }
   return fields;
 }
 
-std::optional<double> PressureAt(const Network& net, int n) {
-  if (!ValidNode(net, n)) return std::nullopt;
+std::optional<double> PressureAt(const Network& net, int n, const std::vector<bool>& cutOff) {
+  if (!ValidNode(net, n) || (static_cast<std::size_t>(n) < cutOff.size() && cutOff[static_cast<std::size_t>(n)])) {
+    return std::nullopt;
+  }
   return NodeGaugePressure(net, n);
 }
 
@@ -164,21 +178,26 @@ std::optional<double> PressureAt(const Network& net, int n) {
 
 const std::vector<const Column*>& EquipmentColumns() { return Columns(); }
 
-NodeRow NodeAt(const Network& net, int n) {
+NodeRow NodeAt(const Network& net, int n, const std::vector<bool>& cutOff) {
   const bool fixed = n > net.Comp.NumUnknown;
-  return {net.Comp.NodeTab[n], net.Node[n].NodeElev, NodeGaugePressure(net, n), net.Node[n].NetFlow,
-          fixed ? 0.0 : net.Sol.FlowErr[n], fixed, NodeFiguresOf(net, n)};
+  const NodeRecord& node = net.Node[n];
+  const double pressure = NodeGaugePressure(net, n);
+  NodeRow row{net.Comp.NodeTab[n], node.NodeElev, pressure, node.NetFlow, fixed ? 0.0 : net.Sol.FlowErr[n], fixed,
+              NodeFiguresOf(net, n)};
+  if (node.EmitterK != 0) row.emitterFlow = law::EmitterFlow(node.EmitterK, node.EmitterExp, pressure);
+  row.determined = !(static_cast<std::size_t>(n) < cutOff.size() && cutOff[static_cast<std::size_t>(n)]);
+  return row;
 }
 
-EquipRow EquipAt(const Network& net, int j) {
+EquipRow EquipAt(const Network& net, int j, const std::vector<bool>& cutOff) {
   const EquipRecord& e = net.Equip[j];
   EquipRow row{e.EName, TypeWord(e.EType, "none"), e.UpNode, e.DnNode, net.Item[j].Flow, {}, {}, {},
                DataFields(net, j)};
   // A check valve the run closed is closed as a closed item is.
   if (HasLaw(e.EType)) row.status = StatusWord(ClosedInSolution(net, j) ? ItemStatus::kClosed : ItemStatus::kOpen);
-  row.downPressure = PressureAt(net, net.Comp.DnNodeNo[j]);
+  row.downPressure = PressureAt(net, net.Comp.DnNodeNo[j], cutOff);
   if (e.EType != kInOut) {
-    row.upPressure = PressureAt(net, net.Comp.UpNodeNo[j]);
+    row.upPressure = PressureAt(net, net.Comp.UpNodeNo[j], cutOff);
     if (row.upPressure && row.downPressure) {
       // A drop for pipes and valves, a rise for pumps, as the listings show.
       row.deltaP = ListedDifference(e.EType, *row.upPressure, *row.downPressure);

@@ -66,8 +66,16 @@ struct NodeRow {
   double elevation, pressure, netFlow, flowError;
   bool fixed;
   NodeFigures figures;
+  // A nozzle's outflow at the node's pressure, where the node has one.
+  std::optional<double> emitterFlow{};
+  // False for a node the check valves the run closed cut off from every
+  // fixed pressure: its pressure (and head) is none the network determines,
+  // and the results give none.
+  bool determined = true;
 };
-NodeRow NodeAt(const Network& net, int n);
+// cutOff: by compiled node, NodesBehindClosedItems (core/open_parts.h), made
+// once for all the rows.
+NodeRow NodeAt(const Network& net, int n, const std::vector<bool>& cutOff);
 
 // One equipment record of the results. An inlet/outlet's upstream end is
 // outside the network, so it has no upstream pressure and no difference.
@@ -78,6 +86,7 @@ struct EquipRow {
   FieldList data;
   std::string_view status{};  // "open" or "closed" for an item with a law, else empty
 };
-EquipRow EquipAt(const Network& net, int j);
+// An end at a node cut off (cutOff, as for NodeAt) has no pressure given.
+EquipRow EquipAt(const Network& net, int j, const std::vector<bool>& cutOff);
 
 }  // namespace kalvo

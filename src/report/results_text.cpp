@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,9 +11,11 @@
 #include "core/design_figures.h"
 #include "core/equipment_types.h"
 #include "core/fittings.h"
+#include "core/open_parts.h"
 #include "core/text.h"
 #include "report/listing_lines.h"
 #include "report/results_formats.h"
+#include "report/results_rows.h"
 
 namespace kalvo {
 
@@ -117,12 +120,18 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
   FigureTable checks{"CHECK VALVES",
                      {{"EName", ""}, {"Status", ""}, {"Held back", LabelOf(Quantity::kPressureDiff, s)}},
                      {}};
-  auto node = [&](int n) { return n >= 1 && n <= CompNodeCount(net); };
+  // A node cut off by the check valves the run closed has no pressure: its
+  // figures and what a closed valve at its edge holds back are "-".
+  const std::vector<bool> cutOff = NodesCutOffByCheckValves(net);
+  auto node = [&](int n) {
+    return n >= 1 && n <= CompNodeCount(net) && !(static_cast<std::size_t>(n) < cutOff.size() && cutOff[static_cast<std::size_t>(n)]);
+  };
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
   for (int j = 1; j <= EquipCount(net); ++j) {
     const std::string& name = net.Equip[j].EName;
     if (net.Equip[j].CheckValve && HasLaw(net.Equip[j].EType)) {
       const int up = net.Comp.UpNodeNo[j], down = net.Comp.DnNodeNo[j];
-      const double held = node(up) && node(down) ? net.Sol.NodePress[down] - net.Sol.NodePress[up] : 0;
+      const double held = node(up) && node(down) ? net.Sol.NodePress[down] - net.Sol.NodePress[up] : kNone;
       checks.rows.push_back({name, StatusWord(ClosedInSolution(net, j) ? ItemStatus::kClosed : ItemStatus::kOpen),
                              net.Item[j].Shut ? FigureText(units::Convert(held, Quantity::kPressureDiff, s)) : ""});
     }
@@ -165,12 +174,50 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
                      {"Pressure", LabelOf(Quantity::kAbsPressure, s)}},
                     {}};
   for (int n = 1; n <= CompNodeCount(net); ++n) {
-    const NodeFigures f = NodeFiguresOf(net, n);
+    const NodeFigures f = node(n) ? NodeFiguresOf(net, n) : NodeFigures{kNone, kNone};
     nodes.rows.push_back({net.Comp.NodeTab[n], FigureText(units::Convert(f.headFt, Quantity::kHead, s)),
                           FigureText(units::Convert(f.pressurePsia, Quantity::kAbsPressure, s))});
   }
   for (const FigureTable* t : {&pipes, &valves, &pumps, &nodes}) AppendFigureTable(out, *t);
   for (const FigureTable* t : {&minor, &checks}) {
+    if (!t->rows.empty()) AppendFigureTable(out, *t);
+  }
+}
+
+// The tanks and reservoirs (inlet/outlets given by a level or a head) and
+// the nozzles, each in a table of its own after the listings where the
+// network has any.
+void AppendTanksAndNozzles(std::string& out, const Network& net, System s) {
+  FigureTable tanks{"TANKS AND RESERVOIRS",
+                    {{"EName", ""},
+                     {"DnNode", ""},
+                     {"Level", LabelOf(Quantity::kLength, s)},
+                     {"Head", LabelOf(Quantity::kHead, s)},
+                     {"Flowrate", LabelOf(Quantity::kFlow, s)}},
+                    {}};
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    const EquipRecord& e = net.Equip[j];
+    const int n = net.Comp.DnNodeNo[j];
+    if (e.EType != kInOut || e.Fixed == FixedBy::kPressure || n < 1 || n > CompNodeCount(net)) continue;
+    tanks.rows.push_back({e.EName, e.DnNode,
+                          e.Fixed == FixedBy::kLevel ? FigureText(units::Convert(e.FixedFt, Quantity::kLength, s)) : "",
+                          FigureText(units::Convert(NodeFiguresOf(net, n).headFt, Quantity::kHead, s)),
+                          FigureText(units::Convert(net.Item[j].Flow, Quantity::kFlow, s))});
+  }
+  FigureTable nozzles{"NOZZLES AND SPRINKLERS",
+                      {{"Node Name", ""},
+                       {"Pressure", LabelOf(Quantity::kGaugePressure, s)},
+                       {"Outflow", LabelOf(Quantity::kFlow, s)}},
+                      {}};
+  const std::vector<bool> cutOff = NodesCutOffByCheckValves(net);
+  for (int n = 1; n <= CompNodeCount(net); ++n) {
+    const NodeRow r = NodeAt(net, n, cutOff);
+    if (!r.emitterFlow) continue;
+    nozzles.rows.push_back({net.Comp.NodeTab[n],
+                            r.determined ? FigureText(units::Convert(r.pressure, Quantity::kGaugePressure, s)) : "-",
+                            FigureText(units::Convert(*r.emitterFlow, Quantity::kFlow, s))});
+  }
+  for (const FigureTable* t : {&tanks, &nozzles}) {
     if (!t->rows.empty()) AppendFigureTable(out, *t);
   }
 }
@@ -203,6 +250,7 @@ void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& 
   AppendListing(out, NodeResultsListing(net, scale),
                 {{23, LabelOf(Quantity::kGaugePressure, s)}, {41, LabelOf(Quantity::kFlow, s)}});
   sink.Spill();
+  AppendTanksAndNozzles(out, net, s);
   if (options.details) AppendDesignFigures(out, net, s);
   sink.Finish();
 }

@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "core/numtext.h"
+#include "core/open_parts.h"
 #include "core/units.h"
 
 namespace kalvo {
@@ -13,11 +16,67 @@ namespace {
 // Absolute pressure: the gauge pressure plus one atmosphere.
 double AbsolutePressure(const Network& net, int n) { return NodeGaugePressure(net, n) + units::kAtmospherePsi; }
 
+// The nodes of a cut-off part shown by name; more are counted.
+constexpr std::size_t kCutOffNodesNamed = 5;
+
+// The part of node first, which no open item joins to a fixed pressure: its
+// nodes and the closed check valves at its edge, in the compiler's words
+// for a part cut off by closed items.
+void AppendCutOffText(std::string& out, const Network& net, int first) {
+  std::vector<int> table;
+  OpenParts parts(net, table);
+  const int root = parts.Root(first);
+  std::vector<int> nodes, valves;
+  for (int n = 1; n <= RecordCount(net.Comp.NumUnknown, net.Comp.NodeTab); ++n) {
+    if (parts.Root(n) == root) nodes.push_back(n);
+  }
+  bool onlyCheckValves = true;
+  for (int j = 1; j <= RecordCount(net.Comp.NumFlowItems, net.Equip); ++j) {
+    if (!ClosedInSolution(net, j)) continue;
+    const bool up = parts.Root(net.Comp.UpNodeNo[j]) == root, down = parts.Root(net.Comp.DnNodeNo[j]) == root;
+    if (up == down) continue;
+    valves.push_back(j);
+    onlyCheckValves = onlyCheckValves && net.Item[j].Shut;
+  }
+  auto list = [&out](const std::vector<int>& which, std::size_t named, auto name) {
+    for (std::size_t i = 0; i < which.size() && i < named; ++i) {
+      if (i > 0) out += ", ";
+      out += name(which[i]);
+    }
+    if (which.size() > named) out += " and " + std::to_string(which.size() - named) + " more";
+  };
+  out += nodes.size() > 1 ? "nodes " : "node ";
+  list(nodes, kCutOffNodesNamed, [&](int n) -> const std::string& { return net.Comp.NodeTab[n]; });
+  out += nodes.size() > 1 ? " are" : " is";
+  out += onlyCheckValves ? " cut off from every fixed pressure by the check valves the run closed, "
+                         : " cut off from every fixed pressure by closed items and the check valves the run closed, ";
+  list(valves, kCutOffNodesNamed, [&](int j) -> const std::string& { return net.Equip[j].EName; });
+  out += ": no flow reaches ";
+  out += nodes.size() > 1 ? "them" : "it";
+  out += ", and the network does not determine ";
+  out += nodes.size() > 1 ? "their pressures" : "its pressure";
+  out += " (none is given)";
+}
+
 }  // namespace
 
 std::vector<RunWarning> RunWarnings(const Network& net) {
   std::vector<RunWarning> warnings;
+  const std::vector<bool> cutOff = NodesCutOffByCheckValves(net);
+  if (!cutOff.empty()) {
+    std::vector<int> table;
+    OpenParts parts(net, table);
+    // A part is named by its first node.
+    std::vector<char> named(cutOff.size(), 0);
+    for (int n = 1; n < static_cast<int>(cutOff.size()); ++n) {
+      if (!cutOff[static_cast<std::size_t>(n)] || named[static_cast<std::size_t>(parts.Root(n))]) continue;
+      named[static_cast<std::size_t>(parts.Root(n))] = 1;
+      warnings.push_back({WarningKind::kCutOff, n});
+    }
+  }
   for (int n = 1; n <= CompNodeCount(net); ++n) {
+    // A cut-off node's pressure is none the network gives.
+    if (static_cast<std::size_t>(n) < cutOff.size() && cutOff[static_cast<std::size_t>(n)]) continue;
     if (AbsolutePressure(net, n) < 0) warnings.push_back({WarningKind::kLowPressure, n});
   }
   for (int j = 1; j <= RecordCount(net.Comp.NumFlowItems, net.Equip); ++j) {
@@ -39,6 +98,7 @@ std::vector<RunWarning> RunWarnings(const Network& net) {
 
 std::string_view WarningKey(WarningKind kind) {
   switch (kind) {
+    case WarningKind::kCutOff: return "cut_off_by_closed";
     case WarningKind::kLowPressure: return "low_pressure";
     case WarningKind::kPumpReverse: return "pump_reverse";
     case WarningKind::kPumpRange: return "pump_range";
@@ -47,7 +107,7 @@ std::string_view WarningKey(WarningKind kind) {
   return "";
 }
 
-bool NodeWarning(WarningKind kind) { return kind == WarningKind::kLowPressure; }
+bool NodeWarning(WarningKind kind) { return kind == WarningKind::kLowPressure || kind == WarningKind::kCutOff; }
 
 const std::string& WarningName(const Network& net, const RunWarning& warning) {
   return NodeWarning(warning.kind) ? net.Comp.NodeTab[warning.record] : net.Equip[warning.record].EName;
@@ -60,6 +120,7 @@ void AppendWarningText(std::string& out, const Network& net, const RunWarning& w
     for (const std::string_view part : parts) out += part;
   };
   switch (warning.kind) {
+    case WarningKind::kCutOff: AppendCutOffText(out, net, r); break;
     case WarningKind::kLowPressure:
       // The pressure is below 0: its figure starts with its sign.
       say({"node ", name, " is at ", FigureText(AbsolutePressure(net, r)),

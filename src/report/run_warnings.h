@@ -12,18 +12,21 @@
 
 namespace kalvo {
 
-enum class WarningKind { kLowPressure, kPumpReverse, kPumpRange, kPipeLowFlow };
+enum class WarningKind { kCutOff, kLowPressure, kPumpReverse, kPumpRange, kPipeLowFlow };
 
 struct RunWarning {
   WarningKind kind;
   int record;  // the compiled node (a pressure's warning) or the equipment record
 };
 
-// The warnings of a solved network: the nodes below 0 psia, then the items
-// in record order.
+// The warnings of a solved network: each part that the check valves the
+// run closed cut off from every fixed pressure (by its first node: its
+// pressures are none the network determines, and the results give none),
+// the other nodes below 0 psia, then the items in record order.
 std::vector<RunWarning> RunWarnings(const Network& net);
 
-// "low_pressure", "pump_reverse", "pump_range" or "pipe_low_flow".
+// "cut_off_by_closed", "low_pressure", "pump_reverse", "pump_range" or
+// "pipe_low_flow".
 std::string_view WarningKey(WarningKind kind);
 // True when the warning names a node, not an item.
 bool NodeWarning(WarningKind kind);

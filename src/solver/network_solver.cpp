@@ -216,6 +216,17 @@ void UpdateStatuses(Network& net, SolverRun& run) {
   if (run.pinning && !run.changedNow.empty()) PinCutOffParts(net, run);
 }
 
+// The emitters of the fixed-pressure nodes: at a fixed pressure their
+// outflow is known, and the node's inlet/outlet supplies it, so it is taken
+// from the flow the items bring to the node.
+void FixedNodeEmitters(const Network& net, double* err) {
+  for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
+    if (const NodeRecord& node = net.Node[n]; node.EmitterK != 0) {
+      err[n] = err[n] - law::EmitterFlow(node.EmitterK, node.EmitterExp, NodeGaugePressure(net, n));
+    }
+  }
+}
+
 }  // namespace
 
 void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes, bool emitters,
@@ -258,6 +269,7 @@ void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes, boo
       err[i] = err[i] + node.NetFlow - DemandAt(net, node, press[i]);
     }
   }
+  FixedNodeEmitters(net, err);
   for (int j = flowItems + 1; j <= records; ++j) state[j].Flow = err[down[j]];
   double maxErr = 0;
   int maxErrNode = net.Sol.MaxErrNode;
@@ -313,6 +325,7 @@ void NewtonFlows(Network& net, const NodeSystem& equations) {
     if (u > unknown) err[u] = err[u] - state[j].Flow;
     if (d > unknown) err[d] = state[j].Flow + err[d];
   }
+  FixedNodeEmitters(net, err);
   for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) state[j].Flow = err[net.Comp.DnNodeNo[j]];
 }
 
@@ -544,32 +557,6 @@ std::optional<StatusChange> SettledStatusChange(const Network& net, const Solver
   return worst;
 }
 
-// Union-find over the compiled nodes, the fixed-pressure nodes one with
-// node 0, the ends of every item open in the solution joined.
-class OpenParts {
- public:
-  // parent: the table, sized here (kept by a run, so that no iteration
-  // allocates it).
-  OpenParts(const Network& net, std::vector<int>& parent) : parent_(parent) {
-    parent_.resize(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1);
-    for (std::size_t i = 0; i < parent_.size(); ++i) parent_[i] = static_cast<int>(i);
-    for (int i = net.Comp.NumUnknown + 1; i <= net.Comp.NumCompNodes; ++i) Join(i, 0);
-    for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-      if (!ClosedInSolution(net, j)) Join(net.Comp.UpNodeNo[j], net.Comp.DnNodeNo[j]);
-    }
-  }
-  int Root(int i) {
-    while (Up(i) != i) i = Up(i) = Up(Up(i));
-    return i;
-  }
-  bool Fixed(int i) { return Root(i) == Root(0); }
-
- private:
-  int& Up(int i) { return parent_[static_cast<std::size_t>(i)]; }
-  void Join(int a, int b) { Up(Root(a)) = Root(b); }
-  std::vector<int>& parent_;
-};
-
 // The first solved node of a part of the network that the open items join to
 // no fixed pressure and that no check valve can ever feed: the part
 // withdraws liquid (its nodes' net flows add up above 0) and every check
@@ -751,14 +738,6 @@ void PinCutOffParts(const Network& net, SolverRun& run) {
   }
 }
 }  // namespace
-
-std::vector<bool> NodesBehindClosedItems(const Network& net) {
-  std::vector<int> table;
-  OpenParts parts(net, table);
-  std::vector<bool> behind(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, false);
-  for (int n = 1; n <= net.Comp.NumUnknown; ++n) behind[static_cast<std::size_t>(n)] = !parts.Fixed(n);
-  return behind;
-}
 
 RunOutcome SolveToTolerance(Network& net, double tolerance, int maxIterations) {
   RunDetails details = SolveToTolerance(net, RunTolerances{tolerance, kDefaultPressureTolerance}, maxIterations);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/network.h"
+#include "core/open_parts.h"
 #include "solver/flow_laws.h"
 #include "solver/node_system.h"
 
@@ -274,12 +275,6 @@ using IterationCallback = std::function<void(const Network&, const RunDetails&)>
 // maxIterations have run. An arithmetic failure ends the run as kFailed.
 RunDetails SolveToTolerance(Network& net, const RunTolerances& tolerances, int maxIterations,
                             const IterationCallback& onIteration = {}, Method method = Method::kSecant);
-// By compiled node: whether the items open in the solution (closed items and
-// check valves the run closed left out) join it to no fixed pressure. Such a
-// node carries no flow, and its pressure is only one that opens none of the
-// check valves around it.
-std::vector<bool> NodesBehindClosedItems(const Network& net);
-
 // The same with the caller's run, which may keep its analysis
 // (SolverRun::keepAnalysis) from one run to the next.
 RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& tolerances, int maxIterations,

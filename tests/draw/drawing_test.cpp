@@ -98,6 +98,95 @@ TEST(Drawing, AClosedItemIsDashedGreyWithItsLegendEntry) {
   }
 }
 
+// A tank (an inlet/outlet by its level), a reservoir (by its head) and a
+// node with a nozzle each have their own mark, sized for the layout's
+// room, and their legend entry only where the drawing has one; the
+// nozzle's tooltip gives its outflow once solved.
+TEST(Drawing, TanksReservoirsAndNozzlesHaveTheirMarksAndLegendEntries) {
+  const std::string tank = ">tank: an inlet/outlet by its level above its node (level_ft)<";
+  const std::string reservoir = ">reservoir: an inlet/outlet by its surface head (head_ft)<";
+  const std::string nozzle = ">node with a nozzle or sprinkler (emitter_k): K p^n out at its pressure<";
+  struct Case {
+    const char* what;
+    FixedBy in, out;
+    bool nozzle;
+  };
+  const Case cases[] = {{"pressures only", FixedBy::kPressure, FixedBy::kPressure, false},
+                        {"a tank and a nozzle", FixedBy::kLevel, FixedBy::kPressure, true},
+                        {"a reservoir", FixedBy::kPressure, FixedBy::kHead, false},
+                        {"both and a nozzle", FixedBy::kLevel, FixedBy::kHead, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto net = Small();
+    for (int j = 1; j <= net->NumEquip; ++j) {
+      if (net->Equip[j].EName == "IN") net->Equip[j].Fixed = c.in;
+      if (net->Equip[j].EName == "OUT") net->Equip[j].Fixed = c.out;
+    }
+    for (int m = 1; m <= net->NumNodes; ++m) {
+      if (net->Node[m].NodeName == "C") net->Node[m].EmitterK = c.nozzle ? 2 : 0;
+    }
+    const std::string svg = DrawNetwork(*net, {});
+    const bool tanks = c.in == FixedBy::kLevel, reservoirs = c.out == FixedBy::kHead;
+    EXPECT_EQ(svg.find(tank) != std::string::npos, tanks);
+    EXPECT_EQ(svg.find(reservoir) != std::string::npos, reservoirs);
+    EXPECT_EQ(svg.find(nozzle) != std::string::npos, c.nozzle);
+    // The terminals' room: a tank's or a reservoir's is wider than a
+    // triangle's, and a nozzle's node takes its ticks' reach.
+    std::multiset<std::string> terminals;
+    const std::regex terminal(R"re(class="terminal" data-x="[^"]*" data-y="[^"]*" data-r="([^"]*)")re");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), terminal); it != std::sregex_iterator(); ++it) {
+      terminals.insert((*it)[1]);
+    }
+    EXPECT_EQ(terminals.count("6.00"), (tanks ? 1u : 0u) + (reservoirs ? 1u : 0u));
+    EXPECT_EQ(terminals.count("4.50"), 2u - terminals.count("6.00"));
+    const std::size_t at = svg.find("data-name=\"C\" data-x=\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string group = svg.substr(at, svg.find("</g>", at) - at);
+    EXPECT_EQ(group.find("data-r=\"7.50\"") != std::string::npos, c.nozzle) << group;
+    std::size_t ticks = 0;
+    for (std::size_t k = group.find("class=\"nozzle\""); k != std::string::npos; k = group.find("class=\"nozzle\"", k + 1)) ++ticks;
+    EXPECT_EQ(ticks, c.nozzle ? 8u : 0u);
+    if (c.nozzle) {
+      ASSERT_EQ(SolveToTolerance(*net, 0.001, 200), RunOutcome::kConverged);
+      const std::string solved = DrawNetwork(*net, {.solved = true});
+      EXPECT_NE(solved.find("\nnozzle: emitter_k 2, exponent 0.5\nnozzle outflow "), std::string::npos);
+    }
+  }
+}
+
+// A node that the check valves the run closed cut off has no pressure: no
+// colour and no value, its outline dashed, its tooltip saying why, and the
+// legend's entry for it only where there is one.
+TEST(Drawing, ANodeTheClosedCheckValvesCutOffHasNoPressure) {
+  const std::string entry = ">node the closed check valves cut off: no flow, no pressure<";
+  for (const bool cutOff : {true, false}) {
+    SCOPED_TRACE(cutOff);
+    auto net = NetBuilder()
+                   .InOut("IN", "A", 50).Pipe("P1", "A", "B", 4, 100).Pipe("P3", "B", "E", 4, 100)
+                   .Pipe("P2", "D", "E", 4, 100).Pipe("CV1", "C", "B", 4, 100)
+                   .Pipe("CV2", cutOff ? "D" : "C", cutOff ? "C" : "D", 4, 100).InOut("OUT", "E", 10)
+                   .Node("A").Node("B").Node("C").Node("D").Node("E")
+                   .Compiled();
+    for (int j = 1; j <= net->NumEquip; ++j) net->Equip[j].CheckValve = net->Equip[j].EName.starts_with("CV");
+    ASSERT_EQ(SolveToTolerance(*net, 1E-6, 200), RunOutcome::kConverged);
+    const std::string svg = DrawNetwork(*net, {.solved = true});
+    EXPECT_EQ(svg.find(entry) != std::string::npos, cutOff);
+    const std::size_t at = svg.find("data-name=\"C\" data-x=\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string group = svg.substr(at, svg.find("</g>", at) - at);
+    EXPECT_EQ(group.find("stroke-dasharray=\"2 1.6\"") != std::string::npos, cutOff) << group;
+    EXPECT_EQ(group.find("\ngauge pressure ") == std::string::npos, cutOff) << group;
+    EXPECT_EQ(group.find("\nno pressure: cut off from every fixed pressure") != std::string::npos, cutOff) << group;
+    EXPECT_EQ(group.find("fill=\"white\"") != std::string::npos, cutOff) << group;
+    // The page's node table leaves its pressure cell empty.
+    const std::string page = DrawNetwork(*net, {.solved = true, .format = DrawFormat::kHtml});
+    const std::size_t row = page.find("<tr><td>C</td>");
+    ASSERT_NE(row, std::string::npos);
+    const std::string cells = page.substr(row, page.find("</tr>", row) - row);
+    EXPECT_EQ(cells.ends_with("<td></td>"), cutOff) << cells;
+  }
+}
+
 TEST(Drawing, SolvedIsTheUnsolvedMapWithValuesAndSaysWhenItDidNotConverge) {
   auto net = Small();
   const std::string unsolved = DrawNetwork(*net, {.title = "SMALL.NET"});

@@ -12,8 +12,8 @@ here=$(cd "${0%/*}" && pwd)
 kalvo=$1 dir=$2 count=${3:-24}
 rm -rf "$dir" && python3 "$here/random_networks.py" "$dir" "$count" || exit 1
 failed=0
-for net in "$dir"/*.NET; do
-  base=${net%.NET}
+for net in "$dir"/*.NET "$dir"/*.json; do
+  base=${net%.*}
   "$kalvo" draw "$net" --output "$base-data.svg" 2>/dev/null
   status=$?
   if [ $status -ne 0 ] && [ $status -ne 1 ]; then echo "$net: draw ended with status $status"; failed=1; continue; fi

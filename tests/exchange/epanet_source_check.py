@@ -198,8 +198,8 @@ def compare(kalvo, tool, path, work):
         d = abs(q * gpm - ours_q[link])
         if d / (0.05 + 1E-4 * abs(q * gpm)) > worst_q:
             worst_q, at_q = d / (0.05 + 1E-4 * abs(q * gpm)), link
-    # Written back by `export --to inp` (US units, heads in ft, flows in
-    # gpm), EPANET's answer is the same.
+    # Written back by `export --to inp` (in the file's own units), EPANET's
+    # answer is the same.
     back = os.path.join(work, name + ".back.inp")
     wrote = subprocess.run([kalvo, "export", path, "--to", "inp", "-o", back], capture_output=True, text=True)
     back_h = back_q = float("nan")
@@ -213,11 +213,10 @@ def compare(kalvo, tool, path, work):
             print(f"{name}: written back, EPANET refuses it as expected" if refused else
                   f"{name}: written back, EPANET now reads it; take it off the expected refusals")
             ok = ok and refused
-            again_nodes = {n: h * ft for n, h in nodes.items()}
-            again_links = {l: q * gpm for l, q in links.items()}
-        back_h = max((abs(again_nodes.get(n, float("inf")) - h * ft) * PSI_PER_FT * sg for n, h in nodes.items()),
+            again_nodes, again_links = dict(nodes), dict(links)
+        back_h = max((abs(again_nodes.get(n, float("inf")) - h) * ft * PSI_PER_FT * sg for n, h in nodes.items()),
                      default=0.0)
-        back_q = max((abs(again_links.get(l, float("inf")) - q * gpm) / (0.05 + 1E-4 * abs(q * gpm))
+        back_q = max((abs(again_links.get(l, float("inf")) - q) * gpm / (0.05 + 1E-4 * abs(q * gpm))
                       for l, q in links.items()), default=0.0)
         if converged and not (back_h <= 0.01 and back_q <= 1):
             ok = False

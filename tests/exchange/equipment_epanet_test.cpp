@@ -3,10 +3,11 @@
 // beyond the data file's: pipes with fittings and minor_loss_k, check valves
 // in pipes and in valves (open forward, closed against reverse flow), closed
 // items, throttle control valves, a tank by its level and a reservoir by its
-// head, nozzles at junctions. Its junction pressures and link flows agree with KALVO's within
+// head, nozzles at junctions, each file in one of EPANET's flow units. Its junction pressures and link flows agree with KALVO's within
 // .01 psi and .05 gpm + 1E-4 |Q|. Skipped when the runner was not built.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "core/design_figures.h"
 #include "core/fittings.h"
 #include "core/flow_formulas.h"
+#include "exchange/inp_units.h"
 #include "exchange/inp_writer.h"
 #include "exchange/network_json.h"
 #include "solver/network_solver.h"
@@ -69,12 +71,13 @@ EpanetResults RunEpanet(const std::string& runner, const fs::path& inp) {
   return r;
 }
 
-// The export with a report of every node and link to five decimals.
+// The export with a report of every node and link to five decimals (flows
+// to eight, for the largest flow units).
 std::string InpWithFullReport(const Network& net) {
   std::string inp = WriteInp(net, false);
   const std::string report = "[REPORT]\n";
   inp.replace(inp.find(report), report.size(),
-              report + "NODES ALL\nLINKS ALL\nPRESSURE PRECISION 5\nFLOW PRECISION 5\nHEAD PRECISION 5\n");
+              report + "NODES ALL\nLINKS ALL\nPRESSURE PRECISION 5\nFLOW PRECISION 8\nHEAD PRECISION 5\n");
   return inp;
 }
 
@@ -203,6 +206,7 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
   if (runner == nullptr || !fs::exists(runner)) GTEST_SKIP() << "EPANET 2.3.5 was not built (no source archive)";
   const fs::path dir = fs::path(KALVO_BINARY_DIR) / "exchange" / "equipment";
   fs::create_directories(dir);
+  std::array<int, std::size(kInpFlowUnitWords)> units{};
   int compared = 0, throttles = 0, nozzles = 0, lowFlows = 0, fastFlows = 0, cutOff = 0, closedChecks = 0, openChecks = 0, minorLosses = 0, closedItems = 0;
   for (int k = 0; k < 200; ++k) {
     auto net = GridWithEquipment(k);
@@ -249,9 +253,17 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
       ++fastFlows;
       continue;
     }
+    // Each network written in one of the eleven flow units in turn, as an
+    // INP file read in that unit is written again: EPANET's figures are
+    // brought back to psi and gpm for the comparison.
+    const InpFlowUnits unit = static_cast<InpFlowUnits>(k % std::size(kInpFlowUnitWords));
+    net->Source = SourceUnits(unit);
     std::ofstream(inp, std::ios::binary) << InpWithFullReport(*net);
-    const EpanetResults e = RunEpanet(runner, inp);
+    EpanetResults e = RunEpanet(runner, inp);
     ASSERT_EQ(e.status, 0) << inp << "\n" << e.log;
+    for (auto& [id, p] : e.pressure) p *= IsSiFlowUnits(unit) ? kInpFtPerM / law::FtPerPsi(net->Liquid.Density) : 1.0;
+    for (auto& [id, q] : e.flow) q *= GpmPerInpFlow(unit);
+    ++units[static_cast<std::size_t>(unit)];
     // A node that check valves closed against it cut off has the pressure of
     // no law; each program gives one that opens none of them. So has one
     // behind a check valve that carries no flow, closed or open.
@@ -291,6 +303,7 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
   EXPECT_GT(closedItems, 5);
   EXPECT_GT(throttles, 20);
   EXPECT_GT(nozzles, 100);
+  for (std::size_t u = 0; u < units.size(); ++u) EXPECT_GT(units[u], 5) << kInpFlowUnitWords[u];
 }
 
 }  // namespace

@@ -104,10 +104,13 @@ def main():
     if doc.get("inp_sections") != expected:
         faults.append(f"export --to json: inp_sections {doc.get('inp_sections')}, not {expected}")
     json_path = write("kept-LPS.json", first_json)
-    # The JSON network solves as the file does (in US units: a JSON network
-    # names no flow unit of its own).
-    if run("solve", json_path, "-f", "json") != run("solve", kept_inp, "-f", "json", "--units", "us"):
-        faults.append("the JSON network solves otherwise than the INP file it came from")
+    # The JSON network keeps the file's flow unit, and solves as the file
+    # does, in the file's own units unless told otherwise.
+    if doc.get("inp_flow_unit") != "LPS":
+        faults.append(f"export --to json: inp_flow_unit {doc.get('inp_flow_unit')}, not LPS")
+    for args in ([], ["--units", "us"]):
+        if run("solve", json_path, "-f", "json", *args) != run("solve", kept_inp, "-f", "json", *args):
+            faults.append(f"the JSON network solves otherwise than the INP file it came from {' '.join(args)}")
     # JSON -> INP: after KALVO's own sections, before [END], line for line.
     back = run("export", json_path, "--to", "inp")
     back_path = write("kept-LPS-back.inp", back)

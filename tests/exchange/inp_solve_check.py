@@ -3,8 +3,8 @@
 a throttle valve, a pump at a speed, reservoirs, a tank, demands with
 patterns and a multiplier), one for each flow unit, solved by `kalvo solve`
 and by EPANET at an accuracy of 1E-8: every node's head within .01 psi; and
-each written back by `kalvo export --to inp`, which EPANET solves to the
-same heads as the original.
+each written back by `kalvo export --to inp` in its own flow unit, which
+EPANET solves to the same heads as the original.
 
     inp_solve_check.py KALVO BUILD_DIR
 
@@ -52,11 +52,16 @@ def main():
             psi = abs(head * ft - ours[node]) * 0.4333 * SPECIFIC_GRAVITY
             if psi > worst:
                 worst, where = psi, node
-        # Written back (US units, heads in ft), EPANET's answer is the same.
+        # Written back in the file's own units, EPANET's answer is the same.
         back = os.path.join(work, f"darcy-{units}-back.inp")
         subprocess.run([kalvo, "export", net, "--to", "inp", "-o", back], check=True, stderr=subprocess.DEVNULL)
+        with open(back) as f:
+            written = [line.split() for line in f if line.strip().upper().startswith("UNITS")]
+        if written != [["UNITS", units]]:
+            print(f"{units}: written back with {written}")
+            failures += 1
         again = epanet(back)
-        back_worst = max(abs(again[n] - theirs[n] * ft) * 0.4333 * SPECIFIC_GRAVITY for n in theirs)
+        back_worst = max(abs(again[n] - theirs[n]) * ft * 0.4333 * SPECIFIC_GRAVITY for n in theirs)
         ok = len(theirs) == len(ours) and worst <= 0.01 and len(again) == len(theirs) and back_worst <= 0.01
         failures += not ok
         print(f"{units}: {len(theirs)} nodes, largest head difference {worst:.2g} psi at {where}, "

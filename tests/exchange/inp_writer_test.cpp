@@ -407,6 +407,70 @@ TEST(InpLaws, NodesBecomeJunctionsAndReservoirsAtTheirHeads) {
   EXPECT_NE(inp.find("within 0.001 psi"), std::string::npos);
 }
 
+// A network read from an INP file is written in that file's flow unit, an
+// SI one with m, mm and m of head, each value the US one over the factor
+// the reader multiplies by; the headings' comments name the units.
+TEST(InpUnits, TheFilesOwnUnitsAreWrittenBack) {
+  struct Case {
+    const char* unit;
+    double gpmPer, ftPer, inPer;
+    const char* junctions;
+    const char* pipes;
+  };
+  const Case cases[] = {
+      {"GPM", 1, 1, 1, ";ID Elevation(ft) Demand(gpm)", ";ID Node1 Node2 Length(ft) Diameter(in) Roughness(mft)"},
+      {"MGD", 448.831 / 0.64632, 1, 1, ";ID Elevation(ft) Demand(MGD)", ";ID Node1 Node2 Length(ft) Diameter(in)"},
+      {"LPS", 448.831 / 28.317, 1 / 0.3048, 1 / 25.4, ";ID Elevation(m) Demand(LPS)",
+       ";ID Node1 Node2 Length(m) Diameter(mm) Roughness(mm)"},
+      {"CMH", 448.831 / 101.94, 1 / 0.3048, 1 / 25.4, ";ID Elevation(m) Demand(CMH)", ";ID Node1 Node2 Length(m)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    auto net = NetBuilder()
+                   .InOut("IN", "A", 50)
+                   .Pipe("P1", "A", "B", 4, 100)
+                   .Pipe("P2", "B", "C", 4, 100)
+                   .InOut("OUT", "C", 20)
+                   .Node("C", 30).Node("B", 20, 12.5).Node("A", 10)
+                   .Compiled();
+    net->Source.flowUnit = c.unit;
+    const std::string inp = WriteInp(*net, false);
+    EXPECT_NE(inp.find("UNITS " + std::string(c.unit) + "\nHEADLOSS D-W\n"), std::string::npos);
+    EXPECT_NE(inp.find(c.junctions), std::string::npos);
+    EXPECT_NE(inp.find(c.pipes), std::string::npos);
+    const auto junction = Fields(inp, "[JUNCTIONS]", "B");
+    ASSERT_EQ(junction.size(), 3u);
+    EXPECT_DOUBLE_EQ(std::stod(junction[1]), 20 / c.ftPer);
+    EXPECT_DOUBLE_EQ(std::stod(junction[2]), 12.5 / c.gpmPer);
+    EXPECT_DOUBLE_EQ(std::stod(Fields(inp, "[RESERVOIRS]", "A")[1]), (10 + 50 * 144 / 62.37) / c.ftPer);
+    EXPECT_DOUBLE_EQ(std::stod(Fields(inp, "[PIPES]", "P1")[4]), 4 / c.inPer);
+  }
+}
+
+// A nozzle at an inlet/outlet's node is written among the emitters after the
+// reservoirs (EPANET reads it and lets nothing out there), and the title
+// says how the two programs differ; without one the title says nothing.
+TEST(InpUnits, ANozzleAtAReservoirIsWrittenAndSaidToDiffer) {
+  for (const bool atReservoir : {false, true}) {
+    SCOPED_TRACE(atReservoir);
+    auto net = NetBuilder()
+                   .InOut("IN", "A", 50)
+                   .Pipe("P1", "A", "B", 4, 100)
+                   .Pipe("P2", "B", "C", 4, 100)
+                   .InOut("OUT", "C", 20)
+                   .Node("C").Node("B").Node("A")
+                   .Compiled();
+    for (int m = 1; m <= net->NumNodes; ++m) {
+      if (net->Node[m].NodeName == "B" || (atReservoir && net->Node[m].NodeName == "C")) net->Node[m].EmitterK = 1.5;
+    }
+    const std::string inp = WriteInp(*net, false);
+    EXPECT_GT(inp.find("[EMITTERS]"), inp.find("[RESERVOIRS]"));
+    EXPECT_EQ(Fields(inp, "[EMITTERS]", "B"), (std::vector<std::string>{"B", "1.5"}));
+    EXPECT_EQ(inp.find("\nC 1.5\n", inp.find("[EMITTERS]")) != std::string::npos, atReservoir);
+    EXPECT_EQ(inp.find("Differs: a nozzle at a reservoir lets out nothing here") != std::string::npos, atReservoir);
+  }
+}
+
 // Closed items keep their rows; a pipe says so in its own, pumps and valves
 // in [STATUS], which only a network with one has.
 TEST(InpStatus, ClosedItemsAreClosedInEpanet) {

@@ -474,6 +474,49 @@ TEST(NetworkJsonTest, KeptInpSectionsRoundTrip) {
   EXPECT_EQ(back.Source.sections, net.Source.sections);
 }
 
+// The flow unit of the INP file a network was read from: written as
+// "inp_flow_unit" and read back with its unit system, so that the network's
+// results keep the file's units; none written for a network of no file; a
+// word that is no INP flow unit refused by its path, the network unchanged.
+TEST(NetworkJsonTest, InpFlowUnitRoundTrips) {
+  struct Case {
+    const char* word;
+    units::System system;
+  };
+  for (const Case& c : {Case{"LPS", units::System::kSi}, Case{"CMD", units::System::kSi},
+                        Case{"MGD", units::System::kUs}, Case{"GPM", units::System::kUs}}) {
+    Network net = PipeWith({0.0000375});
+    net.Source.flowUnit = c.word;
+    net.Source.system = c.system;
+    const std::string text = NetworkJson(net);
+    EXPECT_EQ(nlohmann::ordered_json::parse(text)["inp_flow_unit"], c.word);
+    Network back;
+    ReadNetworkJson(text, back);
+    EXPECT_EQ(back.Source.flowUnit, c.word);
+    EXPECT_EQ(back.Source.system, c.system) << c.word;
+    EXPECT_EQ(NetworkJson(back), text);
+  }
+  EXPECT_FALSE(nlohmann::ordered_json::parse(NetworkJson(PipeWith({0.0000375}))).contains("inp_flow_unit"));
+  for (const nlohmann::ordered_json& bad : {nlohmann::ordered_json("lps"), nlohmann::ordered_json("M3H"),
+                                            nlohmann::ordered_json(3)}) {
+    auto doc = nlohmann::ordered_json::parse(NetworkJson(PipeWith({0.0000375})));
+    doc["inp_flow_unit"] = bad;
+    Network net = PipeWith({0.0000375, 0.0000375});
+    const std::string before = NetworkJson(net);
+    try {
+      ReadNetworkJson(doc.dump(), net);
+      ADD_FAILURE() << bad << ": read";
+    } catch (const NetworkJsonError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                bad.is_string() ? "inp_flow_unit: \"" + bad.get<std::string>() +
+                                      "\" is not a flow unit of an INP file (CFS, GPM, MGD, IMGD, AFD, LPS, LPM, MLD, "
+                                      "CMH, CMD, CMS)"
+                                : std::string("inp_flow_unit: not a string"));
+    }
+    EXPECT_EQ(NetworkJson(net), before);
+  }
+}
+
 // What the INP file written from the network could not hold as it stood is
 // refused by path, and the network is left as it was.
 TEST(NetworkJsonTest, MalformedInpSectionsAreRefusedByPath) {

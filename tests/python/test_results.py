@@ -107,3 +107,74 @@ def test_every_public_name_has_a_docstring():
         for member, value in vars(thing).items() if isinstance(thing, type) else ():
             if not member.startswith("_") and (callable(value) or isinstance(value, property)):
                 assert value.__doc__, f"{name}.{member}"
+
+
+# A small INP file in a flow unit of its own: LPS (SI) or MGD (US).
+def _inp(unit):
+    return f"""[JUNCTIONS]
+J1 10 2
+J2 12 3
+[RESERVOIRS]
+R1 60
+[PIPES]
+P1 R1 J1 500 150 0.1 0 Open
+P2 J1 J2 400 100 0.1 0 Open
+[OPTIONS]
+UNITS {unit}
+HEADLOSS D-W
+[END]
+"""
+
+
+@pytest.mark.parametrize("unit, system, flow", [("LPS", "si", "flow_m3h"), ("MGD", "us", "flow_gpm")])
+def test_an_inp_networks_results_are_in_the_files_system_unless_told(tmp_path, unit, system, flow):
+    inp = tmp_path / "net.inp"
+    inp.write_text(_inp(unit))
+    # The JSON network exported from it keeps the file's flow unit.
+    status, exported, _ = run_cli("export", inp, "--to", "json")
+    assert status == 0 and json.loads(exported)["inp_flow_unit"] == unit
+    (tmp_path / "net.json").write_text(exported)
+    for path in (inp, tmp_path / "net.json"):
+        _, out, _ = run_cli("solve", path, "--format", "json")
+        results = kalvo.read(path).solve()
+        assert results.units == system
+        assert flow in results.items.columns
+        assert list(results.array(flow)) == [e[flow] for e in json.loads(out)["equipment"]]
+        for chosen, key in (("us", "flow_gpm"), ("si", "flow_m3h")):
+            told = kalvo.read(path).solve(units=chosen)
+            _, out, _ = run_cli("solve", path, "--format", "json", "--units", chosen)
+            assert told.units == chosen and list(told.array(key)) == [e[key] for e in json.loads(out)["equipment"]]
+    # The drawing takes the same units as the results by default.
+    net = kalvo.read(inp)
+    net.draw(tmp_path / "net.svg", solved=net.solve())
+    _, drawn, _ = run_cli("draw", inp, "--solve")
+    pressure = "kPa" if system == "si" else "psig"
+    assert pressure in (tmp_path / "net.svg").read_text() and pressure in drawn
+    assert kalvo.read(EXAMPLES / "LOOP.NET").solve().units == "us"
+    with pytest.raises(ValueError):
+        kalvo.read(inp).solve(units="metric")
+
+
+def test_compile_warnings_are_the_command_lines(tmp_path):
+    # C is a dead end that delivers a flow (a branch's end, not warned of on
+    # the error stream), E one that delivers none.
+    doc = {
+        "liquid": {"name": "Water", "density_lb_ft3": 62.37, "viscosity_cp": 1.12},
+        "nodes": [{"name": n, "elevation_ft": 0, "net_flow_gpm": q} for n, q in (("A", 0), ("B", 0), ("C", 20), ("E", 0))],
+        "equipment": [{"name": "S", "type": "inlet/outlet", "up_node": "", "down_node": "A", "pressure_psig": 50}]
+        + [{"name": name, "type": "pipe", "up_node": up, "down_node": down, "diameter_in": 4, "length_ft": 100,
+            "relative_roughness": 0.0003} for name, up, down in (("P1", "A", "B"), ("P2", "B", "C"), ("P3", "B", "E"))],
+    }
+    path = tmp_path / "dead.json"
+    path.write_text(json.dumps(doc))
+    _, _, err = run_cli("solve", path)
+    prefix = f"kalvo: {path}: "
+    lines = [line[len(prefix):] for line in err.splitlines() if line.startswith(prefix)]
+    compiled = [line for line in lines if not line.startswith("warning: ")]
+    solved = [line[len("warning: "):] for line in lines if line.startswith("warning: ")]
+    assert compiled == ["NODE E HAS ONLY ONE ITEM"], err
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        results = kalvo.read(path).solve()
+    assert results.compile_messages == compiled and results.warnings == solved
+    assert [str(w.message) for w in caught if w.category is kalvo.SolveWarning] == compiled + solved

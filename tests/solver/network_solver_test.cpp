@@ -338,6 +338,48 @@ TEST(NetworkSolver, InletSupplyingAWithdrawal) {
   EXPECT_NEAR(FlowOf(*net, "P1"), 100, 0.001);
 }
 
+// A nozzle on a fixed-pressure node lets out K p^n at that pressure, none at
+// or below 0 psig; the node's inlet/outlet supplies it beside what the
+// items bring, and the items' flows are those of the fixed pressures alone.
+TEST(NetworkSolver, EmittersOnFixedNodesAreSuppliedByTheirInletOutlets) {
+  struct Case {
+    const char* what;
+    double upPsig, downPsig, upK, downK, exponent;
+  };
+  const Case cases[] = {
+      {"both ends", 50, 20, 1.0, 2.0, 0.5},
+      {"downstream only, exponent 1", 50, 20, 0, 3.0, 1.0},
+      {"below 0 psig lets out nothing", 50, -5, 0, 4.0, 0.5},
+      {"at 0 psig lets out nothing", 0, 30, 2.0, 0, 0.5},
+  };
+  for (const Method method : {Method::kSecant, Method::kNewton}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (method == Method::kNewton ? ", Newton" : ", secant"));
+      auto plain = NetBuilder()
+                       .InOut("IN", "A", c.upPsig)
+                       .Pipe("P1", "A", "M", 4, 100)
+                       .Pipe("P2", "M", "B", 4, 100)
+                       .InOut("OUT", "B", c.downPsig)
+                       .Node("A").Node("M").Node("B")
+                       .Compiled();
+      auto net = std::make_unique<Network>(*plain);
+      for (int m = 1; m <= net->NumNodes; ++m) {
+        const std::string& name = net->Node[m].NodeName;
+        net->Node[m].EmitterK = name == "A" ? c.upK : name == "B" ? c.downK : 0;
+        net->Node[m].EmitterExp = c.exponent;
+      }
+      const RunTolerances tight{1E-9, 1E-9};
+      ASSERT_EQ(SolveToTolerance(*plain, tight, 100, {}, method).outcome, RunOutcome::kConverged);
+      ASSERT_EQ(SolveToTolerance(*net, tight, 100, {}, method).outcome, RunOutcome::kConverged);
+      const double q = FlowOf(*plain, "P1");
+      EXPECT_EQ(FlowOf(*net, "P1"), q);
+      auto out = [&](double k, double psig) { return psig > 0 ? k * std::pow(psig, c.exponent) : 0.0; };
+      EXPECT_NEAR(FlowOf(*net, "IN"), -q - out(c.upK, c.upPsig), 1E-9);
+      EXPECT_NEAR(FlowOf(*net, "OUT"), q - out(c.downK, c.downPsig), 1E-9);
+    }
+  }
+}
+
 TEST(NetworkSolver, DatumAndFixedPressures) {
   auto net = NetBuilder()
                  .Liquid(62.4, 1)

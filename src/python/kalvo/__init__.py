@@ -8,7 +8,9 @@ A first use:
     results = net.solve()
     print(results.nodes["pressure_psig"])
 
-read() reads a data file (.NET), a JSON network or their text; Network()
+read() reads a data file (.NET), a JSON network, an INP file or their text
+(the results of an INP file's network are in its own units, unless solve
+is told units="us" or "si"); Network()
 builds one in code. A network's nodes and items (net.nodes, net.items) have
 the JSON network's fields as attributes; every change is checked as the
 compiler checks it, at once. solve() returns Results: the command line's
@@ -309,15 +311,18 @@ class Network:
             self._m.put_item(text, replacing or "")
 
     def solve(self, tolerance=DEFAULT_TOLERANCE, pressure_tolerance=DEFAULT_PRESSURE_TOLERANCE, method="auto",
-              units="us", max_iterations=DEFAULT_MAX_ITERATIONS):
+              units=None, max_iterations=DEFAULT_MAX_ITERATIONS):
         """Compiles the network (when its topology changed) and solves it to
         the flow tolerance (gpm) and pressure tolerance (psi), as the
         command line's solve does. method: "auto", "secant" or "newton";
-        units: "us" or "si", the units of the results. Returns Results; its
+        units: "us" or "si", the units of the results; None gives them in
+        the system of the INP file the network was read from (SI for LPS,
+        LPM, MLD, CMH, CMD and CMS), else US, as the command line does. The
+        column names carry the units (flow_gpm, flow_m3h). Returns Results; its
         warnings are also issued as SolveWarning. Raises CompileError or
         SolveError with the command line's message."""
         try:
-            solution = self._m.solve(tolerance, pressure_tolerance, max_iterations, method, units)
+            solution = self._m.solve(tolerance, pressure_tolerance, max_iterations, method, units or "")
         except SolveError as e:
             if e.results is not None:
                 e.results = Results(e.results)
@@ -341,14 +346,15 @@ class Network:
                 raise ValueError(f"{path}: give format= (net, json or inp); the extension names none")
         return self._m.write(path, format.lower())
 
-    def draw(self, path, solved=None, format=None, units="us"):
+    def draw(self, path, solved=None, format=None, units=None):
         """Draws the network to path as SVG, PDF or an HTML page (by
         format, else the extension, else SVG); with solved (Results of this
-        network) its flows and pressures on it."""
+        network) its flows and pressures on it. units: "us" or "si"; None
+        as solve takes it."""
         path = _os.fspath(path)
         if format is None:
             format = _DRAW_FORMATS.get(_os.path.splitext(path)[1].lower(), "svg")
-        self._m.draw(path, solved._solution if solved is not None else None, format.lower(), units)
+        self._m.draw(path, solved._solution if solved is not None else None, format.lower(), units or "")
 
     def __repr__(self):
         return f"<kalvo.Network: {len(self.nodes)} nodes, {len(self.items)} items>"
@@ -377,6 +383,11 @@ class Results:
     def error(self):
         """Why the run did not converge, in the screens' words; "" when it did."""
         return self._solution.error
+
+    @property
+    def units(self):
+        """The unit system of every value, "us" or "si", named in the columns' keys."""
+        return self._solution.units
 
     @property
     def warnings(self):
