@@ -3,11 +3,13 @@
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <limits>
 #include <system_error>
 
+#include "core/shortest_digits.h"
 #include "core/text.h"
 
 namespace kalvo {
@@ -99,8 +101,60 @@ double WithoutRoundOff(double x) { return RoundSignificant(x, 15); }
 
 void AppendShortestNumber(std::string& out, double x) {
   if (!std::isfinite(x)) return;
-  char buf[32];
-  out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+  // std::to_chars's plain form: the shortest digits, in fixed notation
+  // unless the exponent form is shorter.
+  char digits[20];
+  int point = 0;  // |x| = 0.digits x 10^point
+  const int k = ShortestDigitText(x, digits, point);
+  const int e10 = point - 1;
+  const int e = e10 < 0 ? -e10 : e10;
+  const int exponentLength = k + (k > 1 ? 1 : 0) + 2 + (e >= 100 ? 3 : 2);
+  const int fixedLength = point >= k ? point : point > 0 ? k + 1 : 2 - point + k;
+  char buf[40];
+  char* o = buf;
+  if (std::signbit(x)) *o++ = '-';
+  if (fixedLength > exponentLength) {
+    *o++ = digits[0];
+    if (k > 1) {
+      *o++ = '.';
+      std::memcpy(o, digits + 1, static_cast<std::size_t>(k - 1));
+      o += k - 1;
+    }
+    *o++ = 'e';
+    *o++ = e10 < 0 ? '-' : '+';
+    if (e >= 100) *o++ = static_cast<char>('0' + e / 100);
+    *o++ = static_cast<char>('0' + e / 10 % 10);
+    *o++ = static_cast<char>('0' + e % 10);
+  } else if (point <= 0) {
+    *o++ = '0';
+    *o++ = '.';
+    std::memset(o, '0', static_cast<std::size_t>(-point));
+    o += -point;
+    std::memcpy(o, digits, static_cast<std::size_t>(k));
+    o += k;
+  } else if (k < point) {
+    // A whole number whose digits end in zeros: every whole number of as
+    // many digits that reads back as x is as short, and the library writes
+    // the closest, x itself (below 10^23, so within 128 bits).
+    __extension__ using Whole = unsigned __int128;
+    Whole v = static_cast<Whole>(std::fabs(x));
+    char* end = o + point;
+    for (char* p = end; p != o;) {
+      *--p = static_cast<char>('0' + static_cast<int>(v % 10));
+      v /= 10;
+    }
+    o = end;
+  } else if (k == point) {
+    std::memcpy(o, digits, static_cast<std::size_t>(k));
+    o += k;
+  } else {
+    std::memcpy(o, digits, static_cast<std::size_t>(point));
+    o += point;
+    *o++ = '.';
+    std::memcpy(o, digits + point, static_cast<std::size_t>(k - point));
+    o += k - point;
+  }
+  out.append(buf, o);
 }
 
 std::string ShortestNumber(double x) {

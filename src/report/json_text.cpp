@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cp437.h"
+#include "core/shortest_digits.h"
 
 namespace kalvo {
 
@@ -30,54 +31,49 @@ void AppendJsonNumber(std::string& out, double x) {
     out += ".0";
     return;
   }
-  // The shortest digits in scientific form, "-d.ddde+XX", which is also
-  // the layout of a number outside the fixed range.
-  char sci[32];
-  const char* end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
-  const char* first = sci + (sci[0] == '-' ? 1 : 0);  // the first digit
-  const char* e = first + 1;
-  while (*e != 'e') ++e;
-  const char* rest = first + 2;  // the digits after the first, up to e
-  const int k = e == first + 1 ? 1 : static_cast<int>(e - rest) + 1;
-  int e10 = 0;
-  for (const char* p = e + 2; p < end; ++p) e10 = 10 * e10 + (*p - '0');
-  if (e[1] == '-') e10 = -e10;
-  const int n = e10 + 1;  // the place of the decimal point after the first digit
-  if (n <= kMinPoint || n > kMaxPoint) {
-    out.append(sci, static_cast<std::size_t>(end - sci));
-    return;
-  }
+  char digits[20];
+  int n = 0;  // the place of the decimal point after the first digit
+  const int k = ShortestDigitText(x, digits, n);
   char buf[40];
   char* o = buf;
-  if (first != sci) *o++ = '-';
-  if (n <= 0) {
+  if (std::signbit(x)) *o++ = '-';
+  if (n <= kMinPoint || n > kMaxPoint) {
+    // d.ddde+XX, the exponent of at least two digits.
+    *o++ = digits[0];
+    if (k > 1) {
+      *o++ = '.';
+      std::memcpy(o, digits + 1, static_cast<std::size_t>(k - 1));
+      o += k - 1;
+    }
+    const int e10 = n - 1;
+    *o++ = 'e';
+    *o++ = e10 < 0 ? '-' : '+';
+    const int e = e10 < 0 ? -e10 : e10;
+    if (e >= 100) *o++ = static_cast<char>('0' + e / 100);
+    *o++ = static_cast<char>('0' + e / 10 % 10);
+    *o++ = static_cast<char>('0' + e % 10);
+  } else if (n <= 0) {
     // 0.[000]digits
     *o++ = '0';
     *o++ = '.';
     std::memset(o, '0', static_cast<std::size_t>(-n));
     o += -n;
-    *o++ = *first;
-  } else {
-    *o++ = *first;
-  }
-  const int after = k - 1;  // digits in rest
-  if (n <= 0) {
-    std::memcpy(o, rest, static_cast<std::size_t>(after));
-    o += after;
+    std::memcpy(o, digits, static_cast<std::size_t>(k));
+    o += k;
   } else if (k <= n) {
     // digits[000].0
-    std::memcpy(o, rest, static_cast<std::size_t>(after));
-    o += after;
+    std::memcpy(o, digits, static_cast<std::size_t>(k));
+    o += k;
     std::memset(o, '0', static_cast<std::size_t>(n - k));
     o += n - k;
     *o++ = '.';
     *o++ = '0';
   } else {
     // dig.its
-    std::memcpy(o, rest, static_cast<std::size_t>(n - 1));
-    o += n - 1;
+    std::memcpy(o, digits, static_cast<std::size_t>(n));
+    o += n;
     *o++ = '.';
-    std::memcpy(o, rest + (n - 1), static_cast<std::size_t>(k - n));
+    std::memcpy(o, digits + n, static_cast<std::size_t>(k - n));
     o += k - n;
   }
   out.append(buf, o);

@@ -10,7 +10,7 @@
 namespace kalvo {
 
 // x as a JSON number: the shortest digits that read back as x
-// (std::to_chars), laid out as printf's "%g" would lay them out: a point
+// (ShortestDigits, std::to_chars's digits), laid out as printf's "%g" would lay them out: a point
 // and a 0 after a whole number below 1e15 ("3.0", "-0.0"), fixed notation
 // from 1e-4 ("0.0001234"), otherwise an exponent of at least two digits
 // ("1e+15", "2.5e-05"). A value that is not finite is null.
