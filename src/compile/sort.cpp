@@ -4,6 +4,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,44 @@ struct TextHead {
   }
 };
 
+// True when no record of low..high must come after any record behind it.
+// The merge below then moves nothing: every comparison it makes is between
+// a record and one that stood behind it, so each merge takes its left-hand
+// records first. This is what a range already in name order (a network
+// saved after it was compiled) costs: one pass. The order itself is not
+// transitive across lengths (A10 < A2X < A9 < A10, and H0_9 ties H0_10 and
+// H0_8 while H0_8 < H0_9), so no merge that skips ordered runs gives this
+// merge's order on every range; the pass checks every pair instead, in
+// linear time: names of one length must stand in text order, which is
+// transitive, so each need only follow the last of its length; names of
+// different lengths must not have a prefix and number below any of another
+// length before them, and the largest of those is the largest seen before
+// (best), or, for a name of best's length, the largest of the other
+// lengths (second).
+template <typename TextAfter, typename NumberAfter>
+bool PairwiseInOrder(const Network& net, int low, int high, const TextAfter& textAfter, const NumberAfter& numberAfter) {
+  std::map<std::size_t, int> lastOfLength;
+  int best = 0, second = 0;  // record numbers; 0 is none
+  for (int j = low; j <= high; ++j) {
+    const std::size_t length = net.Equip[j].EName.size();
+    auto [last, first] = lastOfLength.try_emplace(length, j);
+    if (!first) {
+      if (textAfter(last->second, j)) return false;
+      last->second = j;
+    }
+    const bool bestSameLength = best != 0 && net.Equip[best].EName.size() == length;
+    const int largestOther = bestSameLength ? second : best;
+    if (largestOther != 0 && numberAfter(largestOther, j)) return false;
+    if (best == 0 || numberAfter(j, best)) {
+      if (!bestSameLength) second = best;
+      best = j;
+    } else if (!bestSameLength && (second == 0 || numberAfter(j, second))) {
+      second = j;
+    }
+  }
+  return true;
+}
+
 void MergeSortEquipment(Network& net, int low, int high) {
   const std::size_t n = static_cast<std::size_t>(high - low + 1);
   // NamesOutOfOrder with each name's prefix, number and leading bytes read
@@ -80,14 +119,18 @@ void MergeSortEquipment(Network& net, int low, int high) {
   // the whole text: equal heads of names or prefixes that fit in them are
   // the same text (a prefix holds no 0 byte, and names of one length pad
   // alike).
-  auto outOfOrder = [&](int i, int j) {
+  // Names of one length: record i's after record j's as plain text.
+  auto textAfter = [&](int i, int j) {
     const Key& a = keys[static_cast<std::size_t>(i - low)];
     const Key& b = keys[static_cast<std::size_t>(j - low)];
-    if (a.nameLength == b.nameLength) {
-      if (a.nameHead != b.nameHead) return a.nameHead > b.nameHead;
-      if (a.nameLength <= sizeof a.nameHead.words) return false;
-      return std::string_view(net.Equip[i].EName) > std::string_view(net.Equip[j].EName);
-    }
+    if (a.nameHead != b.nameHead) return a.nameHead > b.nameHead;
+    if (a.nameLength <= sizeof a.nameHead.words) return false;
+    return std::string_view(net.Equip[i].EName) > std::string_view(net.Equip[j].EName);
+  };
+  // Names of different lengths: record i's prefix and number after j's.
+  auto numberAfter = [&](int i, int j) {
+    const Key& a = keys[static_cast<std::size_t>(i - low)];
+    const Key& b = keys[static_cast<std::size_t>(j - low)];
     if (a.prefixHead != b.prefixHead) return a.prefixHead > b.prefixHead;
     if (a.prefixLength <= sizeof a.prefixHead.words && b.prefixLength <= sizeof b.prefixHead.words) {
       return a.number > b.number;
@@ -97,6 +140,12 @@ void MergeSortEquipment(Network& net, int low, int high) {
     if (prefixA != prefixB) return prefixA > prefixB;
     return a.number > b.number;
   };
+  auto outOfOrder = [&](int i, int j) {
+    const bool sameLength = keys[static_cast<std::size_t>(i - low)].nameLength ==
+                            keys[static_cast<std::size_t>(j - low)].nameLength;
+    return sameLength ? textAfter(i, j) : numberAfter(i, j);
+  };
+  if (PairwiseInOrder(net, low, high, textAfter, numberAfter)) return;
   std::vector<int> order(n), merged(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = low + static_cast<int>(i);
   for (std::size_t width = 1; width < n; width *= 2) {
