@@ -108,28 +108,58 @@ int ShortestDigitText(double x, char* out, int& point) {
     point = 1;
     return 1;
   }
-  // Two digits at a time from the right, then the first if one is left.
+  static constexpr std::uint64_t kPowers[] = {1,
+                                              10,
+                                              100,
+                                              1000,
+                                              10000,
+                                              100000,
+                                              1000000,
+                                              10000000,
+                                              100000000,
+                                              1000000000,
+                                              10000000000,
+                                              100000000000,
+                                              1000000000000,
+                                              10000000000000,
+                                              100000000000000,
+                                              1000000000000000,
+                                              10000000000000000,
+                                              100000000000000000};
+  // The number of digits from the number of bits (1233 / 4096 is just
+  // above log10(2)), one more where the value reaches the next power.
+  const int bits = 64 - std::countl_zero(d.digits);
+  int n = (bits * 1233) >> 12;
+  n += d.digits >= kPowers[n] ? 1 : 0;
+  // From the right: eight digits at a time in 32-bit arithmetic, each as
+  // four pairs, then the pairs and the single digit left.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char buf[20];
-  char* end = buf + sizeof buf;
-  char* p = end;
+  char* p = out + n;
   std::uint64_t v = d.digits;
-  while (v >= 100) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * (v % 100), 2);
-    v /= 100;
+  while (v >= 100000000) {
+    auto eight = static_cast<std::uint32_t>(v % 100000000);
+    v /= 100000000;
+    for (int k = 0; k < 4; ++k) {
+      p -= 2;
+      std::memcpy(p, kPairs + 2 * (eight % 100), 2);
+      eight /= 100;
+    }
   }
-  if (v >= 10) {
+  auto w = static_cast<std::uint32_t>(v);
+  while (w >= 100) {
     p -= 2;
-    std::memcpy(p, kPairs + 2 * v, 2);
+    std::memcpy(p, kPairs + 2 * (w % 100), 2);
+    w /= 100;
+  }
+  if (w >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * w, 2);
   } else {
-    *--p = static_cast<char>('0' + v);
+    *--p = static_cast<char>('0' + w);
   }
-  const int n = static_cast<int>(end - p);
-  std::memcpy(out, p, static_cast<std::size_t>(n));
   point = d.exponent + n;
   return n;
 }

@@ -18,24 +18,22 @@ constexpr int kMaxPoint = 15;
 
 }  // namespace
 
-void AppendJsonNumber(std::string& out, double x) {
+char* WriteJsonNumber(char* o, double x) {
   if (!std::isfinite(x)) {
-    out += "null";
-    return;
+    std::memcpy(o, "null", 4);
+    return o + 4;
   }
   // A whole number below 10^15 is its own shortest digits (every whole
   // number up to 2^53 is a double, one apart at most), then ".0".
   if (std::fabs(x) < 1e15 && x == std::trunc(x) && !(x == 0 && std::signbit(x))) {
-    char whole[24];
-    out.append(whole, std::to_chars(whole, whole + sizeof whole, static_cast<long long>(x)).ptr);
-    out += ".0";
-    return;
+    o = std::to_chars(o, o + 24, static_cast<long long>(x)).ptr;
+    *o++ = '.';
+    *o++ = '0';
+    return o;
   }
   char digits[20];
   int n = 0;  // the place of the decimal point after the first digit
   const int k = ShortestDigitText(x, digits, n);
-  char buf[40];
-  char* o = buf;
   if (std::signbit(x)) *o++ = '-';
   if (n <= kMinPoint || n > kMaxPoint) {
     // d.ddde+XX, the exponent of at least two digits.
@@ -76,7 +74,12 @@ void AppendJsonNumber(std::string& out, double x) {
     std::memcpy(o, digits + n, static_cast<std::size_t>(k - n));
     o += k - n;
   }
-  out.append(buf, o);
+  return o;
+}
+
+void AppendJsonNumber(std::string& out, double x) {
+  char buf[kJsonNumberRoom];
+  out.append(buf, WriteJsonNumber(buf, x));
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -117,29 +120,44 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void JsonWriter::Key(std::string_view key) {
-  // The comma, the line break, the indent and the quoted key in one append.
-  char buf[128];
+char* JsonWriter::WriteKey(char* o, std::string_view key) {
+  // The comma, the line break, the indent and the quoted key.
+  static constexpr char kSpaces[] = "                ";
   const std::size_t indent = static_cast<std::size_t>(2 * depth_);
-  if (key.size() + indent + 6 > sizeof buf) {
+  if (!empty_[depth_]) *o++ = ',';
+  empty_[depth_] = false;
+  *o++ = '\n';
+  // The indent is at most 14 spaces (seven levels): one fixed copy.
+  std::memcpy(o, kSpaces, sizeof kSpaces - 1);
+  o += indent;
+  *o++ = '"';
+  std::memcpy(o, key.data(), key.size());
+  o += key.size();
+  std::memcpy(o, "\": ", 3);
+  return o + 3;
+}
+
+void JsonWriter::Key(std::string_view key) {
+  char buf[kKeyRoom];
+  if (key.size() + kKeyExtra > sizeof buf) {
     Element();
     out_ += '"';
     out_ += key;
     out_ += "\": ";
     return;
   }
-  char* o = buf;
-  if (!empty_[depth_]) *o++ = ',';
-  empty_[depth_] = false;
-  *o++ = '\n';
-  std::memset(o, ' ', indent);
-  o += indent;
-  *o++ = '"';
-  std::memcpy(o, key.data(), key.size());
-  o += key.size();
-  std::memcpy(o, "\": ", 3);
-  o += 3;
-  out_.append(buf, o);
+  out_.append(buf, WriteKey(buf, key));
+}
+
+void JsonWriter::Number(std::string_view key, double x) {
+  // The key and the number in one piece.
+  char buf[kKeyRoom + kJsonNumberRoom];
+  if (key.size() + kKeyExtra > kKeyRoom) {
+    Key(key);
+    AppendJsonNumber(out_, x);
+    return;
+  }
+  out_.append(buf, WriteJsonNumber(WriteKey(buf, key), x));
 }
 
 void JsonWriter::Integer(std::string_view key, long long n) {
