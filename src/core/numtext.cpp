@@ -172,25 +172,24 @@ std::string NumText(double x) {
 
   // The shortest digits that read back as the same value ("87.6", not the
   // 16-digit "87.59999999999999"); a value that needs 17 digits is rounded to
-  // 16 significant digits. Either way "d.ddd...e+XX".
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-  const std::size_t mantissaLength = sci.find('e');
-  const int shortestDigits = static_cast<int>(mantissaLength > 1 ? mantissaLength - 1 : 1);
+  // 16 significant digits.
+  char shortest[20];
+  int point = 0;
+  const int shortestDigits = ShortestDigitText(x, shortest, point);
+  std::string digits(shortest, static_cast<std::size_t>(shortestDigits));
+  int exp10 = point - 1;
   if (shortestDigits > kSignificant) {
-    res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
-                        kSignificant - 1);
-    sci = std::string_view(buf, static_cast<std::size_t>(res.ptr - buf));
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
+                                   kSignificant - 1);
+    const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    const std::size_t ePos = sci.find('e');
+    digits.clear();
+    for (char c : sci.substr(0, ePos))
+      if (IsDigit(c)) digits += c;
+    std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp10);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   }
-  const std::size_t ePos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, ePos))
-    if (IsDigit(c)) digits += c;
-  int exp10 = 0;
-  std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
-                  exp10);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   const int nDigits = static_cast<int>(digits.size());
 
   // The value is 0.d1d2...dn x 10^(exp10 + 1): the point stands after
