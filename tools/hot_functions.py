@@ -7,7 +7,8 @@ Runs the program's small commands (check, solve in every format, report,
 export, a JSON network and an INP file solved, --version, help) on the
 shipped examples under callgrind, finds the functions whose code each run
 executes (the program's symbol table, as nm gives it), and writes their
-sections, those used by the most commands first, one a line. The link
+sections, those used by the most commands first and those of the same
+commands together, one a line. The link
 puts these sections together at the start of the code (gold's
 --section-ordering-file), so that a command maps in a few contiguous pages
 of the program instead of pages spread over all of it: the kernel maps
@@ -96,18 +97,21 @@ def main():
                 ["solve", "LOOP.NET"], ["solve", "LARGE.NET", "-f", "json"], ["solve", "BIG.NET", "-f", "csv"],
                 ["solve", "GRID.NET", "-f", "csv", "--table", "nodes"], ["report", "LARGE.NET"],
                 ["solve", j, "-f", "json"], ["solve", inp, "-f", "json"], ["check", inp]]
-        uses = collections.Counter()
+        uses = collections.defaultdict(int)  # function: the runs that ran it, one bit each
         for k, argv in enumerate(runs):
             profile = os.path.join(work, f"callgrind.{k}")
             subprocess.run(["valgrind", "--tool=callgrind", "--dump-instr=yes", f"--callgrind-out-file={profile}",
                             kalvo] + argv, cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            uses.update(executed(profile, kalvo, syms))
+            for name in executed(profile, kalvo, syms):
+                uses[name] |= 1 << k
     finally:
         shutil.rmtree(work)
     if not uses:
         sys.exit("hot_functions.py: no function of the program ran (is valgrind installed?)")
     lines = []
-    for name, _ in sorted(uses.items(), key=lambda x: (-x[1], x[0])):
+    # The functions every run uses first; then those of the same runs side
+    # by side, so that one command's own code lies together.
+    for name, _ in sorted(uses.items(), key=lambda x: (-bin(x[1]).count("1"), x[1], x[0])):
         # A function's section; static initialisers sit in .text.startup and
         # the cold parts GCC splits off in .text.unlikely.
         if name.endswith(".cold"):

@@ -462,19 +462,25 @@ std::string ReadWholeFile(const std::string& hostPath, std::size_t limit, const 
   struct stat st{};
   if (fstat(fd, &st) != 0) Fail(errno, kPlaceOpenRead);
   if (!S_ISREG(st.st_mode)) Fail(ENOENT, kPlaceNotRegular);
+  // Read straight into the text: room for the size the file has now and
+  // one byte more (so that the read that finds its end needs no more
+  // room), grown by half while more comes (a growing file, or one whose
+  // size is not known). No buffer of its own on the stack.
   std::string out;
-  if (st.st_size > 0) out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), limit));
-  char buf[64 * 1024];
-  while (out.size() < limit) {
-    const std::size_t want = std::min(sizeof buf, limit - out.size());
-    const ssize_t n = read(fd, buf, want);
+  std::size_t filled = 0;
+  const std::size_t known = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  out.resize(std::min(limit, known + 1));
+  while (filled < limit) {
+    if (filled == out.size()) out.resize(std::min(limit, filled + filled / 2 + 4096));
+    const ssize_t n = read(fd, out.data() + filled, out.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail(errno, kPlaceRead);
     }
     if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+    filled += static_cast<std::size_t>(n);
   }
+  out.resize(filled);
   return out;
 }
 
