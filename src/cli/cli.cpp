@@ -117,9 +117,10 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   std::vector<std::pair<CLI::App*, CommandRun>> commands;
   for (const CommandDef& c : Commands()) {
     CLI::App* sub = app.add_subcommand(c.name, c.summary);
-    sub->footer(StatusFooter(c.statuses));
-    sub->set_help_flag("-h,--help", "print this help and exit");
     if (Named(args, c.name)) {
+      // Its help's own words, which only its help shows.
+      sub->footer(StatusFooter(c.statuses));
+      sub->set_help_flag("-h,--help", "print this help and exit");
       AddVerbosityFlags(*sub, quiet, verbose);
       commands.emplace_back(sub, c.define(*sub));
     }

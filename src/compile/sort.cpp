@@ -234,6 +234,37 @@ void SortEquipment(Network& net, int low, int high, CompileReporter& out) {
     return;
   }
 
+  // NameOrder with each record's prefix length and number read once, as
+  // the partitions compare the same records many times; they move with
+  // their records.
+  struct NameKey {
+    std::size_t prefixLength;
+    double number;
+  };
+  std::array<NameKey, kMaxRecords> keys;
+  for (int k = lo; k <= hi; ++k) {
+    const std::string_view name = net.Equip[k].EName;
+    const std::size_t p = PrefixLength(name);
+    keys[static_cast<std::size_t>(k - low)] = {p, TextNumber(name.substr(p))};
+  }
+  auto nameOrder = [&](int i, int j, int& d) {
+    const std::string_view a = net.Equip[i].EName, b = net.Equip[j].EName;
+    NameKey& ka = keys[static_cast<std::size_t>(i - low)];
+    NameKey& kb = keys[static_cast<std::size_t>(j - low)];
+    bool after = false;
+    if (a.size() == b.size()) {
+      after = a > b;
+    } else {
+      const std::string_view prefixA = a.substr(0, ka.prefixLength), prefixB = b.substr(0, kb.prefixLength);
+      after = prefixA != prefixB ? prefixA > prefixB : ka.number > kb.number;
+    }
+    if (after) {
+      SwapEquipment(net, i, j);
+      std::swap(ka, kb);
+      d = -d;
+    }
+  };
+
   int depth = 0;
   for (;;) {
     // Partition lo..hi: the record that starts at lo travels between the two
@@ -242,7 +273,7 @@ void SortEquipment(Network& net, int low, int high, CompileReporter& out) {
     int j = hi;
     int d = -1;
     do {
-      NameOrder(net, i, j, d);
+      nameOrder(i, j, d);
       if (d == 1) {
         ++i;
       } else {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -157,6 +159,58 @@ TEST(SortEquipmentTest, HundredRecordsInAnyStartingOrder) {
     RecordingReporter rep;
     SortEquipment(net, 1, 100, rep);
     EXPECT_EQ(Names(net), sorted);
+  }
+}
+
+// The order the screens' quicksort gives the names, compared by
+// NamesOutOfOrder as it always has been: the partition that carries its
+// first record between the two ends, right parts waiting on a stack.
+std::vector<std::string> ReferenceQuicksort(std::vector<std::string> names) {
+  int lo = 0, hi = static_cast<int>(names.size()) - 1;
+  if (lo >= hi) return names;
+  if (hi - lo == 1 && names[0] > names[1]) {
+    std::swap(names[0], names[1]);
+    return names;
+  }
+  std::vector<std::pair<int, int>> stack;
+  for (;;) {
+    int i = lo, j = hi, d = -1;
+    do {
+      if (NamesOutOfOrder(names[static_cast<std::size_t>(i)], names[static_cast<std::size_t>(j)])) {
+        std::swap(names[static_cast<std::size_t>(i)], names[static_cast<std::size_t>(j)]);
+        d = -d;
+      }
+      if (d == 1) ++i;
+      else --j;
+    } while (i != j);
+    if (i + 1 < hi) stack.push_back({i + 1, hi});
+    hi = i - 1;
+    if (hi > lo) continue;
+    if (stack.empty()) return names;
+    std::tie(lo, hi) = stack.back();
+    stack.pop_back();
+  }
+}
+
+// A range the screens hold keeps the quicksort's order exactly, whatever
+// the names: ties by number (A1, A01), cycles (A10 < A2X < A9 < A10),
+// bytes 0 and above 127, names alike in their first bytes.
+TEST(SortEquipmentTest, ScreenRangesKeepTheQuicksortsOrder) {
+  std::mt19937 rng(11);
+  const std::vector<std::string> stems = {"A", "A0", "A2X", "P", "PIPE", "H0_", "", std::string("P\0", 2), "\xC4"};
+  for (int set = 0; set < 400; ++set) {
+    std::vector<std::string> names;
+    const int count = 2 + static_cast<int>(rng() % 99);
+    for (int k = 0; k < count; ++k) {
+      std::string name = stems[rng() % stems.size()];
+      if (rng() % 4 != 0) name += std::to_string(rng() % 40);
+      if (rng() % 6 == 0) name += "X";
+      names.push_back(name);
+    }
+    Network net = PipesNamed(names);
+    RecordingReporter rep;
+    SortEquipment(net, 1, count, rep);
+    ASSERT_EQ(Names(net), ReferenceQuicksort(names));
   }
 }
 
