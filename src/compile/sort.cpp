@@ -39,6 +39,7 @@ std::size_t PrefixLength(std::string_view name) {
 template <std::size_t kWords>
 struct TextHead {
   std::array<std::uint64_t, kWords> words{};
+  TextHead() = default;
   explicit TextHead(std::string_view text) {
     for (std::size_t k = 0; k < 8 * kWords && k < text.size(); ++k) {
       words[k / 8] |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * (7 - k % 8));
@@ -237,7 +238,10 @@ void SortEquipment(Network& net, int low, int high, CompileReporter& out) {
   // NameOrder with each record's prefix length and number read once, as
   // the partitions compare the same records many times; they move with
   // their records.
+  // Their first bytes as words decide most comparisons without the names
+  // (see TextHead).
   struct NameKey {
+    TextHead<1> nameHead, prefixHead;
     std::size_t prefixLength;
     double number;
   };
@@ -245,15 +249,22 @@ void SortEquipment(Network& net, int low, int high, CompileReporter& out) {
   for (int k = lo; k <= hi; ++k) {
     const std::string_view name = net.Equip[k].EName;
     const std::size_t p = PrefixLength(name);
-    keys[static_cast<std::size_t>(k - low)] = {p, TextNumber(name.substr(p))};
+    keys[static_cast<std::size_t>(k - low)] = {TextHead<1>(name), TextHead<1>(name.substr(0, p)), p,
+                                                TextNumber(name.substr(p))};
   }
   auto nameOrder = [&](int i, int j, int& d) {
     const std::string_view a = net.Equip[i].EName, b = net.Equip[j].EName;
     NameKey& ka = keys[static_cast<std::size_t>(i - low)];
     NameKey& kb = keys[static_cast<std::size_t>(j - low)];
+    constexpr std::size_t kHeadBytes = sizeof ka.nameHead.words;
     bool after = false;
     if (a.size() == b.size()) {
-      after = a > b;
+      if (ka.nameHead != kb.nameHead) after = ka.nameHead > kb.nameHead;
+      else after = a.size() > kHeadBytes && a > b;
+    } else if (ka.prefixHead != kb.prefixHead) {
+      after = ka.prefixHead > kb.prefixHead;
+    } else if (ka.prefixLength <= kHeadBytes && kb.prefixLength <= kHeadBytes) {
+      after = ka.number > kb.number;
     } else {
       const std::string_view prefixA = a.substr(0, ka.prefixLength), prefixB = b.substr(0, kb.prefixLength);
       after = prefixA != prefixB ? prefixA > prefixB : ka.number > kb.number;

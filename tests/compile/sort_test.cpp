@@ -194,10 +194,11 @@ std::vector<std::string> ReferenceQuicksort(std::vector<std::string> names) {
 
 // A range the screens hold keeps the quicksort's order exactly, whatever
 // the names: ties by number (A1, A01), cycles (A10 < A2X < A9 < A10),
-// bytes 0 and above 127, names alike in their first bytes.
+// bytes 0 and above 127, names and prefixes alike in their first 8 bytes.
 TEST(SortEquipmentTest, ScreenRangesKeepTheQuicksortsOrder) {
   std::mt19937 rng(11);
-  const std::vector<std::string> stems = {"A", "A0", "A2X", "P", "PIPE", "H0_", "", std::string("P\0", 2), "\xC4"};
+  const std::vector<std::string> stems = {"A",    "A0",        "A2X",       "P",  "PIPE", "H0_", "", std::string("P\0", 2),
+                                          "\xC4", "PIPELINE_", "PIPELINE_A", "PIPELINE0"};
   for (int set = 0; set < 400; ++set) {
     std::vector<std::string> names;
     const int count = 2 + static_cast<int>(rng() % 99);
