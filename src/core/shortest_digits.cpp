@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace kalvo {
 
@@ -94,9 +95,17 @@ ShortestDecimal ShortestDigits(double x) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & ~(std::uint64_t{1} << 63);
   if (bits == 0) return {0, 0};
   ShortestDecimal d = ToDecimal(bits);
-  while (d.digits % 10 == 0) {
-    d.digits /= 10;
-    ++d.exponent;
+  // The trailing zeros (up to 16 of them for a short decimal) eight, four,
+  // two and one at a time.
+  while (d.digits % 100000000 == 0) {
+    d.digits /= 100000000;
+    d.exponent += 8;
+  }
+  for (const auto& [power, zeros] : {std::pair{10000u, 4}, std::pair{100u, 2}, std::pair{10u, 1}}) {
+    if (d.digits % power == 0) {
+      d.digits /= power;
+      d.exponent += zeros;
+    }
   }
   return d;
 }
