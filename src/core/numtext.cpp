@@ -80,13 +80,6 @@ std::string ExponentNumText(double x, int digits) {
   return out;
 }
 
-std::string FigureText(double x) {
-  if (!std::isfinite(x)) return "-";
-  std::string text = NumText(RoundSignificant(x, 4));
-  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  return text;
-}
-
 double RoundSignificant(double x, int digits) {
   if (!std::isfinite(x) || x == 0) return x;
   char buf[64];
@@ -163,37 +156,14 @@ std::string ShortestNumber(double x) {
   return text;
 }
 
-std::string NumText(double x) {
-  if (std::isnan(x)) return " NAN";
-  if (std::isinf(x)) return x > 0 ? " INF" : "-INF";
+namespace {
 
-  std::string out(1, std::signbit(x) && x != 0 ? '-' : ' ');
-  if (x == 0) return out + "0";
-
-  // The shortest digits that read back as the same value ("87.6", not the
-  // 16-digit "87.59999999999999"); a value that needs 17 digits is rounded to
-  // 16 significant digits.
-  char shortest[20];
-  int point = 0;
-  const int shortestDigits = ShortestDigitText(x, shortest, point);
-  std::string digits(shortest, static_cast<std::size_t>(shortestDigits));
-  int exp10 = point - 1;
-  if (shortestDigits > kSignificant) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
-                                   kSignificant - 1);
-    const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-    const std::size_t ePos = sci.find('e');
-    digits.clear();
-    for (char c : sci.substr(0, ePos))
-      if (IsDigit(c)) digits += c;
-    std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp10);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  }
+// NumText of a nonzero value from its significant digits (no trailing
+// zeros) and the decimal exponent of the first: 0.d1d2...dn x 10^(exp10 + 1).
+std::string NumTextOfDigits(bool negative, const std::string& digits, int exp10) {
+  std::string out(1, negative ? '-' : ' ');
   const int nDigits = static_cast<int>(digits.size());
-
-  // The value is 0.d1d2...dn x 10^(exp10 + 1): the point stands after
-  // exp10 + 1 digits.
+  // The point stands after exp10 + 1 digits.
   const int wholeDigits = exp10 + 1;
   const int fracDigits = nDigits - wholeDigits;
   if (wholeDigits > kMaxWholeDigits || fracDigits > kMaxFracDigits) {
@@ -215,6 +185,75 @@ std::string NumText(double x) {
     out.append(digits, static_cast<std::size_t>(wholeDigits), std::string::npos);
   }
   return out;
+}
+
+}  // namespace
+
+std::string NumText(double x) {
+  if (std::isnan(x)) return " NAN";
+  if (std::isinf(x)) return x > 0 ? " INF" : "-INF";
+  if (x == 0) return " 0";
+
+  // The shortest digits that read back as the same value ("87.6", not the
+  // 16-digit "87.59999999999999"); a value that needs 17 digits is rounded to
+  // 16 significant digits.
+  char shortest[20];
+  int point = 0;
+  const int shortestDigits = ShortestDigitText(x, shortest, point);
+  std::string digits(shortest, static_cast<std::size_t>(shortestDigits));
+  int exp10 = point - 1;
+  if (shortestDigits > kSignificant) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
+                                   kSignificant - 1);
+    const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    const std::size_t ePos = sci.find('e');
+    digits.clear();
+    for (char c : sci.substr(0, ePos))
+      if (IsDigit(c)) digits += c;
+    std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp10);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  }
+  return NumTextOfDigits(std::signbit(x), digits, exp10);
+}
+
+std::string FigureText(double x) {
+  if (!std::isfinite(x)) return "-";
+  // NumText(RoundSignificant(x, 4)), the rounding made on x's shortest
+  // digits where they round as x itself does: with four digits or fewer
+  // they are the rounded value's; with six or more, and with five whose
+  // last is not 5, no midpoint of the four-digit decimals lies between
+  // them and x (it would be a shorter, or as short and closer, decimal that
+  // reads back as x), so they round to the same four digits, whose double
+  // then has them as its shortest. Values near the ends of the range,
+  // whose neighbours are far apart, and a five-digit midpoint round through
+  // the library.
+  char shortest[20];
+  int point = 0;
+  const int n = x == 0 ? 0 : ShortestDigitText(x, shortest, point);
+  const double magnitude = std::fabs(x);
+  std::string text;
+  if (n == 0 || magnitude < 1e-290 || magnitude > 1e290 || (n == 5 && shortest[4] == '5')) {
+    text = NumText(RoundSignificant(x, 4));
+  } else {
+    int kept = n < 4 ? n : 4;
+    std::string digits(shortest, static_cast<std::size_t>(kept));
+    if (n > 4 && shortest[4] >= '5') {
+      // Up by one in the fourth digit, carrying.
+      int k = kept - 1;
+      while (k >= 0 && digits[static_cast<std::size_t>(k)] == '9') digits[static_cast<std::size_t>(k--)] = '0';
+      if (k >= 0) {
+        ++digits[static_cast<std::size_t>(k)];
+      } else {
+        digits.insert(digits.begin(), '1');
+        ++point;
+      }
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    text = NumTextOfDigits(std::signbit(x), digits, point - 1);
+  }
+  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
 }
 
 long DecimalScan::Exponent(long cap) const {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/cp437.h"
@@ -82,11 +83,34 @@ void AppendJsonNumber(std::string& out, double x) {
   out.append(buf, WriteJsonNumber(buf, x));
 }
 
+namespace {
+
+// False when none of the eight bytes of w needs a look of its own: none is
+// a control, a quote, a backslash or a byte from 0x80 (each test is the
+// word-wide "some byte below n", exact for the word as a whole).
+bool AnyToLookAt(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  const std::uint64_t quote = w ^ (kOnes * '"'), backslash = w ^ (kOnes * '\\');
+  const std::uint64_t below = ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash);
+  return ((below | w) & kHighs) != 0;
+}
+
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   std::size_t plain = 0;  // the start of the bytes not yet copied
   for (std::size_t i = 0; i < text.size();) {
+    // Eight plain bytes at a time.
+    if (i + 8 <= text.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + i, sizeof w);
+      if (!AnyToLookAt(w)) {
+        i += 8;
+        continue;
+      }
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
       ++i;
