@@ -97,8 +97,9 @@ bool IsCommandName(std::string_view word) {
 
 int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   std::vector<std::string> args = ArgumentsWithHelp(argc, argv);
-  if (const auto problem =
-          FirstWordsProblem(args, AnyOptionBeforeCommand(args) ? EveryCommandOption() : std::vector<std::string>{})) {
+  if (const auto problem = FirstWordsProblem(args, [&args] {
+        return AnyOptionBeforeCommand(args) ? EveryCommandOption() : std::vector<std::string>{};
+      })) {
     err << "kalvo: " << *problem << '\n';
     return kExitUsage;
   }
