@@ -57,6 +57,12 @@ constexpr int kMaxLinks = 40;
 char gLiveTemp[PATH_MAX + 1];
 volatile std::sig_atomic_t gHaveLiveTemp = 0;
 volatile std::sig_atomic_t gTempHandlersInstalled = 0;
+volatile std::sig_atomic_t gTempHandlersWanted = 0;
+
+// The handlers RemoveTempFileOnSignals asks for, put in place before the
+// first temporary file is made: a command that writes no file spends none
+// of its start on them (two system calls for each of some 45 signals).
+void InstallTempHandlers();
 
 // A step that must not be cut in two (a temporary file made and recorded,
 // a rename) holds off the ending signals; one that arrives meanwhile is
@@ -95,6 +101,7 @@ class TempFile {
 
   // Creates the file from the path template; false with errno set on failure.
   bool Create() {
+    InstallTempHandlers();
     const SignalsHeld held;
     fd_ = mkostemp(path_.data(), O_CLOEXEC);
     created_ = fd_ >= 0;
@@ -435,8 +442,12 @@ void RemoveLiveTempFile() {
   gHaveLiveTemp = 0;
 }
 
-void RemoveTempFileOnSignals() {
-  if (gTempHandlersInstalled) return;
+void RemoveTempFileOnSignals() { gTempHandlersWanted = 1; }
+
+namespace {
+
+void InstallTempHandlers() {
+  if (gTempHandlersWanted == 0 || gTempHandlersInstalled != 0) return;
   gTempHandlersInstalled = 1;
   for (int sig : EndingSignals()) {
     struct sigaction old{};
@@ -448,6 +459,8 @@ void RemoveTempFileOnSignals() {
     sigaction(sig, &sa, nullptr);
   }
 }
+
+}  // namespace
 
 std::string ReadWholeFile(const std::string& hostPath, std::size_t limit, const OpenFaultHook& fault) {
   if (fault) {
