@@ -93,7 +93,12 @@ double RoundSignificant(double x, int digits) {
 double WithoutRoundOff(double x) { return RoundSignificant(x, 15); }
 
 void AppendShortestNumber(std::string& out, double x) {
-  if (!std::isfinite(x)) return;
+  char buf[kShortestNumberRoom];
+  out.append(buf, WriteShortestNumber(buf, x));
+}
+
+char* WriteShortestNumber(char* o, double x) {
+  if (!std::isfinite(x)) return o;
   // std::to_chars's plain form: the shortest digits, in fixed notation
   // unless the exponent form is shorter.
   char digits[20];
@@ -103,8 +108,6 @@ void AppendShortestNumber(std::string& out, double x) {
   const int e = e10 < 0 ? -e10 : e10;
   const int exponentLength = k + (k > 1 ? 1 : 0) + 2 + (e >= 100 ? 3 : 2);
   const int fixedLength = point >= k ? point : point > 0 ? k + 1 : 2 - point + k;
-  char buf[40];
-  char* o = buf;
   if (std::signbit(x)) *o++ = '-';
   if (fixedLength > exponentLength) {
     *o++ = digits[0];
@@ -147,7 +150,7 @@ void AppendShortestNumber(std::string& out, double x) {
     std::memcpy(o, digits + point, static_cast<std::size_t>(k - point));
     o += k - point;
   }
-  out.append(buf, o);
+  return o;
 }
 
 std::string ShortestNumber(double x) {
