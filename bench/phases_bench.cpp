@@ -33,9 +33,9 @@ const Solved& SolvedFile(const std::string& path) {
   static std::map<std::string, Solved> solved;
   auto it = solved.find(path);
   if (it != solved.end()) return it->second;
-  Solved s{cli::LoadNetworkFile(path), {}};
-  if (s.net && cli::CompileNetwork(*s.net).compiled) {
-    const cli::SolveResult r = cli::SolveNetwork(*s.net, RunTolerances{}, 1000);
+  Solved s{LoadNetworkFile(path), {}};
+  if (s.net && CompileNetwork(*s.net).compiled) {
+    const SolveResult r = SolveNetwork(*s.net, RunTolerances{}, 1000);
     s.run.converged = s.run.hasResults = r.converged;
     s.run.tolerance = RunTolerances{}.flow;
     if (r.converged) s.run.warnings = RunWarnings(*s.net);
@@ -46,7 +46,7 @@ const Solved& SolvedFile(const std::string& path) {
 void Read(benchmark::State& state, const std::string& path) {
   const std::string bytes = FileBytes(path);
   for (auto _ : state) {
-    auto net = cli::ParseNetworkBytes(bytes, path);
+    auto net = ParseNetworkBytes(bytes, path);
     benchmark::DoNotOptimize(net.get());
   }
 }
@@ -55,9 +55,9 @@ void Compile(benchmark::State& state, const std::string& path) {
   const std::string bytes = FileBytes(path);
   for (auto _ : state) {
     state.PauseTiming();
-    auto net = cli::ParseNetworkBytes(bytes, path);
+    auto net = ParseNetworkBytes(bytes, path);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(cli::CompileNetwork(*net).compiled);
+    benchmark::DoNotOptimize(CompileNetwork(*net).compiled);
   }
 }
 
@@ -65,10 +65,10 @@ void Solve(benchmark::State& state, const std::string& path) {
   const std::string bytes = FileBytes(path);
   for (auto _ : state) {
     state.PauseTiming();
-    auto net = cli::ParseNetworkBytes(bytes, path);
-    cli::CompileNetwork(*net);
+    auto net = ParseNetworkBytes(bytes, path);
+    CompileNetwork(*net);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(cli::SolveNetwork(*net, RunTolerances{}, 1000).converged);
+    benchmark::DoNotOptimize(SolveNetwork(*net, RunTolerances{}, 1000).converged);
     state.counters["iterations"] = net->Sol.IterCount;
   }
 }

@@ -20,7 +20,8 @@ file (`.inp`, or `.inp.gz`, decompressed into a temporary folder first, as
 the public networks in bench/networks/ are) is what both programs read. A
 command KALVO refuses (status 2 or more) is shown as refused with its
 status, not timed. --no-epanet-for NAME skips EPANET on a network (its
-set-up of a large grid takes minutes).
+set-up of a large grid takes minutes). --pairs adds the median ratio of
+each command to EPANET's whole run, the two run in turn.
 """
 import argparse
 import gzip
@@ -112,6 +113,8 @@ def main():
     p.add_argument("--runs", type=int, default=11)
     p.add_argument("--core", type=int, default=2)
     p.add_argument("--no-epanet-for", action="append", default=[])
+    p.add_argument("--pairs", action="store_true",
+                   help="also run each command and EPANET's whole run in turn, and print the median ratio of the pairs")
     p.add_argument("networks", nargs="+")
     a = p.parse_args()
     builds = [b.split("=", 1) for b in a.build]
@@ -158,6 +161,32 @@ def main():
                 epanet_rows.append(f"| {stem} | {ms(statistics.median(analyses))} ({its} its) | "
                                    f"{ms(statistics.median(totals))} | {ms(statistics.median(walls))} "
                                    f"({ms(statistics.median(cpus))}) | {peak / 1024:.1f} |")
+    if a.pairs:
+        # Each command of each build right after (and before) EPANET's run of
+        # the same network, so that both see the machine as it is then: the
+        # median of the ratios of their wall times.
+        print()
+        print("| network | command | " + " | ".join(f"{b} / EPANET" for b, _ in builds) + " |")
+        print("|---|---|" + "---|" * len(builds))
+        for net in a.networks:
+            name = os.path.basename(net)
+            stem = name[:-4] if name.upper().endswith(".NET") else name
+            inp = os.path.join(a.inp_dir, stem + ".inp")
+            if not a.epanet_run or not os.path.exists(inp) or stem in a.no_epanet_for:
+                continue
+            for command, argv in commands:
+                cells = []
+                for _, program in builds:
+                    ratios = []
+                    for k in range(a.runs):
+                        pair = [[program] + [x.format(net) for x in argv], [a.epanet_run, inp]]
+                        if k % 2:
+                            pair.reverse()
+                        walls = [run_once(one, a.core)[0] for one in pair]
+                        ratios.append(walls[0] / walls[1] if k % 2 == 0 else walls[1] / walls[0])
+                    cells.append(f"{statistics.median(ratios):.2f}")
+                print(f"| {stem} | {command} | " + " | ".join(cells) + " |")
+                sys.stdout.flush()
     if epanet_rows:
         print()
         print("| network | EPANET analysis ms | EPANET read+set-up+analysis ms | EPANET process ms (cpu) | peak MB |")

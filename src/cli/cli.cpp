@@ -97,8 +97,9 @@ bool IsCommandName(std::string_view word) {
 
 int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   std::vector<std::string> args = ArgumentsWithHelp(argc, argv);
-  if (const auto problem =
-          FirstWordsProblem(args, AnyOptionBeforeCommand(args) ? EveryCommandOption() : std::vector<std::string>{})) {
+  if (const auto problem = FirstWordsProblem(args, [&args] {
+        return AnyOptionBeforeCommand(args) ? EveryCommandOption() : std::vector<std::string>{};
+      })) {
     err << "kalvo: " << *problem << '\n';
     return kExitUsage;
   }
@@ -117,9 +118,10 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   std::vector<std::pair<CLI::App*, CommandRun>> commands;
   for (const CommandDef& c : Commands()) {
     CLI::App* sub = app.add_subcommand(c.name, c.summary);
-    sub->footer(StatusFooter(c.statuses));
-    sub->set_help_flag("-h,--help", "print this help and exit");
     if (Named(args, c.name)) {
+      // Its help's own words, which only its help shows.
+      sub->footer(StatusFooter(c.statuses));
+      sub->set_help_flag("-h,--help", "print this help and exit");
       AddVerbosityFlags(*sub, quiet, verbose);
       commands.emplace_back(sub, c.define(*sub));
     }

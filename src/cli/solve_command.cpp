@@ -69,6 +69,8 @@ CommandRun DefineSolve(CLI::App& sub) {
         run.error = solved.failure;
         if (solved.converged) run.warnings = RunWarnings(*net);
       }
+      // The warnings the error stream shows are worded once, for it and the results.
+      const std::vector<std::string> warningLines = WarningLines(*net, run.warnings, &run.spelledWarnings);
       // A value that is not finite is never written; after a failed run the
       // solver's own refusal says why.
       if (const std::optional<std::string> bad = FindNonFiniteValue(*net, run.hasResults, results.units)) {
@@ -90,7 +92,7 @@ CommandRun DefineSolve(CLI::App& sub) {
           fio.out += sink.text;
         }
       }
-      for (const std::string& line : WarningLines(*net, run.warnings)) WarnOf(fio, name, line);
+      for (const std::string& line : warningLines) WarnOf(fio, name, line);
       if (!run.converged) {
         Warn(fio, name + ": " + run.error);
         return static_cast<int>(kExitNotSolved);

@@ -105,7 +105,7 @@ std::vector<std::string> ArgumentsWithHelp(int argc, const char* const* argv) {
 }
 
 std::optional<std::string> FirstWordsProblem(const std::vector<std::string>& args,
-                                             const std::vector<std::string>& commandOptions) {
+                                             const std::function<std::vector<std::string>()>& everyCommandOption) {
   const auto word = std::find_if(args.begin(), args.end(), [](const std::string& a) { return !IsOption(a); });
   bool helpOrVersion = false;
   for (auto a = args.begin(); a != word; ++a) {
@@ -115,6 +115,7 @@ std::optional<std::string> FirstWordsProblem(const std::vector<std::string>& arg
       continue;
     }
     if (OneOf(name, kVerbosity)) continue;
+    const std::vector<std::string> commandOptions = everyCommandOption();
     if (std::find(commandOptions.begin(), commandOptions.end(), name) != commandOptions.end()) {
       const bool commandFollows =
           std::any_of(word, args.end(), [](const std::string& w) { return IsCommandName(w); });

@@ -3,6 +3,7 @@
 // message with a likely meaning for a word or an option that is no command.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,8 +26,11 @@ std::vector<std::string> ArgumentsWithHelp(int argc, const char* const* argv);
 
 // What is wrong with the words before the command, or with the command word
 // itself, as the one line to print (without "kalvo: "); nullopt when the
-// parser may go on. commandOptions: every option name of every command.
+// parser may go on. commandOptions gives every option name of every
+// command; it is asked only for a word before the command that is not one
+// of the program's own options (building every command costs more than a
+// short run).
 std::optional<std::string> FirstWordsProblem(const std::vector<std::string>& args,
-                                             const std::vector<std::string>& commandOptions);
+                                             const std::function<std::vector<std::string>()>& commandOptions);
 
 }  // namespace kalvo::cli

@@ -4,6 +4,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,7 @@ std::size_t PrefixLength(std::string_view name) {
 template <std::size_t kWords>
 struct TextHead {
   std::array<std::uint64_t, kWords> words{};
+  TextHead() = default;
   explicit TextHead(std::string_view text) {
     for (std::size_t k = 0; k < 8 * kWords && k < text.size(); ++k) {
       words[k / 8] |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * (7 - k % 8));
@@ -57,6 +59,44 @@ struct TextHead {
     return false;
   }
 };
+
+// True when no record of low..high must come after any record behind it.
+// The merge below then moves nothing: every comparison it makes is between
+// a record and one that stood behind it, so each merge takes its left-hand
+// records first. This is what a range already in name order (a network
+// saved after it was compiled) costs: one pass. The order itself is not
+// transitive across lengths (A10 < A2X < A9 < A10, and H0_9 ties H0_10 and
+// H0_8 while H0_8 < H0_9), so no merge that skips ordered runs gives this
+// merge's order on every range; the pass checks every pair instead, in
+// linear time: names of one length must stand in text order, which is
+// transitive, so each need only follow the last of its length; names of
+// different lengths must not have a prefix and number below any of another
+// length before them, and the largest of those is the largest seen before
+// (best), or, for a name of best's length, the largest of the other
+// lengths (second).
+template <typename TextAfter, typename NumberAfter>
+bool PairwiseInOrder(const Network& net, int low, int high, const TextAfter& textAfter, const NumberAfter& numberAfter) {
+  std::map<std::size_t, int> lastOfLength;
+  int best = 0, second = 0;  // record numbers; 0 is none
+  for (int j = low; j <= high; ++j) {
+    const std::size_t length = net.Equip[j].EName.size();
+    auto [last, first] = lastOfLength.try_emplace(length, j);
+    if (!first) {
+      if (textAfter(last->second, j)) return false;
+      last->second = j;
+    }
+    const bool bestSameLength = best != 0 && net.Equip[best].EName.size() == length;
+    const int largestOther = bestSameLength ? second : best;
+    if (largestOther != 0 && numberAfter(largestOther, j)) return false;
+    if (best == 0 || numberAfter(j, best)) {
+      if (!bestSameLength) second = best;
+      best = j;
+    } else if (!bestSameLength && (second == 0 || numberAfter(j, second))) {
+      second = j;
+    }
+  }
+  return true;
+}
 
 void MergeSortEquipment(Network& net, int low, int high) {
   const std::size_t n = static_cast<std::size_t>(high - low + 1);
@@ -80,14 +120,18 @@ void MergeSortEquipment(Network& net, int low, int high) {
   // the whole text: equal heads of names or prefixes that fit in them are
   // the same text (a prefix holds no 0 byte, and names of one length pad
   // alike).
-  auto outOfOrder = [&](int i, int j) {
+  // Names of one length: record i's after record j's as plain text.
+  auto textAfter = [&](int i, int j) {
     const Key& a = keys[static_cast<std::size_t>(i - low)];
     const Key& b = keys[static_cast<std::size_t>(j - low)];
-    if (a.nameLength == b.nameLength) {
-      if (a.nameHead != b.nameHead) return a.nameHead > b.nameHead;
-      if (a.nameLength <= sizeof a.nameHead.words) return false;
-      return std::string_view(net.Equip[i].EName) > std::string_view(net.Equip[j].EName);
-    }
+    if (a.nameHead != b.nameHead) return a.nameHead > b.nameHead;
+    if (a.nameLength <= sizeof a.nameHead.words) return false;
+    return std::string_view(net.Equip[i].EName) > std::string_view(net.Equip[j].EName);
+  };
+  // Names of different lengths: record i's prefix and number after j's.
+  auto numberAfter = [&](int i, int j) {
+    const Key& a = keys[static_cast<std::size_t>(i - low)];
+    const Key& b = keys[static_cast<std::size_t>(j - low)];
     if (a.prefixHead != b.prefixHead) return a.prefixHead > b.prefixHead;
     if (a.prefixLength <= sizeof a.prefixHead.words && b.prefixLength <= sizeof b.prefixHead.words) {
       return a.number > b.number;
@@ -97,6 +141,12 @@ void MergeSortEquipment(Network& net, int low, int high) {
     if (prefixA != prefixB) return prefixA > prefixB;
     return a.number > b.number;
   };
+  auto outOfOrder = [&](int i, int j) {
+    const bool sameLength = keys[static_cast<std::size_t>(i - low)].nameLength ==
+                            keys[static_cast<std::size_t>(j - low)].nameLength;
+    return sameLength ? textAfter(i, j) : numberAfter(i, j);
+  };
+  if (PairwiseInOrder(net, low, high, textAfter, numberAfter)) return;
   std::vector<int> order(n), merged(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = low + static_cast<int>(i);
   for (std::size_t width = 1; width < n; width *= 2) {
@@ -185,6 +235,47 @@ void SortEquipment(Network& net, int low, int high, CompileReporter& out) {
     return;
   }
 
+  // NameOrder with each record's prefix length and number read once, as
+  // the partitions compare the same records many times; they move with
+  // their records.
+  // Their first bytes as words decide most comparisons without the names
+  // (see TextHead).
+  struct NameKey {
+    TextHead<1> nameHead, prefixHead;
+    std::size_t prefixLength;
+    double number;
+  };
+  std::array<NameKey, kMaxRecords> keys;
+  for (int k = lo; k <= hi; ++k) {
+    const std::string_view name = net.Equip[k].EName;
+    const std::size_t p = PrefixLength(name);
+    keys[static_cast<std::size_t>(k - low)] = {TextHead<1>(name), TextHead<1>(name.substr(0, p)), p,
+                                                TextNumber(name.substr(p))};
+  }
+  auto nameOrder = [&](int i, int j, int& d) {
+    const std::string_view a = net.Equip[i].EName, b = net.Equip[j].EName;
+    NameKey& ka = keys[static_cast<std::size_t>(i - low)];
+    NameKey& kb = keys[static_cast<std::size_t>(j - low)];
+    constexpr std::size_t kHeadBytes = sizeof ka.nameHead.words;
+    bool after = false;
+    if (a.size() == b.size()) {
+      if (ka.nameHead != kb.nameHead) after = ka.nameHead > kb.nameHead;
+      else after = a.size() > kHeadBytes && a > b;
+    } else if (ka.prefixHead != kb.prefixHead) {
+      after = ka.prefixHead > kb.prefixHead;
+    } else if (ka.prefixLength <= kHeadBytes && kb.prefixLength <= kHeadBytes) {
+      after = ka.number > kb.number;
+    } else {
+      const std::string_view prefixA = a.substr(0, ka.prefixLength), prefixB = b.substr(0, kb.prefixLength);
+      after = prefixA != prefixB ? prefixA > prefixB : ka.number > kb.number;
+    }
+    if (after) {
+      SwapEquipment(net, i, j);
+      std::swap(ka, kb);
+      d = -d;
+    }
+  };
+
   int depth = 0;
   for (;;) {
     // Partition lo..hi: the record that starts at lo travels between the two
@@ -193,7 +284,7 @@ void SortEquipment(Network& net, int low, int high, CompileReporter& out) {
     int j = hi;
     int d = -1;
     do {
-      NameOrder(net, i, j, d);
+      nameOrder(i, j, d);
       if (d == 1) {
         ++i;
       } else {

@@ -3,11 +3,13 @@
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <limits>
 #include <system_error>
 
+#include "core/shortest_digits.h"
 #include "core/text.h"
 
 namespace kalvo {
@@ -78,13 +80,6 @@ std::string ExponentNumText(double x, int digits) {
   return out;
 }
 
-std::string FigureText(double x) {
-  if (!std::isfinite(x)) return "-";
-  std::string text = NumText(RoundSignificant(x, 4));
-  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  return text;
-}
-
 double RoundSignificant(double x, int digits) {
   if (!std::isfinite(x) || x == 0) return x;
   char buf[64];
@@ -98,9 +93,64 @@ double RoundSignificant(double x, int digits) {
 double WithoutRoundOff(double x) { return RoundSignificant(x, 15); }
 
 void AppendShortestNumber(std::string& out, double x) {
-  if (!std::isfinite(x)) return;
-  char buf[32];
-  out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+  char buf[kShortestNumberRoom];
+  out.append(buf, WriteShortestNumber(buf, x));
+}
+
+char* WriteShortestNumber(char* o, double x) {
+  if (!std::isfinite(x)) return o;
+  // std::to_chars's plain form: the shortest digits, in fixed notation
+  // unless the exponent form is shorter.
+  char digits[20];
+  int point = 0;  // |x| = 0.digits x 10^point
+  const int k = ShortestDigitText(x, digits, point);
+  const int e10 = point - 1;
+  const int e = e10 < 0 ? -e10 : e10;
+  const int exponentLength = k + (k > 1 ? 1 : 0) + 2 + (e >= 100 ? 3 : 2);
+  const int fixedLength = point >= k ? point : point > 0 ? k + 1 : 2 - point + k;
+  if (std::signbit(x)) *o++ = '-';
+  if (fixedLength > exponentLength) {
+    *o++ = digits[0];
+    if (k > 1) {
+      *o++ = '.';
+      std::memcpy(o, digits + 1, static_cast<std::size_t>(k - 1));
+      o += k - 1;
+    }
+    *o++ = 'e';
+    *o++ = e10 < 0 ? '-' : '+';
+    if (e >= 100) *o++ = static_cast<char>('0' + e / 100);
+    *o++ = static_cast<char>('0' + e / 10 % 10);
+    *o++ = static_cast<char>('0' + e % 10);
+  } else if (point <= 0) {
+    *o++ = '0';
+    *o++ = '.';
+    std::memset(o, '0', static_cast<std::size_t>(-point));
+    o += -point;
+    std::memcpy(o, digits, static_cast<std::size_t>(k));
+    o += k;
+  } else if (k < point) {
+    // A whole number whose digits end in zeros: every whole number of as
+    // many digits that reads back as x is as short, and the library writes
+    // the closest, x itself (below 10^23, so within 128 bits).
+    __extension__ using Whole = unsigned __int128;
+    Whole v = static_cast<Whole>(std::fabs(x));
+    char* end = o + point;
+    for (char* p = end; p != o;) {
+      *--p = static_cast<char>('0' + static_cast<int>(v % 10));
+      v /= 10;
+    }
+    o = end;
+  } else if (k == point) {
+    std::memcpy(o, digits, static_cast<std::size_t>(k));
+    o += k;
+  } else {
+    std::memcpy(o, digits, static_cast<std::size_t>(point));
+    o += point;
+    *o++ = '.';
+    std::memcpy(o, digits + point, static_cast<std::size_t>(k - point));
+    o += k - point;
+  }
+  return o;
 }
 
 std::string ShortestNumber(double x) {
@@ -109,38 +159,14 @@ std::string ShortestNumber(double x) {
   return text;
 }
 
-std::string NumText(double x) {
-  if (std::isnan(x)) return " NAN";
-  if (std::isinf(x)) return x > 0 ? " INF" : "-INF";
+namespace {
 
-  std::string out(1, std::signbit(x) && x != 0 ? '-' : ' ');
-  if (x == 0) return out + "0";
-
-  // The shortest digits that read back as the same value ("87.6", not the
-  // 16-digit "87.59999999999999"); a value that needs 17 digits is rounded to
-  // 16 significant digits. Either way "d.ddd...e+XX".
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-  const std::size_t mantissaLength = sci.find('e');
-  const int shortestDigits = static_cast<int>(mantissaLength > 1 ? mantissaLength - 1 : 1);
-  if (shortestDigits > kSignificant) {
-    res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
-                        kSignificant - 1);
-    sci = std::string_view(buf, static_cast<std::size_t>(res.ptr - buf));
-  }
-  const std::size_t ePos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, ePos))
-    if (IsDigit(c)) digits += c;
-  int exp10 = 0;
-  std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
-                  exp10);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+// NumText of a nonzero value from its significant digits (no trailing
+// zeros) and the decimal exponent of the first: 0.d1d2...dn x 10^(exp10 + 1).
+std::string NumTextOfDigits(bool negative, const std::string& digits, int exp10) {
+  std::string out(1, negative ? '-' : ' ');
   const int nDigits = static_cast<int>(digits.size());
-
-  // The value is 0.d1d2...dn x 10^(exp10 + 1): the point stands after
-  // exp10 + 1 digits.
+  // The point stands after exp10 + 1 digits.
   const int wholeDigits = exp10 + 1;
   const int fracDigits = nDigits - wholeDigits;
   if (wholeDigits > kMaxWholeDigits || fracDigits > kMaxFracDigits) {
@@ -162,6 +188,75 @@ std::string NumText(double x) {
     out.append(digits, static_cast<std::size_t>(wholeDigits), std::string::npos);
   }
   return out;
+}
+
+}  // namespace
+
+std::string NumText(double x) {
+  if (std::isnan(x)) return " NAN";
+  if (std::isinf(x)) return x > 0 ? " INF" : "-INF";
+  if (x == 0) return " 0";
+
+  // The shortest digits that read back as the same value ("87.6", not the
+  // 16-digit "87.59999999999999"); a value that needs 17 digits is rounded to
+  // 16 significant digits.
+  char shortest[20];
+  int point = 0;
+  const int shortestDigits = ShortestDigitText(x, shortest, point);
+  std::string digits(shortest, static_cast<std::size_t>(shortestDigits));
+  int exp10 = point - 1;
+  if (shortestDigits > kSignificant) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
+                                   kSignificant - 1);
+    const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    const std::size_t ePos = sci.find('e');
+    digits.clear();
+    for (char c : sci.substr(0, ePos))
+      if (IsDigit(c)) digits += c;
+    std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp10);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  }
+  return NumTextOfDigits(std::signbit(x), digits, exp10);
+}
+
+std::string FigureText(double x) {
+  if (!std::isfinite(x)) return "-";
+  // NumText(RoundSignificant(x, 4)), the rounding made on x's shortest
+  // digits where they round as x itself does: with four digits or fewer
+  // they are the rounded value's; with six or more, and with five whose
+  // last is not 5, no midpoint of the four-digit decimals lies between
+  // them and x (it would be a shorter, or as short and closer, decimal that
+  // reads back as x), so they round to the same four digits, whose double
+  // then has them as its shortest. Values near the ends of the range,
+  // whose neighbours are far apart, and a five-digit midpoint round through
+  // the library.
+  char shortest[20];
+  int point = 0;
+  const int n = x == 0 ? 0 : ShortestDigitText(x, shortest, point);
+  const double magnitude = std::fabs(x);
+  std::string text;
+  if (n == 0 || magnitude < 1e-290 || magnitude > 1e290 || (n == 5 && shortest[4] == '5')) {
+    text = NumText(RoundSignificant(x, 4));
+  } else {
+    int kept = n < 4 ? n : 4;
+    std::string digits(shortest, static_cast<std::size_t>(kept));
+    if (n > 4 && shortest[4] >= '5') {
+      // Up by one in the fourth digit, carrying.
+      int k = kept - 1;
+      while (k >= 0 && digits[static_cast<std::size_t>(k)] == '9') digits[static_cast<std::size_t>(k--)] = '0';
+      if (k >= 0) {
+        ++digits[static_cast<std::size_t>(k)];
+      } else {
+        digits.insert(digits.begin(), '1');
+        ++point;
+      }
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    text = NumTextOfDigits(std::signbit(x), digits, point - 1);
+  }
+  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
 }
 
 long DecimalScan::Exponent(long cap) const {

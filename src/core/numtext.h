@@ -1,6 +1,7 @@
 // Number text shared by screens, reports and data files. Locale-independent.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,10 @@ std::string ClippedNumText(double x, std::size_t k);
 std::string ShortestNumber(double x);
 // ShortestNumber(x) appended to out.
 void AppendShortestNumber(std::string& out, double x);
+// The same written at o, which has room for kShortestNumberRoom bytes; the
+// end returned.
+constexpr std::size_t kShortestNumberRoom = 32;
+char* WriteShortestNumber(char* o, double x);
 
 // ---- Decimal numbers in text
 //

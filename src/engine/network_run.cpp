@@ -314,9 +314,16 @@ SolveResult Outcome(Network& net, const RunDetails& details, const RunTolerances
 
 }  // namespace
 
-std::vector<std::string> WarningLines(const Network& net, const std::vector<RunWarning>& warnings) {
+std::vector<std::string> WarningLines(const Network& net, const std::vector<RunWarning>& warnings,
+                                      SpelledWarnings* spelled) {
   LinesPerKind lines("the JSON");
-  for (const RunWarning& w : warnings) lines.Add(WarningKey(w.kind), [&] { return WarningText(net, w); });
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    lines.Add(WarningKey(warnings[i].kind), [&] {
+      std::string text = WarningText(net, warnings[i]);
+      if (spelled) spelled->push_back({i, text});
+      return text;
+    });
+  }
   return std::move(lines).Lines();
 }
 

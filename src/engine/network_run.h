@@ -137,9 +137,11 @@ SolveResult SolveNetwork(Network& net, SolverRun& run, const RunTolerances& tole
 
 // The warnings as lines for the error stream: the first kWarningsShownPerKind
 // of each kind in full, then one line per kind saying how many more there
-// are, so that a large network's warnings stay readable.
+// are, so that a large network's warnings stay readable. spelled, when
+// given, gets the words of each warning shown, for the results to use.
 constexpr std::size_t kWarningsShownPerKind = 10;
-std::vector<std::string> WarningLines(const Network& net, const std::vector<RunWarning>& warnings);
+std::vector<std::string> WarningLines(const Network& net, const std::vector<RunWarning>& warnings,
+                                      SpelledWarnings* spelled = nullptr);
 
 // Throws CommandFailure with status 1 naming path and the value that
 // FindNonFiniteValue finds in the unit system written.

@@ -57,6 +57,12 @@ constexpr int kMaxLinks = 40;
 char gLiveTemp[PATH_MAX + 1];
 volatile std::sig_atomic_t gHaveLiveTemp = 0;
 volatile std::sig_atomic_t gTempHandlersInstalled = 0;
+volatile std::sig_atomic_t gTempHandlersWanted = 0;
+
+// The handlers RemoveTempFileOnSignals asks for, put in place before the
+// first temporary file is made: a command that writes no file spends none
+// of its start on them (two system calls for each of some 45 signals).
+void InstallTempHandlers();
 
 // A step that must not be cut in two (a temporary file made and recorded,
 // a rename) holds off the ending signals; one that arrives meanwhile is
@@ -95,6 +101,7 @@ class TempFile {
 
   // Creates the file from the path template; false with errno set on failure.
   bool Create() {
+    InstallTempHandlers();
     const SignalsHeld held;
     fd_ = mkostemp(path_.data(), O_CLOEXEC);
     created_ = fd_ >= 0;
@@ -435,8 +442,12 @@ void RemoveLiveTempFile() {
   gHaveLiveTemp = 0;
 }
 
-void RemoveTempFileOnSignals() {
-  if (gTempHandlersInstalled) return;
+void RemoveTempFileOnSignals() { gTempHandlersWanted = 1; }
+
+namespace {
+
+void InstallTempHandlers() {
+  if (gTempHandlersWanted == 0 || gTempHandlersInstalled != 0) return;
   gTempHandlersInstalled = 1;
   for (int sig : EndingSignals()) {
     struct sigaction old{};
@@ -448,6 +459,8 @@ void RemoveTempFileOnSignals() {
     sigaction(sig, &sa, nullptr);
   }
 }
+
+}  // namespace
 
 std::string ReadWholeFile(const std::string& hostPath, std::size_t limit, const OpenFaultHook& fault) {
   if (fault) {
@@ -462,19 +475,25 @@ std::string ReadWholeFile(const std::string& hostPath, std::size_t limit, const 
   struct stat st{};
   if (fstat(fd, &st) != 0) Fail(errno, kPlaceOpenRead);
   if (!S_ISREG(st.st_mode)) Fail(ENOENT, kPlaceNotRegular);
+  // Read straight into the text: room for the size the file has now and
+  // one byte more (so that the read that finds its end needs no more
+  // room), grown by half while more comes (a growing file, or one whose
+  // size is not known). No buffer of its own on the stack.
   std::string out;
-  if (st.st_size > 0) out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), limit));
-  char buf[64 * 1024];
-  while (out.size() < limit) {
-    const std::size_t want = std::min(sizeof buf, limit - out.size());
-    const ssize_t n = read(fd, buf, want);
+  std::size_t filled = 0;
+  const std::size_t known = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  out.resize(std::min(limit, known + 1));
+  while (filled < limit) {
+    if (filled == out.size()) out.resize(std::min(limit, filled + filled / 2 + 4096));
+    const ssize_t n = read(fd, out.data() + filled, out.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail(errno, kPlaceRead);
     }
     if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+    filled += static_cast<std::size_t>(n);
   }
+  out.resize(filled);
   return out;
 }
 

@@ -100,7 +100,8 @@ void WriteOutputFile(const std::string& hostPath, const ByteProducer& produce);
 // For a program without a terminal: every ending signal (EndingSignals() in
 // core/interrupt.h) removes the temporary file of a write under way, then
 // ends the program by the signal.
-// A signal the caller ignores stays ignored.
+// A signal the caller ignores stays ignored. The handlers are put in place
+// when the first temporary file is made.
 void RemoveTempFileOnSignals();
 
 // Removes the temporary file of a write under way, for a program that ends

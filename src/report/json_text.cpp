@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/cp437.h"
+#include "core/shortest_digits.h"
 
 namespace kalvo {
 
@@ -17,77 +19,98 @@ constexpr int kMaxPoint = 15;
 
 }  // namespace
 
-void AppendJsonNumber(std::string& out, double x) {
+char* WriteJsonNumber(char* o, double x) {
   if (!std::isfinite(x)) {
-    out += "null";
-    return;
+    std::memcpy(o, "null", 4);
+    return o + 4;
   }
   // A whole number below 10^15 is its own shortest digits (every whole
   // number up to 2^53 is a double, one apart at most), then ".0".
   if (std::fabs(x) < 1e15 && x == std::trunc(x) && !(x == 0 && std::signbit(x))) {
-    char whole[24];
-    out.append(whole, std::to_chars(whole, whole + sizeof whole, static_cast<long long>(x)).ptr);
-    out += ".0";
-    return;
+    o = std::to_chars(o, o + 24, static_cast<long long>(x)).ptr;
+    *o++ = '.';
+    *o++ = '0';
+    return o;
   }
-  // The shortest digits in scientific form, "-d.ddde+XX", which is also
-  // the layout of a number outside the fixed range.
-  char sci[32];
-  const char* end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
-  const char* first = sci + (sci[0] == '-' ? 1 : 0);  // the first digit
-  const char* e = first + 1;
-  while (*e != 'e') ++e;
-  const char* rest = first + 2;  // the digits after the first, up to e
-  const int k = e == first + 1 ? 1 : static_cast<int>(e - rest) + 1;
-  int e10 = 0;
-  for (const char* p = e + 2; p < end; ++p) e10 = 10 * e10 + (*p - '0');
-  if (e[1] == '-') e10 = -e10;
-  const int n = e10 + 1;  // the place of the decimal point after the first digit
+  char digits[20];
+  int n = 0;  // the place of the decimal point after the first digit
+  const int k = ShortestDigitText(x, digits, n);
+  if (std::signbit(x)) *o++ = '-';
   if (n <= kMinPoint || n > kMaxPoint) {
-    out.append(sci, static_cast<std::size_t>(end - sci));
-    return;
-  }
-  char buf[40];
-  char* o = buf;
-  if (first != sci) *o++ = '-';
-  if (n <= 0) {
+    // d.ddde+XX, the exponent of at least two digits.
+    *o++ = digits[0];
+    if (k > 1) {
+      *o++ = '.';
+      std::memcpy(o, digits + 1, static_cast<std::size_t>(k - 1));
+      o += k - 1;
+    }
+    const int e10 = n - 1;
+    *o++ = 'e';
+    *o++ = e10 < 0 ? '-' : '+';
+    const int e = e10 < 0 ? -e10 : e10;
+    if (e >= 100) *o++ = static_cast<char>('0' + e / 100);
+    *o++ = static_cast<char>('0' + e / 10 % 10);
+    *o++ = static_cast<char>('0' + e % 10);
+  } else if (n <= 0) {
     // 0.[000]digits
     *o++ = '0';
     *o++ = '.';
     std::memset(o, '0', static_cast<std::size_t>(-n));
     o += -n;
-    *o++ = *first;
-  } else {
-    *o++ = *first;
-  }
-  const int after = k - 1;  // digits in rest
-  if (n <= 0) {
-    std::memcpy(o, rest, static_cast<std::size_t>(after));
-    o += after;
+    std::memcpy(o, digits, static_cast<std::size_t>(k));
+    o += k;
   } else if (k <= n) {
     // digits[000].0
-    std::memcpy(o, rest, static_cast<std::size_t>(after));
-    o += after;
+    std::memcpy(o, digits, static_cast<std::size_t>(k));
+    o += k;
     std::memset(o, '0', static_cast<std::size_t>(n - k));
     o += n - k;
     *o++ = '.';
     *o++ = '0';
   } else {
     // dig.its
-    std::memcpy(o, rest, static_cast<std::size_t>(n - 1));
-    o += n - 1;
+    std::memcpy(o, digits, static_cast<std::size_t>(n));
+    o += n;
     *o++ = '.';
-    std::memcpy(o, rest + (n - 1), static_cast<std::size_t>(k - n));
+    std::memcpy(o, digits + n, static_cast<std::size_t>(k - n));
     o += k - n;
   }
-  out.append(buf, o);
+  return o;
 }
+
+void AppendJsonNumber(std::string& out, double x) {
+  char buf[kJsonNumberRoom];
+  out.append(buf, WriteJsonNumber(buf, x));
+}
+
+namespace {
+
+// False when none of the eight bytes of w needs a look of its own: none is
+// a control, a quote, a backslash or a byte from 0x80 (each test is the
+// word-wide "some byte below n", exact for the word as a whole).
+bool AnyToLookAt(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  const std::uint64_t quote = w ^ (kOnes * '"'), backslash = w ^ (kOnes * '\\');
+  const std::uint64_t below = ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash);
+  return ((below | w) & kHighs) != 0;
+}
+
+}  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   std::size_t plain = 0;  // the start of the bytes not yet copied
   for (std::size_t i = 0; i < text.size();) {
+    // Eight plain bytes at a time.
+    if (i + 8 <= text.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + i, sizeof w);
+      if (!AnyToLookAt(w)) {
+        i += 8;
+        continue;
+      }
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
       ++i;
@@ -121,29 +144,44 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void JsonWriter::Key(std::string_view key) {
-  // The comma, the line break, the indent and the quoted key in one append.
-  char buf[128];
+char* JsonWriter::WriteKey(char* o, std::string_view key) {
+  // The comma, the line break, the indent and the quoted key.
+  static constexpr char kSpaces[] = "                ";
   const std::size_t indent = static_cast<std::size_t>(2 * depth_);
-  if (key.size() + indent + 6 > sizeof buf) {
+  if (!empty_[depth_]) *o++ = ',';
+  empty_[depth_] = false;
+  *o++ = '\n';
+  // The indent is at most 14 spaces (seven levels): one fixed copy.
+  std::memcpy(o, kSpaces, sizeof kSpaces - 1);
+  o += indent;
+  *o++ = '"';
+  std::memcpy(o, key.data(), key.size());
+  o += key.size();
+  std::memcpy(o, "\": ", 3);
+  return o + 3;
+}
+
+void JsonWriter::Key(std::string_view key) {
+  char buf[kKeyRoom];
+  if (key.size() + kKeyExtra > sizeof buf) {
     Element();
     out_ += '"';
     out_ += key;
     out_ += "\": ";
     return;
   }
-  char* o = buf;
-  if (!empty_[depth_]) *o++ = ',';
-  empty_[depth_] = false;
-  *o++ = '\n';
-  std::memset(o, ' ', indent);
-  o += indent;
-  *o++ = '"';
-  std::memcpy(o, key.data(), key.size());
-  o += key.size();
-  std::memcpy(o, "\": ", 3);
-  o += 3;
-  out_.append(buf, o);
+  out_.append(buf, WriteKey(buf, key));
+}
+
+void JsonWriter::Number(std::string_view key, double x) {
+  // The key and the number in one piece.
+  char buf[kKeyRoom + kJsonNumberRoom];
+  if (key.size() + kKeyExtra > kKeyRoom) {
+    Key(key);
+    AppendJsonNumber(out_, x);
+    return;
+  }
+  out_.append(buf, WriteJsonNumber(WriteKey(buf, key), x));
 }
 
 void JsonWriter::Integer(std::string_view key, long long n) {

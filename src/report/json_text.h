@@ -10,11 +10,15 @@
 namespace kalvo {
 
 // x as a JSON number: the shortest digits that read back as x
-// (std::to_chars), laid out as printf's "%g" would lay them out: a point
+// (ShortestDigits, std::to_chars's digits), laid out as printf's "%g" would lay them out: a point
 // and a 0 after a whole number below 1e15 ("3.0", "-0.0"), fixed notation
 // from 1e-4 ("0.0001234"), otherwise an exponent of at least two digits
 // ("1e+15", "2.5e-05"). A value that is not finite is null.
 void AppendJsonNumber(std::string& out, double x);
+// The same written at o, which has room for kJsonNumberRoom bytes; the end
+// returned.
+constexpr std::size_t kJsonNumberRoom = 32;
+char* WriteJsonNumber(char* o, double x);
 
 // text as a JSON string in quotes. text is UTF-8: '"', '\\' and the control
 // characters are escaped (\b \f \n \r \t, the others as \u00XX), every
@@ -53,10 +57,7 @@ class JsonWriter {
   }
   // Starts a member of the object open now; its value follows.
   void Key(std::string_view key);
-  void Number(std::string_view key, double x) {
-    Key(key);
-    AppendJsonNumber(out_, x);
-  }
+  void Number(std::string_view key, double x);
   void Integer(std::string_view key, long long n);
   void Bool(std::string_view key, bool b) {
     Key(key);
@@ -76,6 +77,11 @@ class JsonWriter {
     out_ += '\n';
     out_.append(static_cast<std::size_t>(2 * level), ' ');
   }
+
+  // A key's lead-in written at o: kKeyExtra bytes besides the key itself
+  // (the comma, line break and quotes, and 16 for the indent's copy).
+  static constexpr std::size_t kKeyRoom = 128, kKeyExtra = 24;
+  char* WriteKey(char* o, std::string_view key);
 
   std::string& out_;
   std::array<bool, 8> empty_{};  // per open level: nothing written in it yet

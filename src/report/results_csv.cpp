@@ -65,9 +65,10 @@ void AppendHeader(std::string& out, std::initializer_list<const Column*> columns
 void WriteResultsCsv(TextSink& sink, const Network& net, const ResultsOptions& options) {
   const System s = options.units;
   std::string& out = sink.text;
+  // The comma and the number in one piece.
   auto number = [s, &out](const Column& c, double us) {
-    out += ',';
-    AppendShortestNumber(out, units::Convert(us, c.quantity, s));
+    char cell[1 + kShortestNumberRoom] = {','};
+    out.append(cell, WriteShortestNumber(cell + 1, units::Convert(us, c.quantity, s)));
   };
   auto flag = [&out](bool b) { out += b ? ",true" : ",false"; };
   const std::vector<bool> cutOff = NodesCutOffByCheckValves(net);

@@ -33,6 +33,7 @@ struct RunSummary {
   std::string error;  // the failure in the screens' words; empty when converged
   std::vector<RunWarning> warnings;
   std::vector<CompileWarningRecord> compileWarnings{};
+  SpelledWarnings spelledWarnings{};  // the words of the warnings the error stream shows
 };
 
 // Which CSV tables a results file holds.

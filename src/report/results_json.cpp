@@ -98,12 +98,20 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
   if (run.error.empty()) w.Null("error");
   else name("error", run.error);
   std::string text;  // one warning's words at a time
+  std::size_t place = 0;  // of the warning being written
+  auto spelled = run.spelledWarnings.begin();  // the next warning whose words are made
   ObjectArray(w, sink, "warnings", run.warnings, [&](const RunWarning& warning) {
     w.String("kind", WarningKey(warning.kind));
     name(NodeWarning(warning.kind) ? "node" : "item", WarningName(net, warning));
-    text.clear();
-    AppendWarningText(text, net, warning);
-    name("text", text);
+    if (spelled != run.spelledWarnings.end() && spelled->place == place) {
+      name("text", spelled->text);
+      ++spelled;
+    } else {
+      text.clear();
+      AppendWarningText(text, net, warning);
+      name("text", text);
+    }
+    ++place;
   });
   ObjectArray(w, sink, "compile_warnings", run.compileWarnings, [&](const CompileWarningRecord& warning) {
     w.String("kind", warning.kind);

@@ -37,4 +37,13 @@ std::string WarningText(const Network& net, const RunWarning& warning);
 // WarningText appended to out.
 void AppendWarningText(std::string& out, const Network& net, const RunWarning& warning);
 
+// Words of warnings made already, each with the warning's place in its list,
+// in increasing order of place: a writer that comes to one of them uses its
+// words instead of making them again.
+struct SpelledWarning {
+  std::size_t place;
+  std::string text;
+};
+using SpelledWarnings = std::vector<SpelledWarning>;
+
 }  // namespace kalvo

@@ -38,6 +38,25 @@ TEST(WarningLines, EachKindShowsItsFirstOnesThenHowManyMore) {
   EXPECT_EQ(lines[kWarningsShownPerKind + 1].substr(0, 20), "node N1 is at -5.304");
   EXPECT_EQ(lines[lines.size() - 2], "and 15 more of the kind pipe_low_flow (the JSON lists every one)");
   EXPECT_EQ(lines.back(), "and 1 more of the kind low_pressure (the JSON lists every one)");
+
+  // The words of the shown ones are handed to the results, each with its
+  // warning's place, and the JSON written with them is the JSON that words
+  // every warning itself.
+  SpelledWarnings spelled;
+  const std::vector<std::string> again = WarningLines(*net, warnings, &spelled);
+  EXPECT_EQ(again, lines);
+  ASSERT_EQ(spelled.size(), kWarningsShownPerKind * 2 + 1);
+  EXPECT_EQ(spelled[0].place, 0u);
+  EXPECT_EQ(spelled[0].text, lines.front());
+  EXPECT_EQ(spelled[kWarningsShownPerKind].place, 25u);  // the pump, after all 25 pipes
+  EXPECT_EQ(spelled.back().place, 26u + kWarningsShownPerKind - 1);
+  RunSummary run{true, false, 0.1, {}, warnings};
+  const std::string json = ResultsJson(*net, run);
+  run.spelledWarnings = spelled;
+  EXPECT_EQ(ResultsJson(*net, run), json);
+  run.spelledWarnings.front().text = "words made before";
+  EXPECT_NE(ResultsJson(*net, run).find("\"text\": \"words made before\""), std::string::npos);
+
   // A few warnings are all shown, with nothing added.
   warnings.resize(3);
   EXPECT_EQ(WarningLines(*net, warnings).size(), 3u);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -160,37 +162,78 @@ TEST(SortEquipmentTest, HundredRecordsInAnyStartingOrder) {
   }
 }
 
-// A range longer than the screens hold is merged, its comparisons mostly
-// decided by the names' leading bytes: it must give exactly the order a
-// plain merge by NamesOutOfOrder gives, also for names that agree in their
-// first 16 bytes, hold bytes 0 or above 127, or tie by number.
-TEST(SortEquipmentTest, LongRangesMergeAsTheNameOrderSays) {
-  std::mt19937 rng(7);
-  const std::vector<std::string> stems = {"P", "PIPE", "PIPELINE_SECTION_", "PIPELINE_SECTION_B", "Q",
-                                          std::string("P\0", 2), "\xC4\xC4", "A", ""};
-  std::vector<std::string> names;
-  for (int k = 0; k < 700; ++k) {
-    std::string name = stems[rng() % stems.size()];
-    if (rng() % 4 != 0) name += std::to_string(rng() % 60);
-    if (rng() % 5 == 0) name += rng() % 2 ? "X" : "-1";
-    if (rng() % 7 == 0) name = "0" + name;
-    names.push_back(name);
+// The order the screens' quicksort gives the names, compared by
+// NamesOutOfOrder as it always has been: the partition that carries its
+// first record between the two ends, right parts waiting on a stack.
+std::vector<std::string> ReferenceQuicksort(std::vector<std::string> names) {
+  int lo = 0, hi = static_cast<int>(names.size()) - 1;
+  if (lo >= hi) return names;
+  if (hi - lo == 1 && names[0] > names[1]) {
+    std::swap(names[0], names[1]);
+    return names;
   }
-  // The reference: the same bottom-up merge over the names themselves.
-  std::vector<std::string> expected = names, merged(names.size());
-  for (std::size_t width = 1; width < expected.size(); width *= 2) {
-    for (std::size_t left = 0; left < expected.size(); left += 2 * width) {
-      const std::size_t mid = std::min(left + width, expected.size());
-      const std::size_t right = std::min(left + 2 * width, expected.size());
-      std::size_t a = left, b = mid, out = left;
-      while (a < mid && b < right) {
-        merged[out++] = NamesOutOfOrder(expected[a], expected[b]) ? expected[b++] : expected[a++];
+  std::vector<std::pair<int, int>> stack;
+  for (;;) {
+    int i = lo, j = hi, d = -1;
+    do {
+      if (NamesOutOfOrder(names[static_cast<std::size_t>(i)], names[static_cast<std::size_t>(j)])) {
+        std::swap(names[static_cast<std::size_t>(i)], names[static_cast<std::size_t>(j)]);
+        d = -d;
       }
-      while (a < mid) merged[out++] = expected[a++];
-      while (b < right) merged[out++] = expected[b++];
-    }
-    expected.swap(merged);
+      if (d == 1) ++i;
+      else --j;
+    } while (i != j);
+    if (i + 1 < hi) stack.push_back({i + 1, hi});
+    hi = i - 1;
+    if (hi > lo) continue;
+    if (stack.empty()) return names;
+    std::tie(lo, hi) = stack.back();
+    stack.pop_back();
   }
+}
+
+// A range the screens hold keeps the quicksort's order exactly, whatever
+// the names: ties by number (A1, A01), cycles (A10 < A2X < A9 < A10),
+// bytes 0 and above 127, names and prefixes alike in their first 8 bytes.
+TEST(SortEquipmentTest, ScreenRangesKeepTheQuicksortsOrder) {
+  std::mt19937 rng(11);
+  const std::vector<std::string> stems = {"A",    "A0",        "A2X",       "P",  "PIPE", "H0_", "", std::string("P\0", 2),
+                                          "\xC4", "PIPELINE_", "PIPELINE_A", "PIPELINE0"};
+  for (int set = 0; set < 400; ++set) {
+    std::vector<std::string> names;
+    const int count = 2 + static_cast<int>(rng() % 99);
+    for (int k = 0; k < count; ++k) {
+      std::string name = stems[rng() % stems.size()];
+      if (rng() % 4 != 0) name += std::to_string(rng() % 40);
+      if (rng() % 6 == 0) name += "X";
+      names.push_back(name);
+    }
+    Network net = PipesNamed(names);
+    RecordingReporter rep;
+    SortEquipment(net, 1, count, rep);
+    ASSERT_EQ(Names(net), ReferenceQuicksort(names));
+  }
+}
+
+// The order a plain bottom-up merge by NamesOutOfOrder gives the names.
+std::vector<std::string> ReferenceMerge(std::vector<std::string> names) {
+  std::vector<std::string> merged(names.size());
+  for (std::size_t width = 1; width < names.size(); width *= 2) {
+    for (std::size_t left = 0; left < names.size(); left += 2 * width) {
+      const std::size_t mid = std::min(left + width, names.size());
+      const std::size_t right = std::min(left + 2 * width, names.size());
+      std::size_t a = left, b = mid, out = left;
+      while (a < mid && b < right) merged[out++] = NamesOutOfOrder(names[a], names[b]) ? names[b++] : names[a++];
+      while (a < mid) merged[out++] = names[a++];
+      while (b < right) merged[out++] = names[b++];
+    }
+    names.swap(merged);
+  }
+  return names;
+}
+
+// SortEquipment over records named so, each record's D1 its first place.
+void ExpectReferenceOrder(const std::vector<std::string>& names) {
   Network net;
   SizeRecordTables(net, 0, static_cast<int>(names.size()));
   for (std::size_t j = 0; j < names.size(); ++j) {
@@ -200,9 +243,75 @@ TEST(SortEquipmentTest, LongRangesMergeAsTheNameOrderSays) {
   net.NumEquip = static_cast<int>(names.size());
   RecordingReporter rep;
   SortEquipment(net, 1, net.NumEquip, rep);
-  ASSERT_EQ(Names(net), expected);
+  ASSERT_EQ(Names(net), ReferenceMerge(names));
   // Each record moved whole: its data still belongs to its name.
   for (int j = 1; j <= net.NumEquip; ++j) EXPECT_EQ(names[static_cast<std::size_t>(net.Equip[j].D1)], net.Equip[j].EName);
+}
+
+// A range longer than the screens hold is merged, its comparisons mostly
+// decided by the names' leading bytes, and left as it is when it is in
+// order already: it must give exactly the order a plain merge by
+// NamesOutOfOrder gives, also for names that agree in their first 16
+// bytes, hold bytes 0 or above 127, tie by number, or are ordered in a
+// cycle; and as well when they come in that merge's own order, or nearly.
+TEST(SortEquipmentTest, LongRangesMergeAsTheNameOrderSays) {
+  std::mt19937 rng(7);
+  const std::vector<std::string> stems = {"P", "PIPE", "PIPELINE_SECTION_", "PIPELINE_SECTION_B", "Q",
+                                          std::string("P\0", 2), "\xC4\xC4", "A", "", "H0_"};
+  for (int set = 0; set < 60; ++set) {
+    std::vector<std::string> names;
+    const int count = 101 + static_cast<int>(rng() % 700);
+    for (int k = 0; k < count; ++k) {
+      std::string name = stems[rng() % stems.size()];
+      if (rng() % 4 != 0) name += std::to_string(rng() % 60);
+      if (rng() % 5 == 0) name += rng() % 2 ? "X" : "-1";
+      if (rng() % 7 == 0) name = "0" + name;
+      names.push_back(name);
+    }
+    ExpectReferenceOrder(names);
+    // The merge's own order (which need not be in order pair by pair), and
+    // that order with a neighbouring pair or two far apart exchanged.
+    std::vector<std::string> merged = ReferenceMerge(names);
+    ExpectReferenceOrder(merged);
+    std::swap(merged[rng() % (merged.size() - 1)], merged[rng() % (merged.size() - 1) + 1]);
+    ExpectReferenceOrder(merged);
+    const std::size_t k = rng() % (merged.size() - 1);
+    std::swap(merged[k], merged[k + 1]);
+    ExpectReferenceOrder(merged);
+  }
+  // Names a user would give (a word, then a number, some with leading
+  // zeros that tie with the same number unpadded), in the merge's order:
+  // mostly in order pair by pair, and then left as they are.
+  const std::vector<std::string> words = {"P", "PIPE", "Q", "PIPELINE_SECTION_", "VALVE"};
+  for (int set = 0; set < 40; ++set) {
+    std::vector<std::string> names;
+    const int count = 101 + static_cast<int>(rng() % 400);
+    for (int k = 0; k < count; ++k) {
+      std::string number = std::to_string(rng() % 3000);
+      if (rng() % 9 == 0) number = "0" + number;
+      names.push_back(words[rng() % words.size()] + number);
+    }
+    std::vector<std::string> merged = ReferenceMerge(names);
+    ExpectReferenceOrder(merged);
+    const std::size_t k = rng() % (merged.size() - 1);
+    std::swap(merged[k], merged[k + 1]);
+    ExpectReferenceOrder(merged);
+  }
+  // Ranges in name order already, and the same with one record out of place.
+  std::vector<std::string> plain, grid, cycle;
+  for (int k = 1; k <= 500; ++k) plain.push_back("P" + std::to_string(k));
+  for (int r = 0; r < 12; ++r) {
+    for (int c = 0; c < 12; ++c) grid.push_back("H" + std::to_string(r) + "_" + std::to_string(c));
+  }
+  for (int k = 0; k < 40; ++k) {
+    for (const char* name : {"A10", "A2X", "A9"}) cycle.push_back(name);
+  }
+  for (const auto& names : {plain, ReferenceMerge(grid), grid, cycle, ReferenceMerge(cycle)}) {
+    ExpectReferenceOrder(names);
+    std::vector<std::string> moved = names;
+    std::rotate(moved.begin() + 3, moved.begin() + 4, moved.end() - 5);
+    ExpectReferenceOrder(moved);
+  }
 }
 
 TEST(SortEquipmentTest, RangesOutsideTheTableAreRefused) {

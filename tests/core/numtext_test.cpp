@@ -4,12 +4,14 @@
 
 #include "support/decimal_comma_locale.h"
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <random>
 #include <vector>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -305,6 +307,38 @@ TEST(FigureText, Table) {
   // Small and large magnitudes in NumText's exponent form.
   EXPECT_EQ(FigureText(1.2346e-20), "1.235E-020");
   EXPECT_EQ(FigureText(-6.02214e23), "-6.022E+023");
+}
+
+// FigureText is NumText of the value rounded to four digits, whichever way
+// it gets there: on random doubles, decimals of up to nine digits and their
+// neighbours, the four-digit midpoints exact in binary (2.5, 1.0625,
+// 0.03125 ...) or not (1.2345), carries (9999.5), whole numbers, and the
+// ends of the range.
+TEST(FigureText, RoundsAsNumTextOfTheRoundedValue) {
+  auto reference = [](double x) {
+    if (!std::isfinite(x)) return std::string("-");
+    std::string text = NumText(RoundSignificant(x, 4));
+    if (text.front() == ' ') text.erase(0, 1);
+    return text;
+  };
+  std::vector<double> values = {std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::denorm_min(), 1e-290, 1e290, 9999.5, 99995, 0.99995,
+                                9999.4999, 1.2345, 1.23455, 12.345, 0.0012345};
+  for (int m = 1; m <= 12; ++m) {
+    for (int k = 1; k < 200; k += 2) values.push_back(std::ldexp(k, -m) * 1000);  // exact binary fractions
+  }
+  std::mt19937_64 bits(41);
+  std::uniform_int_distribution<long> mantissa(1, 999999999);
+  std::uniform_int_distribution<int> exponent(-12, 12);
+  for (int i = 0; i < 100000; ++i) {
+    values.push_back(std::bit_cast<double>(bits()));
+    const double d = std::strtod((std::to_string(mantissa(bits)) + "e" + std::to_string(exponent(bits))).c_str(), nullptr);
+    values.push_back(d);
+    values.push_back(std::nextafter(d, 0.0));
+    values.push_back(-std::nextafter(d, 1e300));
+    values.push_back(static_cast<double>(mantissa(bits) % 100000));
+  }
+  for (const double x : values) ASSERT_EQ(FigureText(x), reference(x)) << std::hexfloat << x;
 }
 
 }  // namespace

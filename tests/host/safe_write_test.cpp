@@ -181,5 +181,22 @@ TEST_F(SafeWriteTest, ReadStopsAtTheLimit) {
   EXPECT_EQ(ReadWholeFile("long.NET").size(), 1000u);
 }
 
+TEST_F(SafeWriteTest, ReadTakesTheWholeFileWhateverItsSizeSays) {
+  // Sizes around the room the read starts with (the file's size and one
+  // byte) and a file of several reads; an empty file.
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096},
+                                 std::size_t{300000}}) {
+    std::string bytes(size, 'x');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    WriteFile("sized.NET", bytes);
+    EXPECT_EQ(ReadWholeFile("sized.NET"), bytes) << size;
+    EXPECT_EQ(ReadWholeFile("sized.NET", size / 2), bytes.substr(0, size / 2)) << size;
+  }
+  // A file whose size is given as 0 and that holds more.
+  const std::string status = ReadWholeFile("/proc/self/status");
+  EXPECT_EQ(status.substr(0, 5), "Name:");
+  EXPECT_NE(status.find("VmRSS"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kalvo

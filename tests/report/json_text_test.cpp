@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -99,6 +100,23 @@ TEST(JsonString, EscapesWhatJsonMustAndReplacesWhatIsNotUtf8) {
       {"\xf4\x90\x80\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // beyond U+10FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(Quoted(c.text), c.json) << c.text;
+}
+
+TEST(JsonString, WhatNeedsALookIsFoundAtEveryPlaceOfALongText) {
+  // Plain text is passed over eight bytes at a time: each byte that needs
+  // its own look (an escape, an invalid byte, UTF-8, and the bytes just
+  // around the tests' edges) at every place of a longer text.
+  const std::string plain = "ABCDEFGHIJKLMNOPQRSTUVWX";
+  const std::vector<std::string> specials = {"\"", "\\", "\n", "\x01", "\x1f", "\xff", "\xc3\xa9", "\x7f",
+                                            " ", "!", "#", "[", "]", std::string(1, '\0')};
+  for (const std::string& special : specials) {
+    const std::string quoted = Quoted(special);
+    const std::string escaped = quoted.substr(1, quoted.size() - 2);
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+      const std::string text = plain.substr(0, at) + special + plain.substr(at);
+      EXPECT_EQ(Quoted(text), "\"" + plain.substr(0, at) + escaped + plain.substr(at) + "\"") << at;
+    }
+  }
 }
 
 TEST(JsonString, ValidUtf8IsWrittenAsTheJsonLibraryWritesIt) {
