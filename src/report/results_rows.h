@@ -75,8 +75,12 @@ struct EquipRow {
   double flow;
   std::optional<double> upPressure, downPressure, deltaP;
   FieldList data;
-  std::string_view status{};  // "open" or "closed" for an item with a law, else empty
+  std::string_view status{};  // "open" or "closed" for an item with a law ("active" for a control valve), else empty
+  std::string_view why{};     // a control valve's reason for its status, else empty
 };
+// Whether the network has a control valve: the results then give each
+// one's reason for its status.
+bool HasControlValves(const Network& net);
 EquipRow EquipAt(const Network& net, int j);
 
 }  // namespace kalvo

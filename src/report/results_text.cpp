@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "report/listing_lines.h"
 #include "report/results_formats.h"
+#include "report/results_rows.h"
 
 namespace kalvo {
 
@@ -175,6 +176,21 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
   }
 }
 
+// The control valves: each one's status, why, and its setting.
+void AppendControlValves(std::string& out, const Network& net, System s) {
+  FigureTable valves{"CONTROL VALVES", {{"EName", ""}, {"Type", ""}, {"Setting", ""}, {"Status", ""}, {"Why", ""}}, {}};
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    const EquipType* t = FindEquipType(net.Equip[j].EType);
+    if (t == nullptr || t->control == ControlKind::kNone) continue;
+    const EquipRow r = EquipAt(net, j);
+    const Quantity q = t->fields[1].quantity;
+    valves.rows.push_back({net.Equip[j].EName, std::string(t->word),
+                           FigureText(units::Convert(net.Equip[j].D2, q, s)) + " " + LabelOf(q, s), std::string(r.status),
+                           std::string(r.why)});
+  }
+  if (!valves.rows.empty()) AppendFigureTable(out, valves);
+}
+
 }  // namespace
 
 void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& options) {
@@ -194,6 +210,12 @@ void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& 
   // lists them (pipes, valves, pumps), then any kind added.
   for (const EquipType& kind : EquipKinds()) {
     if (kind.listingTitle.empty()) continue;
+    // A control valve's listing only where the network has one.
+    if (kind.control != ControlKind::kNone) {
+      bool has = false;
+      for (int j = 1; j <= EquipCount(net) && !has; ++j) has = net.Equip[j].EType == kind.code;
+      if (!has) continue;
+    }
     AppendListing(out, EquipmentResultsListing(net, kind.code, scale), equipmentUnits);
     sink.Spill();
   }
@@ -203,6 +225,7 @@ void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& 
   AppendListing(out, NodeResultsListing(net, scale),
                 {{23, LabelOf(Quantity::kGaugePressure, s)}, {41, LabelOf(Quantity::kFlow, s)}});
   sink.Spill();
+  AppendControlValves(out, net, s);
   if (options.details) AppendDesignFigures(out, net, s);
   sink.Finish();
 }

@@ -68,7 +68,8 @@ std::string RefusalText(Refusal refusal) {
     case Refusal::kCompiledTablesOutOfRange: return "COMPILE THE MODEL AGAIN";
     case Refusal::kNone:
     case Refusal::kMissingNode:
-    case Refusal::kArithmetic: break;
+    case Refusal::kArithmetic:
+    case Refusal::kValveConnection: break;
   }
   return "";
 }
@@ -157,6 +158,19 @@ void InitFlowLaws(Network& net) {
     if (net.Equip[j].Status == ItemStatus::kClosed) net.Item[j].Flow = 0;
   }
   for (int j = 0; j < static_cast<int>(net.Item.size()); ++j) net.Item[j].Shut = false;
+  // A control valve whose status is not fixed starts active, as EPANET's
+  // do; a fixed one stays as fixed.
+  for (int j = 0; j < static_cast<int>(net.Item.size()); ++j) {
+    ItemState& s = net.Item[j];
+    s.Valve = ValveState::kOpen;
+    s.Why = ValveWhy::kFixed;
+    if (j < 1 || j > net.Comp.NumFlowItems || !IsControlValve(net.Equip[j].EType)) continue;
+    if (net.Equip[j].Status == ItemStatus::kClosed) s.Valve = ValveState::kClosed;
+    if (net.Equip[j].Status == ItemStatus::kOpen) {
+      s.Valve = ValveState::kActive;
+      s.Why = ValveWhy::kSetting;
+    }
+  }
 }
 
 void UpdateFlowLaws(Network& net) {
@@ -164,6 +178,7 @@ void UpdateFlowLaws(Network& net) {
 }
 
 std::string StatusChangeText(const StatusChange& change) {
+  if (change.valve) return std::string(ValveStateWord(change.state)) + ": " + ValveWhyText(change.why);
   return change.cause == StatusCause::kReverseFlow ? "closed: reverse flow" : "open: forward pressure difference";
 }
 
@@ -205,15 +220,241 @@ void ApplyStatusChange(Network& net, SolverRun& run, const StatusChange& c) {
 // the open items join to no fixed pressure holds its pressure.
 void PinCutOffParts(const Network& net, SolverRun& run);
 
-// After an iteration: each check valve that has changed less than
-// kFreeStatusChanges times takes the status its flow or pressures call for.
+// The pressure (psi, as NodePress) control valve j holds its node at: its
+// setting above the node's elevation.
+double HeldPressure(const Network& net, int j, int node) {
+  return net.Equip[j].D2 + net.Sol.PsiPerFt * (net.Node[node].NodeElev - net.Sol.DatumElev);
+}
+// The node an active control valve holds: a prv its down end, a psv its up
+// end; 0 for one that holds none.
+int HeldNode(const Network& net, int j) {
+  switch (ControlOf(net.Equip[j].EType)) {
+    case ControlKind::kPrv: return net.Comp.DnNodeNo[j];
+    case ControlKind::kPsv: return net.Comp.UpNodeNo[j];
+    default: return 0;
+  }
+}
+
+// The drop (psi) of control valve j fully open at flow q.
+double OpenDrop(const Network& net, int j, double q) {
+  const double conduct = net.Item[j].Conduct;
+  return conduct > 0 ? q * std::fabs(q) / conduct : 0;
+}
+
+// The state control valve j's flow and end pressures call for, if other
+// than its own: EPANET's rules, each test beyond the slacks (gpm, psi).
+std::optional<StatusChange> ValveChangeOf(const Network& net, int j, double flowSlack, double pressureSlack) {
+  const ItemState& s = net.Item[j];
+  const int up = net.Comp.UpNodeNo[j], down = net.Comp.DnNodeNo[j];
+  const double h1 = net.Sol.NodePress[up], h2 = net.Sol.NodePress[down], q = s.Flow;
+  const double tol = pressureSlack;
+  auto to = [j](ValveState state, ValveWhy why) {
+    return std::optional<StatusChange>{StatusChange{j, state == ValveState::kClosed, StatusCause::kReverseFlow, true, state, why}};
+  };
+  switch (ControlOf(net.Equip[j].EType)) {
+    case ControlKind::kPrv: {
+      const double hset = HeldPressure(net, j, down);
+      switch (s.Valve) {
+        case ValveState::kActive:
+          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (h1 - OpenDrop(net, j, q) < hset - tol) return to(ValveState::kOpen, ValveWhy::kUpstreamBelowSetting);
+          break;
+        case ValveState::kOpen:
+          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (h2 > hset + tol) return to(ValveState::kActive, ValveWhy::kSetting);
+          break;
+        case ValveState::kClosed:
+          if (h1 > hset + tol && h2 < hset - tol) return to(ValveState::kActive, ValveWhy::kSetting);
+          if (h1 < hset - tol && h1 > h2 + tol) return to(ValveState::kOpen, ValveWhy::kUpstreamBelowSetting);
+          break;
+      }
+      break;
+    }
+    case ControlKind::kPsv: {
+      const double hset = HeldPressure(net, j, up);
+      switch (s.Valve) {
+        case ValveState::kActive:
+          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (h2 + OpenDrop(net, j, q) > hset + tol) return to(ValveState::kOpen, ValveWhy::kDownstreamAboveSetting);
+          break;
+        case ValveState::kOpen:
+          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (h1 < hset - tol) return to(ValveState::kActive, ValveWhy::kSetting);
+          break;
+        case ValveState::kClosed:
+          if (h2 > hset + tol && h1 > h2 + tol) return to(ValveState::kOpen, ValveWhy::kDownstreamAboveSetting);
+          if (h1 > hset + tol && h1 > h2 + tol) return to(ValveState::kActive, ValveWhy::kSetting);
+          break;
+      }
+      break;
+    }
+    case ControlKind::kPbv: {
+      // Active, it drops its setting from its up end to its down end; open
+      // where its fully open loss at its flow is more than that.
+      const double setting = net.Equip[j].D2;
+      if (s.Valve == ValveState::kActive) {
+        if (std::fabs(OpenDrop(net, j, q)) > setting + tol) return to(ValveState::kOpen, ValveWhy::kSettingUnreachable);
+      } else if (std::fabs(h1 - h2) < setting - tol) {
+        return to(ValveState::kActive, ValveWhy::kSetting);
+      }
+      break;
+    }
+    case ControlKind::kFcv: {
+      const double setting = net.Equip[j].D2;
+      if (s.Valve == ValveState::kActive) {
+        // The setting's flow needs at least the open valve's drop.
+        if (h1 - h2 < OpenDrop(net, j, setting) - tol) return to(ValveState::kOpen, ValveWhy::kSettingUnreachable);
+      } else if (q > setting + flowSlack) {
+        return to(ValveState::kActive, ValveWhy::kSetting);
+      }
+      break;
+    }
+    case ControlKind::kNone: break;
+  }
+  return std::nullopt;
+}
+
+// How far control valve j's state is wrong, in gpm: the flow it reverses or
+// exceeds, or what the pressure beyond its setting would drive through it.
+double ValveWrongBy(const Network& net, const StatusChange& c) {
+  const ItemState& s = net.Item[c.item];
+  if (c.why == ValveWhy::kReverseFlow) return -s.Flow;
+  if (ControlOf(net.Equip[c.item].EType) == ControlKind::kFcv && c.state == ValveState::kActive) {
+    return s.Flow - net.Equip[c.item].D2;
+  }
+  const double h1 = net.Sol.NodePress[net.Comp.UpNodeNo[c.item]], h2 = net.Sol.NodePress[net.Comp.DnNodeNo[c.item]];
+  return std::sqrt(s.Conduct * std::fabs(h1 - h2));
+}
+
+void ApplyValveChange(Network& net, SolverRun& run, const StatusChange& c) {
+  ItemState& s = net.Item[c.item];
+  s.Valve = c.state;
+  s.Why = c.why;
+  s.Shut = c.state == ValveState::kClosed;
+  if (s.Shut) s.Flow = 0;
+  // An open valve follows its law; an active or closed one carries a flow
+  // the iteration knows.
+  run.equations.SetShut(c.item, c.state != ValveState::kOpen, net.Equip[c.item].EType);
+  ++run.statusChanges[static_cast<std::size_t>(c.item)];
+  run.changedNow.push_back(c);
+}
+
+// After an iteration: each check valve and control valve that has changed
+// less than kFreeStatusChanges times takes the status its flow or pressures
+// call for.
 void UpdateStatuses(Network& net, SolverRun& run) {
   run.changedNow.clear();
   for (const int j : run.checkValves) {
     if (run.statusChanges[static_cast<std::size_t>(j)] >= kFreeStatusChanges) continue;
     if (const std::optional<StatusChange> c = StatusChangeOf(net, j, 0)) ApplyStatusChange(net, run, *c);
   }
+  for (const int j : run.controlValves) {
+    if (run.statusChanges[static_cast<std::size_t>(j)] >= kFreeStatusChanges) continue;
+    if (const std::optional<StatusChange> c = ValveChangeOf(net, j, 0, 0)) ApplyValveChange(net, run, *c);
+  }
   if (run.pinning && !run.changedNow.empty()) PinCutOffParts(net, run);
+}
+
+// Before the node equations: each control valve's terms by its state. A
+// closed one keeps the small coefficient of a shut check valve; an active
+// one keeps it too, beside its known flow: a fcv its setting, a prv or psv
+// the flow it carried last (its held node's balance gives the next); a pbv
+// joins its ends by a coefficient large beside any law's, offset by its
+// setting.
+void PrepareControlValves(Network& net, SolverRun& run) {
+  for (const int j : run.controlValves) {
+    if (const int n = HeldNode(net, j)) run.held[static_cast<std::size_t>(n)] = std::numeric_limits<double>::quiet_NaN();
+  }
+  for (const int j : run.controlValves) {
+    ItemState& s = net.Item[j];
+    double known = 0;
+    if (s.Valve != ValveState::kOpen) s.LinCoef = kShutCoefficient;
+    if (s.Valve == ValveState::kActive) {
+      switch (ControlOf(net.Equip[j].EType)) {
+        case ControlKind::kFcv: known = net.Equip[j].D2; break;
+        case ControlKind::kPbv:
+          // Q = G (P_up - P_down - setting): its ends kept the setting apart.
+          s.LinCoef = kBreakCoefficient;
+          known = -kBreakCoefficient * net.Equip[j].D2;
+          break;
+        default: {
+          const int n = HeldNode(net, j);
+          run.held[static_cast<std::size_t>(n)] = HeldPressure(net, j, n);
+          known = s.Flow;
+        }
+      }
+    }
+    run.knownFlow[static_cast<std::size_t>(j)] = known;
+  }
+}
+
+// After the solution: the active control valves' flows. A fcv carries its
+// setting; a prv what its held down end lets out beyond its other items, a
+// psv what its held up end takes in beyond them; the balances are taken
+// again until no held node's changes (valves in series hand each other
+// their flows); a pbv's as a prv's. Then the inlet/outlets' flows and the largest node error
+// from the balances so made.
+bool Balanced(const Network& net, const SolverRun& run, int n) {
+  return n >= 1 && n <= net.Comp.NumUnknown && std::isnan(run.held[static_cast<std::size_t>(n)]);
+}
+void ControlValveFlows(Network& net, const SolverRun& run) {
+  double* const err = net.Sol.FlowErr.data();
+  const int* const up = net.Comp.UpNodeNo.data();
+  const int* const down = net.Comp.DnNodeNo.data();
+  auto carry = [&](int j, double dq) {
+    net.Item[j].Flow += dq;
+    err[up[j]] -= dq;
+    err[down[j]] += dq;
+  };
+  bool holds = false;
+  for (const int j : run.controlValves) {
+    if (net.Item[j].Valve != ValveState::kActive) continue;
+    net.Item[j].Flow = 0;
+    switch (ControlOf(net.Equip[j].EType)) {
+      case ControlKind::kFcv: carry(j, net.Equip[j].D2); break;
+      case ControlKind::kPbv:
+        if (!Balanced(net, run, down[j]) && !Balanced(net, run, up[j])) {
+          carry(j, kBreakCoefficient * ((net.Sol.NodePress[up[j]] - net.Sol.NodePress[down[j]]) - net.Equip[j].D2));
+        }
+        holds = true;
+        break;
+      default: holds = true; break;
+    }
+  }
+  const std::size_t passes = run.controlValves.size() + 1;
+  for (std::size_t pass = 0; holds && pass < passes; ++pass) {
+    bool changed = false;
+    for (const int j : run.controlValves) {
+      if (net.Item[j].Valve != ValveState::kActive) continue;
+      const ControlKind kind = ControlOf(net.Equip[j].EType);
+      if (kind == ControlKind::kFcv) continue;
+      // A pbv's flow is the balance of an end that is solved and not held:
+      // its coefficient would give it from the rounding of its end
+      // pressures. Between two such ends it keeps the coefficient's.
+      bool fromDown = kind == ControlKind::kPrv, fromUp = kind == ControlKind::kPsv;
+      if (kind == ControlKind::kPbv) {
+        fromDown = Balanced(net, run, down[j]);
+        fromUp = !fromDown && Balanced(net, run, up[j]);
+      }
+      const double dq = fromUp ? err[up[j]] : fromDown ? -err[down[j]] : 0;
+      if (dq == 0) continue;
+      carry(j, dq);
+      changed = true;
+    }
+    if (!changed) break;
+  }
+  for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) net.Item[j].Flow = err[down[j]];
+  double maxErr = 0;
+  int maxErrNode = net.Sol.MaxErrNode;
+  for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
+    const double e = std::fabs(err[i]);
+    if (e > maxErr) {
+      maxErr = e;
+      maxErrNode = i;
+    }
+  }
+  net.Sol.MaxErr = maxErr;
+  net.Sol.MaxErrNode = maxErrNode;
 }
 
 }  // namespace
@@ -333,6 +574,20 @@ void StartIterations(const Network& net, SolverRun& run) {
   run.parts.reserve(run.checkValves.empty() ? 0 : static_cast<std::size_t>(net.Comp.NumCompNodes) + 1);
   run.equations.SetPinned(&run.pinned);
   run.pinning = false;
+  // The control valves the run decides, each from the state InitFlowLaws
+  // gave it.
+  run.controlValves.clear();
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (IsControlValve(net.Equip[j].EType) && net.Equip[j].Status == ItemStatus::kOpen) run.controlValves.push_back(j);
+  }
+  for (const int j : run.controlValves) {
+    run.equations.SetShut(j, net.Item[j].Valve != ValveState::kOpen, net.Equip[j].EType);
+  }
+  const bool control = !run.controlValves.empty();
+  run.held.assign(control ? static_cast<std::size_t>(net.Comp.NumCompNodes) + 1 : 0, std::numeric_limits<double>::quiet_NaN());
+  run.knownFlow.assign(control ? net.Item.size() : 0, 0.0);
+  run.equations.SetControl(control ? &run.held : nullptr, control ? &run.knownFlow : nullptr);
+  run.changedNow.reserve(run.checkValves.size() + run.controlValves.size());
   run.PreviousMaxErr = 0;
   run.PreviousFlowChange = 0;
 }
@@ -360,6 +615,7 @@ IterationResult Iterate(Network& net, SolverRun& run,
   for (const int j : run.checkValves) {
     if (net.Item[j].Shut) net.Item[j].LinCoef = kShutCoefficient;
   }
+  if (!run.controlValves.empty()) PrepareControlValves(net, run);
   stage(IterationStage::kFillMatrix);
   run.equations.SetNewton(newton);
   ++run.iterations;
@@ -383,6 +639,7 @@ IterationResult Iterate(Network& net, SolverRun& run,
     net.Sol.MaxErrNode = maxErrNode;
     throw;
   }
+  if (!run.controlValves.empty()) ControlValveFlows(net, run);
   if (run.equations.Newton()) NewtonFlows(net, run.equations);
   UpdateStatuses(net, run);
   run.PreviousMaxErr = maxErr;
@@ -431,6 +688,22 @@ RunStart StartRun(Network& net, SolverRun& run, const std::function<void()>& onI
     start.failure = e;
     return start;
   }
+  // A control valve may hold a solved node only, and no node two.
+  std::vector<int> holder(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, 0);
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (!IsControlValve(net.Equip[j].EType) || net.Equip[j].Status != ItemStatus::kOpen) continue;
+    const int n = HeldNode(net, j);
+    if (n == 0) continue;
+    int& first = holder[static_cast<std::size_t>(n)];
+    if (n > net.Comp.NumUnknown || first != 0) {
+      start.refusal = Refusal::kValveConnection;
+      start.valve = j;
+      start.otherValve = n > net.Comp.NumUnknown ? 0 : first;
+      start.heldNode = n;
+      return start;
+    }
+    first = j;
+  }
   for (int i = 1; i <= net.Comp.NumUnknown; ++i) net.Sol.NodePress[i] = 0;
   net.Sol.IterCount = 0;
   StartIterations(net, run);
@@ -449,6 +722,13 @@ std::string StartText(const Network& net, const RunStart& start) {
       if (start.nodes.empty()) break;
       return RefusalText(start.refusal) + (start.nodes.size() == 1 ? " FOR NODE " : " FOR NODES ") + names();
     case Refusal::kMissingNode: return "NO DATA FOR NODE " + names();
+    case Refusal::kValveConnection: {
+      const std::string valve = TypeCapsBlank(net.Equip[start.valve].EType, "") + net.Equip[start.valve].EName;
+      const std::string node = net.Comp.NodeTab[start.heldNode];
+      if (start.otherValve == 0) return valve + " HOLDS NODE " + node + ", WHICH HAS A FIXED PRESSURE";
+      return TypeCapsBlank(net.Equip[start.otherValve].EType, "") + net.Equip[start.otherValve].EName + " AND " + valve +
+             " BOTH HOLD NODE " + node;
+    }
     case Refusal::kArithmetic: {
       if (!start.failure) break;
       std::string text = start.failure->kind;
@@ -527,6 +807,15 @@ std::optional<StatusChange> SettledStatusChange(const Network& net, const Solver
     const std::optional<StatusChange> c = StatusChangeOf(net, j, tolerance);
     if (!c) continue;
     const double by = c->shut ? -net.Item[j].Flow : std::sqrt(net.Item[j].Conduct * ForwardDrive(net, j));
+    if (!worst || by > worstBy) {
+      worst = c;
+      worstBy = by;
+    }
+  }
+  for (const int j : run.controlValves) {
+    const std::optional<StatusChange> c = ValveChangeOf(net, j, tolerance, run.pressureSlack);
+    if (!c) continue;
+    const double by = ValveWrongBy(net, *c);
     if (!worst || by > worstBy) {
       worst = c;
       worstBy = by;
@@ -647,6 +936,7 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
     default: details.outcome = RunOutcome::kRefused; return details;
   }
   details.outcome = RunOutcome::kIterationLimit;
+  run.pressureSlack = tolerances.pressure;
   for (int it = 0; it < maxIterations; ++it) {
     IterationResult result;
     try {
@@ -672,7 +962,7 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
       // Parts that closed check valves cut off can leave the equations
       // without a pivot: once, they are pinned and the iteration is taken
       // again from where it started.
-      if (!run.checkValves.empty() && !run.pinning) {
+      if ((!run.checkValves.empty() || !run.controlValves.empty()) && !run.pinning) {
         run.pinning = true;
         PinCutOffParts(net, run);
         --details.iterations;
@@ -701,7 +991,11 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
           break;
         }
         run.changedNow.clear();
-        ApplyStatusChange(net, run, *c);
+        if (c->valve) {
+          ApplyValveChange(net, run, *c);
+        } else {
+          ApplyStatusChange(net, run, *c);
+        }
         if (run.pinning) PinCutOffParts(net, run);
         details.statusChanges = run.changedNow;
         why = GoOn::kFlowChange;

@@ -26,6 +26,7 @@ enum class Refusal {
   kCompiledTablesOutOfRange,  // compiled tables that would index outside the tables
   kMissingNode,               // a compiled node without a node record
   kArithmetic,                // the fixed pressures or the initial flow laws failed
+  kValveConnection,           // a control valve holds a fixed pressure, or two hold one node
 };
 // The refusals found from the tables alone, before anything is changed
 // (kNone to kCompiledTablesOutOfRange).
@@ -82,8 +83,13 @@ struct StatusChange {
   int item;  // the record
   bool shut;  // its status after the change
   StatusCause cause;
+  // A control valve's change: its state after it and why.
+  bool valve = false;
+  ValveState state = ValveState::kOpen;
+  ValveWhy why = ValveWhy::kFixed;
 };
-// "closed: reverse flow", "open: forward pressure difference".
+// "closed: reverse flow", "open: forward pressure difference", "active:
+// holding its setting".
 std::string StatusChangeText(const StatusChange& change);
 
 // The most times a check valve may change its status in a run; a run whose
@@ -99,6 +105,10 @@ inline constexpr int kMaxStatusChanges = 12;
 // Far below any flow, and far enough above the rounding of the other
 // coefficients at its nodes that a part it cuts off keeps its pivots.
 inline constexpr double kShutCoefficient = 1e-12;
+// The coefficient (gpm/psi) by which an active pressure breaker valve holds
+// its ends its setting apart: the drop it leaves off is its flow's
+// linearisation error over this.
+inline constexpr double kBreakCoefficient = 1e8;
 
 // What a run keeps between its iterations besides the network's tables: the
 // analysed node equations, the largest change of a flow item's Flow in the
@@ -143,6 +153,12 @@ struct SolverRun {
   std::vector<char> pinned;
   std::vector<int> parts;
   bool pinning = false;  // set once a solve has found no pivot with check valves closed
+  // The control valves whose state the run decides (records, in order);
+  // by compiled node the pressure an active one holds (NaN for none), by
+  // record the flow an active one carries into the node equations.
+  std::vector<int> controlValves;
+  std::vector<double> held, knownFlow;
+  double pressureSlack = 0;  // the pressure tolerance (psi) a settled valve's state is judged by
 };
 // Once per run, after InitFlowLaws: analyses the node equations.
 void StartIterations(const Network& net, SolverRun& run);
@@ -189,6 +205,9 @@ struct RunStart {
   // kMissingNode: the first of them.
   std::vector<int> nodes;
   std::optional<ArithmeticFailure> failure;  // kArithmetic
+  // kValveConnection: the control valve, the other valve holding the same
+  // node (0 when the node is a fixed pressure) and the node.
+  int valve = 0, otherValve = 0, heldNode = 0;
   bool Started() const { return refusal == Refusal::kNone; }
 };
 // Every step before the first iteration, in order: the checks of the
@@ -240,7 +259,7 @@ Unreachability JudgeFloor(const Network& net, const SolverRun& run, double toler
 // How a whole run without a window ended.
 enum class RunOutcome {
   kConverged, kSingular, kRefused, kMissingNode, kIterationLimit, kUnreachable, kFailed,
-  kStatusCycle,  // a check valve changed its status kMaxStatusChanges times
+  kStatusCycle,  // a check valve or control valve changed its status kMaxStatusChanges times
   kCutOff,       // a node that withdraws or supplies liquid is cut off by closed check valves
 };
 struct RunDetails {

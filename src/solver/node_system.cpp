@@ -81,10 +81,67 @@ struct ItemTerms {
   const unsigned char* lawType;
   const char* pinned = nullptr;  // by solved node: holds its pressure (NodeSystem::SetPinned)
   bool emitters = false;         // whether any solved node has an emitter
+  // The control valves' terms (NodeSystem::SetControl), null for none.
+  const double* held = nullptr;
+  const double* knownFlow = nullptr;
 };
 
 // The coefficient (gpm/psi) by which a pinned node holds its pressure.
 constexpr double kPinCoefficient = 1;
+
+// Equation i of a network with active control valves: as
+// AssembleNodeEquation, a node held at a pressure standing alone (P = held),
+// a held neighbour taken as a fixed pressure, and each item's known flow
+// (NodeSystem::SetControl) added.
+template <bool kNewton, bool kSparse, typename OffDiagonal>
+double ControlledNodeEquation(Network& net, int i, const NodeItemSpan& items, const ItemTerms& terms,
+                              OffDiagonal offDiagonal) {
+  const EquipRecord* const equip = net.Equip.data();
+  const double* const press = net.Sol.NodePress.data();
+  const int* const up = net.Comp.UpNodeNo.data();
+  net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
+  if (!std::isnan(terms.held[i])) {
+    net.Sol.Rhs[i] = -terms.held[i];
+    return -1;
+  }
+  double s = 0;
+  double b = net.Node[i].NetFlow;
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    const NodeItem item = *it;
+    const int e = item.equip;
+    const double g = kNewton ? terms.coef[e] : terms.state[e].LinCoef;
+    s = s - g;
+    int kind = item.kind;
+    double other = press[item.other];
+    if (!OtherEndFixed(kind) && !std::isnan(terms.held[item.other])) {
+      kind += kConnItemToFixed - kConnItem;
+      other = terms.held[item.other];
+    }
+    if (!OtherEndFixed(kind)) offDiagonal(item.other, g, it.Entry());
+    const double p0 = !kSparse || PumpEnd(kind) ? equip[e].D1 : 0.0;
+    b = AddKnownFlow(b, kind, g, p0, other);
+    if constexpr (kNewton) {
+      if (terms.lawType[e] != 0) {
+        const double known = terms.known[e];
+        b = b - (up[e] == i ? -known : known);
+      }
+    }
+    const double known = terms.knownFlow[e];
+    if (known != 0) b = b - (up[e] == i ? -known : known);
+  }
+  if (const NodeRecord& node = net.Node[i]; terms.emitters && node.EmitterK != 0) {
+    const double zero = net.Sol.PsiPerFt * (node.NodeElev - net.Sol.DatumElev);
+    const double k = law::EmitterSecant(node.EmitterK, node.EmitterExp, press[i] - zero);
+    s = s - k;
+    b = b - k * zero;
+  }
+  if (terms.pinned != nullptr && terms.pinned[i]) {
+    s = s - kPinCoefficient;
+    b = b - kPinCoefficient * press[i];
+  }
+  net.Sol.Rhs[i] = b;
+  return s;
+}
 
 // Equation i over the node's triples with this iteration's coefficients
 // (Newton's with kNewton): FlowErr(i) = -NetFlow(i), Rhs(i) the known flows,
@@ -103,6 +160,7 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
   const EquipRecord* const equip = net.Equip.data();
   const double* const press = net.Sol.NodePress.data();
   const int* const up = net.Comp.UpNodeNo.data();
+  if (terms.held != nullptr) return ControlledNodeEquation<kNewton, kSparse>(net, i, items, terms, offDiagonal);
   double s = 0;
   double b = net.Node[i].NetFlow;
   for (auto it = items.begin(); it != items.end(); ++it) {
@@ -179,7 +237,7 @@ void MarkLaws(const Network& net, std::vector<unsigned char>& lawType) {
   lawType.assign(net.Equip.size(), 0);
   for (std::size_t j = 0; j < net.Equip.size(); ++j) {
     const EquipRecord& e = net.Equip[j];
-    if (HasLaw(e.EType) && e.Status == ItemStatus::kOpen) lawType[j] = static_cast<unsigned char>(e.EType);
+    if (HasLaw(e.EType) && e.Status != ItemStatus::kClosed) lawType[j] = static_cast<unsigned char>(e.EType);
   }
 }
 
@@ -320,7 +378,8 @@ void NodeSystem::FindDeadEnds(const Network& net) {
         o = it.other;
       }
     }
-    if (e == 0 || o == v || lawType_[static_cast<std::size_t>(e)] == 0) continue;
+    // A control valve's far node may be held at its setting: never a dead end.
+    if (e == 0 || o == v || lawType_[static_cast<std::size_t>(e)] == 0 || IsControlValve(net.Equip[e].EType)) continue;
     dead[static_cast<std::size_t>(e)] = 1;
     items[static_cast<std::size_t>(v)] = 0;
     deadNode_.push_back(v);
@@ -407,6 +466,10 @@ void NodeSystem::AssembleSparse(Network& net) {
   ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_, frictionSlope_);
   if (pinned_ != nullptr && !pinned_->empty()) terms.pinned = pinned_->data();
   terms.emitters = emitters_;
+  if (held_ != nullptr && knownFlow_ != nullptr) {
+    terms.held = held_->data();
+    terms.knownFlow = knownFlow_->data();
+  }
   NodeItemWalk walk(net.Comp);
   double largest = 0;
   for (int i = 1; i <= n_; ++i) {
@@ -431,6 +494,10 @@ void NodeSystem::AssembleDense(Network& net) {
   ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_, frictionSlope_);
   if (pinned_ != nullptr && !pinned_->empty()) terms.pinned = pinned_->data();
   terms.emitters = emitters_;
+  if (held_ != nullptr && knownFlow_ != nullptr) {
+    terms.held = held_->data();
+    terms.knownFlow = knownFlow_->data();
+  }
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     const int pi = pos_[i];
@@ -530,10 +597,13 @@ double NodeSystem::Residual(const Network& net) {
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     const std::size_t e = static_cast<std::size_t>(j);
     if (lawType_[e] == 0) {
-      // A check valve the run closed keeps its small coefficient.
-      if (state[e].Shut) {
+      // A check valve the run closed keeps its small coefficient; an active
+      // control valve its known flow beside it.
+      const bool active = knownFlow_ != nullptr && state[e].Valve == ValveState::kActive;
+      if (state[e].Shut || active) {
         const int u = net.Comp.UpNodeNo[e], d = net.Comp.DnNodeNo[e];
-        const double f = state[e].LinCoef * (x_[static_cast<std::size_t>(u)] - x_[static_cast<std::size_t>(d)]);
+        const double f = (active ? (*knownFlow_)[e] : 0.0) +
+                         state[e].LinCoef * (x_[static_cast<std::size_t>(u)] - x_[static_cast<std::size_t>(d)]);
         r_[static_cast<std::size_t>(u)] += f;
         r_[static_cast<std::size_t>(d)] -= f;
       }
@@ -556,6 +626,12 @@ double NodeSystem::Residual(const Network& net) {
       r_[k] += law::EmitterSecant(node.EmitterK, node.EmitterExp, net.Sol.NodePress[i] - zero) * (x_[k] - zero);
     }
     if (pinned_ != nullptr && !pinned_->empty() && (*pinned_)[k]) r_[k] += kPinCoefficient * (x_[k] - net.Sol.NodePress[i]);
+  }
+  // A held node's equation holds exactly.
+  if (held_ != nullptr) {
+    for (int i = 1; i <= n_; ++i) {
+      if (!std::isnan((*held_)[static_cast<std::size_t>(i)])) r_[static_cast<std::size_t>(i)] = 0;
+    }
   }
   double largest = 0;
   for (int i = 1; i <= n_; ++i) largest = std::max(largest, std::fabs(r_[static_cast<std::size_t>(i)]));
