@@ -163,10 +163,11 @@ const std::array<EquipType, 5>& JsonOnlyKinds();
 // The control kind of type code (kNone for any other kind).
 ControlKind ControlOf(Int16 code);
 inline bool IsControlValve(Int16 code) { return ControlOf(code) != ControlKind::kNone; }
-// The loss coefficient a fully open control valve takes when its own is 0:
-// a few thousandths of a psi at any velocity a valve sees, where a loss of
-// none would put no bound on its law.
-inline constexpr double kLeastOpenK = 1e-4;
+// The loss coefficient a fully open control valve takes when its own is
+// less: under .01 psi up to 12 ft/s, where a loss of none would put no bound
+// on its law, and a law steeper still would leave its flow near none to
+// the rounding of its end pressures.
+inline constexpr double kLeastOpenK = 0.01;
 
 // The keys a JSON network used to give fields whose key has changed, still
 // read: a pump's curve, once named as absolute pressures, is a rise.

@@ -290,12 +290,23 @@ std::optional<StatusChange> ValveChangeOf(const Network& net, int j, double flow
     }
     case ControlKind::kPbv: {
       // Active, it drops its setting from its up end to its down end; open
-      // where its fully open loss at its flow is more than that.
+      // where its fully open loss at its flow is more than that. It only
+      // takes pressure off a forward flow: a drop the network cannot keep
+      // with the flow forward closes it (EPANET's would drive the flow
+      // backwards through it, a pump).
       const double setting = net.Equip[j].D2;
-      if (s.Valve == ValveState::kActive) {
-        if (std::fabs(OpenDrop(net, j, q)) > setting + tol) return to(ValveState::kOpen, ValveWhy::kSettingUnreachable);
-      } else if (std::fabs(h1 - h2) < setting - tol) {
-        return to(ValveState::kActive, ValveWhy::kSetting);
+      switch (s.Valve) {
+        case ValveState::kActive:
+          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (OpenDrop(net, j, q) > setting + tol) return to(ValveState::kOpen, ValveWhy::kSettingUnreachable);
+          break;
+        case ValveState::kOpen:
+          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (h1 - h2 < setting - tol) return to(ValveState::kActive, ValveWhy::kSetting);
+          break;
+        case ValveState::kClosed:
+          if (h1 - h2 > setting + tol) return to(ValveState::kActive, ValveWhy::kSetting);
+          break;
       }
       break;
     }
@@ -386,17 +397,17 @@ void PrepareControlValves(Network& net, SolverRun& run) {
     }
     run.knownFlow[static_cast<std::size_t>(j)] = known;
   }
+  // A part that only active valves' known flows reach has its pressure
+  // from no law: one node of it holds its pressure.
+  if (run.pinning) PinCutOffParts(net, run);
 }
 
 // After the solution: the active control valves' flows. A fcv carries its
 // setting; a prv what its held down end lets out beyond its other items, a
 // psv what its held up end takes in beyond them; the balances are taken
 // again until no held node's changes (valves in series hand each other
-// their flows); a pbv's as a prv's. Then the inlet/outlets' flows and the largest node error
+// their flows); a pbv's by its coefficient. Then the inlet/outlets' flows and the largest node error
 // from the balances so made.
-bool Balanced(const Network& net, const SolverRun& run, int n) {
-  return n >= 1 && n <= net.Comp.NumUnknown && std::isnan(run.held[static_cast<std::size_t>(n)]);
-}
 void ControlValveFlows(Network& net, const SolverRun& run) {
   double* const err = net.Sol.FlowErr.data();
   const int* const up = net.Comp.UpNodeNo.data();
@@ -413,10 +424,7 @@ void ControlValveFlows(Network& net, const SolverRun& run) {
     switch (ControlOf(net.Equip[j].EType)) {
       case ControlKind::kFcv: carry(j, net.Equip[j].D2); break;
       case ControlKind::kPbv:
-        if (!Balanced(net, run, down[j]) && !Balanced(net, run, up[j])) {
-          carry(j, kBreakCoefficient * ((net.Sol.NodePress[up[j]] - net.Sol.NodePress[down[j]]) - net.Equip[j].D2));
-        }
-        holds = true;
+        carry(j, kBreakCoefficient * ((net.Sol.NodePress[up[j]] - net.Sol.NodePress[down[j]]) - net.Equip[j].D2));
         break;
       default: holds = true; break;
     }
@@ -427,16 +435,8 @@ void ControlValveFlows(Network& net, const SolverRun& run) {
     for (const int j : run.controlValves) {
       if (net.Item[j].Valve != ValveState::kActive) continue;
       const ControlKind kind = ControlOf(net.Equip[j].EType);
-      if (kind == ControlKind::kFcv) continue;
-      // A pbv's flow is the balance of an end that is solved and not held:
-      // its coefficient would give it from the rounding of its end
-      // pressures. Between two such ends it keeps the coefficient's.
-      bool fromDown = kind == ControlKind::kPrv, fromUp = kind == ControlKind::kPsv;
-      if (kind == ControlKind::kPbv) {
-        fromDown = Balanced(net, run, down[j]);
-        fromUp = !fromDown && Balanced(net, run, up[j]);
-      }
-      const double dq = fromUp ? err[up[j]] : fromDown ? -err[down[j]] : 0;
+      if (kind != ControlKind::kPrv && kind != ControlKind::kPsv) continue;
+      const double dq = kind == ControlKind::kPsv ? err[up[j]] : -err[down[j]];
       if (dq == 0) continue;
       carry(j, dq);
       changed = true;
@@ -570,8 +570,13 @@ void StartIterations(const Network& net, SolverRun& run) {
   run.statusChanges.assign(net.Item.size(), 0);
   run.changedNow.clear();
   run.changedNow.reserve(run.checkValves.size());
-  run.pinned.assign(run.checkValves.empty() ? 0 : static_cast<std::size_t>(net.Comp.NumUnknown) + 1, 0);
-  run.parts.reserve(run.checkValves.empty() ? 0 : static_cast<std::size_t>(net.Comp.NumCompNodes) + 1);
+  // Closed check valves and control valves may cut parts off.
+  bool closes = !run.checkValves.empty();
+  for (int j = 1; j <= net.Comp.NumFlowItems && !closes; ++j) {
+    closes = IsControlValve(net.Equip[j].EType) && net.Equip[j].Status == ItemStatus::kOpen;
+  }
+  run.pinned.assign(closes ? static_cast<std::size_t>(net.Comp.NumUnknown) + 1 : 0, 0);
+  run.parts.reserve(closes ? static_cast<std::size_t>(net.Comp.NumCompNodes) + 1 : 0);
   run.equations.SetPinned(&run.pinned);
   run.pinning = false;
   // The control valves the run decides, each from the state InitFlowLaws
@@ -586,7 +591,11 @@ void StartIterations(const Network& net, SolverRun& run) {
   const bool control = !run.controlValves.empty();
   run.held.assign(control ? static_cast<std::size_t>(net.Comp.NumCompNodes) + 1 : 0, std::numeric_limits<double>::quiet_NaN());
   run.knownFlow.assign(control ? net.Item.size() : 0, 0.0);
+  run.partFlow.assign(control ? static_cast<std::size_t>(net.Comp.NumCompNodes) + 1 : 0, 0.0);
   run.equations.SetControl(control ? &run.held : nullptr, control ? &run.knownFlow : nullptr);
+  // Active valves may leave parts that no law gives a pressure: their
+  // parts are pinned from the first iteration.
+  run.pinning = control;
   run.changedNow.reserve(run.checkValves.size() + run.controlValves.size());
   run.PreviousMaxErr = 0;
   run.PreviousFlowChange = 0;
@@ -742,7 +751,7 @@ std::string StartText(const Network& net, const RunStart& start) {
 }
 
 double RoundingFlow(const Network& net, int j) {
-  if (j < 1 || j > net.Comp.NumFlowItems || net.Equip[j].EType < kPipe || net.Equip[j].EType > kPump) return 0;
+  if (j < 1 || j > net.Comp.NumFlowItems || !HasLaw(net.Equip[j].EType)) return 0;
   const double pu = std::fabs(net.Sol.NodePress[net.Comp.UpNodeNo[j]]);
   const double pv = std::fabs(net.Sol.NodePress[net.Comp.DnNodeNo[j]]);
   const double p = std::max(pu, pv);
@@ -830,13 +839,27 @@ class OpenParts {
  public:
   // parent: the table, sized here (kept by a run, so that no iteration
   // allocates it).
-  OpenParts(const Network& net, std::vector<int>& parent) : parent_(parent) {
+  // fixedFlows: an active flow control valve, whose flow no pressure
+  // changes, joins nothing either. held (by compiled node, or null): the
+  // pressures active valves hold, each a fixed pressure, and every active
+  // prv, psv and fcv joining nothing, for the parts whose pressures no law
+  // decides.
+  OpenParts(const Network& net, std::vector<int>& parent, bool fixedFlows = false, const std::vector<double>* held = nullptr)
+      : parent_(parent) {
     parent_.resize(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1);
     for (std::size_t i = 0; i < parent_.size(); ++i) parent_[i] = static_cast<int>(i);
     for (int i = net.Comp.NumUnknown + 1; i <= net.Comp.NumCompNodes; ++i) Join(i, 0);
-    for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-      if (!ClosedInSolution(net, j)) Join(net.Comp.UpNodeNo[j], net.Comp.DnNodeNo[j]);
+    for (std::size_t i = 1; held != nullptr && i < held->size(); ++i) {
+      if (!std::isnan((*held)[i])) Join(static_cast<int>(i), 0);
     }
+    for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+      if (ClosedInSolution(net, j) || (fixedFlows && FixedFlow(net, j))) continue;
+      if (held != nullptr && net.Item[j].Valve == ValveState::kActive && ControlOf(net.Equip[j].EType) != ControlKind::kPbv) continue;
+      Join(net.Comp.UpNodeNo[j], net.Comp.DnNodeNo[j]);
+    }
+  }
+  static bool FixedFlow(const Network& net, int j) {
+    return net.Item[j].Valve == ValveState::kActive && ControlOf(net.Equip[j].EType) == ControlKind::kFcv;
   }
   int Root(int i) {
     while (Up(i) != i) i = Up(i) = Up(Up(i));
@@ -855,8 +878,18 @@ class OpenParts {
 // withdraws liquid (its nodes' net flows add up above 0) and every check
 // valve shut at its edge points out of it, or it supplies liquid and every
 // one points in. 0 when there is none; by, the check valves at its edge.
-int CutOffNode(const Network& net, SolverRun& run, std::vector<int>& by) {
-  OpenParts parts(net, run.parts);
+// Whether closed item j could open to a forward flow: any check valve or
+// control valve but a psv whose upstream pressure is below its setting.
+bool CanFeed(const Network& net, int j) {
+  if (ControlOf(net.Equip[j].EType) != ControlKind::kPsv) return true;
+  const int up = net.Comp.UpNodeNo[j];
+  return net.Sol.NodePress[up] > HeldPressure(net, j, up);
+}
+
+// stalled: the run has stalled, and an active flow control valve cuts too
+// (at its setting it cannot carry what the part lacks).
+int CutOffNode(const Network& net, SolverRun& run, std::vector<int>& by, bool stalled = false) {
+  OpenParts parts(net, run.parts, stalled, stalled && !run.controlValves.empty() ? &run.held : nullptr);
   std::vector<double> netFlow(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, 0.0);
   for (int n = 1; n <= net.Comp.NumUnknown; ++n) netFlow[static_cast<std::size_t>(parts.Root(n))] += net.Node[n].NetFlow;
   for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
@@ -864,11 +897,21 @@ int CutOffNode(const Network& net, SolverRun& run, std::vector<int>& by) {
     if (parts.Root(n) != n || sum == 0 || parts.Fixed(n)) continue;
     by.clear();
     bool feeds = false;
-    for (const int j : run.checkValves) {
-      const bool upIn = parts.Root(net.Comp.UpNodeNo[j]) == n, downIn = parts.Root(net.Comp.DnNodeNo[j]) == n;
-      if (!net.Item[j].Shut || upIn == downIn) continue;
-      by.push_back(j);
-      feeds = feeds || (sum > 0 ? downIn : upIn);
+    // Closed check valves and control valves alike carry flow forward only.
+    for (const std::vector<int>* closing : {&run.checkValves, &run.controlValves}) {
+      for (const int j : *closing) {
+        const bool upIn = parts.Root(net.Comp.UpNodeNo[j]) == n, downIn = parts.Root(net.Comp.DnNodeNo[j]) == n;
+        if (upIn == downIn) continue;
+        // An active valve whose held node lies outside the part carries a
+        // flow the part's pressures do not change.
+        if (stalled && net.Item[j].Valve == ValveState::kActive && ControlOf(net.Equip[j].EType) != ControlKind::kPbv) {
+          by.push_back(j);
+          continue;
+        }
+        if (!net.Item[j].Shut) continue;
+        by.push_back(j);
+        feeds = feeds || ((sum > 0 ? downIn : upIn) && CanFeed(net, j));
+      }
     }
     if (feeds) continue;
     for (int m = 1; m <= net.Comp.NumUnknown; ++m) {
@@ -876,6 +919,29 @@ int CutOffNode(const Network& net, SolverRun& run, std::vector<int>& by) {
     }
   }
   return 0;
+}
+
+// Stalled behind closed control valves: the first closed one whose down
+// end lies in a part the open items join to no fixed pressure that
+// withdraws liquid (or whose up end lies in one that supplies it), made
+// active to feed it; its pinned pressures would never open it.
+std::optional<StatusChange> FeedingValve(const Network& net, SolverRun& run) {
+  OpenParts parts(net, run.parts);
+  std::vector<double>& netFlow = run.partFlow;
+  std::fill(netFlow.begin(), netFlow.end(), 0.0);
+  for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
+    const std::size_t root = static_cast<std::size_t>(parts.Root(n));
+    if (root < netFlow.size()) netFlow[root] += net.Node[n].NetFlow;
+  }
+  for (const int j : run.controlValves) {
+    if (!net.Item[j].Shut || !CanFeed(net, j)) continue;
+    const int down = net.Comp.DnNodeNo[j], up = net.Comp.UpNodeNo[j];
+    const std::size_t rd = static_cast<std::size_t>(parts.Root(down)), ru = static_cast<std::size_t>(parts.Root(up));
+    const bool feedsDown = !parts.Fixed(down) && rd < netFlow.size() && netFlow[rd] > 0;
+    const bool feedsUp = !parts.Fixed(up) && ru < netFlow.size() && netFlow[ru] < 0;
+    if (feedsDown || feedsUp) return StatusChange{j, false, StatusCause::kForwardPressure, true, ValveState::kActive, ValveWhy::kSetting};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -937,6 +1003,7 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
   }
   details.outcome = RunOutcome::kIterationLimit;
   run.pressureSlack = tolerances.pressure;
+  int lastChange = 0;  // the iteration of the last status change
   for (int it = 0; it < maxIterations; ++it) {
     IterationResult result;
     try {
@@ -978,12 +1045,21 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
     // Stalled: a node error far above the tolerance that no flow change
     // reduces, as behind check valves closed against a withdrawal.
     const bool stalled = why == GoOn::kNodeError && run.MaxFlowChange <= tolerances.flow &&
-                         net.Sol.MaxErr > kStalledErrors * tolerances.flow && !run.checkValves.empty();
-    if (why == GoOn::kStop || stalled) {
+                         net.Sol.MaxErr > kStalledErrors * tolerances.flow &&
+                         (!run.checkValves.empty() || !run.controlValves.empty());
+    if (!run.changedNow.empty()) lastChange = details.iterations;
+    // Control valves whose states keep a run from settling at all (a part
+    // whose known flows cannot balance drifts): the worst state still
+    // changes after kUnsettledIterations without a change.
+    const bool overdue = !run.controlValves.empty() && details.iterations - lastChange >= kUnsettledIterations;
+    if (why == GoOn::kStop || stalled || overdue) {
       // Settled (or stalled) with the statuses as they are: the worst check
       // valve whose status is wrong by more than the tolerance changes, and
       // the run goes on; one that has changed too often ends it.
-      if (const std::optional<StatusChange> c = SettledStatusChange(net, run, tolerances.flow)) {
+      std::optional<StatusChange> c = SettledStatusChange(net, run, tolerances.flow);
+      if (!c && stalled) c = FeedingValve(net, run);
+      if (overdue) lastChange = details.iterations;
+      if (c) {
         if (run.statusChanges[static_cast<std::size_t>(c->item)] >= kMaxStatusChanges) {
           details.cycling = *c;
           details.outcome = RunOutcome::kStatusCycle;
@@ -1010,7 +1086,7 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
     // A node error that no flow change reduces, behind closed check valves:
     // the liquid its node withdraws or supplies has no way.
     if (stalled && why == GoOn::kNodeError) {
-      if (const int n = CutOffNode(net, run, details.cutOffBy)) {
+      if (const int n = CutOffNode(net, run, details.cutOffBy, true)) {
         details.outcome = RunOutcome::kCutOff;
         details.cutOffNode = n;
         break;
@@ -1029,7 +1105,7 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
 
 namespace {
 void PinCutOffParts(const Network& net, SolverRun& run) {
-  OpenParts parts(net, run.parts);
+  OpenParts parts(net, run.parts, false, run.controlValves.empty() ? nullptr : &run.held);
   std::fill(run.pinned.begin(), run.pinned.end(), 0);
   for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
     if (parts.Root(n) == n && !parts.Fixed(n)) run.pinned[static_cast<std::size_t>(n)] = 1;

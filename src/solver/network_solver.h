@@ -99,6 +99,9 @@ std::string StatusChangeText(const StatusChange& change);
 // one item at a time, so that a change follows a solution and never
 // another change.
 inline constexpr int kFreeStatusChanges = 3;
+// With control valves, a run that has not settled after this many
+// iterations since the last status change takes the worst change due.
+inline constexpr int kUnsettledIterations = 40;
 inline constexpr int kMaxStatusChanges = 12;
 // The coefficient (gpm/psi) a shut check valve keeps between its ends in the
 // node equations, so that a node it cuts off keeps a pivot; its flow is 0.
@@ -106,9 +109,10 @@ inline constexpr int kMaxStatusChanges = 12;
 // coefficients at its nodes that a part it cuts off keeps its pivots.
 inline constexpr double kShutCoefficient = 1e-12;
 // The coefficient (gpm/psi) by which an active pressure breaker valve holds
-// its ends its setting apart: the drop it leaves off is its flow's
-// linearisation error over this.
-inline constexpr double kBreakCoefficient = 1e8;
+// its ends its setting apart: its drop is its setting and its flow over
+// this (1E-4 psi at 1,000 gpm); its flow follows its end pressures' rounding
+// by this times a rounding unit (1.4E-7 gpm at 100 psi).
+inline constexpr double kBreakCoefficient = 1e7;
 
 // What a run keeps between its iterations besides the network's tables: the
 // analysed node equations, the largest change of a flow item's Flow in the
@@ -158,6 +162,7 @@ struct SolverRun {
   // record the flow an active one carries into the node equations.
   std::vector<int> controlValves;
   std::vector<double> held, knownFlow;
+  std::vector<double> partFlow;  // by compiled node: a part's net withdrawal (FeedingValve)
   double pressureSlack = 0;  // the pressure tolerance (psi) a settled valve's state is judged by
 };
 // Once per run, after InitFlowLaws: analyses the node equations.
