@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <string>
@@ -22,6 +23,8 @@
 #include "core/datafile.h"
 #include "core/design_figures.h"
 #include "core/equipment_types.h"
+#include "exchange/inp_network.h"
+#include "exchange/inp_reader.h"
 #include "exchange/network_json.h"
 #include "solver/network_solver.h"
 #include "support/epanet_run.h"
@@ -169,6 +172,7 @@ TEST(ControlValvesAgainstEpanet, GeneratedGridsAgreeInEveryState) {
   // By kind, the states the valves were found in (free ones), and reverse flows.
   std::map<std::pair<Int16, ValveState>, int> states;
   int reverse = 0;
+  std::map<Int16, int> readBack;  // the control valves of the INP files read back, by kind
   for (int k = 0; k < 300; ++k) {
     for (const Method method : {Method::kSecant, Method::kNewton}) {
       auto net = GridWithControlValves(k);
@@ -259,6 +263,23 @@ TEST(ControlValvesAgainstEpanet, GeneratedGridsAgreeInEveryState) {
           reverse += q < -kFlowToleranceGpm;
         }
       }
+      // The INP file read back (its valves by their EPANET types, settings
+      // and statuses) and solved again: the same solution.
+      std::ifstream file(inp, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      auto back = std::make_unique<Network>();
+      std::vector<InpWarning> warnings;
+      InpToNetwork(ReadInp(text), *back, warnings);
+      ASSERT_EQ(CompileModel(*back, out, kAnyCount), CompileOutcome::Compiled) << inp << " " << out.last;
+      const RunDetails again = SolveToTolerance(*back, RunTolerances{kRunTolerance, 1E-6}, 5000, {}, method);
+      ASSERT_EQ(again.outcome, RunOutcome::kConverged) << inp << " read back";
+      for (int j = 1; j <= back->Comp.NumFlowItems; ++j) {
+        const auto it = e.flow.find(back->Equip[j].EName);
+        ASSERT_NE(it, e.flow.end()) << inp << " " << back->Equip[j].EName;
+        const double q = back->Item[j].Flow;
+        EXPECT_NEAR(it->second, q, kFlowToleranceGpm + kFlowToleranceFraction * std::fabs(q)) << inp << " read back, item " << back->Equip[j].EName;
+        if (IsControlValve(back->Equip[j].EType)) ++readBack[back->Equip[j].EType];
+      }
       ++compared;
     }
   }
@@ -276,6 +297,7 @@ TEST(ControlValvesAgainstEpanet, GeneratedGridsAgreeInEveryState) {
   }
   for (const Int16 kind : {kPrv, kPsv}) EXPECT_GT((states[{kind, ValveState::kClosed}]), 2) << TypeWord(kind, "?");
   EXPECT_GT(reverse, 2);
+  for (const Int16 kind : {kPrv, kPsv, kPbv, kFcv}) EXPECT_GT(readBack[kind], 10) << TypeWord(kind, "?");
 }
 
 }  // namespace
