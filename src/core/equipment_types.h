@@ -228,7 +228,9 @@ inline double ListedDifference(Int16 code, double up, double down) {
 inline std::string KindWithArticle(Int16 code) {
   const EquipType* t = FindEquipType(code);
   if (t == nullptr) return "a record of no type";
-  const bool vowel = std::string_view("aeiou").find(t->word.front()) != std::string_view::npos;
+  // A word of no vowel is spoken letter by letter: "an fcv", "a prv".
+  const bool letters = t->word.find_first_of("aeiou") == std::string_view::npos;
+  const bool vowel = std::string_view(letters ? "aefhilmnorsx" : "aeiou").find(t->word.front()) != std::string_view::npos;
   return (vowel ? "an " : "a ") + std::string(t->word);
 }
 
