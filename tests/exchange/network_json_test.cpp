@@ -433,7 +433,8 @@ TEST(NetworkJsonTest, ControlValvesRoundTripAndDataFileRefusesThem) {
       const auto misfit = WhatDataFileCannotHold(back);
       ASSERT_TRUE(misfit);
       EXPECT_EQ(misfit->record, 2);
-      EXPECT_EQ(misfit->what, "is a " + std::string(TypeWord(kind, "")));
+      EXPECT_EQ(misfit->what, "is " + KindWithArticle(kind));
+      EXPECT_NE(misfit->what.find(std::string(TypeWord(kind, "?"))), std::string::npos);
     }
   }
 }
