@@ -1044,14 +1044,16 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
     GoOn why = WhyGoOn(net, run, tolerances);
     // Stalled: a node error far above the tolerance that no flow change
     // reduces, as behind check valves closed against a withdrawal.
-    const bool stalled = why == GoOn::kNodeError && run.MaxFlowChange <= tolerances.flow &&
-                         net.Sol.MaxErr > kStalledErrors * tolerances.flow &&
-                         (!run.checkValves.empty() || !run.controlValves.empty());
     if (!run.changedNow.empty()) lastChange = details.iterations;
     // Control valves whose states keep a run from settling at all (a part
     // whose known flows cannot balance drifts): the worst state still
     // changes after kUnsettledIterations without a change.
     const bool overdue = !run.controlValves.empty() && details.iterations - lastChange >= kUnsettledIterations;
+    // With control valves, a node error that no flow change has reduced
+    // for as long is a stall too, however small.
+    const bool stalled = why == GoOn::kNodeError && run.MaxFlowChange <= tolerances.flow &&
+                         (net.Sol.MaxErr > kStalledErrors * tolerances.flow || overdue) &&
+                         (!run.checkValves.empty() || !run.controlValves.empty());
     if (why == GoOn::kStop || stalled || overdue) {
       // Settled (or stalled) with the statuses as they are: the worst check
       // valve whose status is wrong by more than the tolerance changes, and
