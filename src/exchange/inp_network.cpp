@@ -122,8 +122,6 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
              std::string(kInpValveTypeWords[static_cast<int>(v.type)]) + " valves cannot be held yet; only PRV, PSV, PBV, FCV and TCV");
     if (v.type == InpValveType::kTcv && (v.status != InpStatus::kActive || !(v.setting > 0) || v.minorLoss != 0))
       Refuse(v.line, InpSection::kValves, v.id, "only a TCV throttling at a loss coefficient above 0 can be held");
-    if (v.type != InpValveType::kTcv && !(v.diameter > 0))
-      Refuse(v.line, InpSection::kValves, v.id, "a control valve's diameter must be above 0");
     if ((v.type == InpValveType::kFcv || v.type == InpValveType::kPbv) && v.setting < 0)
       Refuse(v.line, InpSection::kValves, v.id, "a negative setting cannot be held");
   }

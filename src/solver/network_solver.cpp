@@ -944,6 +944,22 @@ std::optional<StatusChange> FeedingValve(const Network& net, SolverRun& run) {
   return std::nullopt;
 }
 
+// Besides the worst: every other check valve and control valve whose
+// status is wrong by more than the tolerances and that has changed fewer
+// than kBatchStatusChanges times changes with it.
+void ApplyBatchChanges(Network& net, SolverRun& run, const RunTolerances& tolerances, int worst) {
+  for (const int j : run.checkValves) {
+    if (j == worst || run.statusChanges[static_cast<std::size_t>(j)] >= kBatchStatusChanges) continue;
+    if (const std::optional<StatusChange> c = StatusChangeOf(net, j, tolerances.flow)) ApplyStatusChange(net, run, *c);
+  }
+  for (const int j : run.controlValves) {
+    if (j == worst || run.statusChanges[static_cast<std::size_t>(j)] >= kBatchStatusChanges) continue;
+    if (const std::optional<StatusChange> c = ValveChangeOf(net, j, tolerances.flow, run.pressureSlack)) {
+      ApplyValveChange(net, run, *c);
+    }
+  }
+}
+
 }  // namespace
 
 Unreachability JudgeFloor(const Network& net, const SolverRun& run, double tolerance) {
@@ -1074,6 +1090,7 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
         } else {
           ApplyStatusChange(net, run, *c);
         }
+        if (run.checkValves.size() + run.controlValves.size() > kBatchAbove) ApplyBatchChanges(net, run, tolerances, c->item);
         if (run.pinning) PinCutOffParts(net, run);
         details.statusChanges = run.changedNow;
         why = GoOn::kFlowChange;

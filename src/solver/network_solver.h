@@ -102,6 +102,12 @@ inline constexpr int kFreeStatusChanges = 3;
 // With control valves, a run that has not settled after this many
 // iterations since the last status change takes the worst change due.
 inline constexpr int kUnsettledIterations = 40;
+// A run with more than kBatchAbove check valves and control valves changes,
+// with the worst, every other whose status is wrong and that has changed
+// fewer than kBatchStatusChanges times: one at a time, a large network's
+// hundreds of changes would take as many settlings.
+inline constexpr std::size_t kBatchAbove = 100;
+inline constexpr int kBatchStatusChanges = 6;
 inline constexpr int kMaxStatusChanges = 12;
 // The coefficient (gpm/psi) a shut check valve keeps between its ends in the
 // node equations, so that a node it cuts off keeps a pivot; its flow is 0.
