@@ -77,9 +77,8 @@ enum class ValveWhy : std::uint8_t {
   kUpstreamBelowSetting,  // prv open: the upstream pressure cannot reach the setting
   kDownstreamAboveSetting,  // psv open: the downstream pressure stands above the setting
   kReverseFlow,           // closed against reverse flow
-  kNoForwardPressure,     // closed: no pressure difference drives it forward
   kSettingUnreachable,    // fcv open: the pressure difference cannot carry the setting
-  kFlowBelowSetting,      // fcv open: less than its setting flows
+  kOpenLossAboveSetting,  // pbv open: fully open it loses more than its setting
 };
 constexpr const char* ValveWhyText(ValveWhy w) {
   switch (w) {
@@ -88,9 +87,8 @@ constexpr const char* ValveWhyText(ValveWhy w) {
     case ValveWhy::kUpstreamBelowSetting: return "upstream pressure below setting";
     case ValveWhy::kDownstreamAboveSetting: return "downstream pressure above setting";
     case ValveWhy::kReverseFlow: return "reverse flow";
-    case ValveWhy::kNoForwardPressure: return "no forward pressure difference";
     case ValveWhy::kSettingUnreachable: return "pressure difference cannot carry the setting";
-    case ValveWhy::kFlowBelowSetting: return "flow below setting";
+    case ValveWhy::kOpenLossAboveSetting: return "open loss above setting";
   }
   return "";
 }

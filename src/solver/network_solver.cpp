@@ -298,7 +298,7 @@ std::optional<StatusChange> ValveChangeOf(const Network& net, int j, double flow
       switch (s.Valve) {
         case ValveState::kActive:
           if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
-          if (OpenDrop(net, j, q) > setting + tol) return to(ValveState::kOpen, ValveWhy::kSettingUnreachable);
+          if (OpenDrop(net, j, q) > setting + tol) return to(ValveState::kOpen, ValveWhy::kOpenLossAboveSetting);
           break;
         case ValveState::kOpen:
           if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
