@@ -157,14 +157,14 @@ void InitFlowLaws(Network& net) {
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     if (net.Equip[j].Status == ItemStatus::kClosed) net.Item[j].Flow = 0;
   }
-  for (int j = 0; j < static_cast<int>(net.Item.size()); ++j) net.Item[j].Shut = false;
   // A control valve whose status is not fixed starts active, as EPANET's
   // do; a fixed one stays as fixed.
   for (int j = 0; j < static_cast<int>(net.Item.size()); ++j) {
     ItemState& s = net.Item[j];
+    s.Shut = false;
     s.Valve = ValveState::kOpen;
     s.Why = ValveWhy::kFixed;
-    if (j < 1 || j > net.Comp.NumFlowItems || !IsControlValve(net.Equip[j].EType)) continue;
+    if (j < 1 || j > net.Comp.NumFlowItems || net.Equip[j].EType <= kInOut || !IsControlValve(net.Equip[j].EType)) continue;
     if (net.Equip[j].Status == ItemStatus::kClosed) s.Valve = ValveState::kClosed;
     if (net.Equip[j].Status == ItemStatus::kOpen) {
       s.Valve = ValveState::kActive;
@@ -562,29 +562,24 @@ void StartIterations(const Network& net, SolverRun& run) {
   run.iterations = 0;
   run.MaxPressChange = 0;
   run.MaxPressNode = 0;
-  // Every check valve starts open.
+  // Every check valve starts open; the control valves the run decides
+  // start as InitFlowLaws set them.
   run.checkValves.clear();
+  run.controlValves.clear();
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (net.Equip[j].CheckValve && net.Equip[j].Status == ItemStatus::kOpen) run.checkValves.push_back(j);
+    if (net.Equip[j].Status != ItemStatus::kOpen) continue;
+    if (net.Equip[j].CheckValve) run.checkValves.push_back(j);
+    if (net.Equip[j].EType > kInOut && IsControlValve(net.Equip[j].EType)) run.controlValves.push_back(j);
   }
   run.statusChanges.assign(net.Item.size(), 0);
   run.changedNow.clear();
   run.changedNow.reserve(run.checkValves.size());
   // Closed check valves and control valves may cut parts off.
-  bool closes = !run.checkValves.empty();
-  for (int j = 1; j <= net.Comp.NumFlowItems && !closes; ++j) {
-    closes = IsControlValve(net.Equip[j].EType) && net.Equip[j].Status == ItemStatus::kOpen;
-  }
+  const bool closes = !run.checkValves.empty() || !run.controlValves.empty();
   run.pinned.assign(closes ? static_cast<std::size_t>(net.Comp.NumUnknown) + 1 : 0, 0);
   run.parts.reserve(closes ? static_cast<std::size_t>(net.Comp.NumCompNodes) + 1 : 0);
   run.equations.SetPinned(&run.pinned);
   run.pinning = false;
-  // The control valves the run decides, each from the state InitFlowLaws
-  // gave it.
-  run.controlValves.clear();
-  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (IsControlValve(net.Equip[j].EType) && net.Equip[j].Status == ItemStatus::kOpen) run.controlValves.push_back(j);
-  }
   for (const int j : run.controlValves) {
     run.equations.SetShut(j, net.Item[j].Valve != ValveState::kOpen, net.Equip[j].EType);
   }
@@ -698,9 +693,10 @@ RunStart StartRun(Network& net, SolverRun& run, const std::function<void()>& onI
     return start;
   }
   // A control valve may hold a solved node only, and no node two.
-  std::vector<int> holder(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, 0);
+  std::vector<int> holder;
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (!IsControlValve(net.Equip[j].EType) || net.Equip[j].Status != ItemStatus::kOpen) continue;
+    if (net.Equip[j].EType <= kInOut || !IsControlValve(net.Equip[j].EType) || net.Equip[j].Status != ItemStatus::kOpen) continue;
+    holder.resize(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, 0);
     const int n = HeldNode(net, j);
     if (n == 0) continue;
     int& first = holder[static_cast<std::size_t>(n)];

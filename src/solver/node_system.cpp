@@ -160,7 +160,6 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
   const EquipRecord* const equip = net.Equip.data();
   const double* const press = net.Sol.NodePress.data();
   const int* const up = net.Comp.UpNodeNo.data();
-  if (terms.held != nullptr) return ControlledNodeEquation<kNewton, kSparse>(net, i, items, terms, offDiagonal);
   double s = 0;
   double b = net.Node[i].NetFlow;
   for (auto it = items.begin(); it != items.end(); ++it) {
@@ -457,7 +456,7 @@ void NodeSystem::AnalyzeSparse(const Network& net) {
   analyzed_ = true;
 }
 
-template <bool kNewton>
+template <bool kNewton, bool kControl>
 void NodeSystem::AssembleSparse(Network& net) {
   std::vector<double>& w = ldl_.Values();
   std::fill(w.begin(), w.end(), 0.0);
@@ -473,18 +472,23 @@ void NodeSystem::AssembleSparse(Network& net) {
   NodeItemWalk walk(net.Comp);
   double largest = 0;
   for (int i = 1; i <= n_; ++i) {
-    const double d =
-        AssembleNodeEquation<kNewton, true>(net, i, walk.Next(i), terms, [&](int, double g, int entry) {
-          const int slot = slots[entry / kNodeItemStride];
-          if (slot >= 0) values[slot] += g;
-        });
+    const auto offDiagonal = [&](int, double g, int entry) {
+      const int slot = slots[entry / kNodeItemStride];
+      if (slot >= 0) values[slot] += g;
+    };
+    double d;
+    if constexpr (kControl) {
+      d = ControlledNodeEquation<kNewton, true>(net, i, walk.Next(i), terms, offDiagonal);
+    } else {
+      d = AssembleNodeEquation<kNewton, true>(net, i, walk.Next(i), terms, offDiagonal);
+    }
     values[ldl_.DiagonalSlot(i - 1)] = d;
     largest = std::max(largest, -d);
   }
   largestDiagonal_ = largest;
 }
 
-template <bool kNewton>
+template <bool kNewton, bool kControl>
 void NodeSystem::AssembleDense(Network& net) {
   double largest = 0;
   for (int k = 0; k < n_; ++k) {
@@ -503,9 +507,15 @@ void NodeSystem::AssembleDense(Network& net) {
     const int pi = pos_[i];
     // An item between two solved nodes is listed at both; its coefficient
     // goes below the diagonal once, from the end ordered later.
-    const double d = AssembleNodeEquation<kNewton, false>(net, i, walk.Next(i), terms, [&](int o, double g, int) {
+    const auto offDiagonal = [&](int o, double g, int) {
       if (IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
-    });
+    };
+    double d;
+    if constexpr (kControl) {
+      d = ControlledNodeEquation<kNewton, false>(net, i, walk.Next(i), terms, offDiagonal);
+    } else {
+      d = AssembleNodeEquation<kNewton, false>(net, i, walk.Next(i), terms, offDiagonal);
+    }
     w_[pi][pi] = d;
     largest = std::max(largest, -d);
   }
@@ -517,11 +527,19 @@ void NodeSystem::Assemble(Network& net) {
   if (Settling()) {
     for (const int e : deadItem_) net.Item[e].LinCoef = 0;
   }
-  // The step is chosen once for the pass, not once for every item.
+  // The step, and whether control valves take part, are chosen once for
+  // the pass, not once for every item.
+  const bool control = held_ != nullptr && knownFlow_ != nullptr;
   if (sparse_) {
-    newton_ ? AssembleSparse<true>(net) : AssembleSparse<false>(net);
+    if (control) {
+      newton_ ? AssembleSparse<true, true>(net) : AssembleSparse<false, true>(net);
+    } else {
+      newton_ ? AssembleSparse<true, false>(net) : AssembleSparse<false, false>(net);
+    }
+  } else if (control) {
+    newton_ ? AssembleDense<true, true>(net) : AssembleDense<false, true>(net);
   } else {
-    newton_ ? AssembleDense<true>(net) : AssembleDense<false>(net);
+    newton_ ? AssembleDense<true, false>(net) : AssembleDense<false, false>(net);
   }
   if (Settling()) {
     // A dead end's node keeps an equation of its own, P = 0, that Solve

@@ -140,9 +140,9 @@ class NodeSystem {
 
  private:
   void AnalyzeSparse(const Network& net);
-  template <bool kNewton>
+  template <bool kNewton, bool kControl>
   void AssembleSparse(Network& net);
-  template <bool kNewton>
+  template <bool kNewton, bool kControl>
   void AssembleDense(Network& net);
   // Rhs(1..n) becomes the solution of the factored system for it.
   void Substitute(Network& net);
