@@ -20,6 +20,13 @@ double TcvConduct(const EquipRecord& e, const LiquidRecord& liquid) {
 double TcvStartFlow(const EquipRecord& e) { return law::PipeStartFlow(e.D1); }
 constexpr FixedConductLaw kTcvLaw{TcvConduct, TcvStartFlow};
 
+// A control valve fully open: its D3 velocity heads (kLeastOpenK at least)
+// in its D1 bore.
+double OpenValveConduct(const EquipRecord& e, const LiquidRecord& liquid) {
+  return 1 / law::MinorLossCoefficient(e.D3 > kLeastOpenK ? e.D3 : kLeastOpenK, e.D1, liquid.Density);
+}
+constexpr FixedConductLaw kOpenValveLaw{OpenValveConduct, TcvStartFlow};
+
 // The kinds (the data file's, then the JSON network's own), and each by its
 // code (0..255, the codes a kind may have).
 struct Registry {
@@ -40,8 +47,8 @@ std::deque<EquipType>& Kinds() { return TheRegistry().kinds; }
 
 }  // namespace
 
-const std::array<EquipType, 1>& JsonOnlyKinds() {
-  static const std::array<EquipType, 1> kinds = [] {
+const std::array<EquipType, 5>& JsonOnlyKinds() {
+  static const std::array<EquipType, 5> kinds = [] {
     using units::Quantity;
     EquipType tcv{kTcv, "tcv", "TCV", "Throttle Control Valve",
                   {{{"DIAMETER", "Diameter [in]", Quantity::kDiameter, "diameter", true, FieldLimit::kPositive},
@@ -56,12 +63,49 @@ const std::array<EquipType, 1>& JsonOnlyKinds() {
     tcv.listingTitle = " [ THROTTLE CONTROL VALVE RESULTS ] ";
     tcv.fixedConduct = &kTcvLaw;
     tcv.inpThrottle = true;
-    return std::array<EquipType, 1>{tcv};
+    auto control = [](Int16 code, const char* word, const char* caps, const char* title, ControlKind kind,
+                      EquipField setting, const char* listing, char letter) {
+      EquipType t{code, word, caps, title,
+                  {{{"DIAMETER", "Diameter [in]", Quantity::kDiameter, "diameter", true, FieldLimit::kPositive},
+                    setting,
+                    {"OPEN LOSS COEFFICIENT", "Open loss coefficient k", Quantity::kNone, "open_k", true,
+                     FieldLimit::kNotNegative, true},
+                    {},
+                    {}}},
+                  EquipLaw::kFixedConduct};
+      t.inDataFile = false;
+      t.symbol = DrawSymbol::kValve;
+      t.group = 4;
+      t.listingTitle = listing;
+      t.fixedConduct = &kOpenValveLaw;
+      t.control = kind;
+      t.inpWord = caps;
+      t.letter = letter;
+      return t;
+    };
+    const EquipField pressure{"PRESSURE SETTING", "Setting [psig]", Quantity::kGaugePressure, "setting", true, FieldLimit::kFinite};
+    return std::array<EquipType, 5>{
+        tcv,
+        control(kPrv, "prv", "PRV", "Pressure Reducing Valve", ControlKind::kPrv, pressure,
+                " [ PRESSURE REDUCING VALVE RESULTS ] ", 'R'),
+        control(kPsv, "psv", "PSV", "Pressure Sustaining Valve", ControlKind::kPsv, pressure,
+                " [ PRESSURE SUSTAINING VALVE RESULTS ] ", 'S'),
+        control(kPbv, "pbv", "PBV", "Pressure Breaker Valve", ControlKind::kPbv,
+                {"DROP SETTING", "Setting [psi]", Quantity::kPressureDiff, "setting", true, FieldLimit::kNotNegative},
+                " [ PRESSURE BREAKER VALVE RESULTS ] ", 'B'),
+        control(kFcv, "fcv", "FCV", "Flow Control Valve", ControlKind::kFcv,
+                {"FLOW SETTING", "Setting [gpm]", Quantity::kFlow, "setting", true, FieldLimit::kNotNegative},
+                " [ FLOW CONTROL VALVE RESULTS ] ", 'F')};
   }();
   return kinds;
 }
 
 const std::deque<EquipType>& EquipKinds() { return Kinds(); }
+
+ControlKind ControlOf(Int16 code) {
+  const EquipType* t = FindEquipType(code);
+  return t ? t->control : ControlKind::kNone;
+}
 
 const EquipType& AddEquipKind(const EquipType& kind) {
   // The solver keeps a record's kind in a byte.

@@ -49,6 +49,8 @@ struct EquipField {
   std::string_view meaning;
   bool shown = false;  // written in the results as its quantity and meaning
   FieldLimit limit = FieldLimit::kNone;
+  // A JSON network may leave it out: it is then 0.
+  bool optional = false;
 };
 
 // Which law an item follows; kNone for a kind that fixes the pressure of
@@ -67,6 +69,12 @@ struct FixedConductLaw {
 
 // The symbol the drawing puts in the middle of an item's line.
 enum class DrawSymbol : std::uint8_t { kNone, kPump, kValve };
+
+// What a control valve holds when active: its downstream pressure (a
+// pressure-reducing valve), its upstream pressure (pressure-sustaining), a
+// pressure drop (pressure-breaking) or its flow (flow control). Its D1 is
+// its diameter (in), D2 its setting, D3 its fully open loss coefficient.
+enum class ControlKind : std::uint8_t { kNone, kPrv, kPsv, kPbv, kFcv };
 
 struct EquipType {
   Int16 code;
@@ -98,6 +106,11 @@ struct EquipType {
   // valve of its D1 diameter (in) whose loss coefficient gives its Conduct;
   // another such kind has no EPANET link.
   bool inpThrottle = false;
+  // A control valve: what it holds, its EPANET type word and the letter the
+  // drawing marks its symbol with.
+  ControlKind control = ControlKind::kNone;
+  std::string_view inpWord{};
+  char letter = 0;
 };
 
 namespace equipment_types_detail {
@@ -143,7 +156,18 @@ inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
 // bore, a fixed Conduct; its code is clear of the data file's and of any
 // kind added after it.
 inline constexpr Int16 kTcv = 10;
-const std::array<EquipType, 1>& JsonOnlyKinds();
+// The control valves, each holding its setting when it can.
+inline constexpr Int16 kPrv = 11, kPsv = 12, kPbv = 13, kFcv = 14;
+const std::array<EquipType, 5>& JsonOnlyKinds();
+
+// The control kind of type code (kNone for any other kind).
+ControlKind ControlOf(Int16 code);
+inline bool IsControlValve(Int16 code) { return ControlOf(code) != ControlKind::kNone; }
+// The loss coefficient a fully open control valve takes when its own is
+// less: under .01 psi up to 12 ft/s, where a loss of none would put no bound
+// on its law, and a law steeper still would leave its flow near none to
+// the rounding of its end pressures.
+inline constexpr double kLeastOpenK = 0.01;
 
 // The keys a JSON network used to give fields whose key has changed, still
 // read: a pump's curve, once named as absolute pressures, is a rise.
@@ -204,7 +228,9 @@ inline double ListedDifference(Int16 code, double up, double down) {
 inline std::string KindWithArticle(Int16 code) {
   const EquipType* t = FindEquipType(code);
   if (t == nullptr) return "a record of no type";
-  const bool vowel = std::string_view("aeiou").find(t->word.front()) != std::string_view::npos;
+  // A word of no vowel is spoken letter by letter: "an fcv", "a prv".
+  const bool letters = t->word.find_first_of("aeiou") == std::string_view::npos;
+  const bool vowel = std::string_view(letters ? "aefhilmnorsx" : "aeiou").find(t->word.front()) != std::string_view::npos;
   return (vowel ? "an " : "a ") + std::string(t->word);
 }
 

@@ -57,9 +57,10 @@ struct NodeRecord {
 };
 
 // The status of an item with a law. A closed item carries no flow and
-// stands outside the node equations. Kinds with settings add their states
-// after these.
-enum class ItemStatus : std::uint8_t { kOpen, kClosed };
+// stands outside the node equations. A control valve (prv, psv, pbv, fcv)
+// whose status is not fixed is kOpen, and the run decides its state
+// (ItemState::Valve); kHeldOpen is one fixed open whatever its setting.
+enum class ItemStatus : std::uint8_t { kOpen, kClosed, kHeldOpen };
 // "open", "closed": the JSON network and the results.
 constexpr const char* StatusWord(ItemStatus s) { return s == ItemStatus::kClosed ? "closed" : "open"; }
 
@@ -77,6 +78,35 @@ constexpr const char* PipeLawWord(PipeLaw l) {
 // The key of a law's coefficient (LawCoef), or null where the law has none.
 constexpr const char* PipeLawCoefKey(PipeLaw l) {
   return l == PipeLaw::kHazenWilliams ? "hw_c" : l == PipeLaw::kChezyManning ? "manning_n" : nullptr;
+}
+
+// The state a run finds a control valve in: open (its fully open loss),
+// closed (no flow) or active (holding its setting); and why, as the results
+// give it.
+enum class ValveState : std::uint8_t { kOpen, kActive, kClosed };
+constexpr const char* ValveStateWord(ValveState s) {
+  return s == ValveState::kActive ? "active" : s == ValveState::kClosed ? "closed" : "open";
+}
+enum class ValveWhy : std::uint8_t {
+  kFixed,                 // its status is fixed
+  kSetting,               // active: holding its setting
+  kUpstreamBelowSetting,  // prv open: the upstream pressure cannot reach the setting
+  kDownstreamAboveSetting,  // psv open: the downstream pressure stands above the setting
+  kReverseFlow,           // closed against reverse flow
+  kSettingUnreachable,    // fcv open: the pressure difference cannot carry the setting
+  kOpenLossAboveSetting,  // pbv open: fully open it loses more than its setting
+};
+constexpr const char* ValveWhyText(ValveWhy w) {
+  switch (w) {
+    case ValveWhy::kFixed: return "fixed status";
+    case ValveWhy::kSetting: return "holding its setting";
+    case ValveWhy::kUpstreamBelowSetting: return "upstream pressure below setting";
+    case ValveWhy::kDownstreamAboveSetting: return "downstream pressure above setting";
+    case ValveWhy::kReverseFlow: return "reverse flow";
+    case ValveWhy::kSettingUnreachable: return "pressure difference cannot carry the setting";
+    case ValveWhy::kOpenLossAboveSetting: return "open loss above setting";
+  }
+  return "";
 }
 
 // The kinds of fitting a pipe may count (core/fittings.h).
@@ -136,6 +166,10 @@ struct ItemState {
   // A check valve the run has closed: no forward flow. Its law stays worked
   // out; it carries none and holds its two ends apart.
   bool Shut = false;
+  // A control valve's state in the run and why (Shut when closed); the
+  // others stay open.
+  ValveState Valve = ValveState::kOpen;
+  ValveWhy Why = ValveWhy::kFixed;
   bool operator==(const ItemState&) const = default;
 };
 

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "core/equipment_types.h"
 #include "core/network.h"
 
 namespace kalvo {
@@ -19,10 +21,20 @@ class OpenParts {
  public:
   // parent: the table, sized here (a caller that joins often keeps it, so
   // that nothing is allocated each time).
-  OpenParts(const Network& net, std::vector<int>& parent) : parent_(parent) {
+  // fixedFlows: an active flow control valve, whose flow no pressure
+  // changes, joins nothing either. held (by compiled node, or null): the
+  // pressures active valves hold, each a fixed pressure, and every active
+  // prv, psv and fcv joining nothing, for the parts whose pressures no law
+  // decides.
+  OpenParts(const Network& net, std::vector<int>& parent, bool fixedFlows = false,
+            const std::vector<double>* held = nullptr)
+      : parent_(parent) {
     parent_.resize(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1);
     for (std::size_t i = 0; i < parent_.size(); ++i) parent_[i] = static_cast<int>(i);
     for (int i = net.Comp.NumUnknown + 1; i <= net.Comp.NumCompNodes; ++i) Join(i, 0);
+    for (std::size_t i = 1; held != nullptr && i < held->size() && i < parent_.size(); ++i) {
+      if (!std::isnan((*held)[i])) Join(static_cast<int>(i), 0);
+    }
     const int nodes = static_cast<int>(parent_.size()) - 1;
     const int items = std::min({RecordCount(net.Comp.NumFlowItems, net.Equip), RecordCount(net.Comp.NumFlowItems, net.Item),
                                 RecordCount(net.Comp.NumFlowItems, net.Comp.DnNodeNo)});
@@ -30,8 +42,14 @@ class OpenParts {
       const int up = net.Comp.UpNodeNo[j], down = net.Comp.DnNodeNo[j];
       // End numbers outside the compiled nodes come from no compilation.
       if (up < 0 || up > nodes || down < 0 || down > nodes) continue;
-      if (!ClosedInSolution(net, j)) Join(up, down);
+      if (ClosedInSolution(net, j) || (fixedFlows && FixedFlow(net, j))) continue;
+      if (held != nullptr && net.Item[j].Valve == ValveState::kActive && ControlOf(net.Equip[j].EType) != ControlKind::kPbv)
+        continue;
+      Join(up, down);
     }
+  }
+  static bool FixedFlow(const Network& net, int j) {
+    return net.Item[j].Valve == ValveState::kActive && ControlOf(net.Equip[j].EType) == ControlKind::kFcv;
   }
   int Root(int i) {
     while (Up(i) != i) i = Up(i) = Up(Up(i));

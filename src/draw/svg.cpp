@@ -340,8 +340,11 @@ Legend LegendOf(const Picture& p, const DrawUnits& du) {
       bool has = false;
       for (int j = 1; j <= EquipCount(p.net) && !has; ++j) has = p.net.Equip[j].EType == kind.code;
       if (!has || kind.symbol != DrawSymbol::kValve) continue;
+      const std::string letter = kind.letter != 0 ? "<text x=\"13\" y=\"-7\" font-size=\"9\" font-weight=\"bold\" "
+                                                    "text-anchor=\"middle\" fill=\"#222\">" + std::string(1, kind.letter) + "</text>"
+                                                  : "";
       w.Entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
-              "<polygon points=\"6,-5 6,5 20,-5 20,5\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>",
+              "<polygon points=\"6,-5 6,5 20,-5 20,5\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>" + letter,
               std::string(kind.word) + ": " + Xml(std::string(kind.title)));
     }
     if (checkValves) {
@@ -498,6 +501,12 @@ std::string ItemsSvg(const Picture& p, const Box* window = nullptr) {
       const double r = kSymbolRadius;
       o += "<polygon points=\"" + Polygon({pt(-r, -0.7 * r), pt(-r, 0.7 * r), pt(r, -0.7 * r), pt(r, 0.7 * r)}) +
            "\" fill=\"white\" stroke=\"#222\" stroke-width=\"1.3\" stroke-linejoin=\"round\"/>";
+      // A control valve: its kind's letter beside the symbol, upright.
+      if (const EquipType* t = FindEquipType(e.EType); t != nullptr && t->letter != 0) {
+        const MapPoint at = pt(0, -1.9 * r);
+        o += "<text class=\"valve-kind\" x=\"" + C(at.x) + "\" y=\"" + C(at.y + 3) +
+             "\" font-size=\"9\" font-weight=\"bold\" text-anchor=\"middle\" fill=\"#222\">" + std::string(1, t->letter) + "</text>";
+      }
     }
     if (e.CheckValve) {
       // A check valve: a triangle pointing downstream against a bar, a

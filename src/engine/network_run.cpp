@@ -289,11 +289,17 @@ SolveResult Outcome(Network& net, const RunDetails& details, const RunTolerances
     case RunOutcome::kCutOff: {
       result.started = result.stoppedAtLimit = true;
       std::string by;
-      for (const int j : details.cutOffBy) by += (by.empty() ? "" : ", ") + net.Equip[j].EName;
+      bool control = false;
+      for (const int j : details.cutOffBy) {
+        by += (by.empty() ? "" : ", ") + net.Equip[j].EName;
+        control = control || IsControlValve(net.Equip[j].EType);
+      }
       const double q = net.Node[details.cutOffNode].NetFlow;
       result.failure = "no solution: node " + CompNodeName(net, details.cutOffNode) + (q > 0 ? " withdraws" : " supplies") +
                        NumText(std::fabs(q)) + " GPM but is cut off from every fixed pressure" +
-                       (by.empty() ? std::string() : " by the check valves " + by + ", closed against its flow");
+                       (by.empty()  ? std::string()
+                        : control ? " by the valves " + by + ", closed against its flow or flow control valves at their setting"
+                                  : " by the check valves " + by + ", closed against its flow");
       break;
     }
     case RunOutcome::kUnreachable: {

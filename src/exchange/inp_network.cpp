@@ -1,5 +1,7 @@
 #include "exchange/inp_network.h"
 
+#include "core/equipment_types.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -158,12 +160,24 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
                         "the reference solver's ACCURACY, TRIALS, UNBALANCED and other iteration options do not apply; "
                         "KALVO solves to its own tolerance"});
   for (const InpValve& v : m.valves) {
-    if (v.type != InpValveType::kTcv)
+    if (v.type == InpValveType::kGpv || v.type == InpValveType::kPcv)
       Refuse(v.line, InpSection::kValves, v.id,
-             std::string(kInpValveTypeWords[static_cast<int>(v.type)]) + " valves cannot be held yet; only TCV");
-    if (v.status != InpStatus::kActive || !(v.setting > 0) || v.minorLoss != 0)
+             std::string(kInpValveTypeWords[static_cast<int>(v.type)]) + " valves cannot be held yet; only PRV, PSV, PBV, FCV and TCV");
+    if (v.type == InpValveType::kTcv && (v.status != InpStatus::kActive || !(v.setting > 0) || v.minorLoss != 0))
       Refuse(v.line, InpSection::kValves, v.id, "only a TCV throttling at a loss coefficient above 0 can be held");
+    if ((v.type == InpValveType::kFcv || v.type == InpValveType::kPbv) && v.setting < 0)
+      Refuse(v.line, InpSection::kValves, v.id, "a negative setting cannot be held");
   }
+  // A pressure setting in psi: the reference solver's head of it (the
+  // setting over its pressure unit's factor) in psi of the liquid.
+  InpPressureUnits pressureUnits = o.pressureUnits;
+  if (pressureUnits == InpPressureUnits::kDefault) pressureUnits = si ? InpPressureUnits::kMeters : InpPressureUnits::kPsi;
+  const double psiPerFtHead = kInpPsiPerFt * o.specificGravity;
+  const double psiPerSetting = pressureUnits == InpPressureUnits::kMeters ? kInpFtPerM * psiPerFtHead
+                               : pressureUnits == InpPressureUnits::kKpa  ? 1 / kInpKpaPerPsi
+                               : pressureUnits == InpPressureUnits::kBar  ? 1 / kInpBarPerPsi
+                               : pressureUnits == InpPressureUnits::kFeet ? psiPerFtHead
+                                                                          : 1.0;
 
   // Pumps: the reference solver's power function at the pump's speed at
   // time 0 (h = s^2 a + b s^(2-c) q^c), as KALVO's cubic through its values
@@ -311,7 +325,28 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
     EquipRecord& r = add(u.id, u.line, InpSection::kPumps);
     r = {u.id, kPump, nodeName(u.from), nodeName(u.to), f[0], f[1], f[2], f[3], f[4]};
   }
+  // A minor loss coefficient of the reference solver's as K velocity heads
+  // of KALVO's: its 0.02517 K q^2 / D^4 ft (D ft, q cfs), whose drop per
+  // gpm^2 at K = 1 is MinorLossCoefficient.
+  auto velocityHeads = [&](double k, double d) {
+    const double dFt = d / 12;
+    const double psiPerGpm2 =
+        kInpTcvConstant * k / (dFt * dFt * dFt * dFt) / (kInpGpmPerCfs * kInpGpmPerCfs) * net->Liquid.Density / 144;
+    return psiPerGpm2 / law::MinorLossCoefficient(1, d, net->Liquid.Density);
+  };
   for (const InpValve& v : m.valves) {
+    if (v.type != InpValveType::kTcv) {
+      // A control valve: its diameter, its setting in psi or gpm, its
+      // minor loss as its open loss; free unless [STATUS] fixes it.
+      const Int16 kind = v.type == InpValveType::kPrv ? kPrv : v.type == InpValveType::kPsv ? kPsv : v.type == InpValveType::kPbv ? kPbv : kFcv;
+      const double d = v.diameter * in;
+      const double setting = kind == kFcv ? v.setting * gpm : v.setting * psiPerSetting;
+      EquipRecord& r = add(v.id, v.line, InpSection::kValves);
+      r = {v.id, kind, nodeName(v.from), nodeName(v.to), d, setting, v.minorLoss > 0 ? velocityHeads(v.minorLoss, d) : 0, 0, 0};
+      if (v.status == InpStatus::kClosed) r.Status = ItemStatus::kClosed;
+      if (v.status == InpStatus::kOpen) r.Status = ItemStatus::kHeldOpen;
+      continue;
+    }
     // h = 0.02517 K q^2 / D^4 (D ft, q cfs) is KALVO's (144 / 62.4) (Q / Cv)^2.
     const double dFt = v.diameter * in / 12;
     const double cv =
@@ -339,7 +374,7 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   for (const InpTank& s : m.tanks) addFixed(s.id, s.line, InpSection::kTanks, "tank");
   net->NumEquip = e;
   net->NumPipes = static_cast<int>(m.pipes.size());
-  net->NumValves = static_cast<int>(m.valves.size());
+  net->NumValves = static_cast<int>(std::count_if(m.valves.begin(), m.valves.end(), [](const InpValve& v) { return v.type == InpValveType::kTcv; }));
   net->NumPumps = static_cast<int>(m.pumps.size());
   net->NumInOut = static_cast<int>(fixed);
   net->NotCompiled = 1;

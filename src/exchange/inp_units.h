@@ -29,6 +29,8 @@ constexpr double GpmPerInpFlow(InpFlowUnits u) { return kInpGpmPerCfs / kInpFlow
 // The reference solver's throttle control valve: h = 0.02517 K q^2 / D^4
 // (D ft, q cfs).
 inline constexpr double kInpTcvConstant = 0.02517;
+// The reference solver's kPa and bar per psi, for its pressure settings.
+inline constexpr double kInpKpaPerPsi = 6.895, kInpBarPerPsi = 0.068948;
 
 // EPANET's Darcy-Weisbach length of a KALVO pipe 1 ft long: the same loss
 // with KALVO's rounded loss constant.

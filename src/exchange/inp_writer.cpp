@@ -231,6 +231,14 @@ void CheckData(const Network& net) {
       default:
         // A kind of the table that has no row here.
         if (const EquipType* t = FindEquipType(net.Equip[j].EType)) {
+          if (t->control != ControlKind::kNone) {
+            if (!(net.Equip[j].D1 > 0) || !Finite(net.Equip[j].D1)) Refuse(KindWithArticle(t->code) + "'s diameter is not above 0" + at);
+            if (!Finite(net.Equip[j].D2) || FaultOf(net.Equip[j].D2, t->fields[1].limit) != ValueFault::kNone) {
+              Refuse(KindWithArticle(t->code) + "'s setting is out of range" + at);
+            }
+            if (!(net.Equip[j].D3 >= 0) || !Finite(net.Equip[j].D3)) Refuse(KindWithArticle(t->code) + "'s open loss coefficient is negative" + at);
+            break;
+          }
           if (t->inpThrottle) {
             for (double x : {net.Equip[j].D1, net.Equip[j].D2}) {
               if (!(x > 0) || !Finite(x)) Refuse(KindWithArticle(t->code) + "'s diameter or k is not above 0" + at);
@@ -520,6 +528,20 @@ void ThrottleRow(const InpText& t, int j) {
              Num(Checked(k, "valve loss coefficient", Escaped(e.EName))), "0"});
 }
 
+// A control valve: EPANET's valve of its type and diameter, its setting in
+// psi or gpm as EPANET reads them with this file's units, and as its minor
+// loss the loss coefficient of its fully open law.
+void ControlRow(const InpText& t, int j) {
+  const EquipRecord& e = t.net.Equip[j];
+  const EquipType* kind = FindEquipType(e.EType);
+  const double conduct = kind->fixedConduct->conduct(e, t.net.Liquid);
+  const double dFt = e.D1 / units::kInchesPerFoot;
+  const double k = law::FtPerPsi(t.net.Liquid.Density) * kGpmPerCfs * kGpmPerCfs / conduct * dFt * dFt * dFt * dFt / kTcvConstant;
+  const auto [up, dn] = t.EndIds(j);
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(e.D1), std::string(kind->inpWord), Num(e.D2),
+             Num(Checked(k, "valve loss coefficient", Escaped(e.EName)))});
+}
+
 struct InpLinkSection {
   EquipLaw law;
   const char* heading;
@@ -621,7 +643,13 @@ void WriteLinks(const InpText& t) {
     for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
       if (Follows(net, j, section.law)) section.row(t, j);
       // The throttles after the valves, in the valves' section.
-      if (section.law == EquipLaw::kValve && Follows(net, j, EquipLaw::kFixedConduct)) ThrottleRow(t, j);
+      if (section.law == EquipLaw::kValve && Follows(net, j, EquipLaw::kFixedConduct)) {
+        if (IsControlValve(net.Equip[j].EType)) {
+          ControlRow(t, j);
+        } else {
+          ThrottleRow(t, j);
+        }
+      }
       if (section.law == EquipLaw::kPipe && Follows(net, j, EquipLaw::kValve) && net.Equip[j].CheckValve) {
         CheckValveValveRow(t, j);
       }
@@ -629,10 +657,12 @@ void WriteLinks(const InpText& t) {
   }
   bool status = false;
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (net.Equip[j].Status != ItemStatus::kClosed || Follows(net, j, EquipLaw::kPipe) || net.Equip[j].CheckValve) continue;
+    // A control valve fixed open is Open here; any other, free.
+    const bool heldOpen = net.Equip[j].Status == ItemStatus::kHeldOpen;
+    if ((net.Equip[j].Status != ItemStatus::kClosed && !heldOpen) || Follows(net, j, EquipLaw::kPipe) || net.Equip[j].CheckValve) continue;
     if (!status) t.o += "\n[STATUS]\n;ID Status\n";
     status = true;
-    Line(t.o, {t.ex.linkId[j], "Closed"});
+    Line(t.o, {t.ex.linkId[j], heldOpen ? "Open" : "Closed"});
   }
   t.o += t.u.Heading("\n[CURVES]\n;ID Flow(gpm) Head(ft)\n");
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {

@@ -234,8 +234,11 @@ std::string NetworkJson(const Network& net) {
     const auto names = DataFieldNames(e.EType);
     const bool pipe = e.EType == kPipe;
     const RoughnessRatio roughness = RatioOf(e.D3);
+    const EquipType* kind = FindEquipType(e.EType);
     for (int k = 0; k < 5; ++k) {
       if (names[k].empty()) continue;
+      // An optional field is written where it is not 0.
+      if (kind != nullptr && kind->fields[static_cast<std::size_t>(k)].optional && d[k] == 0 && !std::signbit(d[k])) continue;
       item[names[k]] = Number(pipe && k == 2 ? roughness.ratio : d[k]);
     }
     if (pipe && !roughness.exact && std::isfinite(e.D3)) item[kRawNames[2]] = Number(e.D3);
@@ -521,14 +524,30 @@ void ReadPipeLaw(const Json& v, const std::string& at, EquipRecord& r) {
 // Whether a pipe of this law takes a roughness.
 bool TakesRoughness(PipeLaw l) { return PipeLawCoefKey(l) == nullptr; }
 
-ItemStatus ReadStatus(const Json& v, const std::string& at) {
+// An item's status; a control valve's "open" fixes it open, and without a
+// status the run decides its state.
+ItemStatus ReadStatus(const Json& v, const std::string& at, Int16 type) {
   const auto it = v.find("status");
   if (it == v.end()) return ItemStatus::kOpen;
   const std::string word = it->is_string() ? it->get<std::string>() : std::string();
-  for (ItemStatus s : {ItemStatus::kOpen, ItemStatus::kClosed}) {
-    if (word == StatusWord(s)) return s;
-  }
+  if (word == StatusWord(ItemStatus::kClosed)) return ItemStatus::kClosed;
+  if (word == StatusWord(ItemStatus::kOpen)) return IsControlValve(type) ? ItemStatus::kHeldOpen : ItemStatus::kOpen;
   throw NetworkJsonError(at + ".status: not open or closed");
+}
+
+// A control valve's fields within their limits: its diameter above 0, its
+// setting and open loss coefficient as its kind takes them.
+void CheckControlFields(Int16 type, const double (&d)[5], const std::array<std::string, 5>& names, const std::string& at) {
+  const EquipType* t = FindEquipType(type);
+  if (t == nullptr || t->control == ControlKind::kNone) return;
+  for (std::size_t f = 0; f < 5; ++f) {
+    switch (FaultOf(d[f], t->fields[f].limit)) {
+      case ValueFault::kNone: break;
+      case ValueFault::kZero: throw NetworkJsonError(at + "." + names[f] + ": 0, not above 0");
+      case ValueFault::kNegative: throw NetworkJsonError(at + "." + names[f] + ": negative");
+      case ValueFault::kNotFinite: throw NetworkJsonError(at + "." + names[f] + ": not a finite number");
+    }
+  }
 }
 
 // An inlet/outlet's level_ft (and surface_pressure_psig) or head_ft, one of
@@ -570,7 +589,10 @@ void ReadItem(const Json& v, const std::string& at, EquipRecord& r, NetworkPosit
   for (std::size_t f = 0; f < 5; ++f) {
     if (r.EType == kPipe && f == 2) continue;
     if (fixedOtherwise && f == 0) continue;  // ReadFixedBy
-    if (!names[f].empty()) {
+    const EquipType* kind = FindEquipType(r.EType);
+    if (!names[f].empty() && kind != nullptr && kind->fields[f].optional && !v.contains(names[f])) {
+      d[f] = 0;
+    } else if (!names[f].empty()) {
       d[f] = FieldValue(v, r.EType, f, names[f], at);
     } else if (const auto it = v.find(kRawNames[f]); it != v.end()) {
       d[f] = NumberAt(*it, at + "." + kRawNames[f]);
@@ -590,7 +612,8 @@ void ReadItem(const Json& v, const std::string& at, EquipRecord& r, NetworkPosit
     }
   }
   r.D1 = d[0], r.D2 = d[1], r.D3 = d[2], r.D4 = d[3], r.D5 = d[4];
-  r.Status = ReadStatus(v, at);
+  CheckControlFields(r.EType, d, names, at);
+  r.Status = ReadStatus(v, at, r.EType);
   ReadMinorLosses(v, at, r);
   if (fixedOtherwise) ReadFixedBy(v, at, r, liquid, elevation);
 }

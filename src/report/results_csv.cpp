@@ -112,7 +112,10 @@ void WriteResultsCsv(TextSink& sink, const Network& net, const ResultsOptions& o
     out += c->Key(s);
   }
   // Last, so that the columns before it keep their places.
-  out += ",status\r\n";
+  out += ",status";
+  // A network with control valves: each one's reason for its status after.
+  const bool why = HasControlValves(net);
+  out += why ? ",why\r\n" : "\r\n";
   std::vector<const Field*> cells(columns.size());  // each column's field in the row, if it has one
   for (int i = 1; i <= EquipCount(net); ++i) {
     const EquipRow r = EquipAt(net, i, cutOff);
@@ -141,6 +144,10 @@ void WriteResultsCsv(TextSink& sink, const Network& net, const ResultsOptions& o
     }
     out += ',';
     out += r.status;
+    if (why) {
+      out += ',';
+      AppendTextCell(out, r.why);
+    }
     out += "\r\n";
     sink.Spill();
   }

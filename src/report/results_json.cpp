@@ -169,6 +169,7 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     name("up_node", r.up);
     name("down_node", r.down);
     if (!r.status.empty()) w.String("status", r.status);
+    if (!r.why.empty()) w.String("why", r.why);
     // A pipe's law where it is not KALVO's own, with its coefficient.
     if (const EquipRecord& e = net.Equip[i]; e.EType == kPipe && e.Law != PipeLaw::kKalvo) {
       w.String("friction", PipeLawWord(e.Law));

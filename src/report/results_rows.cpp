@@ -189,12 +189,24 @@ NodeRow NodeAt(const Network& net, int n, const std::vector<bool>& cutOff) {
   return row;
 }
 
+bool HasControlValves(const Network& net) {
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    if (IsControlValve(net.Equip[j].EType)) return true;
+  }
+  return false;
+}
+
 EquipRow EquipAt(const Network& net, int j, const std::vector<bool>& cutOff) {
   const EquipRecord& e = net.Equip[j];
   EquipRow row{e.EName, TypeWord(e.EType, "none"), e.UpNode, e.DnNode, net.Item[j].Flow, {}, {}, {},
                DataFields(net, j)};
   // A check valve the run closed is closed as a closed item is.
   if (HasLaw(e.EType)) row.status = StatusWord(ClosedInSolution(net, j) ? ItemStatus::kClosed : ItemStatus::kOpen);
+  if (IsControlValve(e.EType) && j <= net.Comp.NumFlowItems) {
+    const ItemState& s = net.Item[j];
+    row.status = ValveStateWord(e.Status == ItemStatus::kClosed ? ValveState::kClosed : s.Valve);
+    row.why = ValveWhyText(e.Status == ItemStatus::kOpen ? s.Why : ValveWhy::kFixed);
+  }
   row.downPressure = PressureAt(net, net.Comp.DnNodeNo[j], cutOff);
   if (e.EType != kInOut) {
     row.upPressure = PressureAt(net, net.Comp.UpNodeNo[j], cutOff);

@@ -84,8 +84,12 @@ struct EquipRow {
   double flow;
   std::optional<double> upPressure, downPressure, deltaP;
   FieldList data;
-  std::string_view status{};  // "open" or "closed" for an item with a law, else empty
+  std::string_view status{};  // "open" or "closed" for an item with a law ("active" for a control valve), else empty
+  std::string_view why{};     // a control valve's reason for its status, else empty
 };
+// Whether the network has a control valve: the results then give each
+// one's reason for its status.
+bool HasControlValves(const Network& net);
 // An end at a node cut off (cutOff, as for NodeAt) has no pressure given.
 EquipRow EquipAt(const Network& net, int j, const std::vector<bool>& cutOff);
 

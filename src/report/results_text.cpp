@@ -222,6 +222,21 @@ void AppendTanksAndNozzles(std::string& out, const Network& net, System s) {
   }
 }
 
+// The control valves: each one's status, why, and its setting.
+void AppendControlValves(std::string& out, const Network& net, System s) {
+  FigureTable valves{"CONTROL VALVES", {{"EName", ""}, {"Type", ""}, {"Setting", ""}, {"Status", ""}, {"Why", ""}}, {}};
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    const EquipType* t = FindEquipType(net.Equip[j].EType);
+    if (t == nullptr || t->control == ControlKind::kNone) continue;
+    const EquipRow r = EquipAt(net, j, {});
+    const Quantity q = t->fields[1].quantity;
+    valves.rows.push_back({net.Equip[j].EName, std::string(t->word),
+                           FigureText(units::Convert(net.Equip[j].D2, q, s)) + " " + LabelOf(q, s), std::string(r.status),
+                           std::string(r.why)});
+  }
+  if (!valves.rows.empty()) AppendFigureTable(out, valves);
+}
+
 }  // namespace
 
 void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& options) {
@@ -241,6 +256,12 @@ void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& 
   // lists them (pipes, valves, pumps), then any kind added.
   for (const EquipType& kind : EquipKinds()) {
     if (kind.listingTitle.empty()) continue;
+    // A control valve's listing only where the network has one.
+    if (kind.control != ControlKind::kNone) {
+      bool has = false;
+      for (int j = 1; j <= EquipCount(net) && !has; ++j) has = net.Equip[j].EType == kind.code;
+      if (!has) continue;
+    }
     AppendListing(out, EquipmentResultsListing(net, kind.code, scale), equipmentUnits);
     sink.Spill();
   }
@@ -251,6 +272,7 @@ void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& 
                 {{23, LabelOf(Quantity::kGaugePressure, s)}, {41, LabelOf(Quantity::kFlow, s)}});
   sink.Spill();
   AppendTanksAndNozzles(out, net, s);
+  AppendControlValves(out, net, s);
   if (options.details) AppendDesignFigures(out, net, s);
   sink.Finish();
 }

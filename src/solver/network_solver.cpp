@@ -68,7 +68,8 @@ std::string RefusalText(Refusal refusal) {
     case Refusal::kCompiledTablesOutOfRange: return "COMPILE THE MODEL AGAIN";
     case Refusal::kNone:
     case Refusal::kMissingNode:
-    case Refusal::kArithmetic: break;
+    case Refusal::kArithmetic:
+    case Refusal::kValveConnection: break;
   }
   return "";
 }
@@ -156,7 +157,20 @@ void InitFlowLaws(Network& net) {
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     if (net.Equip[j].Status == ItemStatus::kClosed) net.Item[j].Flow = 0;
   }
-  for (int j = 0; j < static_cast<int>(net.Item.size()); ++j) net.Item[j].Shut = false;
+  // A control valve whose status is not fixed starts active, as EPANET's
+  // do; a fixed one stays as fixed.
+  for (int j = 0; j < static_cast<int>(net.Item.size()); ++j) {
+    ItemState& s = net.Item[j];
+    s.Shut = false;
+    s.Valve = ValveState::kOpen;
+    s.Why = ValveWhy::kFixed;
+    if (j < 1 || j > net.Comp.NumFlowItems || net.Equip[j].EType <= kInOut || !IsControlValve(net.Equip[j].EType)) continue;
+    if (net.Equip[j].Status == ItemStatus::kClosed) s.Valve = ValveState::kClosed;
+    if (net.Equip[j].Status == ItemStatus::kOpen) {
+      s.Valve = ValveState::kActive;
+      s.Why = ValveWhy::kSetting;
+    }
+  }
 }
 
 void UpdateFlowLaws(Network& net) {
@@ -164,6 +178,7 @@ void UpdateFlowLaws(Network& net) {
 }
 
 std::string StatusChangeText(const StatusChange& change) {
+  if (change.valve) return std::string(ValveStateWord(change.state)) + ": " + ValveWhyText(change.why);
   return change.cause == StatusCause::kReverseFlow ? "closed: reverse flow" : "open: forward pressure difference";
 }
 
@@ -205,13 +220,148 @@ void ApplyStatusChange(Network& net, SolverRun& run, const StatusChange& c) {
 // the open items join to no fixed pressure holds its pressure.
 void PinCutOffParts(const Network& net, SolverRun& run);
 
-// After an iteration: each check valve that has changed less than
-// kFreeStatusChanges times takes the status its flow or pressures call for.
+// The pressure (psi, as NodePress) control valve j holds its node at: its
+// setting above the node's elevation.
+double HeldPressure(const Network& net, int j, int node) {
+  return net.Equip[j].D2 + net.Sol.PsiPerFt * (net.Node[node].NodeElev - net.Sol.DatumElev);
+}
+// The node an active control valve holds: a prv its down end, a psv its up
+// end; 0 for one that holds none.
+int HeldNode(const Network& net, int j) {
+  switch (ControlOf(net.Equip[j].EType)) {
+    case ControlKind::kPrv: return net.Comp.DnNodeNo[j];
+    case ControlKind::kPsv: return net.Comp.UpNodeNo[j];
+    default: return 0;
+  }
+}
+
+// The drop (psi) of control valve j fully open at flow q.
+double OpenDrop(const Network& net, int j, double q) {
+  const double conduct = net.Item[j].Conduct;
+  return conduct > 0 ? q * std::fabs(q) / conduct : 0;
+}
+
+// The state control valve j's flow and end pressures call for, if other
+// than its own: EPANET's rules, each test beyond the slacks (gpm, psi).
+std::optional<StatusChange> ValveChangeOf(const Network& net, int j, double flowSlack, double pressureSlack) {
+  const ItemState& s = net.Item[j];
+  const int up = net.Comp.UpNodeNo[j], down = net.Comp.DnNodeNo[j];
+  const double h1 = net.Sol.NodePress[up], h2 = net.Sol.NodePress[down], q = s.Flow;
+  const double tol = pressureSlack;
+  auto to = [j](ValveState state, ValveWhy why) {
+    return std::optional<StatusChange>{StatusChange{j, state == ValveState::kClosed, StatusCause::kReverseFlow, true, state, why}};
+  };
+  switch (ControlOf(net.Equip[j].EType)) {
+    case ControlKind::kPrv: {
+      const double hset = HeldPressure(net, j, down);
+      switch (s.Valve) {
+        case ValveState::kActive:
+          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (h1 - OpenDrop(net, j, q) < hset - tol) return to(ValveState::kOpen, ValveWhy::kUpstreamBelowSetting);
+          break;
+        case ValveState::kOpen:
+          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (h2 > hset + tol) return to(ValveState::kActive, ValveWhy::kSetting);
+          break;
+        case ValveState::kClosed:
+          if (h1 > hset + tol && h2 < hset - tol) return to(ValveState::kActive, ValveWhy::kSetting);
+          if (h1 < hset - tol && h1 > h2 + tol) return to(ValveState::kOpen, ValveWhy::kUpstreamBelowSetting);
+          break;
+      }
+      break;
+    }
+    case ControlKind::kPsv: {
+      const double hset = HeldPressure(net, j, up);
+      switch (s.Valve) {
+        case ValveState::kActive:
+          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (h2 + OpenDrop(net, j, q) > hset + tol) return to(ValveState::kOpen, ValveWhy::kDownstreamAboveSetting);
+          break;
+        case ValveState::kOpen:
+          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (h1 < hset - tol) return to(ValveState::kActive, ValveWhy::kSetting);
+          break;
+        case ValveState::kClosed:
+          if (h2 > hset + tol && h1 > h2 + tol) return to(ValveState::kOpen, ValveWhy::kDownstreamAboveSetting);
+          if (h1 > hset + tol && h1 > h2 + tol) return to(ValveState::kActive, ValveWhy::kSetting);
+          break;
+      }
+      break;
+    }
+    case ControlKind::kPbv: {
+      // Active, it drops its setting from its up end to its down end; open
+      // where its fully open loss at its flow is more than that. It only
+      // takes pressure off a forward flow: a drop the network cannot keep
+      // with the flow forward closes it (EPANET's would drive the flow
+      // backwards through it, a pump).
+      const double setting = net.Equip[j].D2;
+      switch (s.Valve) {
+        case ValveState::kActive:
+          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (OpenDrop(net, j, q) > setting + tol) return to(ValveState::kOpen, ValveWhy::kOpenLossAboveSetting);
+          break;
+        case ValveState::kOpen:
+          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (h1 - h2 < setting - tol) return to(ValveState::kActive, ValveWhy::kSetting);
+          break;
+        case ValveState::kClosed:
+          if (h1 - h2 > setting + tol) return to(ValveState::kActive, ValveWhy::kSetting);
+          break;
+      }
+      break;
+    }
+    case ControlKind::kFcv: {
+      const double setting = net.Equip[j].D2;
+      if (s.Valve == ValveState::kActive) {
+        // The setting's flow needs at least the open valve's drop.
+        if (h1 - h2 < OpenDrop(net, j, setting) - tol) return to(ValveState::kOpen, ValveWhy::kSettingUnreachable);
+      } else if (q > setting + flowSlack) {
+        return to(ValveState::kActive, ValveWhy::kSetting);
+      }
+      break;
+    }
+    case ControlKind::kNone: break;
+  }
+  return std::nullopt;
+}
+
+// How far control valve j's state is wrong, in gpm: the flow it reverses or
+// exceeds, or what the pressure beyond its setting would drive through it.
+double ValveWrongBy(const Network& net, const StatusChange& c) {
+  const ItemState& s = net.Item[c.item];
+  if (c.why == ValveWhy::kReverseFlow) return -s.Flow;
+  if (ControlOf(net.Equip[c.item].EType) == ControlKind::kFcv && c.state == ValveState::kActive) {
+    return s.Flow - net.Equip[c.item].D2;
+  }
+  const double h1 = net.Sol.NodePress[net.Comp.UpNodeNo[c.item]], h2 = net.Sol.NodePress[net.Comp.DnNodeNo[c.item]];
+  return std::sqrt(s.Conduct * std::fabs(h1 - h2));
+}
+
+void ApplyValveChange(Network& net, SolverRun& run, const StatusChange& c) {
+  ItemState& s = net.Item[c.item];
+  s.Valve = c.state;
+  s.Why = c.why;
+  s.Shut = c.state == ValveState::kClosed;
+  if (s.Shut) s.Flow = 0;
+  // An open valve follows its law; an active or closed one carries a flow
+  // the iteration knows.
+  run.equations.SetShut(c.item, c.state != ValveState::kOpen, net.Equip[c.item].EType);
+  ++run.statusChanges[static_cast<std::size_t>(c.item)];
+  run.changedNow.push_back(c);
+}
+
+// After an iteration: each check valve and control valve that has changed
+// less than kFreeStatusChanges times takes the status its flow or pressures
+// call for.
 void UpdateStatuses(Network& net, SolverRun& run) {
   run.changedNow.clear();
   for (const int j : run.checkValves) {
     if (run.statusChanges[static_cast<std::size_t>(j)] >= kFreeStatusChanges) continue;
     if (const std::optional<StatusChange> c = StatusChangeOf(net, j, 0)) ApplyStatusChange(net, run, *c);
+  }
+  for (const int j : run.controlValves) {
+    if (run.statusChanges[static_cast<std::size_t>(j)] >= kFreeStatusChanges) continue;
+    if (const std::optional<StatusChange> c = ValveChangeOf(net, j, 0, 0)) ApplyValveChange(net, run, *c);
   }
   if (run.pinning && !run.changedNow.empty()) PinCutOffParts(net, run);
 }
@@ -225,6 +375,97 @@ void FixedNodeEmitters(const Network& net, double* err) {
       err[n] = err[n] - law::EmitterFlow(node.EmitterK, node.EmitterExp, NodeGaugePressure(net, n));
     }
   }
+}
+
+// Before the node equations: each control valve's terms by its state. A
+// closed one keeps the small coefficient of a shut check valve; an active
+// one keeps it too, beside its known flow: a fcv its setting, a prv or psv
+// the flow it carried last (its held node's balance gives the next); a pbv
+// joins its ends by a coefficient large beside any law's, offset by its
+// setting.
+void PrepareControlValves(Network& net, SolverRun& run) {
+  for (const int j : run.controlValves) {
+    if (const int n = HeldNode(net, j)) run.held[static_cast<std::size_t>(n)] = std::numeric_limits<double>::quiet_NaN();
+  }
+  for (const int j : run.controlValves) {
+    ItemState& s = net.Item[j];
+    double known = 0;
+    if (s.Valve != ValveState::kOpen) s.LinCoef = kShutCoefficient;
+    if (s.Valve == ValveState::kActive) {
+      switch (ControlOf(net.Equip[j].EType)) {
+        case ControlKind::kFcv: known = net.Equip[j].D2; break;
+        case ControlKind::kPbv:
+          // Q = G (P_up - P_down - setting): its ends kept the setting apart.
+          s.LinCoef = kBreakCoefficient;
+          known = -kBreakCoefficient * net.Equip[j].D2;
+          break;
+        default: {
+          const int n = HeldNode(net, j);
+          run.held[static_cast<std::size_t>(n)] = HeldPressure(net, j, n);
+          known = s.Flow;
+        }
+      }
+    }
+    run.knownFlow[static_cast<std::size_t>(j)] = known;
+  }
+  // A part that only active valves' known flows reach has its pressure
+  // from no law: one node of it holds its pressure.
+  if (run.pinning) PinCutOffParts(net, run);
+}
+
+// After the solution: the active control valves' flows. A fcv carries its
+// setting; a prv what its held down end lets out beyond its other items, a
+// psv what its held up end takes in beyond them; the balances are taken
+// again until no held node's changes (valves in series hand each other
+// their flows); a pbv's by its coefficient. Then the inlet/outlets' flows and the largest node error
+// from the balances so made.
+void ControlValveFlows(Network& net, const SolverRun& run) {
+  double* const err = net.Sol.FlowErr.data();
+  const int* const up = net.Comp.UpNodeNo.data();
+  const int* const down = net.Comp.DnNodeNo.data();
+  auto carry = [&](int j, double dq) {
+    net.Item[j].Flow += dq;
+    err[up[j]] -= dq;
+    err[down[j]] += dq;
+  };
+  bool holds = false;
+  for (const int j : run.controlValves) {
+    if (net.Item[j].Valve != ValveState::kActive) continue;
+    net.Item[j].Flow = 0;
+    switch (ControlOf(net.Equip[j].EType)) {
+      case ControlKind::kFcv: carry(j, net.Equip[j].D2); break;
+      case ControlKind::kPbv:
+        carry(j, kBreakCoefficient * ((net.Sol.NodePress[up[j]] - net.Sol.NodePress[down[j]]) - net.Equip[j].D2));
+        break;
+      default: holds = true; break;
+    }
+  }
+  const std::size_t passes = run.controlValves.size() + 1;
+  for (std::size_t pass = 0; holds && pass < passes; ++pass) {
+    bool changed = false;
+    for (const int j : run.controlValves) {
+      if (net.Item[j].Valve != ValveState::kActive) continue;
+      const ControlKind kind = ControlOf(net.Equip[j].EType);
+      if (kind != ControlKind::kPrv && kind != ControlKind::kPsv) continue;
+      const double dq = kind == ControlKind::kPsv ? err[up[j]] : -err[down[j]];
+      if (dq == 0) continue;
+      carry(j, dq);
+      changed = true;
+    }
+    if (!changed) break;
+  }
+  for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) net.Item[j].Flow = err[down[j]];
+  double maxErr = 0;
+  int maxErrNode = net.Sol.MaxErrNode;
+  for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
+    const double e = std::fabs(err[i]);
+    if (e > maxErr) {
+      maxErr = e;
+      maxErrNode = i;
+    }
+  }
+  net.Sol.MaxErr = maxErr;
+  net.Sol.MaxErrNode = maxErrNode;
 }
 
 }  // namespace
@@ -342,18 +583,36 @@ void StartIterations(const Network& net, SolverRun& run) {
   run.iterations = 0;
   run.MaxPressChange = 0;
   run.MaxPressNode = 0;
-  // Every check valve starts open.
+  // Every check valve starts open; the control valves the run decides
+  // start as InitFlowLaws set them.
   run.checkValves.clear();
+  run.controlValves.clear();
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (net.Equip[j].CheckValve && net.Equip[j].Status == ItemStatus::kOpen) run.checkValves.push_back(j);
+    if (net.Equip[j].Status != ItemStatus::kOpen) continue;
+    if (net.Equip[j].CheckValve) run.checkValves.push_back(j);
+    if (net.Equip[j].EType > kInOut && IsControlValve(net.Equip[j].EType)) run.controlValves.push_back(j);
   }
   run.statusChanges.assign(net.Item.size(), 0);
   run.changedNow.clear();
   run.changedNow.reserve(run.checkValves.size());
-  run.pinned.assign(run.checkValves.empty() ? 0 : static_cast<std::size_t>(net.Comp.NumUnknown) + 1, 0);
-  run.parts.reserve(run.checkValves.empty() ? 0 : static_cast<std::size_t>(net.Comp.NumCompNodes) + 1);
+  // Closed check valves and control valves may cut parts off.
+  const bool closes = !run.checkValves.empty() || !run.controlValves.empty();
+  run.pinned.assign(closes ? static_cast<std::size_t>(net.Comp.NumUnknown) + 1 : 0, 0);
+  run.parts.reserve(closes ? static_cast<std::size_t>(net.Comp.NumCompNodes) + 1 : 0);
   run.equations.SetPinned(&run.pinned);
   run.pinning = false;
+  for (const int j : run.controlValves) {
+    run.equations.SetShut(j, net.Item[j].Valve != ValveState::kOpen, net.Equip[j].EType);
+  }
+  const bool control = !run.controlValves.empty();
+  run.held.assign(control ? static_cast<std::size_t>(net.Comp.NumCompNodes) + 1 : 0, std::numeric_limits<double>::quiet_NaN());
+  run.knownFlow.assign(control ? net.Item.size() : 0, 0.0);
+  run.partFlow.assign(control ? static_cast<std::size_t>(net.Comp.NumCompNodes) + 1 : 0, 0.0);
+  run.equations.SetControl(control ? &run.held : nullptr, control ? &run.knownFlow : nullptr);
+  // Active valves may leave parts that no law gives a pressure: their
+  // parts are pinned from the first iteration.
+  run.pinning = control;
+  run.changedNow.reserve(run.checkValves.size() + run.controlValves.size());
   run.PreviousMaxErr = 0;
   run.PreviousFlowChange = 0;
 }
@@ -381,6 +640,7 @@ IterationResult Iterate(Network& net, SolverRun& run,
   for (const int j : run.checkValves) {
     if (net.Item[j].Shut) net.Item[j].LinCoef = kShutCoefficient;
   }
+  if (!run.controlValves.empty()) PrepareControlValves(net, run);
   stage(IterationStage::kFillMatrix);
   run.equations.SetNewton(newton);
   ++run.iterations;
@@ -405,6 +665,7 @@ IterationResult Iterate(Network& net, SolverRun& run,
     net.Sol.MaxErrNode = maxErrNode;
     throw;
   }
+  if (!run.controlValves.empty()) ControlValveFlows(net, run);
   if (run.equations.Newton()) NewtonFlows(net, run.equations);
   UpdateStatuses(net, run);
   run.PreviousMaxErr = maxErr;
@@ -453,6 +714,23 @@ RunStart StartRun(Network& net, SolverRun& run, const std::function<void()>& onI
     start.failure = e;
     return start;
   }
+  // A control valve may hold a solved node only, and no node two.
+  std::vector<int> holder;
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (net.Equip[j].EType <= kInOut || !IsControlValve(net.Equip[j].EType) || net.Equip[j].Status != ItemStatus::kOpen) continue;
+    holder.resize(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, 0);
+    const int n = HeldNode(net, j);
+    if (n == 0) continue;
+    int& first = holder[static_cast<std::size_t>(n)];
+    if (n > net.Comp.NumUnknown || first != 0) {
+      start.refusal = Refusal::kValveConnection;
+      start.valve = j;
+      start.otherValve = n > net.Comp.NumUnknown ? 0 : first;
+      start.heldNode = n;
+      return start;
+    }
+    first = j;
+  }
   for (int i = 1; i <= net.Comp.NumUnknown; ++i) net.Sol.NodePress[i] = 0;
   net.Sol.IterCount = 0;
   StartIterations(net, run);
@@ -471,6 +749,13 @@ std::string StartText(const Network& net, const RunStart& start) {
       if (start.nodes.empty()) break;
       return RefusalText(start.refusal) + (start.nodes.size() == 1 ? " FOR NODE " : " FOR NODES ") + names();
     case Refusal::kMissingNode: return "NO DATA FOR NODE " + names();
+    case Refusal::kValveConnection: {
+      const std::string valve = TypeCapsBlank(net.Equip[start.valve].EType, "") + net.Equip[start.valve].EName;
+      const std::string node = net.Comp.NodeTab[start.heldNode];
+      if (start.otherValve == 0) return valve + " HOLDS NODE " + node + ", WHICH HAS A FIXED PRESSURE";
+      return TypeCapsBlank(net.Equip[start.otherValve].EType, "") + net.Equip[start.otherValve].EName + " AND " + valve +
+             " BOTH HOLD NODE " + node;
+    }
     case Refusal::kArithmetic: {
       if (!start.failure) break;
       std::string text = start.failure->kind;
@@ -484,7 +769,7 @@ std::string StartText(const Network& net, const RunStart& start) {
 }
 
 double RoundingFlow(const Network& net, int j) {
-  if (j < 1 || j > net.Comp.NumFlowItems || net.Equip[j].EType < kPipe || net.Equip[j].EType > kPump) return 0;
+  if (j < 1 || j > net.Comp.NumFlowItems || !HasLaw(net.Equip[j].EType)) return 0;
   const double pu = std::fabs(net.Sol.NodePress[net.Comp.UpNodeNo[j]]);
   const double pv = std::fabs(net.Sol.NodePress[net.Comp.DnNodeNo[j]]);
   const double p = std::max(pu, pv);
@@ -554,6 +839,15 @@ std::optional<StatusChange> SettledStatusChange(const Network& net, const Solver
       worstBy = by;
     }
   }
+  for (const int j : run.controlValves) {
+    const std::optional<StatusChange> c = ValveChangeOf(net, j, tolerance, run.pressureSlack);
+    if (!c) continue;
+    const double by = ValveWrongBy(net, *c);
+    if (!worst || by > worstBy) {
+      worst = c;
+      worstBy = by;
+    }
+  }
   return worst;
 }
 
@@ -562,8 +856,18 @@ std::optional<StatusChange> SettledStatusChange(const Network& net, const Solver
 // withdraws liquid (its nodes' net flows add up above 0) and every check
 // valve shut at its edge points out of it, or it supplies liquid and every
 // one points in. 0 when there is none; by, the check valves at its edge.
-int CutOffNode(const Network& net, SolverRun& run, std::vector<int>& by) {
-  OpenParts parts(net, run.parts);
+// Whether closed item j could open to a forward flow: any check valve or
+// control valve but a psv whose upstream pressure is below its setting.
+bool CanFeed(const Network& net, int j) {
+  if (ControlOf(net.Equip[j].EType) != ControlKind::kPsv) return true;
+  const int up = net.Comp.UpNodeNo[j];
+  return net.Sol.NodePress[up] > HeldPressure(net, j, up);
+}
+
+// stalled: the run has stalled, and an active flow control valve cuts too
+// (at its setting it cannot carry what the part lacks).
+int CutOffNode(const Network& net, SolverRun& run, std::vector<int>& by, bool stalled = false) {
+  OpenParts parts(net, run.parts, stalled, stalled && !run.controlValves.empty() ? &run.held : nullptr);
   std::vector<double> netFlow(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, 0.0);
   for (int n = 1; n <= net.Comp.NumUnknown; ++n) netFlow[static_cast<std::size_t>(parts.Root(n))] += net.Node[n].NetFlow;
   for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
@@ -571,11 +875,21 @@ int CutOffNode(const Network& net, SolverRun& run, std::vector<int>& by) {
     if (parts.Root(n) != n || sum == 0 || parts.Fixed(n)) continue;
     by.clear();
     bool feeds = false;
-    for (const int j : run.checkValves) {
-      const bool upIn = parts.Root(net.Comp.UpNodeNo[j]) == n, downIn = parts.Root(net.Comp.DnNodeNo[j]) == n;
-      if (!net.Item[j].Shut || upIn == downIn) continue;
-      by.push_back(j);
-      feeds = feeds || (sum > 0 ? downIn : upIn);
+    // Closed check valves and control valves alike carry flow forward only.
+    for (const std::vector<int>* closing : {&run.checkValves, &run.controlValves}) {
+      for (const int j : *closing) {
+        const bool upIn = parts.Root(net.Comp.UpNodeNo[j]) == n, downIn = parts.Root(net.Comp.DnNodeNo[j]) == n;
+        if (upIn == downIn) continue;
+        // An active valve whose held node lies outside the part carries a
+        // flow the part's pressures do not change.
+        if (stalled && net.Item[j].Valve == ValveState::kActive && ControlOf(net.Equip[j].EType) != ControlKind::kPbv) {
+          by.push_back(j);
+          continue;
+        }
+        if (!net.Item[j].Shut) continue;
+        by.push_back(j);
+        feeds = feeds || ((sum > 0 ? downIn : upIn) && CanFeed(net, j));
+      }
     }
     if (feeds) continue;
     for (int m = 1; m <= net.Comp.NumUnknown; ++m) {
@@ -583,6 +897,45 @@ int CutOffNode(const Network& net, SolverRun& run, std::vector<int>& by) {
     }
   }
   return 0;
+}
+
+// Stalled behind closed control valves: the first closed one whose down
+// end lies in a part the open items join to no fixed pressure that
+// withdraws liquid (or whose up end lies in one that supplies it), made
+// active to feed it; its pinned pressures would never open it.
+std::optional<StatusChange> FeedingValve(const Network& net, SolverRun& run) {
+  OpenParts parts(net, run.parts);
+  std::vector<double>& netFlow = run.partFlow;
+  std::fill(netFlow.begin(), netFlow.end(), 0.0);
+  for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
+    const std::size_t root = static_cast<std::size_t>(parts.Root(n));
+    if (root < netFlow.size()) netFlow[root] += net.Node[n].NetFlow;
+  }
+  for (const int j : run.controlValves) {
+    if (!net.Item[j].Shut || !CanFeed(net, j)) continue;
+    const int down = net.Comp.DnNodeNo[j], up = net.Comp.UpNodeNo[j];
+    const std::size_t rd = static_cast<std::size_t>(parts.Root(down)), ru = static_cast<std::size_t>(parts.Root(up));
+    const bool feedsDown = !parts.Fixed(down) && rd < netFlow.size() && netFlow[rd] > 0;
+    const bool feedsUp = !parts.Fixed(up) && ru < netFlow.size() && netFlow[ru] < 0;
+    if (feedsDown || feedsUp) return StatusChange{j, false, StatusCause::kForwardPressure, true, ValveState::kActive, ValveWhy::kSetting};
+  }
+  return std::nullopt;
+}
+
+// Besides the worst: every other check valve and control valve whose
+// status is wrong by more than the tolerances and that has changed fewer
+// than kBatchStatusChanges times changes with it.
+void ApplyBatchChanges(Network& net, SolverRun& run, const RunTolerances& tolerances, int worst) {
+  for (const int j : run.checkValves) {
+    if (j == worst || run.statusChanges[static_cast<std::size_t>(j)] >= kBatchStatusChanges) continue;
+    if (const std::optional<StatusChange> c = StatusChangeOf(net, j, tolerances.flow)) ApplyStatusChange(net, run, *c);
+  }
+  for (const int j : run.controlValves) {
+    if (j == worst || run.statusChanges[static_cast<std::size_t>(j)] >= kBatchStatusChanges) continue;
+    if (const std::optional<StatusChange> c = ValveChangeOf(net, j, tolerances.flow, run.pressureSlack)) {
+      ApplyValveChange(net, run, *c);
+    }
+  }
 }
 
 }  // namespace
@@ -643,6 +996,8 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
     default: details.outcome = RunOutcome::kRefused; return details;
   }
   details.outcome = RunOutcome::kIterationLimit;
+  run.pressureSlack = tolerances.pressure;
+  int lastChange = 0;  // the iteration of the last status change
   for (int it = 0; it < maxIterations; ++it) {
     IterationResult result;
     try {
@@ -668,7 +1023,7 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
       // Parts that closed check valves cut off can leave the equations
       // without a pivot: once, they are pinned and the iteration is taken
       // again from where it started.
-      if (!run.checkValves.empty() && !run.pinning) {
+      if ((!run.checkValves.empty() || !run.controlValves.empty()) && !run.pinning) {
         run.pinning = true;
         PinCutOffParts(net, run);
         --details.iterations;
@@ -683,13 +1038,24 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
     GoOn why = WhyGoOn(net, run, tolerances);
     // Stalled: a node error far above the tolerance that no flow change
     // reduces, as behind check valves closed against a withdrawal.
+    if (!run.changedNow.empty()) lastChange = details.iterations;
+    // Control valves whose states keep a run from settling at all (a part
+    // whose known flows cannot balance drifts): the worst state still
+    // changes after kUnsettledIterations without a change.
+    const bool overdue = !run.controlValves.empty() && details.iterations - lastChange >= kUnsettledIterations;
+    // With control valves, a node error that no flow change has reduced
+    // for as long is a stall too, however small.
     const bool stalled = why == GoOn::kNodeError && run.MaxFlowChange <= tolerances.flow &&
-                         net.Sol.MaxErr > kStalledErrors * tolerances.flow && !run.checkValves.empty();
-    if (why == GoOn::kStop || stalled) {
+                         (net.Sol.MaxErr > kStalledErrors * tolerances.flow || overdue) &&
+                         (!run.checkValves.empty() || !run.controlValves.empty());
+    if (why == GoOn::kStop || stalled || overdue) {
       // Settled (or stalled) with the statuses as they are: the worst check
       // valve whose status is wrong by more than the tolerance changes, and
       // the run goes on; one that has changed too often ends it.
-      if (const std::optional<StatusChange> c = SettledStatusChange(net, run, tolerances.flow)) {
+      std::optional<StatusChange> c = SettledStatusChange(net, run, tolerances.flow);
+      if (!c && stalled) c = FeedingValve(net, run);
+      if (overdue) lastChange = details.iterations;
+      if (c) {
         if (run.statusChanges[static_cast<std::size_t>(c->item)] >= kMaxStatusChanges) {
           details.cycling = *c;
           details.outcome = RunOutcome::kStatusCycle;
@@ -697,7 +1063,12 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
           break;
         }
         run.changedNow.clear();
-        ApplyStatusChange(net, run, *c);
+        if (c->valve) {
+          ApplyValveChange(net, run, *c);
+        } else {
+          ApplyStatusChange(net, run, *c);
+        }
+        if (run.checkValves.size() + run.controlValves.size() > kBatchAbove) ApplyBatchChanges(net, run, tolerances, c->item);
         if (run.pinning) PinCutOffParts(net, run);
         details.statusChanges = run.changedNow;
         why = GoOn::kFlowChange;
@@ -712,7 +1083,7 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
     // A node error that no flow change reduces, behind closed check valves:
     // the liquid its node withdraws or supplies has no way.
     if (stalled && why == GoOn::kNodeError) {
-      if (const int n = CutOffNode(net, run, details.cutOffBy)) {
+      if (const int n = CutOffNode(net, run, details.cutOffBy, true)) {
         details.outcome = RunOutcome::kCutOff;
         details.cutOffNode = n;
         break;
@@ -731,7 +1102,7 @@ RunDetails SolveToTolerance(Network& net, SolverRun& run, const RunTolerances& t
 
 namespace {
 void PinCutOffParts(const Network& net, SolverRun& run) {
-  OpenParts parts(net, run.parts);
+  OpenParts parts(net, run.parts, false, run.controlValves.empty() ? nullptr : &run.held);
   std::fill(run.pinned.begin(), run.pinned.end(), 0);
   for (int n = 1; n <= net.Comp.NumUnknown; ++n) {
     if (parts.Root(n) == n && !parts.Fixed(n)) run.pinned[static_cast<std::size_t>(n)] = 1;

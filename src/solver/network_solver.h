@@ -27,6 +27,7 @@ enum class Refusal {
   kCompiledTablesOutOfRange,  // compiled tables that would index outside the tables
   kMissingNode,               // a compiled node without a node record
   kArithmetic,                // the fixed pressures or the initial flow laws failed
+  kValveConnection,           // a control valve holds a fixed pressure, or two hold one node
 };
 // The refusals found from the tables alone, before anything is changed
 // (kNone to kCompiledTablesOutOfRange).
@@ -86,8 +87,13 @@ struct StatusChange {
   int item;  // the record
   bool shut;  // its status after the change
   StatusCause cause;
+  // A control valve's change: its state after it and why.
+  bool valve = false;
+  ValveState state = ValveState::kOpen;
+  ValveWhy why = ValveWhy::kFixed;
 };
-// "closed: reverse flow", "open: forward pressure difference".
+// "closed: reverse flow", "open: forward pressure difference", "active:
+// holding its setting".
 std::string StatusChangeText(const StatusChange& change);
 
 // The most times a check valve may change its status in a run; a run whose
@@ -97,12 +103,26 @@ std::string StatusChangeText(const StatusChange& change);
 // one item at a time, so that a change follows a solution and never
 // another change.
 inline constexpr int kFreeStatusChanges = 3;
+// With control valves, a run that has not settled after this many
+// iterations since the last status change takes the worst change due.
+inline constexpr int kUnsettledIterations = 40;
+// A run with more than kBatchAbove check valves and control valves changes,
+// with the worst, every other whose status is wrong and that has changed
+// fewer than kBatchStatusChanges times: one at a time, a large network's
+// hundreds of changes would take as many settlings.
+inline constexpr std::size_t kBatchAbove = 100;
+inline constexpr int kBatchStatusChanges = 6;
 inline constexpr int kMaxStatusChanges = 12;
 // The coefficient (gpm/psi) a shut check valve keeps between its ends in the
 // node equations, so that a node it cuts off keeps a pivot; its flow is 0.
 // Far below any flow, and far enough above the rounding of the other
 // coefficients at its nodes that a part it cuts off keeps its pivots.
 inline constexpr double kShutCoefficient = 1e-12;
+// The coefficient (gpm/psi) by which an active pressure breaker valve holds
+// its ends its setting apart: its drop is its setting and its flow over
+// this (1E-4 psi at 1,000 gpm); its flow follows its end pressures' rounding
+// by this times a rounding unit (1.4E-7 gpm at 100 psi).
+inline constexpr double kBreakCoefficient = 1e7;
 
 // What a run keeps between its iterations besides the network's tables: the
 // analysed node equations, the largest change of a flow item's Flow in the
@@ -147,6 +167,13 @@ struct SolverRun {
   std::vector<char> pinned;
   std::vector<int> parts;
   bool pinning = false;  // set once a solve has found no pivot with check valves closed
+  // The control valves whose state the run decides (records, in order);
+  // by compiled node the pressure an active one holds (NaN for none), by
+  // record the flow an active one carries into the node equations.
+  std::vector<int> controlValves;
+  std::vector<double> held, knownFlow;
+  std::vector<double> partFlow;  // by compiled node: a part's net withdrawal (FeedingValve)
+  double pressureSlack = 0;  // the pressure tolerance (psi) a settled valve's state is judged by
 };
 // Once per run, after InitFlowLaws: analyses the node equations.
 void StartIterations(const Network& net, SolverRun& run);
@@ -193,6 +220,9 @@ struct RunStart {
   // kMissingNode: the first of them.
   std::vector<int> nodes;
   std::optional<ArithmeticFailure> failure;  // kArithmetic
+  // kValveConnection: the control valve, the other valve holding the same
+  // node (0 when the node is a fixed pressure) and the node.
+  int valve = 0, otherValve = 0, heldNode = 0;
   bool Started() const { return refusal == Refusal::kNone; }
 };
 // Every step before the first iteration, in order: the checks of the
@@ -244,7 +274,7 @@ Unreachability JudgeFloor(const Network& net, const SolverRun& run, double toler
 // How a whole run without a window ended.
 enum class RunOutcome {
   kConverged, kSingular, kRefused, kMissingNode, kIterationLimit, kUnreachable, kFailed,
-  kStatusCycle,  // a check valve changed its status kMaxStatusChanges times
+  kStatusCycle,  // a check valve or control valve changed its status kMaxStatusChanges times
   kCutOff,       // a node that withdraws or supplies liquid is cut off by closed check valves
 };
 struct RunDetails {

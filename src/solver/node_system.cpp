@@ -81,10 +81,67 @@ struct ItemTerms {
   const unsigned char* lawType;
   const char* pinned = nullptr;  // by solved node: holds its pressure (NodeSystem::SetPinned)
   bool emitters = false;         // whether any solved node has an emitter
+  // The control valves' terms (NodeSystem::SetControl), null for none.
+  const double* held = nullptr;
+  const double* knownFlow = nullptr;
 };
 
 // The coefficient (gpm/psi) by which a pinned node holds its pressure.
 constexpr double kPinCoefficient = 1;
+
+// Equation i of a network with active control valves: as
+// AssembleNodeEquation, a node held at a pressure standing alone (P = held),
+// a held neighbour taken as a fixed pressure, and each item's known flow
+// (NodeSystem::SetControl) added.
+template <bool kNewton, bool kSparse, typename OffDiagonal>
+double ControlledNodeEquation(Network& net, int i, const NodeItemSpan& items, const ItemTerms& terms,
+                              OffDiagonal offDiagonal) {
+  const EquipRecord* const equip = net.Equip.data();
+  const double* const press = net.Sol.NodePress.data();
+  const int* const up = net.Comp.UpNodeNo.data();
+  net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
+  if (!std::isnan(terms.held[i])) {
+    net.Sol.Rhs[i] = -terms.held[i];
+    return -1;
+  }
+  double s = 0;
+  double b = net.Node[i].NetFlow;
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    const NodeItem item = *it;
+    const int e = item.equip;
+    const double g = kNewton ? terms.coef[e] : terms.state[e].LinCoef;
+    s = s - g;
+    int kind = item.kind;
+    double other = press[item.other];
+    if (!OtherEndFixed(kind) && !std::isnan(terms.held[item.other])) {
+      kind += kConnItemToFixed - kConnItem;
+      other = terms.held[item.other];
+    }
+    if (!OtherEndFixed(kind)) offDiagonal(item.other, g, it.Entry());
+    const double p0 = !kSparse || PumpEnd(kind) ? equip[e].D1 : 0.0;
+    b = AddKnownFlow(b, kind, g, p0, other);
+    if constexpr (kNewton) {
+      if (terms.lawType[e] != 0) {
+        const double known = terms.known[e];
+        b = b - (up[e] == i ? -known : known);
+      }
+    }
+    const double known = terms.knownFlow[e];
+    if (known != 0) b = b - (up[e] == i ? -known : known);
+  }
+  if (const NodeRecord& node = net.Node[i]; terms.emitters && node.EmitterK != 0) {
+    const double zero = net.Sol.PsiPerFt * (node.NodeElev - net.Sol.DatumElev);
+    const double k = law::EmitterSecant(node.EmitterK, node.EmitterExp, press[i] - zero);
+    s = s - k;
+    b = b - k * zero;
+  }
+  if (terms.pinned != nullptr && terms.pinned[i]) {
+    s = s - kPinCoefficient;
+    b = b - kPinCoefficient * press[i];
+  }
+  net.Sol.Rhs[i] = b;
+  return s;
+}
 
 // Equation i over the node's triples with this iteration's coefficients
 // (Newton's with kNewton): FlowErr(i) = -NetFlow(i), Rhs(i) the known flows,
@@ -187,7 +244,7 @@ void MarkLaws(const Network& net, std::vector<unsigned char>& lawType) {
   lawType.assign(net.Equip.size(), 0);
   for (std::size_t j = 0; j < net.Equip.size(); ++j) {
     const EquipRecord& e = net.Equip[j];
-    if (HasLaw(e.EType) && e.Status == ItemStatus::kOpen) lawType[j] = static_cast<unsigned char>(e.EType);
+    if (HasLaw(e.EType) && e.Status != ItemStatus::kClosed) lawType[j] = static_cast<unsigned char>(e.EType);
   }
 }
 
@@ -330,7 +387,8 @@ void NodeSystem::FindDeadEnds(const Network& net) {
         o = it.other;
       }
     }
-    if (e == 0 || o == v || lawType_[static_cast<std::size_t>(e)] == 0) continue;
+    // A control valve's far node may be held at its setting: never a dead end.
+    if (e == 0 || o == v || lawType_[static_cast<std::size_t>(e)] == 0 || IsControlValve(net.Equip[e].EType)) continue;
     dead[static_cast<std::size_t>(e)] = 1;
     items[static_cast<std::size_t>(v)] = 0;
     deadNode_.push_back(v);
@@ -408,7 +466,7 @@ void NodeSystem::AnalyzeSparse(const Network& net) {
   analyzed_ = true;
 }
 
-template <bool kNewton>
+template <bool kNewton, bool kControl>
 void NodeSystem::AssembleSparse(Network& net) {
   std::vector<double>& w = ldl_.Values();
   std::fill(w.begin(), w.end(), 0.0);
@@ -417,21 +475,30 @@ void NodeSystem::AssembleSparse(Network& net) {
   ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_, frictionSlope_);
   if (pinned_ != nullptr && !pinned_->empty()) terms.pinned = pinned_->data();
   terms.emitters = emitters_;
+  if (held_ != nullptr && knownFlow_ != nullptr) {
+    terms.held = held_->data();
+    terms.knownFlow = knownFlow_->data();
+  }
   NodeItemWalk walk(net.Comp);
   double largest = 0;
   for (int i = 1; i <= n_; ++i) {
-    const double d =
-        AssembleNodeEquation<kNewton, true>(net, i, walk.Next(i), terms, [&](int, double g, int entry) {
-          const int slot = slots[entry / kNodeItemStride];
-          if (slot >= 0) values[slot] += g;
-        });
+    const auto offDiagonal = [&](int, double g, int entry) {
+      const int slot = slots[entry / kNodeItemStride];
+      if (slot >= 0) values[slot] += g;
+    };
+    double d;
+    if constexpr (kControl) {
+      d = ControlledNodeEquation<kNewton, true>(net, i, walk.Next(i), terms, offDiagonal);
+    } else {
+      d = AssembleNodeEquation<kNewton, true>(net, i, walk.Next(i), terms, offDiagonal);
+    }
     values[ldl_.DiagonalSlot(i - 1)] = d;
     largest = std::max(largest, -d);
   }
   largestDiagonal_ = largest;
 }
 
-template <bool kNewton>
+template <bool kNewton, bool kControl>
 void NodeSystem::AssembleDense(Network& net) {
   double largest = 0;
   for (int k = 0; k < n_; ++k) {
@@ -441,14 +508,24 @@ void NodeSystem::AssembleDense(Network& net) {
   ItemTerms terms = TermsOf<kNewton>(net, lawType_, coef_, known_, frictionSlope_);
   if (pinned_ != nullptr && !pinned_->empty()) terms.pinned = pinned_->data();
   terms.emitters = emitters_;
+  if (held_ != nullptr && knownFlow_ != nullptr) {
+    terms.held = held_->data();
+    terms.knownFlow = knownFlow_->data();
+  }
   NodeItemWalk walk(net.Comp);
   for (int i = 1; i <= n_; ++i) {
     const int pi = pos_[i];
     // An item between two solved nodes is listed at both; its coefficient
     // goes below the diagonal once, from the end ordered later.
-    const double d = AssembleNodeEquation<kNewton, false>(net, i, walk.Next(i), terms, [&](int o, double g, int) {
+    const auto offDiagonal = [&](int o, double g, int) {
       if (IsSolved(o, n_) && pos_[o] < pi) w_[pi][pos_[o]] += g;
-    });
+    };
+    double d;
+    if constexpr (kControl) {
+      d = ControlledNodeEquation<kNewton, false>(net, i, walk.Next(i), terms, offDiagonal);
+    } else {
+      d = AssembleNodeEquation<kNewton, false>(net, i, walk.Next(i), terms, offDiagonal);
+    }
     w_[pi][pi] = d;
     largest = std::max(largest, -d);
   }
@@ -460,11 +537,19 @@ void NodeSystem::Assemble(Network& net) {
   if (Settling()) {
     for (const int e : deadItem_) net.Item[e].LinCoef = 0;
   }
-  // The step is chosen once for the pass, not once for every item.
+  // The step, and whether control valves take part, are chosen once for
+  // the pass, not once for every item.
+  const bool control = held_ != nullptr && knownFlow_ != nullptr;
   if (sparse_) {
-    newton_ ? AssembleSparse<true>(net) : AssembleSparse<false>(net);
+    if (control) {
+      newton_ ? AssembleSparse<true, true>(net) : AssembleSparse<false, true>(net);
+    } else {
+      newton_ ? AssembleSparse<true, false>(net) : AssembleSparse<false, false>(net);
+    }
+  } else if (control) {
+    newton_ ? AssembleDense<true, true>(net) : AssembleDense<false, true>(net);
   } else {
-    newton_ ? AssembleDense<true>(net) : AssembleDense<false>(net);
+    newton_ ? AssembleDense<true, false>(net) : AssembleDense<false, false>(net);
   }
   if (Settling()) {
     // A dead end's node keeps an equation of its own, P = 0, that Solve
@@ -540,10 +625,13 @@ double NodeSystem::Residual(const Network& net) {
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     const std::size_t e = static_cast<std::size_t>(j);
     if (lawType_[e] == 0) {
-      // A check valve the run closed keeps its small coefficient.
-      if (state[e].Shut) {
+      // A check valve the run closed keeps its small coefficient; an active
+      // control valve its known flow beside it.
+      const bool active = knownFlow_ != nullptr && state[e].Valve == ValveState::kActive;
+      if (state[e].Shut || active) {
         const int u = net.Comp.UpNodeNo[e], d = net.Comp.DnNodeNo[e];
-        const double f = state[e].LinCoef * (x_[static_cast<std::size_t>(u)] - x_[static_cast<std::size_t>(d)]);
+        const double f = (active ? (*knownFlow_)[e] : 0.0) +
+                         state[e].LinCoef * (x_[static_cast<std::size_t>(u)] - x_[static_cast<std::size_t>(d)]);
         r_[static_cast<std::size_t>(u)] += f;
         r_[static_cast<std::size_t>(d)] -= f;
       }
@@ -571,6 +659,12 @@ double NodeSystem::Residual(const Network& net) {
       r_[k] += DemandSecant(net, node, net.Sol.NodePress[i]) * (x_[k] - zero) - node.NetFlow;
     }
     if (pinned_ != nullptr && !pinned_->empty() && (*pinned_)[k]) r_[k] += kPinCoefficient * (x_[k] - net.Sol.NodePress[i]);
+  }
+  // A held node's equation holds exactly.
+  if (held_ != nullptr) {
+    for (int i = 1; i <= n_; ++i) {
+      if (!std::isnan((*held_)[static_cast<std::size_t>(i)])) r_[static_cast<std::size_t>(i)] = 0;
+    }
   }
   double largest = 0;
   for (int i = 1; i <= n_; ++i) largest = std::max(largest, std::fabs(r_[static_cast<std::size_t>(i)]));

@@ -80,6 +80,15 @@ class NodeSystem {
   // check valves the run closed have cut off, so that the part keeps a
   // reference and its equations a solution.
   void SetPinned(const std::vector<char>* pinned) { pinned_ = pinned; }
+  // The active control valves' terms (null for none): by compiled node the
+  // pressure a valve holds it at (NaN where none does), and by record a flow
+  // known for the iteration from the item's up end to its down end, besides
+  // its coefficient's. A held node's equation is P = held, and its
+  // neighbours take it as a fixed pressure: the matrix stays symmetric.
+  void SetControl(const std::vector<double>* held, const std::vector<double>* knownFlow) {
+    held_ = held;
+    knownFlow_ = knownFlow;
+  }
   // Whether a solved node has an emitter or a demand that follows its
   // pressure (from Analyze).
   bool Emitters() const { return emitters_; }
@@ -137,9 +146,9 @@ class NodeSystem {
 
  private:
   void AnalyzeSparse(const Network& net);
-  template <bool kNewton>
+  template <bool kNewton, bool kControl>
   void AssembleSparse(Network& net);
-  template <bool kNewton>
+  template <bool kNewton, bool kControl>
   void AssembleDense(Network& net);
   // Rhs(1..n) becomes the solution of the factored system for it.
   void Substitute(Network& net);
@@ -153,6 +162,8 @@ class NodeSystem {
   double Residual(const Network& net);
 
   const std::vector<char>* pinned_ = nullptr;
+  const std::vector<double>* held_ = nullptr;
+  const std::vector<double>* knownFlow_ = nullptr;
   bool emitters_ = false;  // whether a solved node's outflow follows its pressure (Analyze)
   bool sparse_ = false;
   bool newton_ = false;

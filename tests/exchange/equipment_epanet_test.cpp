@@ -27,6 +27,7 @@
 #include "exchange/inp_writer.h"
 #include "exchange/network_json.h"
 #include "solver/network_solver.h"
+#include "support/epanet_run.h"
 #include "support/solver_networks.h"
 
 namespace kalvo {
@@ -40,46 +41,9 @@ constexpr double kFlowToleranceGpm = 0.05, kFlowToleranceFraction = 1E-4;
 // its largest friction drop, psi.
 constexpr double kRunTolerance = 1E-4, kFastestFtS = 25, kLargestDropPsi = 100;
 
-// EPANET's results of one file, by its IDs: junction pressures (psi) and
-// link flows (gpm), from a report of every node and link.
-struct EpanetResults {
-  int status = -1;
-  std::string log;
-  std::map<std::string, double> pressure, flow;
-};
-
-EpanetResults RunEpanet(const std::string& runner, const fs::path& inp) {
-  const fs::path rpt = fs::path(inp).replace_extension(".rpt"), log = fs::path(inp).replace_extension(".log");
-  const std::string command = "'" + runner + "' '" + inp.string() + "' '" + rpt.string() + "' > '" + log.string() + "' 2>&1";
-  EpanetResults r;
-  r.status = std::system(command.c_str());
-  std::stringstream text;
-  text << std::ifstream(log).rdbuf();
-  r.log = text.str();
-  std::ifstream report(rpt);
-  std::string line;
-  enum { kNone, kNodes, kLinks } table = kNone;
-  while (std::getline(report, line)) {
-    if (line.find("Node Results") != std::string::npos) table = kNodes;
-    if (line.find("Link Results") != std::string::npos) table = kLinks;
-    std::istringstream row(line);
-    std::string id;
-    double a, b, c;
-    if (table == kNodes && row >> id >> a >> b >> c && line.find("Reservoir") == std::string::npos) r.pressure[id] = c;
-    if (table == kLinks && row >> id >> a) r.flow[id] = a;
-  }
-  return r;
-}
-
-// The export with a report of every node and link to five decimals (flows
-// to eight, for the largest flow units).
-std::string InpWithFullReport(const Network& net) {
-  std::string inp = WriteInp(net, false);
-  const std::string report = "[REPORT]\n";
-  inp.replace(inp.find(report), report.size(),
-              report + "NODES ALL\nLINKS ALL\nPRESSURE PRECISION 5\nFLOW PRECISION 8\nHEAD PRECISION 5\n");
-  return inp;
-}
+using testing::EpanetResults;
+using testing::InpWithFullReport;
+using testing::RunEpanet;
 
 // A small generator of its own, the same on every machine.
 class Dice {

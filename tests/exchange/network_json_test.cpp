@@ -553,3 +553,82 @@ TEST(NetworkJsonTest, MalformedInpSectionsAreRefusedByPath) {
 
 }  // namespace
 }  // namespace kalvo::cli
+
+namespace kalvo::cli {
+namespace {
+
+// A control valve of each kind, free, fixed open and closed, reads back as
+// it was written, its status word only where fixed; a data file holds none
+// of them, and the writer names the kind.
+TEST(NetworkJsonTest, ControlValvesRoundTripAndDataFileRefusesThem) {
+  for (const Int16 kind : {kPrv, kPsv, kPbv, kFcv}) {
+    for (const ItemStatus status : {ItemStatus::kOpen, ItemStatus::kHeldOpen, ItemStatus::kClosed}) {
+      Network net = PipeWith({0.0000375, 0.0000375});
+      net.Equip[2].EType = kind;
+      net.Equip[2].D1 = 6;
+      net.Equip[2].D2 = 35.5;
+      net.Equip[2].D3 = status == ItemStatus::kClosed ? 2.5 : 0;
+      net.Equip[2].Status = status;
+      const std::string text = NetworkJson(net);
+      const auto doc = nlohmann::ordered_json::parse(text);
+      const auto& item = doc["equipment"][1];
+      EXPECT_EQ(item.contains("status"), status != ItemStatus::kOpen) << text;
+      EXPECT_EQ(item.contains("open_k"), net.Equip[2].D3 != 0) << text;
+      Network back;
+      ReadNetworkJson(text, back);
+      EXPECT_EQ(back.Equip[2], net.Equip[2]) << text;
+      const auto misfit = WhatDataFileCannotHold(back);
+      ASSERT_TRUE(misfit);
+      EXPECT_EQ(misfit->record, 2);
+      EXPECT_EQ(misfit->what, "is " + KindWithArticle(kind));
+      EXPECT_NE(misfit->what.find(std::string(TypeWord(kind, "?"))), std::string::npos);
+    }
+  }
+}
+
+// Bad settings and fields of a control valve are refused by their path,
+// and the network read into is left as it was.
+TEST(NetworkJsonTest, BadControlValveFieldsAreRefusedByPath) {
+  struct Case {
+    Int16 kind;
+    const char* key;
+    nlohmann::ordered_json value;  // null: the key taken out
+    const char* message;
+  };
+  const Case cases[] = {
+      {kFcv, "setting_gpm", -5, "equipment[1].setting_gpm: negative"},
+      {kPbv, "setting_psi", -0.5, "equipment[1].setting_psi: negative"},
+      {kPrv, "setting_psig", "50", "equipment[1].setting_psig: not a number"},
+      {kPrv, "setting_psig", nullptr, "equipment[1].setting_psig: missing"},
+      {kPsv, "diameter_in", 0, "equipment[1].diameter_in: 0, not above 0"},
+      {kPsv, "diameter_in", -4, "equipment[1].diameter_in: negative"},
+      {kFcv, "open_k", -1, "equipment[1].open_k: negative"},
+      {kPrv, "status", "active", "equipment[1].status: not open or closed"},
+      {kPrv, "setting_psi", 5, "equipment[1].setting_psi: not a field of a prv; did you mean setting_psig?"},
+      {kFcv, "check_valve", true, "equipment[1].check_valve: not a field of an fcv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Network net = PipeWith({0.0000375, 0.0000375});
+    net.Equip[2].EType = c.kind;
+    net.Equip[2].D1 = 4;
+    net.Equip[2].D2 = 20;
+    auto doc = nlohmann::ordered_json::parse(NetworkJson(net));
+    if (c.value.is_null()) {
+      doc["equipment"][1].erase(c.key);
+    } else {
+      doc["equipment"][1][c.key] = c.value;
+    }
+    Network into = PipeWith({0.0000375});
+    try {
+      ReadNetworkJson(doc.dump(), into);
+      ADD_FAILURE() << "read";
+    } catch (const NetworkJsonError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(into.NumEquip, 1);
+  }
+}
+
+}  // namespace
+}  // namespace kalvo::cli

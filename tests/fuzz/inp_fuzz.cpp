@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/equipment_types.h"
 #include "exchange/inp_network.h"
 #include "exchange/inp_reader.h"
 #include "exchange/network_json.h"
@@ -88,7 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (static_cast<std::size_t>(net.NumNodes) != m.NodeCount()) Fault("a node count that differs from the file's");
-  if (net.NumPipes + net.NumValves + net.NumPumps + net.NumInOut != net.NumEquip) Fault("type counts that disagree");
+  // The kinds the data file counts, and the JSON network's own (control
+  // valves), which have no counter.
+  int uncounted = 0;
+  for (int j = 1; j <= net.NumEquip; ++j) {
+    const kalvo::EquipType* t = kalvo::FindEquipType(net.Equip[j].EType);
+    uncounted += t != nullptr && t->counter == nullptr;
+  }
+  if (net.NumPipes + net.NumValves + net.NumPumps + net.NumInOut + uncounted != net.NumEquip) Fault("type counts that disagree");
   for (int j = 1; j <= net.NumEquip; ++j)
     if (net.Equip[j].EName.empty() || net.Equip[j].DnNode.empty()) Fault("an item without a name or a node");
   // The map: each placed node's position and every vertex, by name, as read.

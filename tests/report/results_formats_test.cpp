@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/equipment_types.h"
 #include "support/report_networks.h"
 
 namespace kalvo {
@@ -78,6 +79,47 @@ TEST(ResultsCsv, TextCellsThatReadAsFormulasAreWrittenAsText) {
   EXPECT_NE(json.find(R"("name": "=1+2")"), std::string::npos);
   EXPECT_NE(json.find(R"("name": "\tC")"), std::string::npos);
   EXPECT_EQ(json.find('\''), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+// A control valve's status and why in every format: JSON's keys, the CSV's
+// last column (only where the network has one), the text's table of
+// control valves and its kind's own listing.
+TEST(ResultsFormats, ControlValveStatusAndWhyInEveryFormat) {
+  const auto plain = std::make_unique<Network>(testnet::SmallNetwork());
+  EXPECT_EQ(ResultsCsv(*plain, ResultsOptions{}).find(",why"), std::string::npos);
+  EXPECT_EQ(ResultsText(*plain, ResultsOptions{}).find("CONTROL VALVES"), std::string::npos);
+  auto net = std::make_unique<Network>(testnet::SmallNetwork());
+  int j = 0;
+  for (int k = 1; k <= net->NumEquip; ++k) {
+    if (net->Equip[k].EName == "V1") j = k;
+  }
+  ASSERT_GT(j, 0);
+  net->Equip[j].EType = kPrv;
+  net->Equip[j].D1 = 4;
+  net->Equip[j].D2 = 45;
+  net->Item[j].Valve = ValveState::kOpen;
+  net->Item[j].Why = ValveWhy::kUpstreamBelowSetting;
+  RunSummary run;
+  run.converged = run.hasResults = true;
+  const std::string json = ResultsJson(*net, run, ResultsOptions{});
+  EXPECT_NE(json.find("\"status\": \"open\",\n      \"why\": \"upstream pressure below setting\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"setting_psig\": 45"), std::string::npos);
+  const std::string csv = ResultsCsv(*net, ResultsOptions{});
+  EXPECT_NE(csv.find(",status,why\r\n"), std::string::npos);
+  EXPECT_NE(csv.find(",open,upstream pressure below setting\r\n"), std::string::npos) << csv;
+  const std::string text = ResultsText(*net, ResultsOptions{});
+  EXPECT_NE(text.find("[ PRESSURE REDUCING VALVE RESULTS ]"), std::string::npos);
+  EXPECT_EQ(text.find("[ FLOW CONTROL VALVE RESULTS ]"), std::string::npos);
+  EXPECT_NE(text.find("V1        prv         45 psig     open        upstream pressure below setting"), std::string::npos) << text;
+  // Fixed closed: closed for its fixed status.
+  net->Equip[j].Status = ItemStatus::kClosed;
+  EXPECT_NE(ResultsCsv(*net, ResultsOptions{}).find(",closed,fixed status\r\n"), std::string::npos);
 }
 
 }  // namespace
