@@ -40,8 +40,8 @@ std::deque<EquipType>& Kinds() { return TheRegistry().kinds; }
 
 }  // namespace
 
-const std::array<EquipType, 1>& JsonOnlyKinds() {
-  static const std::array<EquipType, 1> kinds = [] {
+const std::array<EquipType, 2>& JsonOnlyKinds() {
+  static const std::array<EquipType, 2> kinds = [] {
     using units::Quantity;
     EquipType tcv{kTcv, "tcv", "TCV", "Throttle Control Valve",
                   {{{"DIAMETER", "Diameter [in]", Quantity::kDiameter, "diameter", true, FieldLimit::kPositive},
@@ -56,7 +56,14 @@ const std::array<EquipType, 1>& JsonOnlyKinds() {
     tcv.listingTitle = " [ THROTTLE CONTROL VALVE RESULTS ] ";
     tcv.fixedConduct = &kTcvLaw;
     tcv.inpThrottle = true;
-    return std::array<EquipType, 1>{tcv};
+    EquipType curvePump{kCurvePump, "curve_pump", "CURVE PUMP", "Curve Pump", {}, EquipLaw::kPump};
+    curvePump.inDataFile = false;
+    curvePump.showsRise = true;
+    curvePump.symbol = DrawSymbol::kPump;
+    curvePump.group = 1;
+    curvePump.shutsAtShutoff = true;  // with the pumps: their ends are numbered first
+    curvePump.listingTitle = " [ CURVE PUMP RESULTS ] ";
+    return std::array<EquipType, 2>{tcv, curvePump};
   }();
   return kinds;
 }

@@ -98,6 +98,10 @@ struct EquipType {
   // valve of its D1 diameter (in) whose loss coefficient gives its Conduct;
   // another such kind has no EPANET link.
   bool inpThrottle = false;
+  // A pump's law that closes for the run where the head across it is above
+  // its shut-off head (its flow would reverse), and opens again where its
+  // rise would drive flow forward: a check valve's rules.
+  bool shutsAtShutoff = false;
 };
 
 namespace equipment_types_detail {
@@ -143,7 +147,14 @@ inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
 // bore, a fixed Conduct; its code is clear of the data file's and of any
 // kind added after it.
 inline constexpr Int16 kTcv = 10;
-const std::array<EquipType, 1>& JsonOnlyKinds();
+// A pump by its head curve (or its constant power), its data all beyond
+// D1..D5 (EquipRecord::Pump); a pump's law, at shut-off closed for the run.
+inline constexpr Int16 kCurvePump = 20;
+const std::array<EquipType, 2>& JsonOnlyKinds();
+
+// Whether items of type code follow a pump's law (a rise at no flow in
+// series with a resistance).
+inline bool PumpLaw(Int16 code);
 
 // The keys a JSON network used to give fields whose key has changed, still
 // read: a pump's curve, once named as absolute pressures, is a rise.
@@ -185,6 +196,11 @@ std::vector<const EquipType*> GroupOrder();
 inline bool HasLaw(Int16 code) {
   const EquipType* t = FindEquipType(code);
   return t && t->law != EquipLaw::kNone;
+}
+
+inline bool PumpLaw(Int16 code) {
+  const EquipType* t = FindEquipType(code);
+  return t && t->law == EquipLaw::kPump;
 }
 
 // The pressure difference the listings show for an item of type code from

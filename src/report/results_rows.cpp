@@ -31,12 +31,12 @@ constexpr Column kVelocity{"velocity", Quantity::kVelocity}, kReynolds{"reynolds
     kValveLossPressure{"head_loss", Quantity::kPressureDiff}, kValveLossHead{"head_loss", Quantity::kHead},
     kPumpHead{"head", Quantity::kHead}, kPumpPower{"power", Quantity::kPower},
     kRatedFraction{"fraction_of_rated_flow", Quantity::kNone}, kMinorLossPsi{"minor_loss", Quantity::kPressureDiff},
-    kMinorLossFt{"minor_loss", Quantity::kHead};
-constexpr std::array<const Column*, 13> kFigureColumns = {&kVelocity,          &kReynolds,      &kFriction,
-                                                          &kLossHead100,       &kLossPressure100, &kLowFlow,
-                                                          &kValveLossPressure, &kValveLossHead, &kPumpHead,
-                                                          &kPumpPower,         &kRatedFraction, &kMinorLossPsi,
-                                                          &kMinorLossFt};
+    kMinorLossFt{"minor_loss", Quantity::kHead}, kBrakePower{"brake", Quantity::kPower},
+    kNpshAvailable{"npsh_available", Quantity::kHead}, kNpshRequired{"npsh_required", Quantity::kHead};
+constexpr std::array<const Column*, 16> kFigureColumns = {
+    &kVelocity,      &kReynolds,   &kFriction,     &kLossHead100,  &kLossPressure100, &kLowFlow,
+    &kValveLossPressure, &kValveLossHead, &kPumpHead, &kPumpPower, &kRatedFraction, &kMinorLossPsi,
+    &kMinorLossFt,   &kBrakePower, &kNpshAvailable, &kNpshRequired};
 
 // The equipment columns and where each stands: a kind's data fields (by
 // the kind's place in the kind table), the two roughness columns, the
@@ -142,11 +142,15 @@ FieldList DataFields(const Network& net, int j) {
       fields.Add(FigureAt(kValveLossHead), f.headLossFt);
       break;
     }
-    case kPump: {
+    case kPump:
+    case kCurvePump: {
       const PumpFigures f = PumpFiguresOf(net, j);
       fields.Add(FigureAt(kPumpHead), f.headFt);
       fields.Add(FigureAt(kPumpPower), f.powerHp);
-      fields.Add(FigureAt(kRatedFraction), f.fractionOfRatedFlow);
+      if (e.EType == kPump) fields.Add(FigureAt(kRatedFraction), f.fractionOfRatedFlow);
+      if (f.hasBrake) fields.Add(FigureAt(kBrakePower), f.brakeHp);
+      fields.Add(FigureAt(kNpshAvailable), f.npshAvailableFt);
+      if (f.hasNpsh) fields.Add(FigureAt(kNpshRequired), f.npshRequiredFt);
       break;
     }
     default: break;

@@ -117,7 +117,7 @@ double PressureScale(const Network& net) {
   }
   double rises = 0;
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (net.Equip[j].EType == kPump) rises += std::fabs(net.Equip[j].D1);
+    if (PumpLaw(net.Equip[j].EType)) rises += std::fabs(net.Item[j].Rise);
   }
   return scale + rises;
 }
@@ -164,17 +164,24 @@ void UpdateFlowLaws(Network& net) {
 }
 
 std::string StatusChangeText(const StatusChange& change) {
-  return change.cause == StatusCause::kReverseFlow ? "closed: reverse flow" : "open: forward pressure difference";
+  switch (change.cause) {
+    case StatusCause::kReverseFlow: return "closed: reverse flow";
+    case StatusCause::kAboveShutoff: return "closed: the head across it is above its shut-off head";
+    case StatusCause::kForwardPressure: break;
+  }
+  return "open: forward pressure difference";
 }
 
 namespace {
 
 // The pressure difference that drives check valve j forward, from its up
-// end to its down end; none at the rounding level of the pressures.
+// end to its down end, a pump's rise at no flow included; none at the
+// rounding level of the pressures.
 double ForwardDrive(const Network& net, int j) {
   const double pu = net.Sol.NodePress[net.Comp.UpNodeNo[j]];
   const double pv = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
-  const double delta = pu - pv;
+  const double rise = PumpLaw(net.Equip[j].EType) ? net.Item[j].Rise : 0.0;
+  const double delta = (rise + pu) - pv;
   const double floor = kRoundingUnits * std::numeric_limits<double>::epsilon() * std::max(std::fabs(pu), std::fabs(pv));
   return std::fabs(delta) <= floor ? 0 : delta;
 }
@@ -185,7 +192,11 @@ double ForwardDrive(const Network& net, int j) {
 std::optional<StatusChange> StatusChangeOf(const Network& net, int j, double slack) {
   const ItemState& s = net.Item[j];
   if (!s.Shut) {
-    if (s.Flow < -slack) return StatusChange{j, true, StatusCause::kReverseFlow};
+    // A pump's flow reverses where the head across it is above its
+    // shut-off head.
+    if (s.Flow < -slack) {
+      return StatusChange{j, true, PumpLaw(net.Equip[j].EType) ? StatusCause::kAboveShutoff : StatusCause::kReverseFlow};
+    }
     return std::nullopt;
   }
   const double drive = ForwardDrive(net, j);
@@ -196,7 +207,7 @@ std::optional<StatusChange> StatusChangeOf(const Network& net, int j, double sla
 void ApplyStatusChange(Network& net, SolverRun& run, const StatusChange& c) {
   net.Item[c.item].Shut = c.shut;
   if (c.shut) net.Item[c.item].Flow = 0;
-  run.equations.SetShut(c.item, c.shut, net.Equip[c.item].EType);
+  run.equations.SetShut(c.item, c.shut, PumpLaw(net.Equip[c.item].EType) ? Int16{kPump} : net.Equip[c.item].EType);
   ++run.statusChanges[static_cast<std::size_t>(c.item)];
   run.changedNow.push_back(c);
 }
@@ -289,7 +300,7 @@ void NewtonFlows(Network& net, const NodeSystem& equations) {
     const double pu = press[net.Comp.UpNodeNo[e]], pv = press[net.Comp.DnNodeNo[e]];
     // A difference at the rounding level is none, as for the law's own flow;
     // a pump's includes its rise P0.
-    const double rise = lawType[e] == kPump ? net.Equip[e].D1 : 0.0;
+    const double rise = lawType[e] == kPump ? net.Item[e].Rise : 0.0;
     const double dp = BeyondRounding((rise + pu) - pv, pu, pv);
     // This iteration's coefficients (UpdateFlowLaws) at the flow it started
     // from, as the equations took them.
@@ -324,7 +335,9 @@ void StartIterations(const Network& net, SolverRun& run) {
   // Every check valve starts open.
   run.checkValves.clear();
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (net.Equip[j].CheckValve && net.Equip[j].Status == ItemStatus::kOpen) run.checkValves.push_back(j);
+    const EquipType* kind = FindEquipType(net.Equip[j].EType);
+    const bool oneWay = net.Equip[j].CheckValve || (kind != nullptr && kind->shutsAtShutoff);
+    if (oneWay && net.Equip[j].Status == ItemStatus::kOpen) run.checkValves.push_back(j);
   }
   run.statusChanges.assign(net.Item.size(), 0);
   run.changedNow.clear();
@@ -462,14 +475,14 @@ std::string StartText(const Network& net, const RunStart& start) {
 }
 
 double RoundingFlow(const Network& net, int j) {
-  if (j < 1 || j > net.Comp.NumFlowItems || net.Equip[j].EType < kPipe || net.Equip[j].EType > kPump) return 0;
+  if (j < 1 || j > net.Comp.NumFlowItems || !HasLaw(net.Equip[j].EType)) return 0;
   const double pu = std::fabs(net.Sol.NodePress[net.Comp.UpNodeNo[j]]);
   const double pv = std::fabs(net.Sol.NodePress[net.Comp.DnNodeNo[j]]);
   const double p = std::max(pu, pv);
   const double unit = std::nextafter(p, std::numeric_limits<double>::infinity()) - p;
   // Within the differences that count as none (BeyondRounding), one more
   // unit still gives no flow.
-  const double rise = net.Equip[j].EType == kPump ? net.Equip[j].D1 : 0.0;
+  const double rise = PumpLaw(net.Equip[j].EType) ? net.Item[j].Rise : 0.0;
   const double pu0 = net.Sol.NodePress[net.Comp.UpNodeNo[j]], pv0 = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
   if (std::fabs((rise + pu0) - pv0) + unit <= kRoundingUnits * std::numeric_limits<double>::epsilon() * p) return 0;
   // The law's slope: the secant LinCoef is twice the square law's
