@@ -29,6 +29,9 @@ constexpr double GpmPerInpFlow(InpFlowUnits u) { return kInpGpmPerCfs / kInpFlow
 // The reference solver's throttle control valve: h = 0.02517 K q^2 / D^4
 // (D ft, q cfs).
 inline constexpr double kInpTcvConstant = 0.02517;
+// Its constant power pump: a head of 8.814 P / q ft (P hp, q cfs); kW per hp.
+inline constexpr double kInpFtCfsPerHp = 8.814;
+inline constexpr double kInpKwPerHp = 0.7457;
 
 // EPANET's Darcy-Weisbach length of a KALVO pipe 1 ft long: the same loss
 // with KALVO's rounded loss constant.

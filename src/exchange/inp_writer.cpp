@@ -12,6 +12,7 @@
 #include "core/fittings.h"
 #include "core/flow_formulas.h"
 #include "core/numtext.h"
+#include "core/pump_curves.h"
 #include "core/text.h"
 #include "exchange/inp_units.h"
 
@@ -196,6 +197,7 @@ void CheckData(const Network& net) {
       default:
         // A kind of the table that has no row here.
         if (const EquipType* t = FindEquipType(net.Equip[j].EType)) {
+          if (t->law == EquipLaw::kPump) break;  // a curve pump, checked as it was read
           if (t->inpThrottle) {
             for (double x : {net.Equip[j].D1, net.Equip[j].D2}) {
               if (!(x > 0) || !Finite(x)) Refuse(KindWithArticle(t->code) + "'s diameter or k is not above 0" + at);
@@ -240,7 +242,8 @@ std::vector<std::pair<double, double>> PumpCurve(const Network& net, int j, bool
   const double ftPerPsi = law::FtPerPsi(net.Liquid.Density);
   std::vector<double> flows = PumpSampleFlows(net, j);
   if (solved && net.Item[j].Flow > 0 && Finite(net.Item[j].Flow)) {
-    const double q = net.Item[j].Flow;
+    // The curve is written at speed 1: the operating point at its flow there.
+    const double q = net.Item[j].Flow / net.Equip[j].Pump.speed;
     std::erase_if(flows, [&](double x) { return std::fabs(x - q) < 1E-6 * net.Equip[j].D5; });
     flows.push_back(q);
     std::sort(flows.begin(), flows.end());
@@ -401,9 +404,24 @@ void CheckValveValveRow(const InpText& t, int j) {
              e.Status == ItemStatus::kClosed ? "Closed" : "CV"});
 }
 
+// EPANET's power (hp) of a constant power pump: its head is 8.814 P / q ft
+// (q cfs), KALVO's HeadFlowPerHp(density) hp / Q ft (Q gpm).
+double InpPower(const Network& net, double hp) {
+  return hp * HeadFlowPerHp(net.Liquid.Density) / (kInpFtCfsPerHp * kGpmPerCfs);
+}
+
+// A pump's row: its head curve (the curve of its own ID) or its power, and
+// its speed where it is not 1.
 void PumpRow(const InpText& t, int j) {
   const auto [up, dn] = t.EndIds(j);
-  Line(t.o, {t.ex.linkId[j], up, dn, "HEAD", t.ex.linkId[j]});
+  const EquipRecord& e = t.net.Equip[j];
+  const std::string speed = e.Pump.speed != 1 ? " SPEED " + Num(e.Pump.speed) : "";
+  if (e.EType == kCurvePump && e.Pump.head.empty()) {
+    Line(t.o, {t.ex.linkId[j], up, dn, "POWER",
+               Num(Checked(InpPower(t.net, e.Pump.powerHp), "pump power", Escaped(e.EName))) + speed});
+    return;
+  }
+  Line(t.o, {t.ex.linkId[j], up, dn, "HEAD", t.ex.linkId[j] + speed});
 }
 
 void ValveRow(const InpText& t, int j) {
@@ -460,7 +478,7 @@ void WriteTitle(const InpText& t) {
     }
   }
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (!Follows(net, j, EquipLaw::kPump)) continue;
+    if (net.Equip[j].EType != kPump) continue;
     int intervals = 0;
     const std::size_t samples = PumpSampleFlows(net, j, &intervals).size();
     const std::size_t finer = samples - static_cast<std::size_t>(intervals) - 1;
@@ -507,6 +525,32 @@ void WriteNodes(const InpText& t, const Table<int>& record) {
   }
 }
 
+// The pumps' efficiency curves (in percent, by flow at speed 1), each under
+// "~E" and its pump's record number (within EPANET's 31 characters, and
+// apart from the head curves, which carry their pumps' IDs, while no pump
+// is named so), named in [ENERGY]; a constant efficiency is a curve of one
+// point.
+std::string EfficiencyCurveId(const InpText&, int j) { return "~E" + std::to_string(j); }
+bool HasEfficiency(const Network& net, int j) {
+  return Follows(net, j, EquipLaw::kPump) && (net.Equip[j].Pump.efficiency != 0 || !net.Equip[j].Pump.efficiencyCurve.empty());
+}
+void WriteEfficiencies(const InpText& t) {
+  const Network& net = t.net;
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (!HasEfficiency(net, j)) continue;
+    const PumpData& p = net.Equip[j].Pump;
+    const Curve curve = p.efficiencyCurve.empty() ? Curve{{1, p.efficiency}} : p.efficiencyCurve;
+    for (const CurvePoint& c : curve) Line(t.o, {EfficiencyCurveId(t, j), Num(c.flow), Num(100 * c.value)});
+  }
+  bool energy = false;
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (!HasEfficiency(net, j)) continue;
+    if (!energy) t.o += "\n[ENERGY]\n";
+    energy = true;
+    Line(t.o, {"PUMP", t.ex.linkId[j], "EFFIC", EfficiencyCurveId(t, j)});
+  }
+}
+
 void WriteLinks(const InpText& t) {
   const Network& net = t.net;
   for (const InpLinkSection& section : kLinkSections) {
@@ -530,8 +574,14 @@ void WriteLinks(const InpText& t) {
   t.o += "\n[CURVES]\n;ID Flow(gpm) Head(ft)\n";
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     if (!Follows(net, j, EquipLaw::kPump)) continue;
+    // A curve pump's own points; a data-file pump's curve sampled.
+    if (net.Equip[j].EType == kCurvePump) {
+      for (const CurvePoint& p : net.Equip[j].Pump.head) Line(t.o, {t.ex.linkId[j], Num(p.flow), Num(p.value)});
+      continue;
+    }
     for (const auto& [q, h] : PumpCurve(net, j, t.solved)) Line(t.o, {t.ex.linkId[j], Num(q), Num(h)});
   }
+  WriteEfficiencies(t);
 }
 
 void WriteMap(const InpText& t, const InpMap& map) {
