@@ -33,6 +33,8 @@ PumpStart PumpStartOf(const EquipRecord& e, double density) {
   return start;
 }
 
+bool RiseFollowsFlow(const EquipRecord& e) { return e.EType == kCurvePump && e.Pump.head.empty(); }
+
 CurveHead PumpCurveRise(const EquipRecord& e, double density, double q) {
   const double speed = e.Pump.speed;
   if (e.EType == kPump) {

@@ -17,6 +17,12 @@ struct PumpStart {
 };
 PumpStart PumpStartOf(const EquipRecord& e, double density);
 
+// Whether the pump's rise at no flow follows its flow from one iteration to
+// the next: a constant power pump has none of its own, and its law is
+// linearised best about twice its rise at the present flow (the law's flow
+// at a solution does not depend on it).
+bool RiseFollowsFlow(const EquipRecord& e);
+
 // The rise of the pump's curve at flow q >= lowFlow and its slope
 // (psi/gpm): a data-file pump's cubic, a curve pump's curve, at its speed.
 CurveHead PumpCurveRise(const EquipRecord& e, double density, double q);

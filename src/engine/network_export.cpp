@@ -14,8 +14,9 @@ std::string NetworkDataText(const Network& net, const std::string& to, const std
   RefuseNonFinite(path, net, false);
   if (to == "json") return NetworkJson(net);
   if (const auto misfit = WhatDataFileCannotHold(net)) {
-    const std::string who = misfit->node ? "node " + NameUtf8(net.Node[misfit->record].NodeName)
-                                         : NameUtf8(net.Equip[misfit->record].EName);
+    const std::string who = misfit->liquid ? std::string("the liquid")
+                            : misfit->node ? "node " + NameUtf8(net.Node[misfit->record].NodeName)
+                                           : NameUtf8(net.Equip[misfit->record].EName);
     throw CommandFailure{kExitNotSolved, name + ": " + who + " " + misfit->what +
                                              ", which a .NET data file cannot hold; write JSON"};
   }

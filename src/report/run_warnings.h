@@ -12,7 +12,7 @@
 
 namespace kalvo {
 
-enum class WarningKind { kLowPressure, kPumpReverse, kPumpRange, kPipeLowFlow };
+enum class WarningKind { kLowPressure, kPumpReverse, kPumpRange, kPipeLowFlow, kNpsh };
 
 struct RunWarning {
   WarningKind kind;
@@ -23,7 +23,7 @@ struct RunWarning {
 // in record order.
 std::vector<RunWarning> RunWarnings(const Network& net);
 
-// "low_pressure", "pump_reverse", "pump_range" or "pipe_low_flow".
+// "low_pressure", "pump_reverse", "pump_range", "pipe_low_flow" or "npsh".
 std::string_view WarningKey(WarningKind kind);
 // True when the warning names a node, not an item.
 bool NodeWarning(WarningKind kind);

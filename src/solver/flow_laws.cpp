@@ -361,6 +361,7 @@ void UpdateFlowLaw(Network& net, int j) {
       q = PumpEvalFlow(net, j, q);
       const CurveHead rise = PumpRiseAt(net, j, q);
       const double h = rise.head, slope = rise.slope;
+      if (RiseFollowsFlow(net.Equip[j]) && std::isfinite(h)) net.Item[j].Rise = 2 * h;
       const double drop = net.Item[j].Rise - h;
       conduct = law::PumpConduct(q, drop);
       // Below the low flow (0.1 R) the law holds Conduct at its value there;

@@ -191,11 +191,12 @@ double ForwardDrive(const Network& net, int j) {
 // pressure difference would drive more than slack through it opens.
 std::optional<StatusChange> StatusChangeOf(const Network& net, int j, double slack) {
   const ItemState& s = net.Item[j];
+  const bool pump = PumpLaw(net.Equip[j].EType);
   if (!s.Shut) {
     // A pump's flow reverses where the head across it is above its
     // shut-off head.
     if (s.Flow < -slack) {
-      return StatusChange{j, true, PumpLaw(net.Equip[j].EType) ? StatusCause::kAboveShutoff : StatusCause::kReverseFlow};
+      return StatusChange{j, true, pump ? StatusCause::kAboveShutoff : StatusCause::kReverseFlow};
     }
     return std::nullopt;
   }
