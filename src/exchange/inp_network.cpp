@@ -122,6 +122,13 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
         Refuse(u.line, InpSection::kPumps, u.id, "its head curve " + m.curves[u.headCurve].id + " " + fault);
     } else if (u.kind == InpPumpCurveKind::kConstantPower) {
       const double hp = si ? u.power / kInpKwPerHp : u.power;
+      if (si)
+        warnings.push_back({u.line, InpSection::kPumps,
+                            "pump " + u.id + "'s power is read as the kW it gives; the reference solver converts "
+                            "kW to hp twice and runs it at 1/0.7457 of that"});
+      // The reference solver's head of a power, 8.814 P / q ft, takes no
+      // account of the specific gravity: the power that gives its head in
+      // this liquid.
       p.powerHp = hp * kInpFtCfsPerHp * kInpGpmPerCfs / HeadFlowPerHp(density);
       if (!(p.powerHp > 0) || !std::isfinite(p.powerHp)) Refuse(u.line, InpSection::kPumps, u.id, "its power is not above 0");
     } else {

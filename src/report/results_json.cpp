@@ -150,6 +150,7 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     name("up_node", r.up);
     name("down_node", r.down);
     if (!r.status.empty()) w.String("status", r.status);
+    if (!r.statusReason.empty()) w.String("status_reason", r.statusReason);
     number(flow, r.flow);
     optional(upPressure, r.upPressure);
     optional(downPressure, r.downPressure);

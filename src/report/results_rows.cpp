@@ -173,12 +173,19 @@ NodeRow NodeAt(const Network& net, int n) {
           fixed ? 0.0 : net.Sol.FlowErr[n], fixed, NodeFiguresOf(net, n)};
 }
 
+std::string_view ClosedReason(const Network& net, int j) {
+  if (net.Equip[j].Status == ItemStatus::kClosed) return "by its status";
+  if (!net.Item[j].Shut) return "";
+  return PumpLaw(net.Equip[j].EType) ? "head above its shut-off head" : "reverse flow";
+}
+
 EquipRow EquipAt(const Network& net, int j) {
   const EquipRecord& e = net.Equip[j];
   EquipRow row{e.EName, TypeWord(e.EType, "none"), e.UpNode, e.DnNode, net.Item[j].Flow, {}, {}, {},
                DataFields(net, j)};
   // A check valve the run closed is closed as a closed item is.
   if (HasLaw(e.EType)) row.status = StatusWord(ClosedInSolution(net, j) ? ItemStatus::kClosed : ItemStatus::kOpen);
+  if (HasLaw(e.EType)) row.statusReason = ClosedReason(net, j);
   row.downPressure = PressureAt(net, net.Comp.DnNodeNo[j]);
   if (e.EType != kInOut) {
     row.upPressure = PressureAt(net, net.Comp.UpNodeNo[j]);

@@ -76,7 +76,13 @@ struct EquipRow {
   std::optional<double> upPressure, downPressure, deltaP;
   FieldList data;
   std::string_view status{};  // "open" or "closed" for an item with a law, else empty
+  // Why an item the run closed is closed (ClosedReason), else empty.
+  std::string_view statusReason{};
 };
 EquipRow EquipAt(const Network& net, int j);
+// Why item j carries no flow in the solution: "by its status", a
+// check valve's "reverse flow", a curve pump's "head above its shut-off
+// head"; empty for an item that is open.
+std::string_view ClosedReason(const Network& net, int j);
 
 }  // namespace kalvo

@@ -11,6 +11,7 @@
 #include "core/equipment_types.h"
 #include "core/fittings.h"
 #include "core/text.h"
+#include "report/results_rows.h"
 #include "report/listing_lines.h"
 #include "report/results_formats.h"
 
@@ -117,6 +118,16 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
   FigureTable checks{"CHECK VALVES",
                      {{"EName", ""}, {"Status", ""}, {"Held back", LabelOf(Quantity::kPressureDiff, s)}},
                      {}};
+  // The pumps with a speed, an efficiency or an NPSH required, and the curve
+  // pumps: their running figures and their status.
+  FigureTable running{"PUMP RUNNING FIGURES",
+                      {{"EName", ""},
+                       {"Speed", "relative"},
+                       {"Brake", LabelOf(Quantity::kPower, s)},
+                       {"NPSH avail.", LabelOf(Quantity::kHead, s)},
+                       {"NPSH req.", LabelOf(Quantity::kHead, s)},
+                       {"Status", ""}},
+                      {}};
   auto node = [&](int n) { return n >= 1 && n <= CompNodeCount(net); };
   for (int j = 1; j <= EquipCount(net); ++j) {
     const std::string& name = net.Equip[j].EName;
@@ -149,11 +160,21 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
                                FigureText(units::Convert(f.headLossFt, Quantity::kHead, s))});
         break;
       }
-      case kPump: {
+      case kPump:
+      case kCurvePump: {
+        const EquipRecord& e = net.Equip[j];
         const PumpFigures f = PumpFiguresOf(net, j);
         pumps.rows.push_back({name, FigureText(units::Convert(f.headFt, Quantity::kHead, s)),
                               FigureText(units::Convert(f.powerHp, Quantity::kPower, s)),
-                              FigureText(f.fractionOfRatedFlow)});
+                              e.EType == kPump ? FigureText(f.fractionOfRatedFlow) : ""});
+        if (e.EType == kCurvePump || e.Pump.Given()) {
+          const std::string_view why = ClosedReason(net, j);
+          running.rows.push_back(
+              {name, FigureText(e.Pump.speed), f.hasBrake ? FigureText(units::Convert(f.brakeHp, Quantity::kPower, s)) : "",
+               FigureText(units::Convert(f.npshAvailableFt, Quantity::kHead, s)),
+               f.hasNpsh ? FigureText(units::Convert(f.npshRequiredFt, Quantity::kHead, s)) : "",
+               why.empty() ? "open" : "closed: " + std::string(why)});
+        }
         break;
       }
       default: break;
@@ -170,7 +191,7 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
                           FigureText(units::Convert(f.pressurePsia, Quantity::kAbsPressure, s))});
   }
   for (const FigureTable* t : {&pipes, &valves, &pumps, &nodes}) AppendFigureTable(out, *t);
-  for (const FigureTable* t : {&minor, &checks}) {
+  for (const FigureTable* t : {&minor, &checks, &running}) {
     if (!t->rows.empty()) AppendFigureTable(out, *t);
   }
 }
