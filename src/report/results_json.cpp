@@ -84,7 +84,8 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     AppendName(out, cp437);
   };
   const Column maxError{"max_error", Quantity::kFlow}, tolerance{"tolerance", Quantity::kFlow},
-      density{"density", Quantity::kDensity}, viscosity{"viscosity", Quantity::kViscosity};
+      density{"density", Quantity::kDensity}, viscosity{"viscosity", Quantity::kViscosity},
+      vapor{"vapor_pressure", Quantity::kAbsPressure};
 
   w.Open('{');
   w.Bool("converged", run.converged);
@@ -114,6 +115,7 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
   name("name", net.Liquid.LiquidName);
   number(keyed(density), net.Liquid.Density);
   number(keyed(viscosity), net.Liquid.Viscosity);
+  if (net.Liquid.VaporPsia != 0) number(keyed(vapor), net.Liquid.VaporPsia);
   w.Close('}');
 
   // Nodes and equipment only for a run that matched the nodes: the flows and
