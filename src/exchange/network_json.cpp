@@ -88,8 +88,11 @@ RoughnessRatio RatioOf(double d3) {
   return {ratio, false};
 }
 
-// UTF-8 back to code page 437 bytes; where stands for the field's path.
-std::string NameBytes(const std::string& utf8, const std::string& where) {
+// UTF-8 back to code page 437 bytes, at most most of them (a name's 255; a
+// kept INP line is as long as its file made it); where stands for the
+// field's path.
+constexpr std::size_t kMostNameBytes = 255;
+std::string NameBytes(const std::string& utf8, const std::string& where, std::size_t most = kMostNameBytes) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
@@ -112,7 +115,7 @@ std::string NameBytes(const std::string& utf8, const std::string& where) {
     if (code < 0) throw NetworkJsonError(where + ": a character code page 437 does not have");
     out += static_cast<char>(code);
   }
-  if (out.size() > 255) throw NetworkJsonError(where + ": longer than 255 characters");
+  if (out.size() > most) throw NetworkJsonError(where + ": longer than " + std::to_string(most) + " characters");
   return out;
 }
 
@@ -645,7 +648,8 @@ std::vector<KeptSection> ReadKeptSections(const Json& v) {
     KeptSection& k = sections.emplace_back(KeptSection{heading, {}});
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::string where = at + "[" + std::to_string(i) + "]";
-      std::string line = StringAt(lines[i], where);
+      if (!lines[i].is_string()) throw NetworkJsonError(where + ": not a string");
+      std::string line = NameBytes(lines[i].get<std::string>(), where, std::string::npos);
       if (line.find('\n') != std::string::npos) throw NetworkJsonError(where + ": a line end inside a line");
       // The INP reader's first field, quoted or not, opening with '['.
       std::size_t first = line.find_first_not_of(" \t\r");

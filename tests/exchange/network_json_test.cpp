@@ -355,13 +355,16 @@ TEST(NetworkJsonTest, EmittersOnNodes) {
 // there are none.
 TEST(NetworkJsonTest, KeptInpSectionsRoundTrip) {
   Network net = PipeWith({0.0000375});
+  // A kept line may be longer than a name.
   net.Source.sections = {{"[TIMES]", {"Duration\t24:00", "Start ClockTime\r6:30 AM"}},
+                         {"[QUALITY]", {"J1 " + std::string(300, '7')}},
                          {"[ENERGY]", {"Global Price 0.1 ;\xe9t\xe9"}},
                          {"[BACKDROP]", {}}};
   const std::string text = NetworkJson(net);
   const auto doc = nlohmann::ordered_json::parse(text);
   ASSERT_TRUE(doc.contains("inp_sections"));
   EXPECT_EQ(doc["inp_sections"].dump(), "{\"[TIMES]\":[\"Duration\\t24:00\",\"Start ClockTime\\r6:30 AM\"],"
+                                        "\"[QUALITY]\":[\"J1 " + std::string(300, '7') + "\"],"
                                         "\"[ENERGY]\":[\"Global Price 0.1 ;\u0398t\u0398\"],\"[BACKDROP]\":[]}");
   Network back;
   ReadNetworkJson(text, back);
