@@ -418,7 +418,7 @@ std::optional<DataFileMisfit> WhatDataFileCannotHold(const Network& net) {
     if (net.Equip[j].Fixed == FixedBy::kLevel) return DataFileMisfit{j, "is a tank given by its level"};
     if (net.Equip[j].Fixed == FixedBy::kHead) return DataFileMisfit{j, "is a reservoir given by its head"};
     // A pump's data beyond its D1..D5.
-    const PumpData& p = net.Equip[j].Pump;
+    const PumpData& p = *net.Equip[j].Pump;
     if (p.speed != 1) return DataFileMisfit{j, "has a speed"};
     if (p.efficiency != 0 || !p.efficiencyCurve.empty()) return DataFileMisfit{j, "has an efficiency"};
     if (p.npshFt != 0 || !p.npshCurve.empty()) return DataFileMisfit{j, "has an NPSH required"};

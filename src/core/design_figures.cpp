@@ -58,14 +58,14 @@ PumpFigures PumpFiguresOf(const Network& net, int j) {
   PumpFigures f{};
   f.headFt = rise * FtPerPsi(net);
   f.powerHp = flow * rise * units::kHpPerGpmPsi;
-  f.fractionOfRatedFlow = e.EType == kPump ? flow / (e.Pump.speed * e.D5) : 0;
-  const double efficiency = EfficiencyAt(e.Pump, std::fabs(flow));
+  f.fractionOfRatedFlow = e.EType == kPump ? flow / (e.Pump->speed * e.D5) : 0;
+  const double efficiency = EfficiencyAt(*e.Pump, std::fabs(flow));
   f.hasBrake = efficiency > 0;
   f.brakeHp = f.hasBrake ? f.powerHp / efficiency : 0;
   const double suctionPsia = NodeGaugePressure(net, SlotOrZero(net, net.Comp.UpNodeNo[j])) + units::kAtmospherePsi;
   f.npshAvailableFt = (suctionPsia - net.Liquid.VaporPsia) * FtPerPsi(net);
-  f.hasNpsh = e.Pump.npshFt != 0 || !e.Pump.npshCurve.empty();
-  f.npshRequiredFt = NpshRequiredAt(e.Pump, std::fabs(flow));
+  f.hasNpsh = e.Pump->npshFt != 0 || !e.Pump->npshCurve.empty();
+  f.npshRequiredFt = NpshRequiredAt(*e.Pump, std::fabs(flow));
   return f;
 }
 

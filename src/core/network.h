@@ -96,7 +96,7 @@ struct EquipRecord {
   FixedBy Fixed = FixedBy::kPressure;
   double FixedFt = 0, SurfacePsig = 0;
   // A pump's curves, speed, efficiency and NPSH required.
-  PumpData Pump{};
+  Boxed<PumpData> Pump{};
   bool operator==(const EquipRecord&) const = default;
 };
 

@@ -5,6 +5,7 @@
 // head ft of the liquid, power hp.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,39 @@ struct PumpData {
   bool operator==(const PumpData&) const = default;
   // Whether anything here differs from a pump with its D1..D5 alone.
   bool Given() const { return *this != PumpData{}; }
+};
+
+// A value a record holds apart from itself: a record without one (every
+// pipe, valve and inlet/outlet) pays a pointer; one with it holds its own,
+// copied with the record and compared by value. Read through * and ->
+// (T{} where none is held); Edit() makes one to change.
+template <typename T>
+class Boxed {
+ public:
+  Boxed() = default;
+  // A value stands for its box: T{} for none.
+  Boxed(const T& v) : p_(v == T{} ? nullptr : std::make_unique<T>(v)) {}
+  Boxed(const Boxed& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+  const T& operator*() const { return p_ ? *p_ : None(); }
+  const T* operator->() const { return &**this; }
+  T& Edit() {
+    if (!p_) p_ = std::make_unique<T>();
+    return *p_;
+  }
+  bool operator==(const Boxed& o) const { return **this == *o; }
+
+ private:
+  static const T& None() {
+    static const T none{};
+    return none;
+  }
+  std::unique_ptr<T> p_;
 };
 
 // How a head curve is read, as the reference solver reads it: one point is

@@ -8,7 +8,7 @@
 namespace kalvo {
 
 PumpStart PumpStartOf(const EquipRecord& e, double density) {
-  const double speed = e.Pump.speed;
+  const double speed = e.Pump->speed;
   PumpStart start;
   if (e.EType == kPump) {
     // At speed n the affinity laws give the rise n^2 H(q / n): its rise at
@@ -18,7 +18,7 @@ PumpStart PumpStartOf(const EquipRecord& e, double density) {
     start.startFlow = speed * e.D5;
     return start;
   }
-  const CurveLaw curve = CurveLawOf(e.Pump.head, e.Pump.powerHp, density);
+  const CurveLaw curve = CurveLawOf(e.Pump->head, e.Pump->powerHp, density);
   start.startFlow = speed * curve.designFlow;
   if (curve.form == CurveForm::kConstantPower) {
     // No rise at no flow: the law takes twice the rise at the flow where
@@ -33,18 +33,18 @@ PumpStart PumpStartOf(const EquipRecord& e, double density) {
   return start;
 }
 
-bool RiseFollowsFlow(const EquipRecord& e) { return e.EType == kCurvePump && e.Pump.head.empty(); }
+bool RiseFollowsFlow(const EquipRecord& e) { return e.EType == kCurvePump && e.Pump->head.empty(); }
 
 CurveHead PumpCurveRise(const EquipRecord& e, double density, double q) {
-  const double speed = e.Pump.speed;
+  const double speed = e.Pump->speed;
   if (e.EType == kPump) {
     // The cubic at speed n: n^2 P0 + a n q + b q^2 + c q^3 / n.
     const law::PumpCubic k = law::PumpCubicOf(e.D1, e.D2, e.D3, e.D4, e.D5);
     const law::PumpCubic at{k.a * speed, k.b, k.c / speed};
     return {law::PumpHead(speed * speed * e.D1, at, q), at.a + q * (2 * at.b + 3 * at.c * q)};
   }
-  const CurveLaw curve = CurveLawOf(e.Pump.head, e.Pump.powerHp, density);
-  const CurveHead h = CurveHeadAt(curve, e.Pump.head, speed, q);
+  const CurveLaw curve = CurveLawOf(e.Pump->head, e.Pump->powerHp, density);
+  const CurveHead h = CurveHeadAt(curve, e.Pump->head, speed, q);
   const double psiPerFt = law::PsiPerFt(density);
   return {h.head * psiPerFt, h.slope * psiPerFt};
 }

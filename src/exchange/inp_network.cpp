@@ -235,7 +235,7 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
     const InpPump& u = m.pumps[i];
     EquipRecord& r = add(u.id, u.line, InpSection::kPumps);
     r = {u.id, kCurvePump, nodeName(u.from), nodeName(u.to), 0, 0, 0, 0, 0};
-    r.Pump = std::move(pumpData[i]);
+    r.Pump = pumpData[i];
     if (pumpClosed[i]) r.Status = ItemStatus::kClosed;
   }
   for (const InpValve& v : m.valves) {

@@ -243,7 +243,7 @@ std::vector<std::pair<double, double>> PumpCurve(const Network& net, int j, bool
   std::vector<double> flows = PumpSampleFlows(net, j);
   if (solved && net.Item[j].Flow > 0 && Finite(net.Item[j].Flow)) {
     // The curve is written at speed 1: the operating point at its flow there.
-    const double q = net.Item[j].Flow / net.Equip[j].Pump.speed;
+    const double q = net.Item[j].Flow / net.Equip[j].Pump->speed;
     std::erase_if(flows, [&](double x) { return std::fabs(x - q) < 1E-6 * net.Equip[j].D5; });
     flows.push_back(q);
     std::sort(flows.begin(), flows.end());
@@ -415,10 +415,10 @@ double InpPower(const Network& net, double hp) {
 void PumpRow(const InpText& t, int j) {
   const auto [up, dn] = t.EndIds(j);
   const EquipRecord& e = t.net.Equip[j];
-  const std::string speed = e.Pump.speed != 1 ? " SPEED " + Num(e.Pump.speed) : "";
-  if (e.EType == kCurvePump && e.Pump.head.empty()) {
+  const std::string speed = e.Pump->speed != 1 ? " SPEED " + Num(e.Pump->speed) : "";
+  if (e.EType == kCurvePump && e.Pump->head.empty()) {
     Line(t.o, {t.ex.linkId[j], up, dn, "POWER",
-               Num(Checked(InpPower(t.net, e.Pump.powerHp), "pump power", Escaped(e.EName))) + speed});
+               Num(Checked(InpPower(t.net, e.Pump->powerHp), "pump power", Escaped(e.EName))) + speed});
     return;
   }
   Line(t.o, {t.ex.linkId[j], up, dn, "HEAD", t.ex.linkId[j] + speed});
@@ -532,13 +532,13 @@ void WriteNodes(const InpText& t, const Table<int>& record) {
 // point.
 std::string EfficiencyCurveId(const InpText&, int j) { return "~E" + std::to_string(j); }
 bool HasEfficiency(const Network& net, int j) {
-  return Follows(net, j, EquipLaw::kPump) && (net.Equip[j].Pump.efficiency != 0 || !net.Equip[j].Pump.efficiencyCurve.empty());
+  return Follows(net, j, EquipLaw::kPump) && (net.Equip[j].Pump->efficiency != 0 || !net.Equip[j].Pump->efficiencyCurve.empty());
 }
 void WriteEfficiencies(const InpText& t) {
   const Network& net = t.net;
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     if (!HasEfficiency(net, j)) continue;
-    const PumpData& p = net.Equip[j].Pump;
+    const PumpData& p = *net.Equip[j].Pump;
     const Curve curve = p.efficiencyCurve.empty() ? Curve{{1, p.efficiency}} : p.efficiencyCurve;
     for (const CurvePoint& c : curve) Line(t.o, {EfficiencyCurveId(t, j), Num(c.flow), Num(100 * c.value)});
   }
@@ -576,7 +576,7 @@ void WriteLinks(const InpText& t) {
     if (!Follows(net, j, EquipLaw::kPump)) continue;
     // A curve pump's own points; a data-file pump's curve sampled.
     if (net.Equip[j].EType == kCurvePump) {
-      for (const CurvePoint& p : net.Equip[j].Pump.head) Line(t.o, {t.ex.linkId[j], Num(p.flow), Num(p.value)});
+      for (const CurvePoint& p : net.Equip[j].Pump->head) Line(t.o, {t.ex.linkId[j], Num(p.flow), Num(p.value)});
       continue;
     }
     for (const auto& [q, h] : PumpCurve(net, j, t.solved)) Line(t.o, {t.ex.linkId[j], Num(q), Num(h)});

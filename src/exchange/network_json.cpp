@@ -192,7 +192,7 @@ Json CurveJson(const Curve& curve) {
 
 void WritePump(const EquipRecord& e, Json& item) {
   if (!PumpLaw(e.EType)) return;
-  const PumpData& p = e.Pump;
+  const PumpData& p = *e.Pump;
   if (e.EType == kCurvePump) {
     if (!p.head.empty()) item[kCurveKey] = CurveJson(p.head);
     else item[kPowerKey] = Number(p.powerHp);
@@ -550,7 +550,7 @@ bool AnyHead(double) { return true; }
 // A pump's data beyond D1..D5 (WritePump's keys).
 void ReadPump(const Json& v, const std::string& at, EquipRecord& r) {
   if (!PumpLaw(r.EType)) return;
-  PumpData& p = r.Pump;
+  PumpData& p = r.Pump.Edit();
   if (r.EType == kCurvePump) {
     const bool curve = v.contains(kCurveKey), power = v.contains(kPowerKey);
     if (curve == power) throw NetworkJsonError(at + ": a curve pump takes a " + kCurveKey + " or a " + kPowerKey + ", one of them");

@@ -167,10 +167,10 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
         pumps.rows.push_back({name, FigureText(units::Convert(f.headFt, Quantity::kHead, s)),
                               FigureText(units::Convert(f.powerHp, Quantity::kPower, s)),
                               e.EType == kPump ? FigureText(f.fractionOfRatedFlow) : ""});
-        if (e.EType == kCurvePump || e.Pump.Given()) {
+        if (e.EType == kCurvePump || e.Pump->Given()) {
           const std::string_view why = ClosedReason(net, j);
           running.rows.push_back(
-              {name, FigureText(e.Pump.speed), f.hasBrake ? FigureText(units::Convert(f.brakeHp, Quantity::kPower, s)) : "",
+              {name, FigureText(e.Pump->speed), f.hasBrake ? FigureText(units::Convert(f.brakeHp, Quantity::kPower, s)) : "",
                FigureText(units::Convert(f.npshAvailableFt, Quantity::kHead, s)),
                f.hasNpsh ? FigureText(units::Convert(f.npshRequiredFt, Quantity::kHead, s)) : "",
                why.empty() ? "open" : "closed: " + std::string(why)});

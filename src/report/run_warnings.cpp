@@ -16,7 +16,7 @@ namespace {
 double AbsolutePressure(const Network& net, int n) { return NodeGaugePressure(net, n) + units::kAtmospherePsi; }
 
 // The largest flow of a data-file pump's curve, 1.5 R at its speed.
-double PumpCurveEnd(const Network& net, int j) { return 1.5 * net.Equip[j].Pump.speed * net.Equip[j].D5; }
+double PumpCurveEnd(const Network& net, int j) { return 1.5 * net.Equip[j].Pump->speed * net.Equip[j].D5; }
 
 }  // namespace
 

@@ -77,14 +77,14 @@ Diagnosis Diagnose(const Network& net, int j, Step step) {
       return {"CHECK THE VALVE DATA"};
     case kPump:
       if (net.Equip[j].D5 == 0) return {Fault(kPump, 5, kZero), true};
-      if (!(net.Equip[j].Pump.speed > 0)) return {"SPEED IS NOT ABOVE 0", true};
+      if (!(net.Equip[j].Pump->speed > 0)) return {"SPEED IS NOT ABOVE 0", true};
       if (step == Step::kUpdate &&
           net.Item[j].Rise - PumpRiseAt(net, j, PumpEvalFlow(net, j, std::fabs(net.Item[j].Flow))).head == 0) {
         return {"PUMP CURVE IS FLAT", true};
       }
       return {"CHECK THE PUMP DATA"};
     case kCurvePump:
-      if (!(net.Equip[j].Pump.speed > 0)) return {"SPEED IS NOT ABOVE 0", true};
+      if (!(net.Equip[j].Pump->speed > 0)) return {"SPEED IS NOT ABOVE 0", true};
       if (rho <= 0) return {"DENSITY IS NOT ABOVE 0", true};
       return {"CHECK THE PUMP CURVE"};
     default:
@@ -217,7 +217,7 @@ class PipePowers {
     }
     case kPump: {
       const double p0 = net.Equip[j].D1, p50 = net.Equip[j].D2, p100 = net.Equip[j].D3, p150 = net.Equip[j].D4;
-      const double r = net.Equip[j].D5, speed = net.Equip[j].Pump.speed;
+      const double r = net.Equip[j].D5, speed = net.Equip[j].Pump->speed;
       // The cubic at speed 1, kept for the screens' records.
       const law::PumpCubic cubic = law::PumpCubicOf(p0, p50, p100, p150, r);
       s.a = cubic.a;
@@ -234,7 +234,7 @@ class PipePowers {
       s.flow = start.startFlow;
       s.rise = start.rise;
       s.lowFlow = start.lowFlow;
-      return !(net.Equip[j].Pump.speed > 0) || !(rho > 0);
+      return !(net.Equip[j].Pump->speed > 0) || !(rho > 0);
     }
     default:
       if (const FixedConductLaw* own = FixedConductOf(net.Equip[j].EType)) {

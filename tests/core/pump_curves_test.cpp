@@ -133,15 +133,15 @@ TEST(PumpCurves, EfficiencyAndNpshByFlowAndSpeed) {
 TEST(PumpCurves, PumpStartAtItsSpeed) {
   EquipRecord curve;
   curve.EType = kCurvePump;
-  curve.Pump.head = {{0, 200}, {400, 160}, {800, 60}};
-  curve.Pump.speed = 0.9;
+  curve.Pump.Edit().head = {{0, 200}, {400, 160}, {800, 60}};
+  curve.Pump.Edit().speed = 0.9;
   const PumpStart start = PumpStartOf(curve, kWater);
   EXPECT_NEAR(start.rise, 0.81 * 200 * kWater / 144, 1E-12);
   EXPECT_DOUBLE_EQ(start.startFlow, 0.9 * 400);
   EquipRecord data;
   data.EType = kPump;
   data.D1 = 80, data.D2 = 75, data.D3 = 60, data.D4 = 35, data.D5 = 300;
-  data.Pump.speed = 1.1;
+  data.Pump.Edit().speed = 1.1;
   const PumpStart d = PumpStartOf(data, kWater);
   EXPECT_DOUBLE_EQ(d.rise, 1.1 * 1.1 * 80);
   EXPECT_DOUBLE_EQ(d.lowFlow, 0.1 * 1.1 * 300);

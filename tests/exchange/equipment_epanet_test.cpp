@@ -377,7 +377,7 @@ std::unique_ptr<Network> PumpNetwork(int seed) {
   b.InOut("OUT1", node(rows - 1, cols - 1), dice.Uniform(0, 50));
   b.InOut("OUT2", node(0, cols - 1), dice.Uniform(10, 70));
   auto net = b.Uncompiled();
-  for (const auto& [name, speed] : speeds) net->Equip[testing::Equip(*net, name)].Pump.speed = speed;
+  for (const auto& [name, speed] : speeds) net->Equip[testing::Equip(*net, name)].Pump.Edit().speed = speed;
   return net;
 }
 
@@ -425,7 +425,7 @@ TEST(PumpsAgainstEpanet, EveryCurveFormThroughTheExportAndBack) {
     for (int j = 1; j <= net->Comp.NumFlowItems; ++j) {
       const EquipRecord& r = net->Equip[j];
       const double q = net->Item[j].Flow;
-      backwards = backwards || (r.EType == kPump && (q < 0 || q > 2 * r.Pump.speed * r.D5));
+      backwards = backwards || (r.EType == kPump && (q < 0 || q > 2 * r.Pump->speed * r.D5));
     }
     if (backwards) {
       ++reversed;
@@ -440,8 +440,8 @@ TEST(PumpsAgainstEpanet, EveryCurveFormThroughTheExportAndBack) {
     bool firstPiece = false;
     for (int j = 1; j <= net->Comp.NumFlowItems; ++j) {
       const EquipRecord& r = net->Equip[j];
-      firstPiece = firstPiece || (r.EType == kCurvePump && !r.Pump.head.empty() && !ClosedInSolution(*net, j) &&
-                                  net->Item[j].Flow < r.Pump.speed * r.Pump.head.front().flow);
+      firstPiece = firstPiece || (r.EType == kCurvePump && !r.Pump->head.empty() && !ClosedInSolution(*net, j) &&
+                                  net->Item[j].Flow < r.Pump->speed * r.Pump->head.front().flow);
     }
     if (firstPiece) {
       ++belowFirstPoint;
@@ -487,12 +487,12 @@ TEST(PumpsAgainstEpanet, EveryCurveFormThroughTheExportAndBack) {
       EXPECT_NEAR(flowOf(back, r.EName), q, tolerance) << inp << " read back, item " << r.EName;
       if (!PumpLaw(r.EType)) continue;
       shut += net->Item[j].Shut;
-      atSpeed += r.Pump.speed != 1;
-      const std::size_t points = r.Pump.head.size();
+      atSpeed += r.Pump->speed != 1;
+      const std::size_t points = r.Pump->head.size();
       const int form = r.EType == kPump           ? 4
                        : points == 0                ? 3
                        : points == 1                ? 0
-                       : points == 3 && r.Pump.head[0].flow == 0 ? 1
+                       : points == 3 && r.Pump->head[0].flow == 0 ? 1
                                                     : 2;
       ++forms[static_cast<std::size_t>(form)];
     }

@@ -429,11 +429,11 @@ TEST(NetworkJsonTest, PumpDataReadsBackAndTheDataFileRefusesIt) {
   Network net;
   ReadNetworkJson(text, net);
   EXPECT_EQ(net.Liquid.VaporPsia, 0.4);
-  EXPECT_EQ(net.Equip[1].Pump.head, (Curve{{0, 200}, {400, 160}, {800, 60}}));
-  EXPECT_EQ(net.Equip[1].Pump.efficiencyCurve, (Curve{{0, 0.3}, {500, 0.8}}));
-  EXPECT_EQ(net.Equip[2].Pump.powerHp, 25);
-  EXPECT_EQ(net.Equip[3].Pump.speed, 1.1);
-  EXPECT_EQ(net.Equip[3].Pump.npshFt, 12);
+  EXPECT_EQ(net.Equip[1].Pump->head, (Curve{{0, 200}, {400, 160}, {800, 60}}));
+  EXPECT_EQ(net.Equip[1].Pump->efficiencyCurve, (Curve{{0, 0.3}, {500, 0.8}}));
+  EXPECT_EQ(net.Equip[2].Pump->powerHp, 25);
+  EXPECT_EQ(net.Equip[3].Pump->speed, 1.1);
+  EXPECT_EQ(net.Equip[3].Pump->npshFt, 12);
   Network back;
   ReadNetworkJson(NetworkJson(net), back);
   EXPECT_EQ(back.Liquid, net.Liquid);
@@ -445,11 +445,11 @@ TEST(NetworkJsonTest, PumpDataReadsBackAndTheDataFileRefusesIt) {
     const char* what;
   };
   const Case cases[] = {
-      {[](Network& n) { n.Equip[1].Pump.speed = 0.8; }, "has a speed"},
-      {[](Network& n) { n.Equip[1].Pump.efficiency = 0.8; }, "has an efficiency"},
-      {[](Network& n) { n.Equip[1].Pump.efficiencyCurve = {{0, 0.5}}; }, "has an efficiency"},
-      {[](Network& n) { n.Equip[1].Pump.npshFt = 3; }, "has an NPSH required"},
-      {[](Network& n) { n.Equip[1].Pump.npshCurve = {{0, 3}}; }, "has an NPSH required"},
+      {[](Network& n) { n.Equip[1].Pump.Edit().speed = 0.8; }, "has a speed"},
+      {[](Network& n) { n.Equip[1].Pump.Edit().efficiency = 0.8; }, "has an efficiency"},
+      {[](Network& n) { n.Equip[1].Pump.Edit().efficiencyCurve = {{0, 0.5}}; }, "has an efficiency"},
+      {[](Network& n) { n.Equip[1].Pump.Edit().npshFt = 3; }, "has an NPSH required"},
+      {[](Network& n) { n.Equip[1].Pump.Edit().npshCurve = {{0, 3}}; }, "has an NPSH required"},
   };
   for (const Case& c : cases) {
     Network pump;

@@ -67,9 +67,9 @@ class NetBuilder {
   NetBuilder& CurvePump(std::string name, std::string up, std::string dn, Curve head, double powerHp = 0,
                         double speed = 1) {
     const int j = Add(std::move(name), kCurvePump, std::move(up), std::move(dn));
-    net_->Equip[j].Pump.head = std::move(head);
-    net_->Equip[j].Pump.powerHp = powerHp;
-    net_->Equip[j].Pump.speed = speed;
+    net_->Equip[j].Pump.Edit().head = std::move(head);
+    net_->Equip[j].Pump.Edit().powerHp = powerHp;
+    net_->Equip[j].Pump.Edit().speed = speed;
     return *this;
   }
   NetBuilder& InOut(std::string name, std::string dn, double psig) {
