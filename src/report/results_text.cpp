@@ -212,9 +212,15 @@ void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& 
     out += "Flows in " + net.Source.flowUnit + " in the file; listed in " + LabelOf(Quantity::kFlow, s) + "\n";
   }
   // A listing for each kind that has one, as the screens' results menu
-  // lists them (pipes, valves, pumps), then any kind added.
+  // lists them (pipes, valves, pumps), then any kind added where the
+  // network has one: a data file's network lists what it always has.
+  std::vector<char> present(256, 0);
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    if (net.Equip[j].EType >= 0 && net.Equip[j].EType < 256) present[static_cast<std::size_t>(net.Equip[j].EType)] = 1;
+  }
   for (const EquipType& kind : EquipKinds()) {
     if (kind.listingTitle.empty()) continue;
+    if (!kind.inDataFile && !present[static_cast<std::size_t>(kind.code)]) continue;
     AppendListing(out, EquipmentResultsListing(net, kind.code, scale), equipmentUnits);
     sink.Spill();
   }
