@@ -476,7 +476,9 @@ std::string StartText(const Network& net, const RunStart& start) {
 }
 
 double RoundingFlow(const Network& net, int j) {
-  if (j < 1 || j > net.Comp.NumFlowItems || !HasLaw(net.Equip[j].EType)) return 0;
+  if (j < 1 || j > net.Comp.NumFlowItems) return 0;
+  const Int16 type = net.Equip[j].EType;
+  if ((type < kPipe || type > kPump) && !PumpLaw(type)) return 0;
   const double pu = std::fabs(net.Sol.NodePress[net.Comp.UpNodeNo[j]]);
   const double pv = std::fabs(net.Sol.NodePress[net.Comp.DnNodeNo[j]]);
   const double p = std::max(pu, pv);
