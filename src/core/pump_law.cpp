@@ -35,6 +35,13 @@ PumpStart PumpStartOf(const EquipRecord& e, double density) {
 
 bool RiseFollowsFlow(const EquipRecord& e) { return e.EType == kCurvePump && e.Pump->head.empty(); }
 
+double ConstantPowerFlow(const EquipRecord& e, double density, double rise) {
+  if (!(rise > 0)) return PumpStartOf(e, density).startFlow;
+  const double s = e.Pump->speed;
+  const CurveLaw curve = CurveLawOf(e.Pump->head, e.Pump->powerHp, density);
+  return s * s * s * curve.k / (rise * law::FtPerPsi(density));
+}
+
 CurveHead PumpCurveRise(const EquipRecord& e, double density, double q) {
   const double speed = e.Pump->speed;
   if (e.EType == kPump) {

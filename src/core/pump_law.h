@@ -23,6 +23,10 @@ PumpStart PumpStartOf(const EquipRecord& e, double density);
 // at a solution does not depend on it).
 bool RiseFollowsFlow(const EquipRecord& e);
 
+// The flow at which a constant power pump (RiseFollowsFlow) adds rise psi
+// (above 0), or its start flow where the rise is none.
+double ConstantPowerFlow(const EquipRecord& e, double density, double rise);
+
 // The rise of the pump's curve at flow q >= lowFlow and its slope
 // (psi/gpm): a data-file pump's cubic, a curve pump's curve, at its speed.
 CurveHead PumpCurveRise(const EquipRecord& e, double density, double q);

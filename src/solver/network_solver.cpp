@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/flow_formulas.h"
+#include "core/pump_law.h"
 #include "core/places.h"
 #include "solver/flow_laws.h"
 
@@ -208,6 +209,13 @@ std::optional<StatusChange> StatusChangeOf(const Network& net, int j, double sla
 void ApplyStatusChange(Network& net, SolverRun& run, const StatusChange& c) {
   net.Item[c.item].Shut = c.shut;
   if (c.shut) net.Item[c.item].Flow = 0;
+  // A constant power pump opened again starts from the flow its power
+  // gives at the head across it: its law is linearised there, not at its
+  // low flow.
+  if (!c.shut && RiseFollowsFlow(net.Equip[c.item])) {
+    const double across = net.Sol.NodePress[net.Comp.DnNodeNo[c.item]] - net.Sol.NodePress[net.Comp.UpNodeNo[c.item]];
+    net.Item[c.item].Flow = ConstantPowerFlow(net.Equip[c.item], net.Liquid.Density, across);
+  }
   run.equations.SetShut(c.item, c.shut, PumpLaw(net.Equip[c.item].EType) ? Int16{kPump} : net.Equip[c.item].EType);
   ++run.statusChanges[static_cast<std::size_t>(c.item)];
   run.changedNow.push_back(c);
