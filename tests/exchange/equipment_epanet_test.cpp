@@ -395,7 +395,7 @@ std::string AtAccuracy(std::string inp, const char* accuracy) {
 TEST(PumpsAgainstEpanet, EveryCurveFormThroughTheExportAndBack) {
   const char* runner = std::getenv("KALVO_RUNEPANET");
   if (runner == nullptr || !fs::exists(runner)) GTEST_SKIP() << "EPANET 2.3.5 was not built (no source archive)";
-  const fs::path dir = fs::path(KALVO_BINARY_DIR) / "exchange" / "pumps";
+  const fs::path dir = fs::path(KALVO_BINARY_DIR) / "exchange" / "curve_pumps";
   fs::create_directories(dir);
   int compared = 0, shut = 0, lowFlows = 0, reversed = 0, belowFirstPoint = 0;
   std::array<int, 5> forms{};
