@@ -55,6 +55,7 @@ std::string NetworkInpText(const Network& net, const std::string& path, const st
   } catch (const InpExportError& e) {
     throw CommandFailure{kExitNotSolved, name + ": cannot export: " + e.what()};
   }
+  for (const std::string& w : inp.warnings) warn(name + ": " + w);
   for (const InpSubstitute& s : inp.substitutes) {
     notice(name + ": " + (s.kind == InpSubstitute::kNode ? "node" : "link") + " \"" + NameUtf8(s.name) +
            "\" written as ID " + s.id);

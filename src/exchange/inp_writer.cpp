@@ -579,7 +579,16 @@ void WriteLinks(const InpText& t) {
       for (const CurvePoint& p : net.Equip[j].Pump->head) Line(t.o, {t.ex.linkId[j], Num(p.flow), Num(p.value)});
       continue;
     }
-    for (const auto& [q, h] : PumpCurve(net, j, t.solved)) Line(t.o, {t.ex.linkId[j], Num(q), Num(h)});
+    const auto points = PumpCurve(net, j, t.solved);
+    for (const auto& [q, h] : points) Line(t.o, {t.ex.linkId[j], Num(q), Num(h)});
+    // EPANET takes only a falling curve: one that stops falling is written
+    // up to there, and EPANET runs along its last piece beyond.
+    const double end = 2 * net.Equip[j].D5;
+    if (!points.empty() && points.back().first < end) {
+      t.ex.warnings.push_back("pump " + Escaped(net.Equip[j].EName) + "'s curve stops falling at " +
+                              Num(points.back().first) + " gpm, before twice its rated flow (" + Num(end) +
+                              " gpm): written up to there; EPANET extends its last piece beyond");
+    }
   }
   WriteEfficiencies(t);
 }
