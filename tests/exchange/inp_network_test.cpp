@@ -12,6 +12,8 @@
 
 #include "exchange/inp_reader.h"
 #include "exchange/inp_units.h"
+#include "core/equipment_types.h"
+#include "core/pump_curves.h"
 #include "core/flow_formulas.h"
 
 namespace kalvo {
@@ -198,6 +200,59 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[0].text, "controls that do not act at time 0 do not change its solution");
   EXPECT_EQ(warnings[1].section, InpSection::kOptions);
+}
+
+}  // namespace
+}  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+// Every [PUMPS] row becomes a curve pump: its HEAD curve's points in gpm
+// and ft, its POWER, its SPEED (or its PATTERN's multiplier at time 0, or
+// its [STATUS] setting), closed by [STATUS] or a speed of 0; its [ENERGY]
+// efficiency curve as fractions by gpm, the line the pump took no longer
+// kept, GLOBAL EFFIC for the others.
+TEST(InpNetwork, PumpsOfEveryRow) {
+  std::vector<InpWarning> warnings;
+  const Network net = Convert(
+      "[JUNCTIONS]\nJ1 0\n[RESERVOIRS]\nR 10\n[PUMPS]\n"
+      "U1 R J1 HEAD C1 PATTERN SP\nU2 R J1 HEAD C3 SPEED 1.1\nU3 R J1 HEAD C4\nU4 R J1 POWER 20\n"
+      "U5 R J1 HEAD C1\nU6 R J1 HEAD C1 SPEED 0\n"
+      "[STATUS]\nU3 0.9\nU5 Closed\n[ENERGY]\nGLOBAL EFFIC 70\nPUMP U1 EFFIC E1\nGLOBAL PRICE 0.1\n"
+      "[PATTERNS]\nSP 0.95 1\n[CURVES]\nC1 600 190\nC3 0 250\nC3 500 200\nC3 900 120\n"
+      "C4 100 230\nC4 400 210\nC4 700 160\nC4 900 100\nE1 0 40\nE1 600 80\n"
+      "[OPTIONS]\nUNITS LPS\nHEADLOSS D-W\n",
+      &warnings);
+  auto pump = [&](const char* id) -> const EquipRecord& {
+    for (int j = 1; j <= net.NumEquip; ++j) {
+      if (net.Equip[j].EName == id) return net.Equip[j];
+    }
+    ADD_FAILURE() << id;
+    return net.Equip[0];
+  };
+  const double gpm = GpmPerInpFlow(InpFlowUnits::kLps), ft = 1 / 0.3048;
+  for (const char* id : {"U1", "U2", "U3", "U4", "U5", "U6"}) EXPECT_EQ(pump(id).EType, kCurvePump) << id;
+  EXPECT_EQ(pump("U1").Pump->head, (Curve{{600 * gpm, 190 * ft}}));
+  EXPECT_DOUBLE_EQ(pump("U1").Pump->speed, 0.95);
+  EXPECT_EQ(pump("U1").Pump->efficiencyCurve, (Curve{{0, 0.4}, {600 * gpm, 0.8}}));
+  EXPECT_DOUBLE_EQ(pump("U2").Pump->speed, 1.1);
+  EXPECT_EQ(pump("U2").Pump->head.size(), 3u);
+  EXPECT_DOUBLE_EQ(pump("U2").Pump->efficiency, 0.7);
+  EXPECT_DOUBLE_EQ(pump("U3").Pump->speed, 0.9);
+  EXPECT_EQ(pump("U3").Pump->head.size(), 4u);
+  EXPECT_EQ(pump("U3").Status, ItemStatus::kOpen);
+  // 20 kW, in hp, as the power whose head the reference solver's 8.814 P / q
+  // gives in water.
+  EXPECT_TRUE(pump("U4").Pump->head.empty());
+  EXPECT_NEAR(pump("U4").Pump->powerHp, 20 / 0.7457 * 8.814 * 448.831 / HeadFlowPerHp(net.Liquid.Density), 1E-9);
+  EXPECT_EQ(pump("U5").Status, ItemStatus::kClosed);
+  EXPECT_EQ(pump("U6").Status, ItemStatus::kClosed);
+  EXPECT_DOUBLE_EQ(pump("U6").Pump->speed, 1);
+  ASSERT_EQ(net.Source.sections.size(), 1u);
+  EXPECT_EQ(net.Source.sections[0].lines, (std::vector<std::string>{"GLOBAL EFFIC 70", "GLOBAL PRICE 0.1"}));
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                          [](const InpWarning& w) { return w.text.find("U4's power is read as the kW") != std::string::npos; }));
 }
 
 }  // namespace
