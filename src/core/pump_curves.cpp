@@ -73,7 +73,7 @@ std::string CurveFault(const Curve& head) {
   if (PowerShaped(head)) {
     CurveLaw law;
     if (!PowerLawOf(head, law)) {
-      return head.size() == 1 ? "has a point without a flow and a head above 0"
+      return head.size() == 1 ? "has one point whose flow and head are not both above 1E-6"
                               : "gives no power law (a head at no flow above 0, falling to the others)";
     }
   } else if (head.size() < 2) {

@@ -96,8 +96,8 @@ TEST(PumpCurves, CurvesThatMakeNoPumpAreRefusedByTheirFault) {
       {{{100, 90}, {200, 95}}, "has heads that do not fall"},
       {{{0, 100}, {100, 100}, {200, 50}}, "has heads that do not fall"},
       {{{-10, 100}, {100, 50}}, "has a negative flow"},
-      {{{0, 100}}, "has a point without a flow and a head above 0"},
-      {{{100, -5}}, "has a point without a flow and a head above 0"},
+      {{{0, 100}}, "has one point whose flow and head are not both above 1E-6"},
+      {{{100, -5}}, "has one point whose flow and head are not both above 1E-6"},
       {{{100, NAN}, {200, 5}}, "has a point that is not finite"},
       {{{0, 1E-7}, {100, -1}, {200, -2}}, "gives no power law (a head at no flow above 0, falling to the others)"},
   };

@@ -169,7 +169,7 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
       {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 0 100\nC 10 100\nC 20 0\n" + dw,
        "line 7, [PUMPS] U: its head curve C has heads that do not fall"},
       {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 0 0\n" + dw,
-       "line 7, [PUMPS] U: its head curve C has a point without a flow and a head above 0"},
+       "line 7, [PUMPS] U: its head curve C has one point whose flow and head are not both above 1E-6"},
       {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 10 90\n[ENERGY]\nPUMP U EFFIC E\n[CURVES]\nE 10 120\n" + dw,
        "line 11, [ENERGY] U: efficiency curve E is not of rising flows from 0 and efficiencies above 0 and at most 100%"},
       {nodes + "[VALVES]\nV J1 J2 6 PRV 5\n" + dw, "line 7, [VALVES] V: PRV valves cannot be held yet; only TCV"},

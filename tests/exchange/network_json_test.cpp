@@ -482,7 +482,7 @@ TEST(NetworkJsonTest, PumpDataRefusedByPath) {
       {R"("type": "curve_pump", "curve": [[100, 90], [100, 80]])", "equipment[0].curve[1][0]: the flows do not rise"},
       {R"("type": "curve_pump", "curve": [[100, 90], [200, 95]])", "equipment[0].curve: has heads that do not fall"},
       {R"("type": "curve_pump", "curve": [[-1, 90], [200, 80]])", "equipment[0].curve[0][0]: a negative flow"},
-      {R"("type": "curve_pump", "curve": [[0, 0]])", "equipment[0].curve: has a point without a flow and a head above 0"},
+      {R"("type": "curve_pump", "curve": [[0, 0]])", "equipment[0].curve: has one point whose flow and head are not both above 1E-6"},
       {R"("type": "curve_pump", "curve": [])", "equipment[0].curve: not an array of [gpm, value] points"},
       {R"("type": "curve_pump", "curve": [[1, 2, 3]])", "equipment[0].curve[0]: not a [gpm, value] pair"},
       {R"("type": "curve_pump", "curve": [[500, 150]], "efficiency": 1.2)",
