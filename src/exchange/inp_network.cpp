@@ -183,7 +183,11 @@ void InpToNetwork(const InpModel& m, Network& out, std::vector<InpWarning>& warn
   // elevation), a tank's at its initial level: the node's elevation, the
   // inlet/outlet's gauge pressure 0.
   for (const InpReservoir& r : m.reservoirs)
-    net->Node[++n] = {r.id, r.elevation * PatternMultiplierAtStart(m, r.headPattern) * ft, 0};
+    // Without a pattern of its own a reservoir's head is fixed: the default
+    // pattern is the demands'.
+    net->Node[++n] = {
+        r.id, r.elevation * (r.headPattern != kInpNoPattern ? PatternMultiplierAtStart(m, r.headPattern) : 1.0) * ft,
+        0};
   bool tankWarned = false;
   for (const InpTank& t : m.tanks) {
     net->Node[++n] = {t.id, (t.elevation + t.initialLevel) * ft, 0};

@@ -257,3 +257,20 @@ TEST(InpNetwork, PumpsOfEveryRow) {
 
 }  // namespace
 }  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+// The default pattern ([OPTIONS] PATTERN, or pattern "1") scales the
+// demands without a pattern of their own, never a reservoir's head.
+TEST(InpNetwork, TheDefaultPatternLeavesReservoirsAlone) {
+  const Network net = Convert(
+      "[JUNCTIONS]\nJ1 0 10\n[RESERVOIRS]\nR 100\nQ 80 H\n[PIPES]\nP R J1 100 6 0.1\nP2 Q J1 100 6 0.1\n"
+      "[PATTERNS]\n1 1.5\nH 0.5\n[OPTIONS]\nHEADLOSS D-W\n");
+  EXPECT_DOUBLE_EQ(net.Node[1].NetFlow, 15);
+  EXPECT_DOUBLE_EQ(net.Node[2].NodeElev, 100);
+  EXPECT_DOUBLE_EQ(net.Node[3].NodeElev, 40);
+}
+
+}  // namespace
+}  // namespace kalvo
