@@ -6,7 +6,10 @@
 # The network is generate_network.py's flow grid of NODES nodes (10000 unless
 # given), every twentieth pipe a check valve (every other one of them
 # pointing against the grid's flow, to close) and every twentieth another
-# with four elbows and a gate valve.
+# with four elbows and a gate valve. Then the same grid with every hundredth
+# pipe a curve pump instead, of each form in turn (one point, three from no
+# flow, four points, a constant power), every other one weak and against
+# the grid's flow (to close at shut-off).
 set -euo pipefail
 kalvo=$1 build=$2 source=$3 n=${4:-10000}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,3 +38,33 @@ for method in secant newton; do
   echo "flow $n kalvo $method: ${k% *} s ${k#* } KB $its"
 done
 echo "flow $n epanet: $("$work/epanet_run" "$work/flow.inp")"
+python3 - "$work/flow.json" "$work/pumps.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+forms = [{"curve": [[100, 20]]}, {"curve": [[0, 30], [80, 22], [200, 5]]},
+         {"curve": [[0, 25], [50, 24], [120, 18], [250, 2]]}, {"power_hp": 1.5}]
+k = 0
+for i, e in enumerate(d["equipment"]):
+    if e["type"] != "pipe" or i % 100 != 1:
+        continue
+    pump = {"name": e["name"], "type": "curve_pump", "up_node": e["up_node"], "down_node": e["down_node"]}
+    pump.update(forms[k % 4])
+    if k % 2:
+        # Against the flow, and weak: most of these close.
+        pump["up_node"], pump["down_node"] = pump["down_node"], pump["up_node"]
+        if "curve" in pump:
+            pump["curve"] = [[q, h * 0.02] for q, h in pump["curve"]]
+        else:
+            pump["power_hp"] = 0.01
+    e.clear()
+    e.update(pump)
+    k += 1
+json.dump(d, open(sys.argv[2], "w"))
+PY
+"$kalvo" export "$work/pumps.json" --to inp -o "$work/pumps.inp" 2>/dev/null
+for method in secant newton; do
+  k=$( { /usr/bin/time -f "%e %M" "$kalvo" solve "$work/pumps.json" --method "$method" -f json > "$work/out.json"; } 2>&1 | tail -1)
+  its=$(python3 -c "import json,sys; d=json.load(open(sys.argv[1])); print(d['iterations'], 'iterations,', sum(1 for e in d['equipment'] if e['type'] == 'curve_pump'), 'curve pumps,', sum(1 for e in d['equipment'] if e['type'] == 'curve_pump' and e.get('status') == 'closed'), 'closed')" "$work/out.json")
+  echo "pumps $n kalvo $method: ${k% *} s ${k#* } KB $its"
+done
+echo "pumps $n epanet: $("$work/epanet_run" "$work/pumps.inp")"

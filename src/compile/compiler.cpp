@@ -312,9 +312,12 @@ class Compiler {
   // valves and untyped records in record order.
   void NumberFlowItemNodes() {
     int k = 1;
-    if (net_.NumPumps > 0) {
+    // Every kind with a pump's law is grouped first.
+    int pumps = 0;
+    while (pumps < net_.NumEquip && PumpLaw(net_.Equip[pumps + 1].EType)) ++pumps;
+    if (pumps > 0) {
       out_.Stage(CompileStage::kAssigningPumpNodes);
-      for (int j = 1; j <= net_.NumPumps; ++j) {
+      for (int j = 1; j <= pumps; ++j) {
         NumberEnd(k, UpNode(j), net_.Equip[j].UpNode);
         NumberEnd(k, DownNode(j), net_.Equip[j].DnNode);
       }
@@ -427,7 +430,7 @@ class Compiler {
     auto add = [&](int at, int other, int j, bool upstream) {
       if (at < 1 || at > n) return;
       int& q = next[static_cast<std::size_t>(at)];
-      SetNodeItem(net_.Comp, q, {other, j, ConnectionKindOf(net_.Equip[j].EType, upstream, other > n)});
+      SetNodeItem(net_.Comp, q, {other, j, ConnectionKindOf(PumpLaw(net_.Equip[j].EType) ? Int16{kPump} : net_.Equip[j].EType, upstream, other > n)});
       q += kNodeItemStride;
     };
     for (int j = 1; j <= net_.NumEquip; ++j) {

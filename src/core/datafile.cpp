@@ -420,7 +420,13 @@ std::optional<DataFileMisfit> WhatDataFileCannotHold(const Network& net) {
     }
     if (net.Equip[j].Fixed == FixedBy::kLevel) return DataFileMisfit{j, "is a tank given by its level"};
     if (net.Equip[j].Fixed == FixedBy::kHead) return DataFileMisfit{j, "is a reservoir given by its head"};
+    // A pump's data beyond its D1..D5.
+    const PumpData& p = *net.Equip[j].Pump;
+    if (p.speed != 1) return DataFileMisfit{j, "has a speed"};
+    if (p.efficiency != 0 || !p.efficiencyCurve.empty()) return DataFileMisfit{j, "has an efficiency"};
+    if (p.npshFt != 0 || !p.npshCurve.empty()) return DataFileMisfit{j, "has an NPSH required"};
   }
+  if (net.Liquid.VaporPsia != 0) return DataFileMisfit{0, "has a vapour pressure", false, true};
   for (int n = 1; n <= NodeCount(net); ++n) {
     if (net.Node[n].EmitterK != 0) return DataFileMisfit{n, "has an emitter", true};
     if (net.Demand.PressureDriven && net.Node[n].NetFlow > 0) return DataFileMisfit{n, "has a pressure-driven demand", true};

@@ -94,7 +94,8 @@ std::optional<UnwritableValue> FindUnwritableValue(const Network& net);
 struct DataFileMisfit {
   int record;
   std::string what;
-  bool node = false;  // record is a node record
+  bool node = false;    // record is a node record
+  bool liquid = false;  // the liquid's, record 0
 };
 std::optional<DataFileMisfit> WhatDataFileCannotHold(const Network& net);
 // The first record of a kind a data file does not hold (nor the printed

@@ -5,6 +5,7 @@
 
 #include "core/fittings.h"
 #include "core/flow_formulas.h"
+#include "core/pump_law.h"
 #include "core/units.h"
 
 namespace kalvo {
@@ -63,9 +64,23 @@ ValveFigures ValveFiguresOf(const Network& net, int j) {
 
 PumpFigures PumpFiguresOf(const Network& net, int j) {
   const EquipRecord& e = net.Equip[j];
-  const double flow = net.Item[j].Flow;
-  const double rise = law::PumpRise(e.D1, law::PumpCubicOf(e.D1, e.D2, e.D3, e.D4, e.D5), e.D5, flow);
-  return {rise * FtPerPsi(net), flow * rise * units::kHpPerGpmPsi, flow / e.D5};
+  // A pump the run closed (or closed by its status) carries nothing and adds
+  // nothing.
+  const bool closed = ClosedInSolution(net, j);
+  const double flow = closed ? 0 : net.Item[j].Flow;
+  const double rise = closed ? 0 : PumpLawRise(e, net.Liquid.Density, flow);
+  PumpFigures f{};
+  f.headFt = rise * FtPerPsi(net);
+  f.powerHp = flow * rise * units::kHpPerGpmPsi;
+  f.fractionOfRatedFlow = e.EType == kPump ? flow / (e.Pump->speed * e.D5) : 0;
+  const double efficiency = EfficiencyAt(*e.Pump, std::fabs(flow));
+  f.hasBrake = efficiency > 0;
+  f.brakeHp = f.hasBrake ? f.powerHp / efficiency : 0;
+  const double suctionPsia = NodeGaugePressure(net, SlotOrZero(net, net.Comp.UpNodeNo[j])) + units::kAtmospherePsi;
+  f.npshAvailableFt = (suctionPsia - net.Liquid.VaporPsia) * FtPerPsi(net);
+  f.hasNpsh = e.Pump->npshFt != 0 || !e.Pump->npshCurve.empty();
+  f.npshRequiredFt = NpshRequiredAt(*e.Pump, std::fabs(flow));
+  return f;
 }
 
 NodeFigures NodeFiguresOf(const Network& net, int n) {

@@ -25,7 +25,18 @@ struct ValveFigures {
 struct PumpFigures {
   double headFt;  // the rise the law adds at the flow, ft of liquid
   double powerHp;  // hydraulic: flow times pressure rise
-  double fractionOfRatedFlow;
+  double fractionOfRatedFlow;  // of a data-file pump's rated flow at its speed
+  // The power its shaft takes, the hydraulic power over the efficiency at
+  // the flow; hasBrake false where no efficiency is given.
+  bool hasBrake;
+  double brakeHp;
+  // NPSH available at its suction: the absolute pressure there less the
+  // liquid's vapour pressure, in ft of liquid (the suction's velocity head
+  // left out); and the NPSH required at its flow, hasNpsh false where none
+  // is given.
+  double npshAvailableFt;
+  bool hasNpsh;
+  double npshRequiredFt;
 };
 struct NodeFigures {
   double headFt;        // elevation plus pressure head

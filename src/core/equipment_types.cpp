@@ -47,8 +47,8 @@ std::deque<EquipType>& Kinds() { return TheRegistry().kinds; }
 
 }  // namespace
 
-const std::array<EquipType, 5>& JsonOnlyKinds() {
-  static const std::array<EquipType, 5> kinds = [] {
+const std::array<EquipType, 6>& JsonOnlyKinds() {
+  static const std::array<EquipType, 6> kinds = [] {
     using units::Quantity;
     EquipType tcv{kTcv, "tcv", "TCV", "Throttle Control Valve",
                   {{{"DIAMETER", "Diameter [in]", Quantity::kDiameter, "diameter", true, FieldLimit::kPositive},
@@ -63,6 +63,13 @@ const std::array<EquipType, 5>& JsonOnlyKinds() {
     tcv.listingTitle = " [ THROTTLE CONTROL VALVE RESULTS ] ";
     tcv.fixedConduct = &kTcvLaw;
     tcv.inpThrottle = true;
+    EquipType curvePump{kCurvePump, "curve_pump", "CURVE PUMP", "Curve Pump", {}, EquipLaw::kPump};
+    curvePump.inDataFile = false;
+    curvePump.showsRise = true;
+    curvePump.symbol = DrawSymbol::kPump;
+    curvePump.group = 1;
+    curvePump.shutsAtShutoff = true;  // with the pumps: their ends are numbered first
+    curvePump.listingTitle = " [ CURVE PUMP RESULTS ] ";
     auto control = [](Int16 code, const char* word, const char* caps, const char* title, ControlKind kind,
                       EquipField setting, const char* listing, char letter) {
       EquipType t{code, word, caps, title,
@@ -84,7 +91,7 @@ const std::array<EquipType, 5>& JsonOnlyKinds() {
       return t;
     };
     const EquipField pressure{"PRESSURE SETTING", "Setting [psig]", Quantity::kGaugePressure, "setting", true, FieldLimit::kFinite};
-    return std::array<EquipType, 5>{
+    return std::array<EquipType, 6>{
         tcv,
         control(kPrv, "prv", "PRV", "Pressure Reducing Valve", ControlKind::kPrv, pressure,
                 " [ PRESSURE REDUCING VALVE RESULTS ] ", 'R'),
@@ -95,7 +102,8 @@ const std::array<EquipType, 5>& JsonOnlyKinds() {
                 " [ PRESSURE BREAKER VALVE RESULTS ] ", 'B'),
         control(kFcv, "fcv", "FCV", "Flow Control Valve", ControlKind::kFcv,
                 {"FLOW SETTING", "Setting [gpm]", Quantity::kFlow, "setting", true, FieldLimit::kNotNegative},
-                " [ FLOW CONTROL VALVE RESULTS ] ", 'F')};
+                " [ FLOW CONTROL VALVE RESULTS ] ", 'F'),
+        curvePump};
   }();
   return kinds;
 }

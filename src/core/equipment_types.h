@@ -111,6 +111,10 @@ struct EquipType {
   ControlKind control = ControlKind::kNone;
   std::string_view inpWord{};
   char letter = 0;
+  // A pump's law that closes for the run where the head across it is above
+  // its shut-off head (its flow would reverse), and opens again where its
+  // rise would drive flow forward: a check valve's rules.
+  bool shutsAtShutoff = false;
 };
 
 namespace equipment_types_detail {
@@ -158,7 +162,7 @@ inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
 inline constexpr Int16 kTcv = 10;
 // The control valves, each holding its setting when it can.
 inline constexpr Int16 kPrv = 11, kPsv = 12, kPbv = 13, kFcv = 14;
-const std::array<EquipType, 5>& JsonOnlyKinds();
+
 
 // The control kind of type code (kNone for any other kind).
 ControlKind ControlOf(Int16 code);
@@ -168,6 +172,15 @@ inline bool IsControlValve(Int16 code) { return ControlOf(code) != ControlKind::
 // on its law, and a law steeper still would leave its flow near none to
 // the rounding of its end pressures.
 inline constexpr double kLeastOpenK = 0.01;
+
+// A pump by its head curve (or its constant power), its data all beyond
+// D1..D5 (EquipRecord::Pump); a pump's law, at shut-off closed for the run.
+inline constexpr Int16 kCurvePump = 20;
+const std::array<EquipType, 6>& JsonOnlyKinds();
+
+// Whether items of type code follow a pump's law (a rise at no flow in
+// series with a resistance).
+inline bool PumpLaw(Int16 code);
 
 // The keys a JSON network used to give fields whose key has changed, still
 // read: a pump's curve, once named as absolute pressures, is a rise.
@@ -209,6 +222,11 @@ std::vector<const EquipType*> GroupOrder();
 inline bool HasLaw(Int16 code) {
   const EquipType* t = FindEquipType(code);
   return t && t->law != EquipLaw::kNone;
+}
+
+inline bool PumpLaw(Int16 code) {
+  const EquipType* t = FindEquipType(code);
+  return t && t->law == EquipLaw::kPump;
 }
 
 // The pressure difference the listings show for an item of type code from

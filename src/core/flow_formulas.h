@@ -256,6 +256,10 @@ inline double PumpEvalFlow(double q, double r) { return kPumpLowFlowFraction * r
 inline double PumpHead(double p0, const PumpCubic& k, double q) {
   return (q * k.a + p0) + q * k.b * q + q * k.c * q * q;
 }
+// A curve pump's law is held below this fraction of its design flow; a
+// constant power pump's below the flow at which it would lift this head.
+inline constexpr double kCurvePumpLowFlowFraction = 0.01;
+inline constexpr double kConstantPowerMostHeadFt = 1E5;
 inline double PumpConduct(double q, double drop) { return std::fabs(q * q / drop); }
 // The pressure the pump adds at flow Q: P0 less the resistance's drop at Q,
 // the drop taken in the direction of the flow (a pump running backwards

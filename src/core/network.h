@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "core/positions.h"
+#include "core/pump_curves.h"
 #include "core/source_file.h"
 #include "core/types.h"
 
@@ -40,6 +41,9 @@ struct LiquidRecord {
   double Density = 0;
   double Viscosity = 0;  // centipoise as stored
   Int16 LiquidEntered = 0;
+  // Its vapour pressure (psia; JSON networks only), for the pumps' NPSH
+  // available; 0 where not given.
+  double VaporPsia = 0;
   bool operator==(const LiquidRecord&) const = default;
 };
 
@@ -141,6 +145,8 @@ struct EquipRecord {
   // pressure either gives (FixedPressurePsig); these keep what was given.
   FixedBy Fixed = FixedBy::kPressure;
   double FixedFt = 0, SurfacePsig = 0;
+  // A pump's curves, speed, efficiency and NPSH required.
+  Boxed<PumpData> Pump{};
   bool operator==(const EquipRecord&) const = default;
 };
 
@@ -163,8 +169,14 @@ struct CompiledModel {
 struct ItemState {
   double Flow = 0, Conduct = 0, LinCoef = 0, CoefA = 0, CoefB = 0, CoefC = 0;
   double WorkD4 = 0, WorkD5 = 0;
+  // A pump's law as the run sets it: the rise at no flow (psi, at its
+  // speed), the flow below which its law is held at its value there (gpm),
+  // and how fast its rise falls with the flow at the present flow
+  // (psi/gpm, -dRise/dQ), for Newton's step.
+  double Rise = 0, LowFlow = 0, Fall = 0;
   // A check valve the run has closed: no forward flow. Its law stays worked
-  // out; it carries none and holds its two ends apart.
+  // out; it carries none and holds its two ends apart. A curve pump that
+  // cannot deliver the head across it is shut the same way.
   bool Shut = false;
   // A control valve's state in the run and why (Shut when closed); the
   // others stay open.

@@ -334,18 +334,23 @@ Legend LegendOf(const Picture& p, const DrawUnits& du) {
       checkValves = checkValves || p.net.Equip[j].CheckValve;
       minorLosses = minorLosses || HasMinorLoss(p.net.Equip[j]);
     }
-    // The JSON network's own kinds that have a valve's symbol, where the
-    // network has them.
+    // The JSON network's own kinds that have a valve's or a pump's symbol,
+    // where the network has them.
     for (const EquipType& kind : JsonOnlyKinds()) {
       bool has = false;
       for (int j = 1; j <= EquipCount(p.net) && !has; ++j) has = p.net.Equip[j].EType == kind.code;
-      if (!has || kind.symbol != DrawSymbol::kValve) continue;
+      if (!has || kind.symbol == DrawSymbol::kNone) continue;
       const std::string letter = kind.letter != 0 ? "<text x=\"13\" y=\"-7\" font-size=\"9\" font-weight=\"bold\" "
                                                     "text-anchor=\"middle\" fill=\"#222\">" + std::string(1, kind.letter) + "</text>"
                                                   : "";
-      w.Entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"
-              "<polygon points=\"6,-5 6,5 20,-5 20,5\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>" + letter,
-              std::string(kind.word) + ": " + Xml(std::string(kind.title)));
+      const std::string symbol =
+          kind.symbol == DrawSymbol::kPump
+              ? "<circle cx=\"13\" cy=\"0\" r=\"7\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>"
+                "<polygon points=\"9.15,-2.94 9.15,2.94 18.6,0\" fill=\"#333\"/>"
+              : "<polygon points=\"6,-5 6,5 20,-5 20,5\" fill=\"white\" stroke=\"#333\" stroke-width=\"1.2\"/>" + letter;
+      w.Entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>" + symbol,
+              std::string(kind.word) + ": " + Xml(std::string(kind.title)) +
+                  (kind.symbol == DrawSymbol::kPump ? ", by its curve" : ""));
     }
     if (checkValves) {
       w.Entry("<line x1=\"0\" y1=\"0\" x2=\"26\" y2=\"0\" stroke=\"#555\" stroke-width=\"2\"/>"

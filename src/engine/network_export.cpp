@@ -14,8 +14,9 @@ std::string NetworkDataText(const Network& net, const std::string& to, const std
   RefuseNonFinite(path, net, false);
   if (to == "json") return NetworkJson(net);
   if (const auto misfit = WhatDataFileCannotHold(net)) {
-    const std::string who = misfit->node ? "node " + NameUtf8(net.Node[misfit->record].NodeName)
-                                         : NameUtf8(net.Equip[misfit->record].EName);
+    const std::string who = misfit->liquid ? std::string("the liquid")
+                            : misfit->node ? "node " + NameUtf8(net.Node[misfit->record].NodeName)
+                                           : NameUtf8(net.Equip[misfit->record].EName);
     throw CommandFailure{kExitNotSolved, name + ": " + who + " " + misfit->what +
                                              ", which a .NET data file cannot hold; write JSON"};
   }
@@ -54,6 +55,7 @@ std::string NetworkInpText(const Network& net, const std::string& path, const st
   } catch (const InpExportError& e) {
     throw CommandFailure{kExitNotSolved, name + ": cannot export: " + e.what()};
   }
+  for (const std::string& w : inp.warnings) warn(name + ": " + w);
   for (const InpSubstitute& s : inp.substitutes) {
     notice(name + ": " + (s.kind == InpSubstitute::kNode ? "node" : "link") + " \"" + NameUtf8(s.name) +
            "\" written as ID " + s.id);

@@ -336,6 +336,13 @@ struct InpVertex {
   double x = 0, y = 0;
 };
 
+// An [ENERGY] line "PUMP id EFFIC curve": the pump's efficiency curve (%
+// by flow), by the names the file gives.
+struct InpPumpEfficiency {
+  std::string pump, curve;
+  std::int32_t line = 0;
+};
+
 struct InpModel {
   std::vector<std::string> title;  // the [TITLE] lines
   InpOptions options;
@@ -349,6 +356,11 @@ struct InpModel {
   std::vector<InpDemand> demands;  // file order; every junction has at least one
   std::vector<InpCurve> curves;
   std::vector<InpPattern> patterns;
+  // [ENERGY]: the pumps' efficiency curves, and GLOBAL EFFIC (%; 0 where
+  // not given) with its line.
+  std::vector<InpPumpEfficiency> pumpEfficiencies;
+  double globalEfficiency = 0;
+  std::int32_t globalEfficiencyLine = 0;
   int defaultPattern = kInpNoPattern;  // the pattern of demands that name none
   std::vector<InpControl> controls;
   std::vector<InpRule> rules;

@@ -9,41 +9,15 @@
 #include <memory>
 #include <string_view>
 
+#include "core/equipment_types.h"
 #include "core/name_index.h"
+#include "core/pump_curves.h"
 #include "exchange/inp_units.h"
 #include "exchange/inp_writer.h"
 
 namespace kalvo {
 
 namespace {
-
-// A pump's head curve as the reference solver makes it a power function,
-// h = a + b q^c (b < 0) in the file's flow and head units: from one point
-// (the design point; shutoff 1.33334 times its head, no head at twice its
-// flow) or from three starting at no flow. False for any other curve.
-struct PowerCurve {
-  double a = 0, b = 0, c = 0, designFlow = 0, maxFlow = 0;
-};
-bool PowerCurveOf(const InpCurve& curve, PowerCurve& out) {
-  const auto& p = curve.points;
-  double h0, h1, h2, q1, q2;
-  if (p.size() == 1) {
-    q1 = p[0].first, h1 = p[0].second, h0 = 1.33334 * h1, q2 = 2 * q1, h2 = 0;
-  } else if (p.size() == 3 && p[0].first == 0) {
-    h0 = p[0].second, q1 = p[1].first, h1 = p[1].second, q2 = p[2].first, h2 = p[2].second;
-  } else {
-    return false;
-  }
-  constexpr double kTiny = 1E-6;
-  if (h0 < kTiny || h0 - h1 < kTiny || h1 - h2 < kTiny || q1 < kTiny || q2 - q1 < kTiny) return false;
-  out.a = h0;
-  out.c = std::log((h0 - h2) / (h0 - h1)) / std::log(q2 / q1);
-  if (!(out.c > 0 && out.c <= 20)) return false;
-  out.b = -(h0 - h1) / std::pow(q1, out.c);
-  out.designFlow = q1;
-  out.maxFlow = std::pow(-out.a / out.b, 1 / out.c);
-  return std::isfinite(out.maxFlow);
-}
 
 // psi of the liquid per unit of the file's pressure (as the reference
 // solver converts its pressures: psi and its multiples by 0.4333 SG psi per
@@ -61,10 +35,6 @@ double PsiPerInpPressure(const InpOptions& o) {
   }
 }
 
-// KALVO's pump law may stray this far from the reference solver's curve
-// (psi) over the flows the curve covers.
-constexpr double kPumpCurveMatchPsi = 0.01;
-
 [[noreturn]] void Refuse(std::int32_t line, InpSection section, std::string_view id, std::string_view why) {
   std::string s = line > 0 ? "line " + std::to_string(line) + ", " : std::string();
   s += InpSectionName(section);
@@ -76,9 +46,10 @@ constexpr double kPumpCurveMatchPsi = 0.01;
 
 // The file's own units and its kept lines, by section in order of first
 // appearance.
-SourceFile SourceOf(const InpModel& m) {
+SourceFile SourceOf(const InpModel& m, const std::vector<std::int32_t>& taken) {
   SourceFile source = SourceUnits(m.options.flowUnits);
   for (const InpRawLine& raw : m.rawLines) {
+    if (std::find(taken.begin(), taken.end(), raw.line) != taken.end()) continue;
     const std::string_view heading = InpSectionName(raw.section);
     auto at = std::find_if(source.sections.begin(), source.sections.end(),
                            [&](const KeptSection& k) { return k.heading == heading; });
@@ -132,8 +103,6 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   const double mft = si ? kInpFtPerM / 1000 : 1.0 / 1000;  // ft per roughness unit (mm or millifeet)
   const double gpm = GpmPerInpFlow(o.flowUnits);
 
-  for (const InpJunction& j : m.junctions)
-    if (j.emitterCoefficient > 0) Refuse(j.line, InpSection::kJunctions, j.id, "emitters cannot be held yet");
   bool appliedWarned = false;
   for (const InpControl& c : m.controls) {
     InpAtStart at = ControlAtStart(m, c);
@@ -179,43 +148,71 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
                                : pressureUnits == InpPressureUnits::kFeet ? psiPerFtHead
                                                                           : 1.0;
 
-  // Pumps: the reference solver's power function at the pump's speed at
-  // time 0 (h = s^2 a + b s^(2-c) q^c), as KALVO's cubic through its values
-  // at 0, 50, 100 and 150% of the design flow, in psi of the liquid; held
-  // only where the cubic stays within kPumpCurveMatchPsi of the curve.
-  const double psiPerHead = (si ? kInpFtPerM : 1.0) * kInpPsiPerFt * o.specificGravity;
-  std::vector<std::array<double, 5>> pumpFields;
-  pumpFields.reserve(m.pumps.size());
-  for (const InpPump& u : m.pumps) {
-    if (u.kind != InpPumpCurveKind::kHeadCurve)
-      Refuse(u.line, InpSection::kPumps, u.id, "pumps of constant power cannot be held yet");
+  // Pumps: curve pumps of the file's head curve (flows in gpm, heads in ft
+  // of the liquid) or of its constant power, at their speed at time 0 (the
+  // speed pattern's multiplier where one is given); a pump closed or at
+  // speed 0 at time 0 is closed. Their efficiency curves in [ENERGY] (%
+  // by flow) become fractions by gpm; GLOBAL EFFIC stands for a pump
+  // without one.
+  const double density = o.specificGravity * 144 * kInpPsiPerFt;
+  std::vector<PumpData> pumpData(m.pumps.size());
+  std::vector<char> pumpClosed(m.pumps.size(), 0);
+  auto efficiencyCurve = [&](const InpCurve& c, std::int32_t line, std::string_view pump) {
+    Curve curve;
+    for (const auto& [q, pct] : c.points) {
+      if (!(pct > 0 && pct <= 100) || (!curve.empty() && !(q * gpm > curve.back().flow)) || q < 0)
+        Refuse(line, InpSection::kEnergy, pump,
+               "efficiency curve " + c.id + " is not of rising flows from 0 and efficiencies above 0 and at most 100%");
+      curve.push_back({q * gpm, pct / 100});
+    }
+    return curve;
+  };
+  for (std::size_t i = 0; i < m.pumps.size(); ++i) {
+    const InpPump& u = m.pumps[i];
+    PumpData& p = pumpData[i];
+    if (u.kind == InpPumpCurveKind::kHeadCurve) {
+      for (const auto& [q, h] : m.curves[u.headCurve].points) p.head.push_back({q * gpm, h * ft});
+      if (const std::string fault = CurveFault(p.head); !fault.empty())
+        Refuse(u.line, InpSection::kPumps, u.id, "its head curve " + m.curves[u.headCurve].id + " " + fault);
+    } else if (u.kind == InpPumpCurveKind::kConstantPower) {
+      const double hp = si ? u.power / kInpKwPerHp : u.power;
+      if (si)
+        warnings.push_back({u.line, InpSection::kPumps,
+                            "pump " + u.id + "'s power is read as the kW it gives; the reference solver converts "
+                            "kW to hp twice and runs it at 1/0.7457 of that"});
+      // The reference solver's head of a power, 8.814 P / q ft, takes no
+      // account of the specific gravity: the power that gives its head in
+      // this liquid.
+      p.powerHp = hp * kInpFtCfsPerHp * kInpGpmPerCfs / HeadFlowPerHp(density);
+      if (!(p.powerHp > 0) || !std::isfinite(p.powerHp)) Refuse(u.line, InpSection::kPumps, u.id, "its power is not above 0");
+    } else {
+      Refuse(u.line, InpSection::kPumps, u.id, "a pump without a head curve or a power");
+    }
     const double speed = u.speedPattern != kInpNoPattern ? PatternMultiplierAtStart(m, u.speedPattern) : u.speed;
-    if (u.status == InpStatus::kClosed || !(speed > 0))
-      Refuse(u.line, InpSection::kPumps, u.id, "a pump closed at time 0 cannot be held yet");
-    PowerCurve k;
-    if (!PowerCurveOf(m.curves[u.headCurve], k))
-      Refuse(u.line, InpSection::kPumps, u.id,
-             "only a head curve of one point, or of three from no flow, can be held yet");
-    auto gainPsi = [&](double q) {  // q in the file's flow unit
-      return (speed * speed * k.a + k.b * std::pow(speed, 2 - k.c) * std::pow(q, k.c)) * psiPerHead;
-    };
-    const double r = k.designFlow * speed;  // the design point moves with the speed
-    std::array<double, 5> f = {gainPsi(0), gainPsi(0.5 * r), gainPsi(r), gainPsi(1.5 * r), r * gpm};
-    const law::PumpCubic cubic = law::PumpCubicOf(f[0], f[1], f[2], f[3], f[4]);
-    double worst = 0;
-    const double top = k.maxFlow * speed;
-    constexpr int kChecks = 200;
-    for (int i = 0; i <= kChecks; ++i) {
-      const double q = top * i / kChecks;
-      worst = std::max(worst, std::fabs(law::PumpRise(f[0], cubic, f[4], q * gpm) - gainPsi(q)));
+    if (!std::isfinite(speed) || speed < 0) Refuse(u.line, InpSection::kPumps, u.id, "its speed is negative");
+    if (speed > 0) p.speed = speed;
+    pumpClosed[i] = u.status == InpStatus::kClosed || speed == 0;
+    if (m.globalEfficiency != 0) {
+      if (!(m.globalEfficiency > 0 && m.globalEfficiency <= 100))
+        Refuse(m.globalEfficiencyLine, InpSection::kEnergy, "GLOBAL EFFIC", "not above 0 and at most 100%");
+      p.efficiency = m.globalEfficiency / 100;
     }
-    if (!(worst <= kPumpCurveMatchPsi)) {
-      char psi[32];
-      std::snprintf(psi, sizeof psi, "%.3g", worst);
-      Refuse(u.line, InpSection::kPumps, u.id,
-             std::string("KALVO's pump curve, a cubic, strays ") + psi + " psi from this one (more than 0.01)");
+  }
+  // A line naming no pump or no curve of the file stays as it was, kept.
+  std::vector<std::int32_t> takenLines;
+  for (const InpPumpEfficiency& e : m.pumpEfficiencies) {
+    const auto pump = std::find_if(m.pumps.begin(), m.pumps.end(), [&](const InpPump& u) { return u.id == e.pump; });
+    const auto curve = std::find_if(m.curves.begin(), m.curves.end(), [&](const InpCurve& c) { return c.id == e.curve; });
+    if (pump == m.pumps.end() || curve == m.curves.end()) {
+      warnings.push_back({e.line, InpSection::kEnergy,
+                          std::string("an efficiency curve of ") + (pump == m.pumps.end() ? "no pump" : "no curve") +
+                              " of the file is kept as it stands"});
+      continue;
     }
-    pumpFields.push_back(f);
+    takenLines.push_back(e.line);
+    PumpData& p = pumpData[static_cast<std::size_t>(pump - m.pumps.begin())];
+    p.efficiencyCurve = efficiencyCurve(*curve, e.line, e.pump);
+    p.efficiency = 0;
   }
 
   auto net = std::make_unique<Network>();
@@ -226,7 +223,7 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
 
   // The liquid: one ft of it weighs 0.4333 SG psi in the reference solver.
   net->Liquid.LiquidName = "Water";
-  net->Liquid.Density = o.specificGravity * 144 * kInpPsiPerFt;
+  net->Liquid.Density = density;
   net->Liquid.Viscosity = KalvoViscosityCp(KinematicViscosityFt2s(o), net->Liquid.Density);
   net->Liquid.LiquidEntered = 1;
   // Pressure-driven demand: its pressures in the file's pressure unit (psi,
@@ -240,14 +237,35 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   // Nodes: each junction's demand at time 0 (its categories by their
   // patterns' multipliers, times DEMAND MULTIPLIER) as its NetFlow.
   int n = 0;
-  for (const InpJunction& j : m.junctions) net->Node[++n] = {j.id, j.elevation * ft, 0};
+  // An emitter lets out Ke p^n in the file's flow and pressure units: in
+  // KALVO's, gpm per psi^n.
+  const double emitterScale = gpm / std::pow(PsiPerInpPressure(o), o.emitterExponent);
+  bool emitters = false;
+  for (const InpJunction& j : m.junctions) {
+    NodeRecord& node = net->Node[++n];
+    node = {j.id, j.elevation * ft, 0};
+    if (j.emitterCoefficient > 0) {
+      node.EmitterK = j.emitterCoefficient * emitterScale;
+      node.EmitterExp = o.emitterExponent;
+      emitters = true;
+    }
+  }
+  if (emitters && o.emitterBackflow) {
+    warnings.push_back({0, InpSection::kOptions,
+                        "emitters take no flow in below 0 psig in KALVO; the reference solver's EMITTER BACKFLOW lets "
+                        "them, which differs only where a node with an emitter has a negative pressure"});
+  }
   for (const InpDemand& d : m.demands)
     net->Node[d.junction + 1].NetFlow += d.base * PatternMultiplierAtStart(m, d.pattern) * o.demandMultiplier * gpm;
   // A reservoir's head at time 0 (its pattern's multiplier of its
   // elevation), a tank's at its initial level: the node's elevation, the
   // inlet/outlet's gauge pressure 0.
   for (const InpReservoir& r : m.reservoirs)
-    net->Node[++n] = {r.id, r.elevation * PatternMultiplierAtStart(m, r.headPattern) * ft, 0};
+    // Without a pattern of its own a reservoir's head is fixed: the default
+    // pattern is the demands'.
+    net->Node[++n] = {
+        r.id, r.elevation * (r.headPattern != kInpNoPattern ? PatternMultiplierAtStart(m, r.headPattern) : 1.0) * ft,
+        0};
   // A tank at a limit: the reference solver closes, during its solution,
   // each link that would fill it beyond its top or drain it below its
   // bottom, which a fixed head cannot.
@@ -275,7 +293,7 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   std::for_each(m.reservoirs.begin(), m.reservoirs.end(), place);
   std::for_each(m.tanks.begin(), m.tanks.end(), place);
   for (const InpVertex& v : m.vertices) net->Positions.vertices[m.Link(v.link).id].push_back({v.x, v.y});
-  net->Source = SourceOf(m);
+  net->Source = SourceOf(m, takenLines);
 
   // Equipment. Names are shared by all of it; a node's inlet/outlet takes
   // the node's ID.
@@ -321,9 +339,10 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   }
   for (std::size_t i = 0; i < m.pumps.size(); ++i) {
     const InpPump& u = m.pumps[i];
-    const auto& f = pumpFields[i];
     EquipRecord& r = add(u.id, u.line, InpSection::kPumps);
-    r = {u.id, kPump, nodeName(u.from), nodeName(u.to), f[0], f[1], f[2], f[3], f[4]};
+    r = {u.id, kCurvePump, nodeName(u.from), nodeName(u.to), 0, 0, 0, 0, 0};
+    r.Pump = pumpData[i];
+    if (pumpClosed[i]) r.Status = ItemStatus::kClosed;
   }
   // A minor loss coefficient of the reference solver's as K velocity heads
   // of KALVO's: its 0.02517 K q^2 / D^4 ft (D ft, q cfs), whose drop per
@@ -375,7 +394,6 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   net->NumEquip = e;
   net->NumPipes = static_cast<int>(m.pipes.size());
   net->NumValves = static_cast<int>(std::count_if(m.valves.begin(), m.valves.end(), [](const InpValve& v) { return v.type == InpValveType::kTcv; }));
-  net->NumPumps = static_cast<int>(m.pumps.size());
   net->NumInOut = static_cast<int>(fixed);
   net->NotCompiled = 1;
   out = std::move(*net);

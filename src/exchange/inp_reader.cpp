@@ -399,6 +399,15 @@ class Reader {
         Keep(text);
         break;
       case InpSection::kEnergy:
+        // A pump's efficiency curve becomes the pump's own (the conversion
+        // leaves the line out of the kept ones where it finds both).
+        if (tok_.size() >= 4 && Match(tok_[0], "PUMP") && Match(tok_[2], "EFFIC")) {
+          m_.pumpEfficiencies.push_back({std::string(tok_[1]), std::string(tok_[3]), line_});
+        }
+        if (tok_.size() >= 3 && Match(tok_[0], "GLOBAL") && Match(tok_[1], "EFFIC")) {
+          m_.globalEfficiency = Number(2, "global efficiency");
+          m_.globalEfficiencyLine = line_;
+        }
         WarnSectionOnce("energy use and cost are not reckoned; the section is kept");
         Keep(text);
         break;

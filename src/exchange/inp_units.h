@@ -31,6 +31,9 @@ constexpr double GpmPerInpFlow(InpFlowUnits u) { return kInpGpmPerCfs / kInpFlow
 inline constexpr double kInpTcvConstant = 0.02517;
 // The reference solver's kPa and bar per psi, for its pressure settings.
 inline constexpr double kInpKpaPerPsi = 6.895, kInpBarPerPsi = 0.068948;
+// Its constant power pump: a head of 8.814 P / q ft (P hp, q cfs); kW per hp.
+inline constexpr double kInpFtCfsPerHp = 8.814;
+inline constexpr double kInpKwPerHp = 0.7457;
 
 // EPANET's Darcy-Weisbach length of a KALVO pipe 1 ft long: the same loss
 // with KALVO's rounded loss constant.

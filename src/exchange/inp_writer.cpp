@@ -12,6 +12,7 @@
 #include "core/fittings.h"
 #include "core/flow_formulas.h"
 #include "core/numtext.h"
+#include "core/pump_curves.h"
 #include "core/text.h"
 #include "exchange/inp_units.h"
 
@@ -231,6 +232,7 @@ void CheckData(const Network& net) {
       default:
         // A kind of the table that has no row here.
         if (const EquipType* t = FindEquipType(net.Equip[j].EType)) {
+          if (t->law == EquipLaw::kPump) break;  // a curve pump, checked as it was read
           if (t->control != ControlKind::kNone) {
             if (!(net.Equip[j].D1 > 0) || !Finite(net.Equip[j].D1)) Refuse(KindWithArticle(t->code) + "'s diameter is not above 0" + at);
             if (!Finite(net.Equip[j].D2) || FaultOf(net.Equip[j].D2, t->fields[1].limit) != ValueFault::kNone) {
@@ -283,7 +285,8 @@ std::vector<std::pair<double, double>> PumpCurve(const Network& net, int j, bool
   const double ftPerPsi = law::FtPerPsi(net.Liquid.Density);
   std::vector<double> flows = PumpSampleFlows(net, j);
   if (solved && net.Item[j].Flow > 0 && Finite(net.Item[j].Flow)) {
-    const double q = net.Item[j].Flow;
+    // The curve is written at speed 1: the operating point at its flow there.
+    const double q = net.Item[j].Flow / net.Equip[j].Pump->speed;
     std::erase_if(flows, [&](double x) { return std::fabs(x - q) < 1E-6 * net.Equip[j].D5; });
     flows.push_back(q);
     std::sort(flows.begin(), flows.end());
@@ -501,9 +504,31 @@ void CheckValveValveRow(const InpText& t, int j) {
              e.Status == ItemStatus::kClosed ? "Closed" : "CV"});
 }
 
+// EPANET's power (hp) of a constant power pump: its head is 8.814 P / q ft
+// (q cfs), KALVO's HeadFlowPerHp(density) hp / Q ft (Q gpm).
+double InpPower(const Network& net, double hp) {
+  return hp * HeadFlowPerHp(net.Liquid.Density) / (kInpFtCfsPerHp * kGpmPerCfs);
+}
+
+// A pump's row: its head curve (the curve of its own ID) or its power, and
+// its speed where it is not 1.
 void PumpRow(const InpText& t, int j) {
   const auto [up, dn] = t.EndIds(j);
-  Line(t.o, {t.ex.linkId[j], up, dn, "HEAD", t.ex.linkId[j]});
+  const EquipRecord& e = t.net.Equip[j];
+  const std::string speed = e.Pump->speed != 1 ? " SPEED " + Num(e.Pump->speed) : "";
+  if (e.EType == kCurvePump && e.Pump->head.empty()) {
+    // An SI file gives its power in kW. EPANET divides such a power by its
+    // kW per hp twice, and so runs the pump at 1/0.7457 of it: said, as the
+    // reader says it.
+    const double power = InpPower(t.net, e.Pump->powerHp) * (t.u.si ? kInpKwPerHp : 1.0);
+    if (t.u.si) {
+      t.ex.warnings.push_back("pump " + Escaped(e.EName) +
+                              "'s power is written in kW, as an SI file gives it; EPANET runs it at 1/0.7457 of that");
+    }
+    Line(t.o, {t.ex.linkId[j], up, dn, "POWER", Num(Checked(power, "pump power", Escaped(e.EName))) + speed});
+    return;
+  }
+  Line(t.o, {t.ex.linkId[j], up, dn, "HEAD", t.ex.linkId[j] + speed});
 }
 
 void ValveRow(const InpText& t, int j) {
@@ -582,7 +607,7 @@ void WriteTitle(const InpText& t, const Table<int>& record) {
     }
   }
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (!Follows(net, j, EquipLaw::kPump)) continue;
+    if (net.Equip[j].EType != kPump) continue;
     int intervals = 0;
     const std::size_t samples = PumpSampleFlows(net, j, &intervals).size();
     const std::size_t finer = samples - static_cast<std::size_t>(intervals) - 1;
@@ -636,6 +661,32 @@ void WriteNodes(const InpText& t, const Table<int>& record) {
   }
 }
 
+// The pumps' efficiency curves (in percent, by flow at speed 1), each under
+// "~E" and its pump's record number (within EPANET's 31 characters, and
+// apart from the head curves, which carry their pumps' IDs, while no pump
+// is named so), named in [ENERGY]; a constant efficiency is a curve of one
+// point.
+std::string EfficiencyCurveId(const InpText&, int j) { return "~E" + std::to_string(j); }
+bool HasEfficiency(const Network& net, int j) {
+  return Follows(net, j, EquipLaw::kPump) && (net.Equip[j].Pump->efficiency != 0 || !net.Equip[j].Pump->efficiencyCurve.empty());
+}
+void WriteEfficiencies(const InpText& t) {
+  const Network& net = t.net;
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (!HasEfficiency(net, j)) continue;
+    const PumpData& p = *net.Equip[j].Pump;
+    const Curve curve = p.efficiencyCurve.empty() ? Curve{{1, p.efficiency}} : p.efficiencyCurve;
+    for (const CurvePoint& c : curve) Line(t.o, {EfficiencyCurveId(t, j), Num(c.flow), Num(100 * c.value)});
+  }
+  bool energy = false;
+  for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (!HasEfficiency(net, j)) continue;
+    if (!energy) t.o += "\n[ENERGY]\n";
+    energy = true;
+    Line(t.o, {"PUMP", t.ex.linkId[j], "EFFIC", EfficiencyCurveId(t, j)});
+  }
+}
+
 void WriteLinks(const InpText& t) {
   const Network& net = t.net;
   for (const InpLinkSection& section : kLinkSections) {
@@ -667,10 +718,23 @@ void WriteLinks(const InpText& t) {
   t.o += t.u.Heading("\n[CURVES]\n;ID Flow(gpm) Head(ft)\n");
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     if (!Follows(net, j, EquipLaw::kPump)) continue;
-    for (const auto& [q, h] : PumpCurve(net, j, t.solved)) {
-      Line(t.o, {t.ex.linkId[j], Num(t.u.Flow(q)), Num(t.u.Length(h))});
+    // A curve pump's own points; a data-file pump's curve sampled.
+    if (net.Equip[j].EType == kCurvePump) {
+      for (const CurvePoint& p : net.Equip[j].Pump->head) Line(t.o, {t.ex.linkId[j], Num(t.u.Flow(p.flow)), Num(t.u.Length(p.value))});
+      continue;
+    }
+    const auto points = PumpCurve(net, j, t.solved);
+    for (const auto& [q, h] : points) Line(t.o, {t.ex.linkId[j], Num(t.u.Flow(q)), Num(t.u.Length(h))});
+    // EPANET takes only a falling curve: one that stops falling is written
+    // up to there, and EPANET runs along its last piece beyond.
+    const double end = 2 * net.Equip[j].D5;
+    if (!points.empty() && points.back().first < end) {
+      t.ex.warnings.push_back("pump " + Escaped(net.Equip[j].EName) + "'s curve stops falling at " +
+                              Num(points.back().first) + " gpm, before twice its rated flow (" + Num(end) +
+                              " gpm): written up to there; EPANET extends its last piece beyond");
     }
   }
+  WriteEfficiencies(t);
 }
 
 void WriteMap(const InpText& t, const InpMap& map) {

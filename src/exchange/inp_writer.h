@@ -60,6 +60,10 @@ struct InpExport {
   Table<std::string> nodeId;  // by compiled node number 1..NumCompNodes
   Table<std::string> linkId;  // by equipment record 1..NumEquip
   std::vector<InpSubstitute> substitutes;
+  // What the file holds otherwise than KALVO's network, in words: a pump
+  // curve that stops falling before twice its rated flow, written only up
+  // to there.
+  std::vector<std::string> warnings;
 };
 
 // Writes net (compiled; NotCompiled = 0). When solved is true, Flow holds a

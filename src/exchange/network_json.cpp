@@ -88,9 +88,11 @@ RoughnessRatio RatioOf(double d3) {
   return {ratio, false};
 }
 
-// UTF-8 back to code page 437 bytes, at most most of them (a name's 255);
-// where stands for the field's path.
-std::string NameBytes(const std::string& utf8, const std::string& where, std::size_t most = 255) {
+// UTF-8 back to code page 437 bytes, at most most of them (a name's 255; a
+// kept INP line is as long as its file made it); where stands for the
+// field's path.
+constexpr std::size_t kMostNameBytes = 255;
+std::string NameBytes(const std::string& utf8, const std::string& where, std::size_t most = kMostNameBytes) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
@@ -192,6 +194,33 @@ void WriteFixedBy(const EquipRecord& e, Json& item) {
   }
 }
 
+// A pump's keys beyond D1..D5: a curve pump's head curve or constant power,
+// and any pump's speed, efficiency and NPSH required (each a number or a
+// curve of [gpm, value] points).
+const std::string kCurveKey = "curve", kPowerKey = "power_hp", kSpeedKey = "speed", kEfficiencyKey = "efficiency",
+                  kNpshKey = "npsh_required_ft";
+const std::string kVaporKey = "vapor_pressure_psia";
+
+Json CurveJson(const Curve& curve) {
+  Json points = Json::array();
+  for (const CurvePoint& p : curve) points.push_back({Number(p.flow), Number(p.value)});
+  return points;
+}
+
+void WritePump(const EquipRecord& e, Json& item) {
+  if (!PumpLaw(e.EType)) return;
+  const PumpData& p = *e.Pump;
+  if (e.EType == kCurvePump) {
+    if (!p.head.empty()) item[kCurveKey] = CurveJson(p.head);
+    else item[kPowerKey] = Number(p.powerHp);
+  }
+  if (p.speed != 1) item[kSpeedKey] = Number(p.speed);
+  if (!p.efficiencyCurve.empty()) item[kEfficiencyKey] = CurveJson(p.efficiencyCurve);
+  else if (p.efficiency != 0) item[kEfficiencyKey] = Number(p.efficiency);
+  if (!p.npshCurve.empty()) item[kNpshKey] = CurveJson(p.npshCurve);
+  else if (p.npshFt != 0) item[kNpshKey] = Number(p.npshFt);
+}
+
 }  // namespace
 
 std::string NetworkJson(const Network& net) {
@@ -206,6 +235,7 @@ std::string NetworkJson(const Network& net) {
                             {"required_psig", Number(net.Demand.RequiredPsig)},
                             {"exponent", Number(net.Demand.Exponent)}};
   }
+  if (net.Liquid.VaporPsia != 0) doc["liquid"][kVaporKey] = Number(net.Liquid.VaporPsia);
   Json& nodes = doc["nodes"] = Json::array();
   for (int n = 1; n <= NodeCount(net); ++n) {
     nodes.push_back({{"name", NameUtf8(net.Node[n].NodeName)},
@@ -251,6 +281,7 @@ std::string NetworkJson(const Network& net) {
     WriteMinorLosses(e, item);
     WritePipeLaw(e, item);
     WriteFixedBy(e, item);
+    WritePump(e, item);
     if (const auto at = net.Positions.vertices.find(e.EName); at != net.Positions.vertices.end()) {
       Json& points = item["vertices"] = Json::array();
       for (const MapPoint& p : at->second) points.push_back({Number(p.x), Number(p.y)});
@@ -329,7 +360,8 @@ void ReadDemandModel(const Json& doc, DemandModel& model) {
 }
 
 void ReadLiquid(const Json& doc, LiquidRecord& liquid) {
-  static const std::string kKeys[] = {"name", std::string(kDensityField.key), std::string(kViscosityField.key), "entered"};
+  static const std::string kKeys[] = {"name", std::string(kDensityField.key), std::string(kViscosityField.key), "entered",
+                                      kVaporKey};
   const Json& v = ObjectAt(Member(doc, "liquid", "network"), "liquid");
   RefuseUnknownKeys(v, kKeys, "liquid", "the liquid");
   liquid.LiquidName = StringAt(Member(v, "name", "liquid"), "liquid.name");
@@ -338,6 +370,10 @@ void ReadLiquid(const Json& doc, LiquidRecord& liquid) {
   const auto entered = v.find("entered");
   liquid.LiquidEntered =
       entered != v.end() ? WholeNumber16(*entered, "liquid.entered", "not a 16-bit whole number") : Int16{1};
+  if (const auto vapor = v.find(kVaporKey); vapor != v.end()) {
+    liquid.VaporPsia = NumberAt(*vapor, "liquid." + kVaporKey);
+    if (liquid.VaporPsia < 0) throw NetworkJsonError("liquid." + kVaporKey + ": negative");
+  }
 }
 
 // A node's optional position: x and y together, or neither.
@@ -414,6 +450,8 @@ std::vector<std::string> ItemKeys(Int16 type, const std::array<std::string, 5>& 
   if (TakesMinorLosses(type)) keys.insert(keys.end(), {kMinorLossKey, kFittingsKey});
   if (TakesCheckValve(type)) keys.push_back(kCheckValveKey);
   if (type == kInOut) keys.insert(keys.end(), {kLevelKey, kSurfaceKey, kHeadKey});
+  if (type == kCurvePump) keys.insert(keys.end(), {kCurveKey, kPowerKey});
+  if (PumpLaw(type)) keys.insert(keys.end(), {kSpeedKey, kEfficiencyKey, kNpshKey});
   keys.emplace_back("vertices");
   return keys;
 }
@@ -574,6 +612,76 @@ void ReadFixedBy(const Json& v, const std::string& at, EquipRecord& r, const Liq
   if (!std::isfinite(r.D1)) throw NetworkJsonError(at + ": the pressure it gives is not a finite number");
 }
 
+// A curve of [gpm, value] points, flows from 0 up and rising; values as
+// valueOk says ("why" the words of a value it refuses).
+Curve ReadCurve(const Json& v, const std::string& at, bool (*valueOk)(double), const char* why) {
+  if (!v.is_array() || v.empty()) throw NetworkJsonError(at + ": not an array of [gpm, value] points");
+  Curve curve;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const std::string where = at + "[" + std::to_string(i) + "]";
+    const Json& p = v[i];
+    if (!p.is_array() || p.size() != 2) throw NetworkJsonError(where + ": not a [gpm, value] pair");
+    const CurvePoint point{NumberAt(p[0], where + "[0]"), NumberAt(p[1], where + "[1]")};
+    if (point.flow < 0) throw NetworkJsonError(where + "[0]: a negative flow");
+    if (!curve.empty() && !(point.flow > curve.back().flow)) throw NetworkJsonError(where + "[0]: the flows do not rise");
+    if (!valueOk(point.value)) throw NetworkJsonError(where + "[1]: " + why);
+    curve.push_back(point);
+  }
+  return curve;
+}
+
+// A number or a curve, under key.
+template <typename Number, typename Points>
+void ReadNumberOrCurve(const Json& v, const std::string& key, const std::string& at, Number number, Points points) {
+  const auto it = v.find(key);
+  if (it == v.end()) return;
+  if (it->is_array()) points(*it, at + "." + key);
+  else number(NumberAt(*it, at + "." + key), at + "." + key);
+}
+
+bool FractionOk(double x) { return x > 0 && x <= 1; }
+bool NotNegative(double x) { return x >= 0; }
+bool AnyHead(double) { return true; }
+
+// A pump's data beyond D1..D5 (WritePump's keys).
+void ReadPump(const Json& v, const std::string& at, EquipRecord& r) {
+  if (!PumpLaw(r.EType)) return;
+  PumpData& p = r.Pump.Edit();
+  if (r.EType == kCurvePump) {
+    const bool curve = v.contains(kCurveKey), power = v.contains(kPowerKey);
+    if (curve == power) throw NetworkJsonError(at + ": a curve pump takes a " + kCurveKey + " or a " + kPowerKey + ", one of them");
+    if (curve) {
+      p.head = ReadCurve(v.at(kCurveKey), at + "." + kCurveKey, AnyHead, "");
+      if (const std::string fault = CurveFault(p.head); !fault.empty()) {
+        throw NetworkJsonError(at + "." + kCurveKey + ": " + fault);
+      }
+    } else {
+      p.powerHp = NumberAt(v.at(kPowerKey), at + "." + kPowerKey);
+      if (!(p.powerHp > 0)) throw NetworkJsonError(at + "." + kPowerKey + ": not above 0");
+    }
+  }
+  if (const auto s = v.find(kSpeedKey); s != v.end()) {
+    p.speed = NumberAt(*s, at + "." + kSpeedKey);
+    if (!(p.speed > 0)) throw NetworkJsonError(at + "." + kSpeedKey + ": not above 0 (a pump at rest is status closed)");
+  }
+  ReadNumberOrCurve(
+      v, kEfficiencyKey, at,
+      [&](double x, const std::string& where) {
+        if (!FractionOk(x)) throw NetworkJsonError(where + ": not above 0 and at most 1");
+        p.efficiency = x;
+      },
+      [&](const Json& c, const std::string& where) {
+        p.efficiencyCurve = ReadCurve(c, where, FractionOk, "an efficiency not above 0 and at most 1");
+      });
+  ReadNumberOrCurve(
+      v, kNpshKey, at,
+      [&](double x, const std::string& where) {
+        if (x < 0) throw NetworkJsonError(where + ": negative");
+        p.npshFt = x;
+      },
+      [&](const Json& c, const std::string& where) { p.npshCurve = ReadCurve(c, where, NotNegative, "negative"); });
+}
+
 void ReadItem(const Json& v, const std::string& at, EquipRecord& r, NetworkPositions& positions,
               const LiquidRecord& liquid, const std::function<const double*(const std::string&)>& elevation) {
   ObjectAt(v, at);
@@ -616,6 +724,7 @@ void ReadItem(const Json& v, const std::string& at, EquipRecord& r, NetworkPosit
   r.Status = ReadStatus(v, at, r.EType);
   ReadMinorLosses(v, at, r);
   if (fixedOtherwise) ReadFixedBy(v, at, r, liquid, elevation);
+  ReadPump(v, at, r);
 }
 
 void ReadTypeCounts(const Json& counts, Network& n) {

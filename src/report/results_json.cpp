@@ -85,7 +85,8 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     AppendName(out, cp437);
   };
   const Column maxError{"max_error", Quantity::kFlow}, tolerance{"tolerance", Quantity::kFlow},
-      density{"density", Quantity::kDensity}, viscosity{"viscosity", Quantity::kViscosity};
+      density{"density", Quantity::kDensity}, viscosity{"viscosity", Quantity::kViscosity},
+      vapor{"vapor_pressure", Quantity::kAbsPressure};
 
   w.Open('{');
   w.Bool("converged", run.converged);
@@ -123,6 +124,7 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
   name("name", net.Liquid.LiquidName);
   number(keyed(density), net.Liquid.Density);
   number(keyed(viscosity), net.Liquid.Viscosity);
+  if (net.Liquid.VaporPsia != 0) number(keyed(vapor), net.Liquid.VaporPsia);
   w.Close('}');
 
   // Nodes and equipment only for a run that matched the nodes: the flows and
@@ -169,6 +171,7 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     name("up_node", r.up);
     name("down_node", r.down);
     if (!r.status.empty()) w.String("status", r.status);
+    if (!r.statusReason.empty()) w.String("status_reason", r.statusReason);
     if (!r.why.empty()) w.String("why", r.why);
     // A pipe's law where it is not KALVO's own, with its coefficient.
     if (const EquipRecord& e = net.Equip[i]; e.EType == kPipe && e.Law != PipeLaw::kKalvo) {

@@ -31,15 +31,16 @@ constexpr Column kVelocity{"velocity", Quantity::kVelocity}, kReynolds{"reynolds
     kValveLossPressure{"head_loss", Quantity::kPressureDiff}, kValveLossHead{"head_loss", Quantity::kHead},
     kPumpHead{"head", Quantity::kHead}, kPumpPower{"power", Quantity::kPower},
     kRatedFraction{"fraction_of_rated_flow", Quantity::kNone}, kMinorLossPsi{"minor_loss", Quantity::kPressureDiff},
-    kMinorLossFt{"minor_loss", Quantity::kHead}, kLevel{"level", Quantity::kLength};
+    kMinorLossFt{"minor_loss", Quantity::kHead}, kLevel{"level", Quantity::kLength},
+    kBrakePower{"brake", Quantity::kPower}, kNpshAvailable{"npsh_available", Quantity::kHead},
+    kNpshRequired{"npsh_required", Quantity::kHead};
 // A tank's or a reservoir's head shares the head column with a pump's: the
 // row's type tells which it is.
 constexpr const Column& kInOutHead = kPumpHead;
-constexpr std::array<const Column*, 14> kFigureColumns = {&kVelocity,          &kReynolds,      &kFriction,
-                                                          &kLossHead100,       &kLossPressure100, &kLowFlow,
-                                                          &kValveLossPressure, &kValveLossHead, &kPumpHead,
-                                                          &kPumpPower,         &kRatedFraction, &kMinorLossPsi,
-                                                          &kMinorLossFt,       &kLevel};
+constexpr std::array<const Column*, 17> kFigureColumns = {
+    &kVelocity,          &kReynolds,      &kFriction,  &kLossHead100, &kLossPressure100, &kLowFlow,
+    &kValveLossPressure, &kValveLossHead, &kPumpHead,  &kPumpPower,   &kRatedFraction,   &kMinorLossPsi,
+    &kMinorLossFt,       &kLevel,         &kBrakePower, &kNpshAvailable, &kNpshRequired};
 
 // The equipment columns and where each stands: a kind's data fields (by
 // the kind's place in the kind table), the two roughness columns, the
@@ -146,11 +147,15 @@ FieldList DataFields(const Network& net, int j) {
       fields.Add(FigureAt(kValveLossHead), f.headLossFt);
       break;
     }
-    case kPump: {
+    case kPump:
+    case kCurvePump: {
       const PumpFigures f = PumpFiguresOf(net, j);
       fields.Add(FigureAt(kPumpHead), f.headFt);
       fields.Add(FigureAt(kPumpPower), f.powerHp);
-      fields.Add(FigureAt(kRatedFraction), f.fractionOfRatedFlow);
+      if (e.EType == kPump) fields.Add(FigureAt(kRatedFraction), f.fractionOfRatedFlow);
+      if (f.hasBrake) fields.Add(FigureAt(kBrakePower), f.brakeHp);
+      fields.Add(FigureAt(kNpshAvailable), f.npshAvailableFt);
+      if (f.hasNpsh) fields.Add(FigureAt(kNpshRequired), f.npshRequiredFt);
       break;
     }
     case kInOut: {
@@ -196,12 +201,19 @@ bool HasControlValves(const Network& net) {
   return false;
 }
 
+std::string_view ClosedReason(const Network& net, int j) {
+  if (net.Equip[j].Status == ItemStatus::kClosed) return "by its status";
+  if (!net.Item[j].Shut) return "";
+  return PumpLaw(net.Equip[j].EType) ? "head above its shut-off head" : "reverse flow";
+}
+
 EquipRow EquipAt(const Network& net, int j, const std::vector<bool>& cutOff) {
   const EquipRecord& e = net.Equip[j];
   EquipRow row{e.EName, TypeWord(e.EType, "none"), e.UpNode, e.DnNode, net.Item[j].Flow, {}, {}, {},
                DataFields(net, j)};
   // A check valve the run closed is closed as a closed item is.
   if (HasLaw(e.EType)) row.status = StatusWord(ClosedInSolution(net, j) ? ItemStatus::kClosed : ItemStatus::kOpen);
+  if (HasLaw(e.EType)) row.statusReason = ClosedReason(net, j);
   if (IsControlValve(e.EType) && j <= net.Comp.NumFlowItems) {
     const ItemState& s = net.Item[j];
     row.status = ValveStateWord(e.Status == ItemStatus::kClosed ? ValveState::kClosed : s.Valve);

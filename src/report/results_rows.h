@@ -86,11 +86,17 @@ struct EquipRow {
   FieldList data;
   std::string_view status{};  // "open" or "closed" for an item with a law ("active" for a control valve), else empty
   std::string_view why{};     // a control valve's reason for its status, else empty
+  // Why an item the run closed is closed (ClosedReason), else empty.
+  std::string_view statusReason{};
 };
 // Whether the network has a control valve: the results then give each
 // one's reason for its status.
 bool HasControlValves(const Network& net);
 // An end at a node cut off (cutOff, as for NodeAt) has no pressure given.
 EquipRow EquipAt(const Network& net, int j, const std::vector<bool>& cutOff);
+// Why item j carries no flow in the solution: "by its status", a
+// check valve's "reverse flow", a curve pump's "head above its shut-off
+// head"; empty for an item that is open.
+std::string_view ClosedReason(const Network& net, int j);
 
 }  // namespace kalvo

@@ -13,6 +13,7 @@
 #include "core/fittings.h"
 #include "core/open_parts.h"
 #include "core/text.h"
+#include "report/results_rows.h"
 #include "report/listing_lines.h"
 #include "report/results_formats.h"
 #include "report/results_rows.h"
@@ -120,6 +121,16 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
   FigureTable checks{"CHECK VALVES",
                      {{"EName", ""}, {"Status", ""}, {"Held back", LabelOf(Quantity::kPressureDiff, s)}},
                      {}};
+  // The pumps with a speed, an efficiency or an NPSH required, and the curve
+  // pumps: their running figures and their status.
+  FigureTable running{"PUMP RUNNING FIGURES",
+                      {{"EName", ""},
+                       {"Speed", "relative"},
+                       {"Brake", LabelOf(Quantity::kPower, s)},
+                       {"NPSH avail.", LabelOf(Quantity::kHead, s)},
+                       {"NPSH req.", LabelOf(Quantity::kHead, s)},
+                       {"Status", ""}},
+                      {}};
   // A node cut off by the check valves the run closed has no pressure: its
   // figures and what a closed valve at its edge holds back are "-".
   const std::vector<bool> cutOff = NodesCutOffByCheckValves(net);
@@ -158,11 +169,21 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
                                FigureText(units::Convert(f.headLossFt, Quantity::kHead, s))});
         break;
       }
-      case kPump: {
+      case kPump:
+      case kCurvePump: {
+        const EquipRecord& e = net.Equip[j];
         const PumpFigures f = PumpFiguresOf(net, j);
         pumps.rows.push_back({name, FigureText(units::Convert(f.headFt, Quantity::kHead, s)),
                               FigureText(units::Convert(f.powerHp, Quantity::kPower, s)),
-                              FigureText(f.fractionOfRatedFlow)});
+                              e.EType == kPump ? FigureText(f.fractionOfRatedFlow) : ""});
+        if (e.EType == kCurvePump || e.Pump->Given()) {
+          const std::string_view why = ClosedReason(net, j);
+          running.rows.push_back(
+              {name, FigureText(e.Pump->speed), f.hasBrake ? FigureText(units::Convert(f.brakeHp, Quantity::kPower, s)) : "",
+               FigureText(units::Convert(f.npshAvailableFt, Quantity::kHead, s)),
+               f.hasNpsh ? FigureText(units::Convert(f.npshRequiredFt, Quantity::kHead, s)) : "",
+               why.empty() ? "open" : "closed: " + std::string(why)});
+        }
         break;
       }
       default: break;
@@ -179,7 +200,7 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
                           FigureText(units::Convert(f.pressurePsia, Quantity::kAbsPressure, s))});
   }
   for (const FigureTable* t : {&pipes, &valves, &pumps, &nodes}) AppendFigureTable(out, *t);
-  for (const FigureTable* t : {&minor, &checks}) {
+  for (const FigureTable* t : {&minor, &checks, &running}) {
     if (!t->rows.empty()) AppendFigureTable(out, *t);
   }
 }
@@ -253,15 +274,15 @@ void WriteResultsText(TextSink& sink, const Network& net, const ResultsOptions& 
     out += "Flows in " + net.Source.flowUnit + " in the file; listed in " + LabelOf(Quantity::kFlow, s) + "\n";
   }
   // A listing for each kind that has one, as the screens' results menu
-  // lists them (pipes, valves, pumps), then any kind added.
+  // lists them (pipes, valves, pumps), then any kind added where the
+  // network has one: a data file's network lists what it always has.
+  std::vector<char> present(256, 0);
+  for (int j = 1; j <= EquipCount(net); ++j) {
+    if (net.Equip[j].EType >= 0 && net.Equip[j].EType < 256) present[static_cast<std::size_t>(net.Equip[j].EType)] = 1;
+  }
   for (const EquipType& kind : EquipKinds()) {
     if (kind.listingTitle.empty()) continue;
-    // A control valve's listing only where the network has one.
-    if (kind.control != ControlKind::kNone) {
-      bool has = false;
-      for (int j = 1; j <= EquipCount(net) && !has; ++j) has = net.Equip[j].EType == kind.code;
-      if (!has) continue;
-    }
+    if (!kind.inDataFile && !present[static_cast<std::size_t>(kind.code)]) continue;
     AppendListing(out, EquipmentResultsListing(net, kind.code, scale), equipmentUnits);
     sink.Spill();
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/design_figures.h"
+#include "core/equipment_types.h"
 #include "core/numtext.h"
 #include "core/open_parts.h"
 #include "core/units.h"
@@ -58,6 +60,9 @@ void AppendCutOffText(std::string& out, const Network& net, int first) {
   out += " (none is given)";
 }
 
+// The largest flow of a data-file pump's curve, 1.5 R at its speed.
+double PumpCurveEnd(const Network& net, int j) { return 1.5 * net.Equip[j].Pump->speed * net.Equip[j].D5; }
+
 }  // namespace
 
 std::vector<RunWarning> RunWarnings(const Network& net) {
@@ -86,9 +91,14 @@ std::vector<RunWarning> RunWarnings(const Network& net) {
     if (net.Equip[j].EType == kPump) {
       if (q < 0) {
         warnings.push_back({WarningKind::kPumpReverse, j});
-      } else if (q > 1.5 * net.Equip[j].D5) {
+      } else if (q > PumpCurveEnd(net, j)) {
         warnings.push_back({WarningKind::kPumpRange, j});
       }
+    }
+    // A pump whose suction holds less NPSH than it needs at its flow.
+    if (PumpLaw(net.Equip[j].EType)) {
+      const PumpFigures f = PumpFiguresOf(net, j);
+      if (f.hasNpsh && f.npshAvailableFt < f.npshRequiredFt) warnings.push_back({WarningKind::kNpsh, j});
     } else if (net.Equip[j].EType == kPipe && std::fabs(q) < net.Item[j].WorkD5) {
       warnings.push_back({WarningKind::kPipeLowFlow, j});
     }
@@ -103,6 +113,7 @@ std::string_view WarningKey(WarningKind kind) {
     case WarningKind::kPumpReverse: return "pump_reverse";
     case WarningKind::kPumpRange: return "pump_range";
     case WarningKind::kPipeLowFlow: return "pipe_low_flow";
+    case WarningKind::kNpsh: return "npsh";
   }
   return "";
 }
@@ -129,12 +140,18 @@ void AppendWarningText(std::string& out, const Network& net, const RunWarning& w
     case WarningKind::kPumpReverse: say({"pump ", name, " runs backwards (", FigureText(net.Item[r].Flow), " gpm)"}); break;
     case WarningKind::kPumpRange:
       say({"pump ", name, " runs at ", FigureText(net.Item[r].Flow), " gpm, beyond its curve (0 to ",
-           FigureText(1.5 * net.Equip[r].D5), " gpm)"});
+           FigureText(PumpCurveEnd(net, r)), " gpm)"});
       break;
     case WarningKind::kPipeLowFlow:
       say({"pipe ", name, " carries ", FigureText(std::fabs(net.Item[r].Flow)), " gpm, in its low-flow range (below ",
            FigureText(net.Item[r].WorkD5), " gpm): its friction is held at its value there"});
       break;
+    case WarningKind::kNpsh: {
+      const PumpFigures f = PumpFiguresOf(net, r);
+      say({"pump ", name, " has ", FigureText(f.npshAvailableFt), " ft of NPSH available, below the ",
+           FigureText(f.npshRequiredFt), " ft it requires at ", FigureText(net.Item[r].Flow), " gpm: it cavitates"});
+      break;
+    }
   }
 }
 

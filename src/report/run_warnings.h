@@ -12,7 +12,7 @@
 
 namespace kalvo {
 
-enum class WarningKind { kCutOff, kLowPressure, kPumpReverse, kPumpRange, kPipeLowFlow };
+enum class WarningKind { kCutOff, kLowPressure, kPumpReverse, kPumpRange, kPipeLowFlow, kNpsh };
 
 struct RunWarning {
   WarningKind kind;
@@ -25,8 +25,8 @@ struct RunWarning {
 // the other nodes below 0 psia, then the items in record order.
 std::vector<RunWarning> RunWarnings(const Network& net);
 
-// "cut_off_by_closed", "low_pressure", "pump_reverse", "pump_range" or
-// "pipe_low_flow".
+// "cut_off_by_closed", "low_pressure", "pump_reverse", "pump_range",
+// "pipe_low_flow" or "npsh".
 std::string_view WarningKey(WarningKind kind);
 // True when the warning names a node, not an item.
 bool NodeWarning(WarningKind kind);

@@ -16,6 +16,7 @@
 #include "core/fittings.h"
 #include "core/flow_formulas.h"
 #include "core/places.h"
+#include "core/pump_law.h"
 
 namespace kalvo {
 
@@ -35,11 +36,13 @@ struct Diagnosis {
   bool zeroDivisor = false;
 };
 
-double PumpHead(const Network& net, int j, double q) {
-  return law::PumpHead(net.Equip[j].D1, {net.Item[j].CoefA, net.Item[j].CoefB, net.Item[j].CoefC}, q);
-}
+// The rise of a pump's curve at flow q (psi) and its slope (psi/gpm).
+CurveHead PumpRiseAt(const Network& net, int j, double q) { return PumpCurveRise(net.Equip[j], net.Liquid.Density, q); }
 
-double PumpEvalFlow(const Network& net, int j) { return law::PumpEvalFlow(std::fabs(net.Item[j].Flow), net.Equip[j].D5); }
+// The flow a pump's curve is evaluated at: no lower than its low flow.
+double PumpEvalFlow(const Network& net, int j, double flow) {
+  return net.Item[j].LowFlow > flow ? net.Item[j].LowFlow : flow;
+}
 
 // The law of a kind that brings its own fixed Conduct, or null.
 const FixedConductLaw* FixedConductOf(Int16 type) {
@@ -79,10 +82,16 @@ Diagnosis Diagnose(const Network& net, int j, Step step) {
       return {"CHECK THE VALVE DATA"};
     case kPump:
       if (net.Equip[j].D5 == 0) return {Fault(kPump, 5, kZero), true};
-      if (step == Step::kUpdate && net.Equip[j].D1 - PumpHead(net, j, PumpEvalFlow(net, j)) == 0) {
+      if (!(net.Equip[j].Pump->speed > 0)) return {"SPEED IS NOT ABOVE 0", true};
+      if (step == Step::kUpdate &&
+          net.Item[j].Rise - PumpRiseAt(net, j, PumpEvalFlow(net, j, std::fabs(net.Item[j].Flow))).head == 0) {
         return {"PUMP CURVE IS FLAT", true};
       }
       return {"CHECK THE PUMP DATA"};
+    case kCurvePump:
+      if (!(net.Equip[j].Pump->speed > 0)) return {"SPEED IS NOT ABOVE 0", true};
+      if (rho <= 0) return {"DENSITY IS NOT ABOVE 0", true};
+      return {"CHECK THE PUMP CURVE"};
     default:
       return {"CHECK THE EQUIPMENT DATA"};
   }
@@ -104,13 +113,13 @@ Int16 ErrorNumberFor(const Diagnosis& d, int flags, bool sawNaN) {
 // The per-record values the initial flow law writes, computed before any of
 // them is stored, so that a failing record is left as it was found.
 struct Saved {
-  double flow, d4, d5, a, b, c, conduct, linCoef;
+  double flow, d4, d5, a, b, c, conduct, linCoef, rise, lowFlow;
 };
 
 // A pipe's working D4 and D5 start from 0, which every other kind keeps.
 Saved Save(const Network& net, int j) {
-  return {net.Item[j].Flow,  0, 0, net.Item[j].CoefA, net.Item[j].CoefB, net.Item[j].CoefC,
-          net.Item[j].Conduct, net.Item[j].LinCoef};
+  return {net.Item[j].Flow,    0, 0, net.Item[j].CoefA, net.Item[j].CoefB, net.Item[j].CoefC,
+          net.Item[j].Conduct, net.Item[j].LinCoef, 0, 0};
 }
 
 void Store(Network& net, int j, const Saved& s) {
@@ -122,6 +131,9 @@ void Store(Network& net, int j, const Saved& s) {
   net.Item[j].CoefC = s.c;
   net.Item[j].Conduct = s.conduct;
   net.Item[j].LinCoef = s.linCoef;
+  net.Item[j].Rise = s.rise;
+  net.Item[j].LowFlow = s.lowFlow;
+  net.Item[j].Fall = 0;
 }
 
 bool AllFinite(std::initializer_list<double> xs, bool& sawNaN) {
@@ -224,13 +236,24 @@ class PipePowers {
     }
     case kPump: {
       const double p0 = net.Equip[j].D1, p50 = net.Equip[j].D2, p100 = net.Equip[j].D3, p150 = net.Equip[j].D4;
-      const double r = net.Equip[j].D5;
-      s.flow = r;
+      const double r = net.Equip[j].D5, speed = net.Equip[j].Pump->speed;
+      // The cubic at speed 1, kept for the screens' records.
       const law::PumpCubic cubic = law::PumpCubicOf(p0, p50, p100, p150, r);
       s.a = cubic.a;
       s.b = cubic.b;
       s.c = cubic.c;
-      return r == 0;
+      const PumpStart start = PumpStartOf(net.Equip[j], rho);
+      s.flow = start.startFlow;
+      s.rise = start.rise;
+      s.lowFlow = start.lowFlow;
+      return r == 0 || speed == 0;
+    }
+    case kCurvePump: {
+      const PumpStart start = PumpStartOf(net.Equip[j], rho);
+      s.flow = start.startFlow;
+      s.rise = start.rise;
+      s.lowFlow = start.lowFlow;
+      return !(net.Equip[j].Pump->speed > 0) || !(rho > 0);
     }
     default:
       if (const FixedConductLaw* own = FixedConductOf(net.Equip[j].EType)) {
@@ -247,7 +270,7 @@ class PipePowers {
 }
 
 bool InitialLawFinite(const Saved& s, bool& sawNaN) {
-  return AllFinite({s.flow, s.d4, s.d5, s.a, s.b, s.c, s.conduct}, sawNaN);
+  return AllFinite({s.flow, s.d4, s.d5, s.a, s.b, s.c, s.conduct, s.rise, s.lowFlow}, sawNaN);
 }
 
 // ComputeInitialLaw with record j's own test of the exception flags: raises
@@ -371,17 +394,21 @@ void UpdateFlowLaw(Network& net, int j) {
       zeroDivisor = linFlow == 0;
       break;
     }
-    case kPump: {
+    case kPump:
+    case kCurvePump: {
       const double flow = q;
-      q = law::PumpEvalFlow(q, net.Equip[j].D5);
-      const double h = PumpHead(net, j, q);
-      const double drop = net.Equip[j].D1 - h;
+      q = PumpEvalFlow(net, j, q);
+      const CurveHead rise = PumpRiseAt(net, j, q);
+      const double h = rise.head, slope = rise.slope;
+      if (RiseFollowsFlow(net.Equip[j]) && std::isfinite(h)) net.Item[j].Rise = 2 * h;
+      const double drop = net.Item[j].Rise - h;
       conduct = law::PumpConduct(q, drop);
-      // Below 0.1 R the law holds Conduct at its value there; LinCoef is
-      // taken at the flow itself, as a pipe's below D5.
+      // Below the low flow (0.1 R) the law holds Conduct at its value there;
+      // LinCoef is taken at the flow itself, as a pipe's below D5.
       const double linFlow = LinearisationFlow(net, flow, conduct);
       linCoef = conduct / linFlow;
       zeroDivisor = drop == 0 || linFlow == 0;
+      if (!zeroDivisor && std::isfinite(slope)) net.Item[j].Fall = -slope;
       break;
     }
     default: {

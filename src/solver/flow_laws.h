@@ -79,7 +79,8 @@ inline double FloorFlow(double conduct, double floorDrop) { return std::sqrt(con
 // tested on the squares: it runs for every item in every iteration.
 inline bool BelowFloor(double flow, double conduct, double floorDrop) { return flow * flow < conduct * floorDrop; }
 
-// The flow of record j, of the given type, from NodePress at its two ends
+// The flow of record j, of the given type (kPump for every kind with a
+// pump's law: NodeSystem::LawTypes), from NodePress at its two ends
 // with this iteration's Conduct(j). Inline: it runs for every item in every
 // iteration.
 inline double FlowFromPressures(const Network& net, int j, Int16 type) {
@@ -87,7 +88,7 @@ inline double FlowFromPressures(const Network& net, int j, Int16 type) {
   if (type == kNoType || type == kInOut) return 0;
   const double pu = net.Sol.NodePress[net.Comp.UpNodeNo[j]];
   const double pv = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
-  const double delta = BeyondRounding(type == kPump ? (net.Equip[j].D1 + pu) - pv : pu - pv, pu, pv);
+  const double delta = BeyondRounding(type == kPump ? (net.Item[j].Rise + pu) - pv : pu - pv, pu, pv);
   const double s = delta < 0 ? -1 : 1;
   const double conduct = net.Item[j].Conduct, floorDrop = net.Sol.LawFloorDrop;
   const double q = std::fabs(delta) < floorDrop ? delta * std::sqrt(conduct / floorDrop)
@@ -95,7 +96,9 @@ inline double FlowFromPressures(const Network& net, int j, Int16 type) {
   if (!std::isfinite(q)) FlowFailure(net, j, std::isnan(q));
   return q;
 }
-inline double FlowFromPressures(const Network& net, int j) { return FlowFromPressures(net, j, net.Equip[j].EType); }
+inline double FlowFromPressures(const Network& net, int j) {
+  return FlowFromPressures(net, j, PumpLaw(net.Equip[j].EType) ? Int16{kPump} : net.Equip[j].EType);
+}
 
 // The flow of a pipe whose law an INP file names, from q, its flow by
 // FlowFromPressures with the Conduct taken at flow0 > 0, and slope, the

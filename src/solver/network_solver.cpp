@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/flow_formulas.h"
+#include "core/pump_law.h"
 #include "core/places.h"
 #include "solver/flow_laws.h"
 
@@ -118,7 +119,7 @@ double PressureScale(const Network& net) {
   }
   double rises = 0;
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
-    if (net.Equip[j].EType == kPump) rises += std::fabs(net.Equip[j].D1);
+    if (PumpLaw(net.Equip[j].EType)) rises += std::fabs(net.Item[j].Rise);
   }
   return scale + rises;
 }
@@ -179,17 +180,24 @@ void UpdateFlowLaws(Network& net) {
 
 std::string StatusChangeText(const StatusChange& change) {
   if (change.valve) return std::string(ValveStateWord(change.state)) + ": " + ValveWhyText(change.why);
-  return change.cause == StatusCause::kReverseFlow ? "closed: reverse flow" : "open: forward pressure difference";
+  switch (change.cause) {
+    case StatusCause::kReverseFlow: return "closed: reverse flow";
+    case StatusCause::kAboveShutoff: return "closed: the head across it is above its shut-off head";
+    case StatusCause::kForwardPressure: break;
+  }
+  return "open: forward pressure difference";
 }
 
 namespace {
 
 // The pressure difference that drives check valve j forward, from its up
-// end to its down end; none at the rounding level of the pressures.
+// end to its down end, a pump's rise at no flow included; none at the
+// rounding level of the pressures.
 double ForwardDrive(const Network& net, int j) {
   const double pu = net.Sol.NodePress[net.Comp.UpNodeNo[j]];
   const double pv = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
-  const double delta = pu - pv;
+  const double rise = PumpLaw(net.Equip[j].EType) ? net.Item[j].Rise : 0.0;
+  const double delta = (rise + pu) - pv;
   const double floor = kRoundingUnits * std::numeric_limits<double>::epsilon() * std::max(std::fabs(pu), std::fabs(pv));
   return std::fabs(delta) <= floor ? 0 : delta;
 }
@@ -199,8 +207,13 @@ double ForwardDrive(const Network& net, int j) {
 // pressure difference would drive more than slack through it opens.
 std::optional<StatusChange> StatusChangeOf(const Network& net, int j, double slack) {
   const ItemState& s = net.Item[j];
+  const bool pump = PumpLaw(net.Equip[j].EType);
   if (!s.Shut) {
-    if (s.Flow < -slack) return StatusChange{j, true, StatusCause::kReverseFlow};
+    // A pump's flow reverses where the head across it is above its
+    // shut-off head.
+    if (s.Flow < -slack) {
+      return StatusChange{j, true, pump ? StatusCause::kAboveShutoff : StatusCause::kReverseFlow};
+    }
     return std::nullopt;
   }
   const double drive = ForwardDrive(net, j);
@@ -211,7 +224,14 @@ std::optional<StatusChange> StatusChangeOf(const Network& net, int j, double sla
 void ApplyStatusChange(Network& net, SolverRun& run, const StatusChange& c) {
   net.Item[c.item].Shut = c.shut;
   if (c.shut) net.Item[c.item].Flow = 0;
-  run.equations.SetShut(c.item, c.shut, net.Equip[c.item].EType);
+  // A constant power pump opened again starts from the flow its power
+  // gives at the head across it: its law is linearised there, not at its
+  // low flow.
+  if (!c.shut && RiseFollowsFlow(net.Equip[c.item])) {
+    const double across = net.Sol.NodePress[net.Comp.DnNodeNo[c.item]] - net.Sol.NodePress[net.Comp.UpNodeNo[c.item]];
+    net.Item[c.item].Flow = ConstantPowerFlow(net.Equip[c.item], net.Liquid.Density, across);
+  }
+  run.equations.SetShut(c.item, c.shut, PumpLaw(net.Equip[c.item].EType) ? Int16{kPump} : net.Equip[c.item].EType);
   ++run.statusChanges[static_cast<std::size_t>(c.item)];
   run.changedNow.push_back(c);
 }
@@ -550,7 +570,7 @@ void NewtonFlows(Network& net, const NodeSystem& equations) {
     const double pu = press[net.Comp.UpNodeNo[e]], pv = press[net.Comp.DnNodeNo[e]];
     // A difference at the rounding level is none, as for the law's own flow;
     // a pump's includes its rise P0.
-    const double rise = lawType[e] == kPump ? net.Equip[e].D1 : 0.0;
+    const double rise = lawType[e] == kPump ? net.Item[e].Rise : 0.0;
     const double dp = BeyondRounding((rise + pu) - pv, pu, pv);
     // This iteration's coefficients (UpdateFlowLaws) at the flow it started
     // from, as the equations took them.
@@ -589,7 +609,8 @@ void StartIterations(const Network& net, SolverRun& run) {
   run.controlValves.clear();
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     if (net.Equip[j].Status != ItemStatus::kOpen) continue;
-    if (net.Equip[j].CheckValve) run.checkValves.push_back(j);
+    const EquipType* kind = FindEquipType(net.Equip[j].EType);
+    if (net.Equip[j].CheckValve || (kind != nullptr && kind->shutsAtShutoff)) run.checkValves.push_back(j);
     if (net.Equip[j].EType > kInOut && IsControlValve(net.Equip[j].EType)) run.controlValves.push_back(j);
   }
   run.statusChanges.assign(net.Item.size(), 0);
@@ -776,7 +797,7 @@ double RoundingFlow(const Network& net, int j) {
   const double unit = std::nextafter(p, std::numeric_limits<double>::infinity()) - p;
   // Within the differences that count as none (BeyondRounding), one more
   // unit still gives no flow.
-  const double rise = net.Equip[j].EType == kPump ? net.Equip[j].D1 : 0.0;
+  const double rise = PumpLaw(net.Equip[j].EType) ? net.Item[j].Rise : 0.0;
   const double pu0 = net.Sol.NodePress[net.Comp.UpNodeNo[j]], pv0 = net.Sol.NodePress[net.Comp.DnNodeNo[j]];
   if (std::fabs((rise + pu0) - pv0) + unit <= kRoundingUnits * std::numeric_limits<double>::epsilon() * p) return 0;
   // The law's slope: the secant LinCoef is twice the square law's

@@ -78,10 +78,12 @@ void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes, boo
 // pressures. The same stopping test ends both.
 enum class Method { kSecant, kNewton };
 
-// Why a check valve changed its status in an iteration.
+// Why a check valve (or a pump that shuts at shut-off) changed its status
+// in an iteration.
 enum class StatusCause : std::uint8_t {
   kReverseFlow,     // open with its flow reversed: closed
   kForwardPressure, // closed with its up end's pressure above its down end's: opened
+  kAboveShutoff,    // a pump whose flow reversed: the head across it is above its shut-off head
 };
 struct StatusChange {
   int item;  // the record

@@ -157,7 +157,6 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
                             OffDiagonal offDiagonal) {
   // The tables are read through their data: a store into FlowErr or Rhs
   // could otherwise make each lookup reload them.
-  const EquipRecord* const equip = net.Equip.data();
   const double* const press = net.Sol.NodePress.data();
   const int* const up = net.Comp.UpNodeNo.data();
   double s = 0;
@@ -170,7 +169,7 @@ double AssembleNodeEquation(Network& net, int i, const NodeItemSpan& items, cons
     if (!OtherEndFixed(item.kind)) offDiagonal(item.other, g, it.Entry());
     // In a large system only a pump's end reads its rise: the record is
     // then seldom in the cache.
-    const double p0 = !kSparse || PumpEnd(item.kind) ? equip[e].D1 : 0.0;
+    const double p0 = !kSparse || PumpEnd(item.kind) ? terms.state[e].Rise : 0.0;
     b = AddKnownFlow(b, item.kind, g, p0, press[item.other]);
     if constexpr (kNewton) {
       if (terms.lawType[e] != 0) {
@@ -212,7 +211,6 @@ ItemTerms TermsOf(const Network& net, const std::vector<unsigned char>& lawType,
   const ItemState* const state = net.Item.data();
   if constexpr (kNewton) {
     const double floorDrop = net.Sol.LawFloorDrop;
-    const EquipRecord* const equip = net.Equip.data();
     for (std::size_t e = 0; e < coef.size(); ++e) {
       const double lin = state[e].LinCoef;
       if (lawType[e] == 0) {
@@ -223,12 +221,13 @@ ItemTerms TermsOf(const Network& net, const std::vector<unsigned char>& lawType,
       const bool below = BelowFloor(flow, state[e].Conduct, floorDrop);
       coef[e] = NewtonSlope(true, below, lin, frictionSlope[e]);
       if (lawType[e] == kPump && !below) {
-        // Above 0.1 R the pump's law is its curve, P0 - H(|Q|) = the drop:
-        // its slope is 1 / -H'(|Q|) while the curve falls there, else the
-        // secant's. Below 0.1 R the law is a square law, as a pipe's.
+        // Above its low flow (0.1 R) the pump's law is its curve,
+        // P0 - H(|Q|) = the drop: its slope is 1 / -H'(|Q|) (Fall) while the
+        // curve falls there, else the secant's. Below it the law is a square
+        // law, as a pipe's.
         const double q = std::fabs(flow);
-        if (q >= law::kPumpLowFlowFraction * equip[e].D5) {
-          const double fall = -(state[e].CoefA + q * (2 * state[e].CoefB + 3 * state[e].CoefC * q));
+        if (q >= state[e].LowFlow) {
+          const double fall = state[e].Fall;
           coef[e] = fall > 0 ? 1 / fall : lin;
         }
       }
@@ -244,7 +243,9 @@ void MarkLaws(const Network& net, std::vector<unsigned char>& lawType) {
   lawType.assign(net.Equip.size(), 0);
   for (std::size_t j = 0; j < net.Equip.size(); ++j) {
     const EquipRecord& e = net.Equip[j];
-    if (HasLaw(e.EType) && e.Status != ItemStatus::kClosed) lawType[j] = static_cast<unsigned char>(e.EType);
+    // Every kind with a pump's law runs as a pump.
+    const Int16 law = PumpLaw(e.EType) ? Int16{kPump} : e.EType;
+    if (HasLaw(e.EType) && e.Status != ItemStatus::kClosed) lawType[j] = static_cast<unsigned char>(law);
   }
 }
 
@@ -407,7 +408,7 @@ void NodeSystem::SettleDeadEnds(const Network& net, double* p) const {
       p[v] = near;
     } else {
       // No flow: the discharge stands the rise above the suction.
-      const double rise = net.Equip[e].D1;
+      const double rise = net.Item[e].Rise;
       p[v] = net.Comp.UpNodeNo[e] == o ? near + rise : near - rise;
     }
   }
@@ -638,7 +639,7 @@ double NodeSystem::Residual(const Network& net) {
       continue;
     }
     const int u = net.Comp.UpNodeNo[e], d = net.Comp.DnNodeNo[e];
-    const double rise = lawType_[e] == kPump ? net.Equip[e].D1 : 0.0;
+    const double rise = lawType_[e] == kPump ? state[e].Rise : 0.0;
     // The item's linearised flow, as the equations take it.
     const double g = newton_ ? coef_[e] : state[e].LinCoef;
     const double f = (newton_ ? known_[e] : 0.0) + g * ((rise + x_[static_cast<std::size_t>(u)]) - x_[static_cast<std::size_t>(d)]);

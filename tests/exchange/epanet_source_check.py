@@ -26,15 +26,11 @@ PSI_PER_FT = 0.4333
 # Networks refused for what is still to be built, by file name: a part of
 # the reason KALVO gives.
 EXPECTED_REFUSALS = {
-    # Net3 (and example_0, the same network): pump 10 closed at time 0 by
-    # [STATUS], and both pumps on head curves of many points.
-    "Net3.inp": "[PUMPS] 10: a pump closed at time 0",
-    "example_0.inp": "[PUMPS] 10: a pump closed at time 0",
-    # The generated networks of tests/exchange/epanet_networks.sh: emitters
-    # (every-*) and a pump curve KALVO's cubic does not follow (grid-2500).
-    **{f"every-{u}.inp": "emitters cannot be held yet" for u in ["CFS", "GPM", "MGD", "IMGD", "AFD", "LPS", "LPM",
-                                                               "MLD", "CMH", "CMD", "CMS"]},
-    "grid-2500.inp": "KALVO's pump curve, a cubic, strays",
+    # The generated networks of tests/exchange/epanet_networks.sh with every
+    # section (every-*): a control on a junction's pressure, which acts
+    # during EPANET's solution.
+    **{f"every-{u}.inp": "a control on a junction's pressure cannot be held yet"
+       for u in ["CFS", "GPM", "MGD", "IMGD", "AFD", "LPS", "LPM", "MLD", "CMH", "CMD", "CMS"]},
 }
 
 # Networks whose file written back EPANET still refuses, by file name, with
@@ -162,9 +158,16 @@ def compare(kalvo, tool, path, work):
     gpm = 448.831 / FLOW_PER_CFS.get(units, 448.831)
     nodes, links, trials, status = epanet(tool, path, work)
     out = os.path.join(work, name + ".json")
+    if os.path.exists(out):
+        os.remove(out)
     run = subprocess.run([kalvo, "solve", path, "-f", "json", "--units", "us", "--tolerance", "1E-6", "-o", out],
                          capture_output=True, text=True)
-    if run.returncode != 0:
+    # A run that settles where one rounding unit of pressure moves a flow by
+    # more than 1E-6 gpm says so and still gives its results: compared too.
+    unreachable = run.returncode != 0 and os.path.exists(out) and "tolerance unreachable" in run.stderr
+    if unreachable:
+        print(f"{name}: {run.stderr.strip().split(chr(10))[-1]}")
+    if run.returncode != 0 and not unreachable:
         reason = run.stderr.strip().split("\n")[-1]
         if name in EXPECTED_REFUSALS and EXPECTED_REFUSALS[name] in reason:
             print(f"{name}: refused as expected: {reason}")
@@ -181,7 +184,7 @@ def compare(kalvo, tool, path, work):
     ours_h = {n["name"]: n["head_ft"] for n in result["nodes"]}
     ours_q = {e["name"]: e.get("flow_gpm", 0.0) for e in result["equipment"]}
     converged = status[1] == 0
-    worst_h, at_h, worst_q, at_q, ok = 0.0, "", 0.0, "", result["converged"]
+    worst_h, at_h, worst_q, at_q, ok = 0.0, "", 0.0, "", result["converged"] or unreachable
     for node, head in nodes.items():
         if node not in ours_h:
             print(f"{name}: node {node} missing")

@@ -23,6 +23,8 @@
 #include "core/design_figures.h"
 #include "core/fittings.h"
 #include "core/flow_formulas.h"
+#include "exchange/inp_network.h"
+#include "exchange/inp_reader.h"
 #include "exchange/inp_units.h"
 #include "exchange/inp_writer.h"
 #include "exchange/network_json.h"
@@ -268,6 +270,220 @@ TEST(EquipmentAgainstEpanet, GeneratedGridsAgreeInEveryState) {
   EXPECT_GT(throttles, 20);
   EXPECT_GT(nozzles, 100);
   for (std::size_t u = 0; u < units.size(); ++u) EXPECT_GT(units[u], 5) << kInpFlowUnitWords[u];
+}
+
+}  // namespace
+}  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+// A pump of each form the reference solver reads, at a speed or at 1: a
+// curve of one point, of three from no flow, of two to six points (from no
+// flow or from a flow above it), a constant power, and a data-file pump by
+// its four pressures. Now and then a weak one that cannot reach the head
+// across it, which both programs close.
+void AddPump(testing::NetBuilder& b, Dice& dice, const std::string& name, const std::string& up,
+             const std::string& dn, int form, std::vector<std::pair<std::string, double>>& speeds) {
+  const double weak = dice.Chance(0.15) ? 0.25 : 1;
+  const double q1 = dice.Uniform(150, 700), h1 = weak * dice.Uniform(90, 220);
+  const double speed = dice.Chance(0.5) ? 1 : dice.Uniform(0.7, 1.2);
+  switch (form) {
+    case 0: b.CurvePump(name, up, dn, {{q1, h1}}, 0, speed); break;
+    case 1:
+      b.CurvePump(name, up, dn,
+                  {{0, h1 * dice.Uniform(1.15, 1.4)}, {q1, h1}, {q1 * dice.Uniform(1.4, 2), h1 * dice.Uniform(0.3, 0.8)}},
+                  0, speed);
+      break;
+    case 2: {
+      // A falling parabola sampled at 2 to 6 flows, the first at 0 or not.
+      const int n = 2 + dice.Below(5);
+      const double top = q1 * 2, h0 = h1 * 1.3, from = dice.Chance(0.5) ? 0 : dice.Uniform(0.05, 0.3) * top;
+      Curve c;
+      for (int i = 0; i < n; ++i) {
+        const double q = from + (top - from) * (i + dice.Uniform(0, 0.5)) / n;
+        c.push_back({q, h0 * (1 - 0.8 * (q / top) * (q / top))});
+      }
+      b.CurvePump(name, up, dn, c, 0, speed);
+      break;
+    }
+    case 3: b.CurvePump(name, up, dn, {}, weak * dice.Uniform(5, 60), speed); break;
+    default: {
+      // psi of water at 0, 50, 100 and 150% of the rated flow, a cubic
+      // that falls from no flow.
+      const double p0 = 0.433 * h1 * 1.3;
+      b.Pump(name, up, dn, p0, p0 * 0.92, p0 * 0.75, p0 * 0.45, q1);
+      speeds.emplace_back(name, speed);
+      break;
+    }
+  }
+}
+
+// Suction S at a fixed pressure feeds one to three pumps, in parallel or two
+// in series, into a small grid of pipes with withdrawals, which two outlets
+// at their own pressures drain.
+std::unique_ptr<Network> PumpNetwork(int seed) {
+  Dice dice(static_cast<std::uint64_t>(seed) + 7000);
+  testing::NetBuilder b;
+  b.Liquid(62.0 + dice.Uniform(0, 0.4), 0.3);
+  b.Node("S", 0, 0).Node("M", 0, 0);
+  const int rows = 2, cols = 3;
+  auto node = [](int r, int c) { return "J" + std::to_string(r) + "_" + std::to_string(c); };
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) b.Node(node(r, c), dice.Uniform(0, 30), dice.Chance(0.6) ? dice.Uniform(0, 150) : 0);
+  }
+  b.InOut("IN", "S", dice.Uniform(2, 20));
+  std::vector<std::pair<std::string, double>> speeds;
+  const int pumps = 1 + dice.Below(3);
+  const bool series = pumps == 2 && dice.Chance(0.4);
+  for (int k = 0; k < pumps; ++k) {
+    const int form = (seed + k) % 5;
+    const std::string name = "U" + std::to_string(k + 1);
+    if (series) AddPump(b, dice, name, k == 0 ? "S" : "M", k == 0 ? "M" : node(0, 0), form, speeds);
+    else AddPump(b, dice, name, "S", node(0, 0), form, speeds);
+  }
+  if (!series) b.Pipe("PM", "S", "M", 4.026, 50);  // M on a short pipe off the suction
+  int e = 0;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      const double d = std::array{4.026, 6.065, 7.981}[static_cast<std::size_t>(dice.Below(3))];
+      if (c + 1 < cols) b.Pipe("E" + std::to_string(++e), node(r, c), node(r, c + 1), d, dice.Uniform(100, 900));
+      if (r + 1 < rows) b.Pipe("E" + std::to_string(++e), node(r, c), node(r + 1, c), d, dice.Uniform(100, 900));
+    }
+  }
+  b.InOut("OUT1", node(rows - 1, cols - 1), dice.Uniform(0, 50));
+  b.InOut("OUT2", node(0, cols - 1), dice.Uniform(10, 70));
+  auto net = b.Uncompiled();
+  for (const auto& [name, speed] : speeds) net->Equip[testing::Equip(*net, name)].Pump.Edit().speed = speed;
+  return net;
+}
+
+// EPANET's accuracy for the pump networks: its relative flow change.
+std::string AtAccuracy(std::string inp, const char* accuracy) {
+  const std::string from = "ACCURACY 0.00001\n";
+  inp.replace(inp.find(from), from.size(), std::string("ACCURACY ") + accuracy + "\n");
+  return inp;
+}
+
+// Each pump form, at its speed or at 1, open or closed at shut-off, through
+// the INP export solved by EPANET at an accuracy of 1E-8, and the same file
+// read back by KALVO's INP reader (every pump then a curve pump) and solved
+// again: both agree with the network's own solution.
+TEST(PumpsAgainstEpanet, EveryCurveFormThroughTheExportAndBack) {
+  const char* runner = std::getenv("KALVO_RUNEPANET");
+  if (runner == nullptr || !fs::exists(runner)) GTEST_SKIP() << "EPANET 2.3.5 was not built (no source archive)";
+  const fs::path dir = fs::path(KALVO_BINARY_DIR) / "exchange" / "curve_pumps";
+  fs::create_directories(dir);
+  int compared = 0, shut = 0, lowFlows = 0, reversed = 0, belowFirstPoint = 0;
+  std::array<int, 5> forms{};
+  int atSpeed = 0;
+  for (int k = 0; k < 150; ++k) {
+    auto net = PumpNetwork(k);
+    testing::SilentReporter out;
+    ASSERT_EQ(CompileModel(*net, out, kAnyCount), CompileOutcome::Compiled) << k << " " << out.last;
+    const fs::path inp = dir / ("P" + std::to_string(k) + ".inp");
+    std::ofstream(fs::path(inp).replace_extension(".json"), std::ios::binary) << NetworkJson(*net);
+    const RunDetails run = SolveToTolerance(*net, RunTolerances{kRunTolerance, 1E-6}, 1000);
+    ASSERT_EQ(run.outcome, RunOutcome::kConverged) << inp;
+    bool lowFlow = false;
+    for (int j = 1; j <= net->Comp.NumFlowItems; ++j) {
+      const double q = std::fabs(net->Item[j].Flow);
+      lowFlow = lowFlow || (net->Equip[j].EType == kPipe && q > kRunTolerance && q < net->Item[j].WorkD5);
+    }
+    if (lowFlow) {
+      ++lowFlows;
+      continue;
+    }
+    // A data-file pump runs backwards where it cannot reach the head across
+    // it, as the screens' pumps always have; EPANET's (and a curve pump)
+    // closes. Its curve is written from no flow to twice its rated flow,
+    // beyond which EPANET runs along the last piece, KALVO along its cubic.
+    bool backwards = false;
+    for (int j = 1; j <= net->Comp.NumFlowItems; ++j) {
+      const EquipRecord& r = net->Equip[j];
+      const double q = net->Item[j].Flow;
+      backwards = backwards || (r.EType == kPump && (q < 0 || q > 2 * r.Pump->speed * r.D5));
+    }
+    if (backwards) {
+      ++reversed;
+      continue;
+    }
+    // A curve from a flow above 0 runs along its first piece below that
+    // flow, down to no flow, in both programs' law; EPANET closes the pump
+    // as soon as the head across it passes its first point's, which leaves
+    // such a pump no state that holds (closed, the head falls back below).
+    // KALVO closes it only where its flow would reverse: networks with a
+    // pump there are left out.
+    bool firstPiece = false;
+    for (int j = 1; j <= net->Comp.NumFlowItems; ++j) {
+      const EquipRecord& r = net->Equip[j];
+      firstPiece = firstPiece || (r.EType == kCurvePump && !r.Pump->head.empty() && !ClosedInSolution(*net, j) &&
+                                  net->Item[j].Flow < r.Pump->speed * r.Pump->head.front().flow);
+    }
+    if (firstPiece) {
+      ++belowFirstPoint;
+      continue;
+    }
+    const std::string text = AtAccuracy(InpWithFullReport(*net), "1E-8");
+    std::ofstream(inp, std::ios::binary) << text;
+    const EpanetResults e = RunEpanet(runner, inp);
+    ASSERT_EQ(e.status, 0) << inp << "\n" << e.log;
+    // The file read back: every pump a curve pump of the file's curve.
+    Network back;
+    std::vector<InpWarning> warnings;
+    InpToNetwork(ReadInp(text), back, warnings);
+    ASSERT_EQ(CompileModel(back, out, kAnyCount), CompileOutcome::Compiled) << inp << " " << out.last;
+    ASSERT_EQ(SolveToTolerance(back, RunTolerances{kRunTolerance, 1E-6}, 1000).outcome, RunOutcome::kConverged) << inp;
+    auto pressureOf = [](const Network& n, const std::string& name) {
+      for (int i = 1; i <= n.Comp.NumUnknown; ++i) {
+        if (n.Comp.NodeTab[i] == name) return NodeGaugePressure(n, i);
+      }
+      return std::nan("");
+    };
+    auto flowOf = [](const Network& n, const std::string& name) {
+      for (int j = 1; j <= n.Comp.NumFlowItems; ++j) {
+        if (n.Equip[j].EName == name) return ClosedInSolution(n, j) ? 0.0 : n.Item[j].Flow;
+      }
+      return std::nan("");
+    };
+    for (int n = 1; n <= net->Comp.NumUnknown; ++n) {
+      const std::string& name = net->Comp.NodeTab[n];
+      const double p = NodeGaugePressure(*net, n);
+      const auto it = e.pressure.find(name);
+      ASSERT_NE(it, e.pressure.end()) << inp << " " << name;
+      EXPECT_NEAR(it->second, p, kPressureTolerancePsi) << inp << " node " << name;
+      EXPECT_NEAR(pressureOf(back, name), p, kPressureTolerancePsi) << inp << " read back, node " << name;
+    }
+    for (int j = 1; j <= net->Comp.NumFlowItems; ++j) {
+      const EquipRecord& r = net->Equip[j];
+      const double q = ClosedInSolution(*net, j) ? 0.0 : net->Item[j].Flow;
+      const double tolerance = kFlowToleranceGpm + kFlowToleranceFraction * std::fabs(q);
+      const auto it = e.flow.find(r.EName);
+      ASSERT_NE(it, e.flow.end()) << inp << " " << r.EName;
+      EXPECT_NEAR(it->second, q, tolerance) << inp << " item " << r.EName;
+      EXPECT_NEAR(flowOf(back, r.EName), q, tolerance) << inp << " read back, item " << r.EName;
+      if (!PumpLaw(r.EType)) continue;
+      shut += net->Item[j].Shut;
+      atSpeed += r.Pump->speed != 1;
+      const std::size_t points = r.Pump->head.size();
+      const int form = r.EType == kPump           ? 4
+                       : points == 0                ? 3
+                       : points == 1                ? 0
+                       : points == 3 && r.Pump->head[0].flow == 0 ? 1
+                                                    : 2;
+      ++forms[static_cast<std::size_t>(form)];
+    }
+    ++compared;
+  }
+  std::cout << compared << " compared, " << lowFlows << " left out for a pipe's low-flow range, " << reversed
+            << " for a data-file pump running backwards or beyond its curve, " << belowFirstPoint
+            << " for a pump below its curve's first flow; " << shut
+            << " pumps closed at shut-off, " << atSpeed << " at a speed; by form (1, 2, 3+ points, power, data file): "
+            << forms[0] << " " << forms[1] << " " << forms[2] << " " << forms[3] << " " << forms[4] << "\n";
+  EXPECT_GT(compared, 100);
+  EXPECT_GT(shut, 5);
+  EXPECT_GT(atSpeed, 30);
+  for (int f : forms) EXPECT_GT(f, 15);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include "exchange/inp_reader.h"
 #include "exchange/inp_units.h"
+#include "core/equipment_types.h"
+#include "core/pump_curves.h"
 #include "core/flow_formulas.h"
 
 namespace kalvo {
@@ -161,21 +163,19 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
     std::string text, message;
   };
   const std::vector<Case> cases = {
-      {nodes + "[PUMPS]\nU R J1 POWER 5\n" + dw, "line 7, [PUMPS] U: pumps of constant power cannot be held yet"},
-      {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 0 100\nC 10 90\nC 20 50\nC 30 0\n" + dw,
-       "line 7, [PUMPS] U: only a head curve of one point, or of three from no flow, can be held yet"},
-      {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 0 100\nC 10 90\nC 20 0\n" + dw,
-       "line 7, [PUMPS] U: KALVO's pump curve, a cubic, strays 0.944 psi from this one (more than 0.01)"},
-      {nodes + "[PUMPS]\nU R J1 HEAD C SPEED 0\n[CURVES]\nC 10 90\n" + dw,
-       "line 7, [PUMPS] U: a pump closed at time 0 cannot be held yet"},
+      {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 10 90\nC 20 95\n" + dw,
+       "line 7, [PUMPS] U: its head curve C has heads that do not fall"},
+      {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 0 100\nC 10 100\nC 20 0\n" + dw,
+       "line 7, [PUMPS] U: its head curve C has heads that do not fall"},
+      {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 0 0\n" + dw,
+       "line 7, [PUMPS] U: its head curve C has one point whose flow and head are not both above 1E-6"},
+      {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 10 90\n[ENERGY]\nPUMP U EFFIC E\n[CURVES]\nE 10 120\n" + dw,
+       "line 11, [ENERGY] U: efficiency curve E is not of rising flows from 0 and efficiencies above 0 and at most 100%"},
       {nodes + "[VALVES]\nV J1 J2 6 GPV C\n[CURVES]\nC 0 0\nC 10 5\n" + dw,
        "line 7, [VALVES] V: GPV valves cannot be held yet; only PRV, PSV, PBV, FCV and TCV"},
       {nodes + "[VALVES]\nV J1 J2 6 FCV -5\n" + dw, "line 7, [VALVES] V: a negative setting cannot be held"},
       {nodes + "[VALVES]\nV J1 J2 6 TCV 0\n" + dw,
        "line 7, [VALVES] V: only a TCV throttling at a loss coefficient above 0 can be held"},
-      {nodes + "[EMITTERS]\nJ1 0.5\n" + dw, "line 2, [JUNCTIONS] J1: emitters cannot be held yet"},
-      {nodes + "[PIPES]\nU R J1\n[PUMPS]\nU2 R J2 HEAD C\n[CURVES]\nC 10 90\n[CONTROLS]\nLINK U2 CLOSED AT TIME 0\n" + dw,
-       "line 9, [PUMPS] U2: a pump closed at time 0 cannot be held yet"},
       {nodes + "[TANKS]\nT 0 9 1 9 10\n[PIPES]\nP T J1\n", "line 7, [TANKS] T: a tank full at time 0 (its links "
        "closed against filling it) cannot be held yet"},
       {nodes + "[TANKS]\nT 0 1 1 9 10\n[PIPES]\nP T J1\n", "line 7, [TANKS] T: a tank empty at time 0 (its links "
@@ -252,6 +252,31 @@ TEST(InpNetwork, PressureDrivenDemandInTheFilesPressureUnit) {
   EXPECT_FALSE(Convert("[JUNCTIONS]\nJ1 0 1\n[RESERVOIRS]\nR 100\n[PIPES]\nP R J1\n").Demand.PressureDriven);
 }
 
+// An emitter's coefficient, in the file's flow per its pressure unit to the
+// file's exponent, becomes a nozzle's in gpm per psi^n; a junction without
+// one has none; the reference solver's backflow into emitters, which KALVO's
+// nozzles do not take, is said.
+TEST(InpNetwork, EmittersInTheFilesUnits) {
+  const std::string net = "[JUNCTIONS]\nJ1 0 1\nJ2 0 0\n[RESERVOIRS]\nR 100\n[PIPES]\nP R J1\nQ J1 J2\n"
+                          "[EMITTERS]\nJ1 0.5\n[OPTIONS]\nSPECIFIC GRAVITY 0.9\nEMITTER EXPONENT 0.6\n";
+  struct Case {
+    std::string options;
+    double gpmPerFlow, psiPerUnit;
+  };
+  const double psiPerFt = 0.4333 * 0.9;
+  for (const Case& c : std::vector<Case>{{"", 1, 1},
+                                         {"UNITS LPS\n", GpmPerInpFlow(InpFlowUnits::kLps), psiPerFt / 0.3048},
+                                         {"PRESSURE KPA\n", 1, 1 / 6.895}}) {
+    SCOPED_TRACE(c.options);
+    std::vector<InpWarning> w;
+    const Network n = Convert(net + c.options, &w);
+    EXPECT_NEAR(n.Node[1].EmitterK, 0.5 * c.gpmPerFlow / std::pow(c.psiPerUnit, 0.6), 1E-12);
+    EXPECT_EQ(n.Node[1].EmitterExp, 0.6);
+    EXPECT_EQ(n.Node[2].EmitterK, 0);
+    EXPECT_TRUE(std::any_of(w.begin(), w.end(), [](const InpWarning& x) { return x.text.find("BACKFLOW") != std::string::npos; }));
+  }
+}
+
 // Controls that act at time 0 set their links as the reference solver sets
 // them before its first solution, in order, the last on a link winning:
 // by time 0, by the clock time of the start, by a tank's level at time 0,
@@ -292,6 +317,76 @@ TEST(InpNetwork, LinkAndFixedNodeSharingAnId) {
   EXPECT_EQ(n.Equip[2].DnNode, "R");
   ASSERT_FALSE(warnings.empty());
   EXPECT_EQ(warnings[0].text, "a link shares the ID R; its reservoir's inlet/outlet is named R reservoir");
+}
+
+}  // namespace
+}  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+// Every [PUMPS] row becomes a curve pump: its HEAD curve's points in gpm
+// and ft, its POWER, its SPEED (or its PATTERN's multiplier at time 0, or
+// its [STATUS] setting), closed by [STATUS] or a speed of 0; its [ENERGY]
+// efficiency curve as fractions by gpm, the line the pump took no longer
+// kept, GLOBAL EFFIC for the others.
+TEST(InpNetwork, PumpsOfEveryRow) {
+  std::vector<InpWarning> warnings;
+  const Network net = Convert(
+      "[JUNCTIONS]\nJ1 0\n[RESERVOIRS]\nR 10\n[PUMPS]\n"
+      "U1 R J1 HEAD C1 PATTERN SP\nU2 R J1 HEAD C3 SPEED 1.1\nU3 R J1 HEAD C4\nU4 R J1 POWER 20\n"
+      "U5 R J1 HEAD C1\nU6 R J1 HEAD C1 SPEED 0\n"
+      "[STATUS]\nU3 0.9\nU5 Closed\n[ENERGY]\nGLOBAL EFFIC 70\nPUMP U1 EFFIC E1\nGLOBAL PRICE 0.1\n"
+      "[PATTERNS]\nSP 0.95 1\n[CURVES]\nC1 600 190\nC3 0 250\nC3 500 200\nC3 900 120\n"
+      "C4 100 230\nC4 400 210\nC4 700 160\nC4 900 100\nE1 0 40\nE1 600 80\n"
+      "[OPTIONS]\nUNITS LPS\nHEADLOSS D-W\n",
+      &warnings);
+  auto pump = [&](const char* id) -> const EquipRecord& {
+    for (int j = 1; j <= net.NumEquip; ++j) {
+      if (net.Equip[j].EName == id) return net.Equip[j];
+    }
+    ADD_FAILURE() << id;
+    return net.Equip[0];
+  };
+  const double gpm = GpmPerInpFlow(InpFlowUnits::kLps), ft = 1 / 0.3048;
+  for (const char* id : {"U1", "U2", "U3", "U4", "U5", "U6"}) EXPECT_EQ(pump(id).EType, kCurvePump) << id;
+  EXPECT_EQ(pump("U1").Pump->head, (Curve{{600 * gpm, 190 * ft}}));
+  EXPECT_DOUBLE_EQ(pump("U1").Pump->speed, 0.95);
+  EXPECT_EQ(pump("U1").Pump->efficiencyCurve, (Curve{{0, 0.4}, {600 * gpm, 0.8}}));
+  EXPECT_DOUBLE_EQ(pump("U2").Pump->speed, 1.1);
+  EXPECT_EQ(pump("U2").Pump->head.size(), 3u);
+  EXPECT_DOUBLE_EQ(pump("U2").Pump->efficiency, 0.7);
+  EXPECT_DOUBLE_EQ(pump("U3").Pump->speed, 0.9);
+  EXPECT_EQ(pump("U3").Pump->head.size(), 4u);
+  EXPECT_EQ(pump("U3").Status, ItemStatus::kOpen);
+  // 20 kW, in hp, as the power whose head the reference solver's 8.814 P / q
+  // gives in water.
+  EXPECT_TRUE(pump("U4").Pump->head.empty());
+  EXPECT_NEAR(pump("U4").Pump->powerHp, 20 / 0.7457 * 8.814 * 448.831 / HeadFlowPerHp(net.Liquid.Density), 1E-9);
+  EXPECT_EQ(pump("U5").Status, ItemStatus::kClosed);
+  EXPECT_EQ(pump("U6").Status, ItemStatus::kClosed);
+  EXPECT_DOUBLE_EQ(pump("U6").Pump->speed, 1);
+  ASSERT_EQ(net.Source.sections.size(), 1u);
+  EXPECT_EQ(net.Source.sections[0].lines, (std::vector<std::string>{"GLOBAL EFFIC 70", "GLOBAL PRICE 0.1"}));
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                          [](const InpWarning& w) { return w.text.find("U4's power is read as the kW") != std::string::npos; }));
+}
+
+}  // namespace
+}  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+// The default pattern ([OPTIONS] PATTERN, or pattern "1") scales the
+// demands without a pattern of their own, never a reservoir's head.
+TEST(InpNetwork, TheDefaultPatternLeavesReservoirsAlone) {
+  const Network net = Convert(
+      "[JUNCTIONS]\nJ1 0 10\n[RESERVOIRS]\nR 100\nQ 80 H\n[PIPES]\nP R J1 100 6 0.1\nP2 Q J1 100 6 0.1\n"
+      "[PATTERNS]\n1 1.5\nH 0.5\n[OPTIONS]\nHEADLOSS D-W\n");
+  EXPECT_DOUBLE_EQ(net.Node[1].NetFlow, 15);
+  EXPECT_DOUBLE_EQ(net.Node[2].NodeElev, 100);
+  EXPECT_DOUBLE_EQ(net.Node[3].NodeElev, 40);
 }
 
 }  // namespace

@@ -578,12 +578,12 @@ TEST(InpReader, ReadsTheFuzzSeeds) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     SCOPED_TRACE(entry.path().string());
     InpModel m = ReadInp(testing::ReadFile(entry.path()));
-    EXPECT_GE(m.junctions.size(), 9u);
+    EXPECT_GE(m.junctions.size(), 4u);
     EXPECT_GE(m.reservoirs.size(), 1u);
     EXPECT_FALSE(m.pipes.empty());
     ++files;
   }
-  EXPECT_EQ(files, 8);
+  EXPECT_EQ(files, 9);
 }
 
 }  // namespace

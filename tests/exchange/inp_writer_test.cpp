@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compile/compiler.h"
+#include "core/numtext.h"
 #include "exchange/inp_network.h"
 #include "exchange/inp_reader.h"
 #include "solver/flow_laws.h"
@@ -202,6 +203,48 @@ TEST(InpLaws, SolvedPumpCurvePassesThroughTheOperatingPoint) {
   for (const auto& pt : points) found = found || pt[0] == q;
   EXPECT_TRUE(found) << q;
   EXPECT_EQ(points.size(), PumpSampleFlows(*net, p).size() + 1);
+}
+
+// A data-file pump whose cubic rises from no flow (a flat top: 98 % of the
+// block pressure at half the rated flow) has no falling curve from 0 to
+// 2 R: what falls is written, and the export says where it stops; a
+// falling one is written whole, without a word. A curve pump's own points
+// are written as they are, with its speed.
+TEST(InpLaws, PumpCurveThatStopsFallingIsSaid) {
+  struct Case {
+    double p50;
+    bool said;
+  } cases[] = {{49, true}, {47, false}};
+  for (const Case& c : cases) {
+    auto net = NetBuilder()
+                   .InOut("IN", "A", 5)
+                   .Pump("PU", "A", "B", 50, c.p50, 40, 25, 200)
+                   .Pipe("P", "B", "C", 4, 500)
+                   .InOut("OUT", "C", 30)
+                   .Node("A").Node("B").Node("C")
+                   .Compiled();
+    const InpExport ex = ExportInp(*net, false);
+    ASSERT_EQ(ex.warnings.size(), c.said ? 1u : 0u) << c.p50;
+    const auto points = CurvePoints(ex.text, "PU");
+    if (c.said) {
+      EXPECT_NE(ex.warnings[0].find("pump PU's curve stops falling at " + ShortestNumber(points.back()[0]) + " gpm"),
+                std::string::npos)
+          << ex.warnings[0];
+    } else {
+      EXPECT_EQ(points.back()[0], 400);
+    }
+  }
+  auto curve = NetBuilder()
+                   .InOut("IN", "A", 5)
+                   .CurvePump("PU", "A", "B", {{0, 120}, {150, 100}, {300, 40}}, 0, 0.9)
+                   .Pipe("P", "B", "C", 4, 500)
+                   .InOut("OUT", "C", 30)
+                   .Node("A").Node("B").Node("C")
+                   .Compiled();
+  const InpExport ex = ExportInp(*curve, false);
+  EXPECT_TRUE(ex.warnings.empty());
+  EXPECT_EQ(CurvePoints(ex.text, "PU"), (std::vector<std::vector<double>>{{0, 120}, {150, 100}, {300, 40}}));
+  EXPECT_NE(ex.text.find("PU A B HEAD PU SPEED 0.9\n"), std::string::npos);
 }
 
 // Between the samples EPANET interpolates linearly: that line stays within

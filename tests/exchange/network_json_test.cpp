@@ -454,13 +454,16 @@ TEST(NetworkJsonTest, EmittersOnNodes) {
 // there are none.
 TEST(NetworkJsonTest, KeptInpSectionsRoundTrip) {
   Network net = PipeWith({0.0000375});
+  // A kept line may be longer than a name.
   net.Source.sections = {{"[TIMES]", {"Duration\t24:00", "Start ClockTime\r6:30 AM"}},
+                         {"[QUALITY]", {"J1 " + std::string(300, '7')}},
                          {"[ENERGY]", {"Global Price 0.1 ;\xe9t\xe9"}},
                          {"[BACKDROP]", {}}};
   const std::string text = NetworkJson(net);
   const auto doc = nlohmann::ordered_json::parse(text);
   ASSERT_TRUE(doc.contains("inp_sections"));
   EXPECT_EQ(doc["inp_sections"].dump(), "{\"[TIMES]\":[\"Duration\\t24:00\",\"Start ClockTime\\r6:30 AM\"],"
+                                        "\"[QUALITY]\":[\"J1 " + std::string(300, '7') + "\"],"
                                         "\"[ENERGY]\":[\"Global Price 0.1 ;\u0398t\u0398\"],\"[BACKDROP]\":[]}");
   Network back;
   ReadNetworkJson(text, back);
@@ -632,3 +635,114 @@ TEST(NetworkJsonTest, BadControlValveFieldsAreRefusedByPath) {
 
 }  // namespace
 }  // namespace kalvo::cli
+namespace kalvo {
+namespace {
+
+// A curve pump's curve or power and any pump's speed, efficiency and NPSH
+// required read back as written; each of them, and the liquid's vapour
+// pressure, refused by the data file by its name.
+TEST(NetworkJsonTest, PumpDataReadsBackAndTheDataFileRefusesIt) {
+  const std::string text = R"({
+    "liquid": {"name": "Water", "density_lb_ft3": 62.4, "viscosity_cp": 1, "vapor_pressure_psia": 0.4},
+    "nodes": [{"name": "A", "elevation_ft": 0, "net_flow_gpm": 0}, {"name": "B", "elevation_ft": 0, "net_flow_gpm": 0}],
+    "equipment": [
+      {"name": "C", "type": "curve_pump", "up_node": "A", "down_node": "B", "curve": [[0, 200], [400, 160], [800, 60]],
+       "speed": 0.9, "efficiency": [[0, 0.3], [500, 0.8]], "npsh_required_ft": [[0, 8], [800, 25]]},
+      {"name": "W", "type": "curve_pump", "up_node": "A", "down_node": "B", "power_hp": 25, "efficiency": 0.7},
+      {"name": "D", "type": "pump", "up_node": "A", "down_node": "B", "shutoff_rise_psi": 80, "rise_50_psi": 76,
+       "rise_100_psi": 64, "rise_150_psi": 40, "rated_flow_gpm": 400, "speed": 1.1, "npsh_required_ft": 12}]})";
+  Network net;
+  ReadNetworkJson(text, net);
+  EXPECT_EQ(net.Liquid.VaporPsia, 0.4);
+  EXPECT_EQ(net.Equip[1].Pump->head, (Curve{{0, 200}, {400, 160}, {800, 60}}));
+  EXPECT_EQ(net.Equip[1].Pump->efficiencyCurve, (Curve{{0, 0.3}, {500, 0.8}}));
+  EXPECT_EQ(net.Equip[2].Pump->powerHp, 25);
+  EXPECT_EQ(net.Equip[3].Pump->speed, 1.1);
+  EXPECT_EQ(net.Equip[3].Pump->npshFt, 12);
+  Network back;
+  ReadNetworkJson(NetworkJson(net), back);
+  EXPECT_EQ(back.Liquid, net.Liquid);
+  for (int j = 1; j <= 3; ++j) EXPECT_EQ(back.Equip[j], net.Equip[j]) << j;
+  ASSERT_TRUE(WhatDataFileCannotHold(net));
+  EXPECT_EQ(WhatDataFileCannotHold(net)->what, "is a curve_pump");
+  struct Case {
+    void (*set)(Network&);
+    const char* what;
+  };
+  const Case cases[] = {
+      {[](Network& n) { n.Equip[1].Pump.Edit().speed = 0.8; }, "has a speed"},
+      {[](Network& n) { n.Equip[1].Pump.Edit().efficiency = 0.8; }, "has an efficiency"},
+      {[](Network& n) { n.Equip[1].Pump.Edit().efficiencyCurve = {{0, 0.5}}; }, "has an efficiency"},
+      {[](Network& n) { n.Equip[1].Pump.Edit().npshFt = 3; }, "has an NPSH required"},
+      {[](Network& n) { n.Equip[1].Pump.Edit().npshCurve = {{0, 3}}; }, "has an NPSH required"},
+  };
+  for (const Case& c : cases) {
+    Network pump;
+    ReadNetworkJson(text, pump);
+    pump.Equip[1] = pump.Equip[3];
+    pump.Equip[1].Pump = PumpData{};
+    pump.NumEquip = 1;
+    pump.Liquid.VaporPsia = 0;
+    ASSERT_FALSE(WhatDataFileCannotHold(pump));
+    c.set(pump);
+    ASSERT_TRUE(WhatDataFileCannotHold(pump)) << c.what;
+    EXPECT_EQ(WhatDataFileCannotHold(pump)->what, c.what);
+    pump.Equip[1].Pump = PumpData{};
+    pump.Liquid.VaporPsia = 0.4;
+    ASSERT_TRUE(WhatDataFileCannotHold(pump));
+    EXPECT_TRUE(WhatDataFileCannotHold(pump)->liquid);
+    EXPECT_EQ(WhatDataFileCannotHold(pump)->what, "has a vapour pressure");
+  }
+}
+
+// What makes no pump is refused by its path: a curve whose flows do not
+// rise, a head curve that rises, an efficiency above 1, a curve pump with
+// both or neither of a curve and a power, a speed of 0.
+TEST(NetworkJsonTest, PumpDataRefusedByPath) {
+  struct Case {
+    const char* fields;
+    const char* message;
+  } cases[] = {
+      {R"("type": "curve_pump", "curve": [[100, 90], [50, 80]])", "equipment[0].curve[1][0]: the flows do not rise"},
+      {R"("type": "curve_pump", "curve": [[100, 90], [100, 80]])", "equipment[0].curve[1][0]: the flows do not rise"},
+      {R"("type": "curve_pump", "curve": [[100, 90], [200, 95]])", "equipment[0].curve: has heads that do not fall"},
+      {R"("type": "curve_pump", "curve": [[-1, 90], [200, 80]])", "equipment[0].curve[0][0]: a negative flow"},
+      {R"("type": "curve_pump", "curve": [[0, 0]])", "equipment[0].curve: has one point whose flow and head are not both above 1E-6"},
+      {R"("type": "curve_pump", "curve": [])", "equipment[0].curve: not an array of [gpm, value] points"},
+      {R"("type": "curve_pump", "curve": [[1, 2, 3]])", "equipment[0].curve[0]: not a [gpm, value] pair"},
+      {R"("type": "curve_pump", "curve": [[500, 150]], "efficiency": 1.2)",
+       "equipment[0].efficiency: not above 0 and at most 1"},
+      {R"("type": "curve_pump", "curve": [[500, 150]], "efficiency": [[0, 0.5], [400, 1.01]])",
+       "equipment[0].efficiency[1][1]: an efficiency not above 0 and at most 1"},
+      {R"("type": "curve_pump", "curve": [[500, 150]], "efficiency": 0)",
+       "equipment[0].efficiency: not above 0 and at most 1"},
+      {R"("type": "curve_pump", "curve": [[500, 150]], "power_hp": 10)",
+       "equipment[0]: a curve pump takes a curve or a power_hp, one of them"},
+      {R"("type": "curve_pump")", "equipment[0]: a curve pump takes a curve or a power_hp, one of them"},
+      {R"("type": "curve_pump", "power_hp": -3)", "equipment[0].power_hp: not above 0"},
+      {R"("type": "curve_pump", "curve": [[500, 150]], "speed": 0)",
+       "equipment[0].speed: not above 0 (a pump at rest is status closed)"},
+      {R"("type": "curve_pump", "curve": [[500, 150]], "npsh_required_ft": -1)", "equipment[0].npsh_required_ft: negative"},
+      {R"("type": "pipe", "diameter_in": 6, "length_ft": 10, "relative_roughness": 0, "speed": 2)",
+       "equipment[0].speed: not a field of a pipe"},
+      {R"("type": "pump", "shutoff_rise_psi": 80, "rise_50_psi": 76, "rise_100_psi": 64, "rise_150_psi": 40,
+          "rated_flow_gpm": 400, "curve": [[500, 150]])", "equipment[0].curve: not a field of a pump"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = R"({"liquid": {"name": "W", "density_lb_ft3": 62.4, "viscosity_cp": 1},
+      "nodes": [], "equipment": [{"name": "P", "up_node": "A", "down_node": "B", )" + std::string(c.fields) + "}]}";
+    Network into;
+    try {
+      ReadNetworkJson(text, into);
+      ADD_FAILURE() << c.message << ": read";
+    } catch (const NetworkJsonError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  Network into;
+  EXPECT_THROW(ReadNetworkJson(R"({"liquid": {"name": "W", "density_lb_ft3": 62.4, "viscosity_cp": 1,
+      "vapor_pressure_psia": -1}, "nodes": [], "equipment": []})", into), NetworkJsonError);
+}
+
+}  // namespace
+}  // namespace kalvo

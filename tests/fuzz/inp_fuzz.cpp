@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/equipment_types.h"
+#include "core/records.h"
 #include "exchange/inp_network.h"
 #include "exchange/inp_reader.h"
 #include "exchange/network_json.h"
@@ -89,14 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (static_cast<std::size_t>(net.NumNodes) != m.NodeCount()) Fault("a node count that differs from the file's");
-  // The kinds the data file counts, and the JSON network's own (control
-  // valves), which have no counter.
+  // The kinds without a counter of their own (the curve pumps) counted by
+  // their records.
   int uncounted = 0;
-  for (int j = 1; j <= net.NumEquip; ++j) {
-    const kalvo::EquipType* t = kalvo::FindEquipType(net.Equip[j].EType);
-    uncounted += t != nullptr && t->counter == nullptr;
-  }
-  if (net.NumPipes + net.NumValves + net.NumPumps + net.NumInOut + uncounted != net.NumEquip) Fault("type counts that disagree");
+  for (int j = 1; j <= net.NumEquip; ++j) uncounted += kalvo::TypeCounter(net, net.Equip[j].EType) == nullptr;
+  if (net.NumPipes + net.NumValves + net.NumPumps + net.NumInOut + uncounted != net.NumEquip)
+    Fault("type counts that disagree");
   for (int j = 1; j <= net.NumEquip; ++j)
     if (net.Equip[j].EName.empty() || net.Equip[j].DnNode.empty()) Fault("an item without a name or a node");
   // The map: each placed node's position and every vertex, by name, as read.
@@ -115,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The kept lines: every one, and as the JSON network carries them.
   std::size_t kept = 0;
   for (const kalvo::KeptSection& k : net.Source.sections) kept += k.lines.size();
-  if (kept != m.rawLines.size()) Fault("kept lines lost");
+  // A pump's efficiency curve line the pump took is not kept.
+  if (kept > m.rawLines.size() || kept + m.pumpEfficiencies.size() < m.rawLines.size()) Fault("kept lines lost");
   kalvo::Network back;
   try {
     kalvo::ReadNetworkJson(kalvo::NetworkJson(net), back);

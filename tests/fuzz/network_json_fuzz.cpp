@@ -1,6 +1,7 @@
 // libFuzzer target for the JSON network reader. Any input is either refused
 // with a NetworkJsonError or read; a network read is written back and must
-// read again to the same records, positions and kept INP sections, and
+// read again to the same records (a pump's curves and data too), positions
+// and kept INP sections, and
 // nothing else may escape.
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::fprintf(stderr, "minor losses, a check valve, a tank or a pipe's law read back as others\n");
       std::abort();
     }
+    if (a.Pump != b.Pump) {
+      std::fprintf(stderr, "a pump's curves, speed, efficiency or NPSH read back as others\n");
+      std::abort();
+    }
+  }
+  if (net->Liquid.VaporPsia != again->Liquid.VaporPsia) {
+    std::fprintf(stderr, "a vapour pressure reads back as another\n");
+    std::abort();
   }
   if (!(net->Demand == again->Demand)) {
     std::fprintf(stderr, "a demand model reads back as another\n");

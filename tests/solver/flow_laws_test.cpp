@@ -271,6 +271,8 @@ TEST(FlowFromPressures, SignAndPumpRise) {
     net->Sol.NodePress[1] = c.pu;
     net->Sol.NodePress[2] = c.pv;
     net->Item[1].Conduct = c.conduct;
+    // A pump's rise at no flow, as its run's start sets it.
+    net->Item[1].Rise = c.type == kPump ? c.p0 : 0;
     const double q = FlowFromPressures(*net, 1);
     EXPECT_DOUBLE_EQ(q, c.expected) << c.type << " " << c.pu << " " << c.pv;
     EXPECT_FALSE(std::signbit(q) && c.expected == 0);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "compile/compiler.h"
+#include "core/equipment_types.h"
 #include "core/network.h"
 
 namespace kalvo::testing {
@@ -60,6 +61,15 @@ class NetBuilder {
     net_->Equip[j].D4 = p150;
     net_->Equip[j].D5 = rated;
     ++net_->NumPumps;
+    return *this;
+  }
+  // A curve pump by its head curve (gpm, ft), or with none by its power.
+  NetBuilder& CurvePump(std::string name, std::string up, std::string dn, Curve head, double powerHp = 0,
+                        double speed = 1) {
+    const int j = Add(std::move(name), kCurvePump, std::move(up), std::move(dn));
+    net_->Equip[j].Pump.Edit().head = std::move(head);
+    net_->Equip[j].Pump.Edit().powerHp = powerHp;
+    net_->Equip[j].Pump.Edit().speed = speed;
     return *this;
   }
   NetBuilder& InOut(std::string name, std::string dn, double psig) {
