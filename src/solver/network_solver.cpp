@@ -13,6 +13,7 @@
 #include "core/flow_formulas.h"
 #include "core/places.h"
 #include "solver/flow_laws.h"
+#include "solver/start_flows.h"
 
 namespace kalvo {
 
@@ -433,6 +434,7 @@ RunStart StartRun(Network& net, SolverRun& run, const std::function<void()>& onI
   }
   for (int i = 1; i <= net.Comp.NumUnknown; ++i) net.Sol.NodePress[i] = 0;
   net.Sol.IterCount = 0;
+  if (run.method == Method::kNewton) StartNewton(net);
   StartIterations(net, run);
   return start;
 }
