@@ -13,7 +13,7 @@
 #include "core/flow_formulas.h"
 #include "core/places.h"
 #include "solver/flow_laws.h"
-#include "solver/start_flows.h"
+#include "solver/newton_start.h"
 
 namespace kalvo {
 

@@ -1,4 +1,4 @@
-#include "solver/start_flows.h"
+#include "solver/newton_start.h"
 
 #include "core/flow_formulas.h"
 

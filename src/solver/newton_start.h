@@ -9,10 +9,10 @@ namespace kalvo {
 // 10). Newton's first step is the secant's through the start; from the
 // pressures it gives, the laws' own flows are the next start. A start too
 // fast leaves flows far above the solution's, from which Newton's steps on
-// the square laws come down only by halves; at about 1 ft/s the first
-// pressures put most flows near their size, and the runs take one to three
-// iterations fewer (trees, meshes and the examples alike). Valves and pumps
-// keep their starts (Cv, R). Once per run, after InitFlowLaws.
+// the square laws come down only by about halves; from about 1 ft/s the
+// examples, trees and mixed networks take one or two iterations fewer, and
+// meshes as many. Valves and pumps keep their starts (Cv, R). Once per
+// run, after InitFlowLaws.
 void StartNewton(Network& net);
 
 }  // namespace kalvo
