@@ -5,7 +5,7 @@
 namespace kalvo {
 
 namespace {
-constexpr double kNewtonStartShare = 0.1;
+constexpr double kNewtonStartShare = 0.2;
 }  // namespace
 
 void StartNewton(Network& net) {

@@ -773,7 +773,7 @@ TEST(NewtonMethod, ReachesTheSecantAnswerInFewerIterations) {
   }
 }
 
-// Newton's start: pipes at a tenth of the secant's start flow (about 1 ft/s),
+// Newton's start: pipes at a fifth of the secant's start flow (about 2 ft/s),
 // valves and pumps as the secant starts them; the secant's start unchanged.
 // From it Newton's step takes at most the iterations EPANET takes on each
 // example at .1 gpm.
@@ -799,7 +799,7 @@ TEST(NewtonMethod, StartsSlowerAndTakesAtMostEpanetsIterations) {
       if (newton->Equip[j].EType == kPipe) {
         ++pipes;
         EXPECT_DOUBLE_EQ(start, law::PipeStartFlow(newton->Equip[j].D1)) << newton->Equip[j].EName;
-        EXPECT_DOUBLE_EQ(newton->Item[j].Flow, 0.1 * start) << newton->Equip[j].EName;
+        EXPECT_DOUBLE_EQ(newton->Item[j].Flow, 0.2 * start) << newton->Equip[j].EName;
       } else {
         EXPECT_EQ(newton->Item[j].Flow, start) << newton->Equip[j].EName;
       }
