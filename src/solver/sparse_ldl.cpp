@@ -195,7 +195,6 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
   // postorder of its elimination tree (the same factor, renumbered).
   PostorderTree();
   OrderedUpperTriangle(start, adj);
-  TreeAndCounts();
   super_.Analyze(n, ap_, ai_, parent_, lnz_);
   parent_ = {};
   lnz_ = {};
@@ -316,6 +315,17 @@ void SparseLdl::PostorderTree() {
   for (int k = 0; k < n; ++k) node[U(k)] = node_[U(post[U(k)])];
   node_.swap(node);
   for (int k = 0; k < n; ++k) pos_[U(node_[U(k)])] = k;
+  // The renumbered factor has the same tree and column counts, each column
+  // under its new number: they are carried over instead of counted again.
+  std::vector<int> renumbered(U(n)), parent(U(n)), counts(U(n));
+  for (int k = 0; k < n; ++k) renumbered[U(post[U(k)])] = k;
+  for (int k = 0; k < n; ++k) {
+    const int old = post[U(k)];
+    parent[U(k)] = parent_[U(old)] == -1 ? -1 : renumbered[U(parent_[U(old)])];
+    counts[U(k)] = lnz_[U(old)];
+  }
+  parent_.swap(parent);
+  lnz_.swap(counts);
 }
 
 void SparseLdl::AnalyzeRowByRow() {
