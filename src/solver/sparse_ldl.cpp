@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <Eigen/OrderingMethods>
 #include <Eigen/SparseCore>
@@ -28,17 +29,24 @@ constexpr int kSupernodalRows = 2000;
 // and the work of computing it (the sum over its columns of the square of
 // each column's entries: the multiply-adds of a left-looking factorization,
 // to a constant).
+// With them the elimination tree (parent, -1 at a root) and the entries of
+// each column, by position.
 struct FactorSize {
   long long entries = 0;
   double work = 0;
+  std::vector<int> parent, column;
 };
 
 // The factor of the order node (position to row) and pos (row to position),
 // its columns counted along the elimination tree.
 FactorSize FactorOf(int n, const std::vector<int>& start, const std::vector<int>& adj, const std::vector<int>& node,
                     const std::vector<int>& pos) {
-  std::vector<int> parent(U(n), -1), flag(U(n), -1), column(U(n), 0);
   FactorSize size;
+  std::vector<int> flag(U(n), -1);
+  std::vector<int>& parent = size.parent;
+  std::vector<int>& column = size.column;
+  parent.assign(U(n), -1);
+  column.assign(U(n), 0);
   for (int k = 0; k < n; ++k) {
     flag[U(k)] = k;
     const int r = node[U(k)];
@@ -167,23 +175,36 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
     node_[U(k)] = r;
     pos_[U(r)] = k;
   }
+  bool counted = false;
   if (n >= kNestedDissectionRows || order == LdlOrder::kTryDissection) {
     // Each coupling is listed from both ends: adj.size() / 2 entries below
     // the diagonal (parallel items count more than once, which only raises
     // the bar).
-    const FactorSize minimumDegree = FactorOf(n, start, adj, node_, pos_);
+    FactorSize kept = FactorOf(n, start, adj, node_, pos_);
     const long long below = static_cast<long long>(adj.size()) / 2;
     std::vector<int> node, pos;
-    const bool tried = order == LdlOrder::kTryDissection || NestedDissectionMayPay(minimumDegree.work, below);
-    if (tried && NestedDissection(n, start, adj, node, pos) &&
-        FactorOf(n, start, adj, node, pos).work < minimumDegree.work) {
-      node_.swap(node);
-      pos_.swap(pos);
+    const bool tried = order == LdlOrder::kTryDissection || NestedDissectionMayPay(kept.work, below);
+    if (tried && NestedDissection(n, start, adj, node, pos)) {
+      FactorSize dissected = FactorOf(n, start, adj, node, pos);
+      if (dissected.work < kept.work) {
+        node_.swap(node);
+        pos_.swap(pos);
+        kept = std::move(dissected);
+      }
     }
+    // The kept order's tree and counts are those TreeAndCounts would find.
+    parent_ = std::move(kept.parent);
+    lnz_ = std::move(kept.column);
+    entries_ = kept.entries;
+    counted = true;
   }
 
   OrderedUpperTriangle(start, adj);
-  TreeAndCounts();
+  if (counted) {
+    flag_.assign(U(n), 0);
+  } else {
+    TreeAndCounts();
+  }
   supernodal_ = method == LdlMethod::kSupernodal ||
                 (method == LdlMethod::kChosen && n >= kSupernodalRows && DenseEnough());
   if (!supernodal_) {
