@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kalvo {
 
@@ -174,7 +175,7 @@ void SupernodalLdl::Analyze(int n, const std::vector<int>& ap, const std::vector
     for (int j = f; j < super_[U(s) + 1]; ++j) {
       for (int x = lower.lp[U(j)]; x < lower.lp[U(j) + 1]; ++x, ++q) {
         slotOf_[q] = lower.lslot[U(x)];
-        slotAt_[q] = spx_[U(s)] + U(j - f) * U(nrow) + U(map_[U(lower.lrow[U(x)])]);
+        slotAt_[q] = static_cast<std::uint32_t>(U(j - f) * U(nrow) + U(map_[U(lower.lrow[U(x)])]));
       }
     }
   }
@@ -330,7 +331,7 @@ bool SupernodalLdl::Factor(const std::vector<double>& ax) {
     // while it is still in the cache the next steps work in: no block is
     // read or written before its own turn.
     std::fill(ls, lx_.data() + spx_[U(s) + 1], 0.0);
-    for (std::size_t q = slotFrom_[U(s)]; q < slotFrom_[U(s) + 1]; ++q) lx_[slotAt_[q]] = ax[U(slotOf_[q])];
+    for (std::size_t q = slotFrom_[U(s)]; q < slotFrom_[U(s) + 1]; ++q) ls[slotAt_[q]] = ax[U(slotOf_[q])];
     for (int r = 0; r < nrow; ++r) map_[U(rows[r])] = r;
     // The updates of the supernodes below whose rows reach these columns,
     // in the order they joined this supernode's list.
