@@ -1,6 +1,6 @@
 // Each phase of `kalvo solve` on its own, on data files named on the command
 // line after the benchmark flags: reading the bytes into records, compiling,
-// the solve (its start, the iterations and their factorizations), and
+// the solve (whole, and its start alone), and
 // writing the results as JSON, as CSV (both tables, or the nodes alone) and
 // as text. The solved network every writer reads is made once per file.
 //   phases_bench --benchmark_filter=Json grid10000.NET tree10000.NET
@@ -15,6 +15,7 @@
 #include "engine/network_run.h"
 #include "report/results_formats.h"
 #include "report/run_warnings.h"
+#include "solver/network_solver.h"
 
 namespace kalvo {
 namespace {
@@ -73,6 +74,23 @@ void Solve(benchmark::State& state, const std::string& path) {
   }
 }
 
+// The solve's start alone: the checks, the fixed pressures, the initial
+// laws and the node equations' analysis (their order and the factor's
+// pattern), as Newton's run makes it. The iterations are Solve less this.
+void SolveStart(benchmark::State& state, const std::string& path) {
+  const std::string bytes = FileBytes(path);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto net = ParseNetworkBytes(bytes, path);
+    CompileNetwork(*net);
+    SolverRun run;
+    SetMethod(run, Method::kNewton);
+    SetRunTolerance(run, RunTolerances{}.flow);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(StartRun(*net, run).Started());
+  }
+}
+
 // One format written whole into memory, as `kalvo solve -f FORMAT` writes
 // it (a 64 KB piece at a time to the output).
 void Write(benchmark::State& state, const std::string& path, std::string format, CsvTables tables) {
@@ -108,6 +126,7 @@ int main(int argc, char** argv) {
     add("Read", [path](benchmark::State& s) { kalvo::Read(s, path); });
     add("Compile", [path](benchmark::State& s) { kalvo::Compile(s, path); });
     add("Solve", [path](benchmark::State& s) { kalvo::Solve(s, path); });
+    add("SolveStart", [path](benchmark::State& s) { kalvo::SolveStart(s, path); });
     add("Json", [path](benchmark::State& s) { kalvo::Write(s, path, "json", CsvTables::kBoth); });
     add("Csv", [path](benchmark::State& s) { kalvo::Write(s, path, "csv", CsvTables::kBoth); });
     add("CsvNodes", [path](benchmark::State& s) { kalvo::Write(s, path, "csv", CsvTables::kNodes); });

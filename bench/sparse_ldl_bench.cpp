@@ -48,8 +48,8 @@ void Mesh(benchmark::State& state, LdlMethod method) {
 void RowByRow(benchmark::State& state) { Mesh(state, LdlMethod::kRowByRow); }
 void Supernodal(benchmark::State& state) { Mesh(state, LdlMethod::kSupernodal); }
 
-BENCHMARK(RowByRow)->Arg(100)->Arg(150)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(Supernodal)->Arg(100)->Arg(150)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RowByRow)->Arg(30)->Arg(50)->Arg(70)->Arg(100)->Arg(150)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Supernodal)->Arg(30)->Arg(50)->Arg(70)->Arg(100)->Arg(150)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kalvo

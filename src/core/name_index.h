@@ -18,8 +18,10 @@ class NameIndex {
   explicit NameIndex(std::size_t expected = 0) { Rehash(expected); }
 
   // The value stored for name, or -1.
-  int Find(std::string_view name) const {
-    for (std::size_t at = Hash(name) & mask_;; at = (at + 1) & mask_) {
+  int Find(std::string_view name) const { return Find(name, Hash(name)); }
+  // The same with the name's HashOf.
+  int Find(std::string_view name, std::size_t hash) const {
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
       const Slot& s = slots_[at];
       if (s.value < 0) return -1;
       if (s.Name() == name) return s.value;
@@ -33,10 +35,12 @@ class NameIndex {
 
   // Insert that also says whether the name was new: one search where a
   // Contains and an Insert would make two.
-  std::pair<int, bool> Emplace(std::string_view name, int value) {
+  std::pair<int, bool> Emplace(std::string_view name, int value) { return Emplace(name, value, Hash(name)); }
+  // The same with the name's HashOf.
+  std::pair<int, bool> Emplace(std::string_view name, int value, std::size_t hash) {
     if (name.size() > UINT32_MAX) throw std::length_error("name too long to index");
     if (2 * (size_ + 1) > slots_.size()) Rehash(2 * (size_ + 1));
-    for (std::size_t at = Hash(name) & mask_;; at = (at + 1) & mask_) {
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
       Slot& s = slots_[at];
       if (s.value < 0) {
         s = {name.data(), static_cast<std::uint32_t>(name.size()), value};
@@ -48,6 +52,17 @@ class NameIndex {
   }
 
   std::size_t Size() const { return size_; }
+
+  // A large index lives outside the processor's caches, and each search
+  // waits for its slot and for the characters of the name there. A pass
+  // over many names can hash each once (HashOf), and ask for the slot of a
+  // name some searches ahead and, once that has come, for the characters
+  // of the name it holds: the searches then find both in the cache. Asking
+  // changes nothing and reads nothing the processor must wait for but the
+  // slot itself (PrefetchName).
+  static std::size_t HashOf(std::string_view name) { return Hash(name); }
+  void PrefetchSlot(std::size_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+  void PrefetchName(std::size_t hash) const { __builtin_prefetch(slots_[hash & mask_].data); }
 
  private:
   // A name's characters and length, in 16 bytes: a large network's index

@@ -14,11 +14,22 @@ namespace kalvo {
 
 namespace {
 
+// How many names ahead a pass asks for the index slot of a name, and for
+// the characters the slot holds (NameIndex::PrefetchSlot, PrefetchName).
+constexpr int kSlotAhead = 16, kNameAhead = 8;
+
 // Compiled node names to their numbers (views of NodeTab, which matching
 // never changes); a name that two compiled nodes share keeps the first.
-NameIndex CompiledNames(const Network& net) {
-  NameIndex names(static_cast<std::size_t>(net.Comp.NumCompNodes));
-  for (int n = 1; n <= net.Comp.NumCompNodes; ++n) names.Insert(net.Comp.NodeTab[n], n);
+// hashes: work table, by compiled node its name's hash.
+NameIndex CompiledNames(const Network& net, std::vector<std::size_t>& hashes) {
+  const int count = net.Comp.NumCompNodes;
+  NameIndex names(static_cast<std::size_t>(count));
+  hashes.assign(static_cast<std::size_t>(count) + 1, 0);
+  for (int n = 1; n <= count; ++n) hashes[static_cast<std::size_t>(n)] = NameIndex::HashOf(net.Comp.NodeTab[n]);
+  for (int n = 1; n <= count; ++n) {
+    if (n + kSlotAhead <= count) names.PrefetchSlot(hashes[static_cast<std::size_t>(n + kSlotAhead)]);
+    names.Emplace(net.Comp.NodeTab[n], n, hashes[static_cast<std::size_t>(n)]);
+  }
   return names;
 }
 
@@ -28,7 +39,10 @@ int MatchNodes(Network& net) {
   net.Sol.PsiPerFt = law::PsiPerFt(net.Liquid.Density);
   const int numNodes = NodeCount(net);
   const std::size_t size = static_cast<std::size_t>(numNodes) + 2;
-  const NameIndex names = CompiledNames(net);
+  std::vector<std::size_t> hashes;
+  const NameIndex names = CompiledNames(net, hashes);
+  hashes.assign(size, 0);
+  for (int m = 1; m <= numNodes; ++m) hashes[static_cast<std::size_t>(m)] = NameIndex::HashOf(net.Node[m].NodeName);
   // For compiled node c, the record positions holding its name, ascending:
   // first[c], then next[position] (0 ends a list). Record n is matched as
   // the search from n onward would match it: the first position of its name
@@ -37,7 +51,9 @@ int MatchNodes(Network& net) {
   std::vector<int> first(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, 0), next(size, 0), number(size, 0);
   std::vector<int> last(first.size(), 0);
   for (int m = 1; m <= numNodes; ++m) {
-    const int c = std::max(names.Find(net.Node[m].NodeName), 0);  // 0: no compiled node
+    if (m + kSlotAhead <= numNodes) names.PrefetchSlot(hashes[static_cast<std::size_t>(m + kSlotAhead)]);
+    if (m + kNameAhead <= numNodes) names.PrefetchName(hashes[static_cast<std::size_t>(m + kNameAhead)]);
+    const int c = std::max(names.Find(net.Node[m].NodeName, hashes[static_cast<std::size_t>(m)]), 0);  // 0: no compiled node
     number[static_cast<std::size_t>(m)] = c;
     if (c == 0) continue;
     if (first[static_cast<std::size_t>(c)] == 0) first[static_cast<std::size_t>(c)] = m;
@@ -74,7 +90,8 @@ int MatchNodes(Network& net) {
 std::vector<int> NodesWithoutRecords(const Network& net) {
   std::vector<int> missing;
   if (net.Comp.NumCompNodes < 0 || !IsNodeSlot(net, net.Comp.NumCompNodes)) return missing;
-  const NameIndex names = CompiledNames(net);
+  std::vector<std::size_t> hashes;
+  const NameIndex names = CompiledNames(net, hashes);
   std::vector<char> hasRecord(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, 0);
   for (int m = 1; m <= NodeCount(net); ++m) {
     // A record whose name is no compiled node (Find gives -1) matches none.

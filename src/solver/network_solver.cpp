@@ -14,6 +14,7 @@
 #include "core/pump_law.h"
 #include "core/places.h"
 #include "solver/flow_laws.h"
+#include "solver/newton_start.h"
 
 namespace kalvo {
 
@@ -754,6 +755,7 @@ RunStart StartRun(Network& net, SolverRun& run, const std::function<void()>& onI
   }
   for (int i = 1; i <= net.Comp.NumUnknown; ++i) net.Sol.NodePress[i] = 0;
   net.Sol.IterCount = 0;
+  if (run.method == Method::kNewton) StartNewton(net);
   StartIterations(net, run);
   return start;
 }

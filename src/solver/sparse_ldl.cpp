@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <Eigen/OrderingMethods>
 #include <Eigen/SparseCore>
@@ -19,24 +20,33 @@ std::size_t U(int i) { return static_cast<std::size_t>(i); }
 // approximate minimum degree one, and kept when its factor is less work.
 constexpr int kNestedDissectionRows = 20000;
 // From this many rows the factor is computed by supernodes where its
-// columns are long enough for dense blocks to pay (see DenseEnough).
-constexpr int kSupernodalRows = 5000;
+// columns are long enough for dense blocks to pay (see DenseEnough): on a
+// square mesh they tie with row by row at about 900 rows and take 0.8 of
+// its time at 2,500, 0.66 at 4,900 and 0.5 at 10,000.
+constexpr int kSupernodalRows = 2000;
 
 // The size of the factor L of an order: its entries below the diagonal,
 // and the work of computing it (the sum over its columns of the square of
 // each column's entries: the multiply-adds of a left-looking factorization,
 // to a constant).
+// With them the elimination tree (parent, -1 at a root) and the entries of
+// each column, by position.
 struct FactorSize {
   long long entries = 0;
   double work = 0;
+  std::vector<int> parent, column;
 };
 
 // The factor of the order node (position to row) and pos (row to position),
 // its columns counted along the elimination tree.
 FactorSize FactorOf(int n, const std::vector<int>& start, const std::vector<int>& adj, const std::vector<int>& node,
                     const std::vector<int>& pos) {
-  std::vector<int> parent(U(n), -1), flag(U(n), -1), column(U(n), 0);
   FactorSize size;
+  std::vector<int> flag(U(n), -1);
+  std::vector<int>& parent = size.parent;
+  std::vector<int>& column = size.column;
+  parent.assign(U(n), -1);
+  column.assign(U(n), 0);
   for (int k = 0; k < n; ++k) {
     flag[U(k)] = k;
     const int r = node[U(k)];
@@ -165,23 +175,36 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
     node_[U(k)] = r;
     pos_[U(r)] = k;
   }
+  bool counted = false;
   if (n >= kNestedDissectionRows || order == LdlOrder::kTryDissection) {
     // Each coupling is listed from both ends: adj.size() / 2 entries below
     // the diagonal (parallel items count more than once, which only raises
     // the bar).
-    const FactorSize minimumDegree = FactorOf(n, start, adj, node_, pos_);
+    FactorSize kept = FactorOf(n, start, adj, node_, pos_);
     const long long below = static_cast<long long>(adj.size()) / 2;
     std::vector<int> node, pos;
-    const bool tried = order == LdlOrder::kTryDissection || NestedDissectionMayPay(minimumDegree.work, below);
-    if (tried && NestedDissection(n, start, adj, node, pos) &&
-        FactorOf(n, start, adj, node, pos).work < minimumDegree.work) {
-      node_.swap(node);
-      pos_.swap(pos);
+    const bool tried = order == LdlOrder::kTryDissection || NestedDissectionMayPay(kept.work, below);
+    if (tried && NestedDissection(n, start, adj, node, pos)) {
+      FactorSize dissected = FactorOf(n, start, adj, node, pos);
+      if (dissected.work < kept.work) {
+        node_.swap(node);
+        pos_.swap(pos);
+        kept = std::move(dissected);
+      }
     }
+    // The kept order's tree and counts are those TreeAndCounts would find.
+    parent_ = std::move(kept.parent);
+    lnz_ = std::move(kept.column);
+    entries_ = kept.entries;
+    counted = true;
   }
 
   OrderedUpperTriangle(start, adj);
-  TreeAndCounts();
+  if (counted) {
+    flag_.assign(U(n), 0);
+  } else {
+    TreeAndCounts();
+  }
   supernodal_ = method == LdlMethod::kSupernodal ||
                 (method == LdlMethod::kChosen && n >= kSupernodalRows && DenseEnough());
   if (!supernodal_) {
@@ -193,7 +216,6 @@ void SparseLdl::Analyze(int n, const std::vector<int>& start, const std::vector<
   // postorder of its elimination tree (the same factor, renumbered).
   PostorderTree();
   OrderedUpperTriangle(start, adj);
-  TreeAndCounts();
   super_.Analyze(n, ap_, ai_, parent_, lnz_);
   parent_ = {};
   lnz_ = {};
@@ -314,6 +336,17 @@ void SparseLdl::PostorderTree() {
   for (int k = 0; k < n; ++k) node[U(k)] = node_[U(post[U(k)])];
   node_.swap(node);
   for (int k = 0; k < n; ++k) pos_[U(node_[U(k)])] = k;
+  // The renumbered factor has the same tree and column counts, each column
+  // under its new number: they are carried over instead of counted again.
+  std::vector<int> renumbered(U(n)), parent(U(n)), counts(U(n));
+  for (int k = 0; k < n; ++k) renumbered[U(post[U(k)])] = k;
+  for (int k = 0; k < n; ++k) {
+    const int old = post[U(k)];
+    parent[U(k)] = parent_[U(old)] == -1 ? -1 : renumbered[U(parent_[U(old)])];
+    counts[U(k)] = lnz_[U(old)];
+  }
+  parent_.swap(parent);
+  lnz_.swap(counts);
 }
 
 void SparseLdl::AnalyzeRowByRow() {

@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kalvo {
 
@@ -160,17 +161,25 @@ void SupernodalLdl::Analyze(int n, const std::vector<int>& ap, const std::vector
   const LowerTriangle lower = LowerByColumn(n, ap, ai);
   FormSupernodeRows(lower.lp, lower.lrow, counts);
   SizeBlocks();
-  // Where each value slot of the system goes in the blocks.
-  slotAt_.assign(ap.empty() ? 0 : U(ap[U(n)]), 0);
+  // Where each value slot of the system goes in the blocks, supernode by
+  // supernode: Factor sets up each block just before it works on it.
+  const std::size_t slots = ap.empty() ? 0 : U(ap[U(n)]);
+  slotOf_.assign(slots, 0);
+  slotAt_.assign(slots, 0);
+  slotFrom_.assign(U(ns_) + 1, 0);
+  std::size_t q = 0;
   for (int s = 0; s < ns_; ++s) {
+    slotFrom_[U(s)] = q;
     const int f = super_[U(s)], nrow = RowsOf(s);
     for (int r = 0; r < nrow; ++r) map_[U(srow_[U(spi_[U(s)] + r)])] = r;
     for (int j = f; j < super_[U(s) + 1]; ++j) {
-      for (int x = lower.lp[U(j)]; x < lower.lp[U(j) + 1]; ++x) {
-        slotAt_[U(lower.lslot[U(x)])] = spx_[U(s)] + U(j - f) * U(nrow) + U(map_[U(lower.lrow[U(x)])]);
+      for (int x = lower.lp[U(j)]; x < lower.lp[U(j) + 1]; ++x, ++q) {
+        slotOf_[q] = lower.lslot[U(x)];
+        slotAt_[q] = static_cast<std::uint32_t>(U(j - f) * U(nrow) + U(map_[U(lower.lrow[U(x)])]));
       }
     }
   }
+  slotFrom_[U(ns_)] = q;
 }
 
 void SupernodalLdl::FindSupernodes(const std::vector<int>& parent, const std::vector<int>& counts) {
@@ -313,13 +322,16 @@ void SupernodalLdl::SizeBlocks() {
 }
 
 bool SupernodalLdl::Factor(const std::vector<double>& ax) {
-  std::fill(lx_.begin(), lx_.end(), 0.0);
-  for (std::size_t p = 0; p < slotAt_.size(); ++p) lx_[slotAt_[p]] = ax[p];
   std::fill(head_.begin(), head_.end(), -1);
   for (int s = 0; s < ns_; ++s) {
     const int f = super_[U(s)], l = super_[U(s) + 1], ncol = l - f, nrow = RowsOf(s);
     const int* rows = srow_.data() + spi_[U(s)];
     double* ls = lx_.data() + spx_[U(s)];
+    // The block from the system's values, set up just before its updates
+    // while it is still in the cache the next steps work in: no block is
+    // read or written before its own turn.
+    std::fill(ls, lx_.data() + spx_[U(s) + 1], 0.0);
+    for (std::size_t q = slotFrom_[U(s)]; q < slotFrom_[U(s) + 1]; ++q) ls[slotAt_[q]] = ax[U(slotOf_[q])];
     for (int r = 0; r < nrow; ++r) map_[U(rows[r])] = r;
     // The updates of the supernodes below whose rows reach these columns,
     // in the order they joined this supernode's list.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace kalvo {
@@ -54,7 +55,13 @@ class SupernodalLdl {
   std::vector<int> superOf_;         // column -> its supernode
   std::vector<int> spi_, srow_;      // each supernode's rows (its own columns first), ascending
   std::vector<std::size_t> spx_;     // where each supernode's block starts in lx_
-  std::vector<std::size_t> slotAt_;  // value slot -> its place in lx_
+  // The system's value slots by supernode: supernode s's are
+  // slotOf_[slotFrom_[s]..slotFrom_[s+1]), each going to slotAt_ in its
+  // block (a block of at most kMaxColumns columns holds far fewer than
+  // 2^32 entries).
+  std::vector<int> slotOf_;
+  std::vector<std::uint32_t> slotAt_;
+  std::vector<std::size_t> slotFrom_;
   std::vector<double> lx_;           // the blocks, by column: L below, D on the diagonal
   // Work of Factor: the row -> block-row map of the supernode being formed,
   // the lists of supernodes waiting to update each supernode and how far

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/datafile.h"
+#include "core/flow_formulas.h"
 #include "solver/flow_laws.h"
 #include "support/linear.h"
 #include "support/tables.h"
@@ -811,6 +812,46 @@ TEST(NewtonMethod, ReachesTheSecantAnswerInFewerIterations) {
       EXPECT_NEAR(newton->Item[j].Flow, exact->Item[j].Flow, 1e-4 + 1e-6 * std::fabs(exact->Item[j].Flow))
           << newton->Equip[j].EName;
     }
+  }
+}
+
+// Newton's start: pipes at a fifth of the secant's start flow (about 2 ft/s),
+// valves and pumps as the secant starts them; the secant's start unchanged.
+// From it Newton's step takes at most the iterations EPANET takes on each
+// example at .1 gpm.
+TEST(NewtonMethod, StartsSlowerAndTakesAtMostEpanetsIterations) {
+  const struct {
+    const char* file;
+    int epanet;
+  } cases[] = {{"LOOP.NET", 6}, {"BIG.NET", 7}, {"LARGE.NET", 11}, {"GRID.NET", 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto secant = testing::LoadExample(c.file);
+    auto newton = testing::LoadExample(c.file);
+    testing::SilentReporter out;
+    ASSERT_EQ(CompileModel(*secant, out), CompileOutcome::Compiled);
+    ASSERT_EQ(CompileModel(*newton, out), CompileOutcome::Compiled);
+    SolverRun secantRun, newtonRun;
+    SetMethod(newtonRun, Method::kNewton);
+    ASSERT_TRUE(StartRun(*secant, secantRun).Started());
+    ASSERT_TRUE(StartRun(*newton, newtonRun).Started());
+    int pipes = 0;
+    for (int j = 1; j <= newton->Comp.NumFlowItems; ++j) {
+      const double start = secant->Item[j].Flow;
+      if (newton->Equip[j].EType == kPipe) {
+        ++pipes;
+        EXPECT_DOUBLE_EQ(start, law::PipeStartFlow(newton->Equip[j].D1)) << newton->Equip[j].EName;
+        EXPECT_DOUBLE_EQ(newton->Item[j].Flow, 0.2 * start) << newton->Equip[j].EName;
+      } else {
+        EXPECT_EQ(newton->Item[j].Flow, start) << newton->Equip[j].EName;
+      }
+    }
+    EXPECT_GT(pipes, 0);
+    auto run = testing::LoadExample(c.file);
+    ASSERT_EQ(CompileModel(*run, out), CompileOutcome::Compiled);
+    const RunDetails details = SolveToTolerance(*run, RunTolerances{}, 200, {}, Method::kNewton);
+    ASSERT_EQ(details.outcome, RunOutcome::kConverged);
+    EXPECT_LE(details.iterations, c.epanet);
   }
 }
 
