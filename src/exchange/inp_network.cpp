@@ -277,7 +277,7 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   }
   bool tankWarned = false;
   for (const InpTank& t : m.tanks) {
-    net->Node[++n] = {t.id, (t.elevation + t.initialLevel) * ft, 0};
+    net->Node[++n] = {t.id, t.elevation * ft, 0};
     if (!tankWarned) {
       tankWarned = true;
       warnings.push_back({t.line, InpSection::kTanks, "tanks are held at their level at time 0, as fixed heads"});
@@ -378,7 +378,7 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   // ID with the kind after it, "9 reservoir", and a number where that too
   // is taken.
   bool renamed = false;
-  auto addFixed = [&](const std::string& id, std::int32_t line, InpSection section, const char* kind) {
+  auto addFixed = [&](const std::string& id, std::int32_t line, InpSection section, const char* kind) -> EquipRecord& {
     std::string name = id;
     for (int k = 1; names.Contains(name); ++k) {
       name = id + " " + kind + (k > 1 ? " " + std::to_string(k) : "");
@@ -387,10 +387,23 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
       renamed = true;
       warnings.push_back({line, section, "a link shares the ID " + id + "; its " + kind + "'s inlet/outlet is named " + name});
     }
-    add(name, line, section) = {name, kInOut, "", id, 0, 0, 0, 0, 0};
+    EquipRecord& r = add(name, line, section);
+    r = {name, kInOut, "", id, 0, 0, 0, 0, 0};
+    return r;
   };
-  for (const InpReservoir& s : m.reservoirs) addFixed(s.id, s.line, InpSection::kReservoirs, "reservoir");
-  for (const InpTank& s : m.tanks) addFixed(s.id, s.line, InpSection::kTanks, "tank");
+  // A reservoir by its head (its node's elevation, at no gauge pressure); a
+  // tank by its level at time 0 above its bottom, its node.
+  for (std::size_t i = 0; i < m.reservoirs.size(); ++i) {
+    EquipRecord& r = addFixed(m.reservoirs[i].id, m.reservoirs[i].line, InpSection::kReservoirs, "reservoir");
+    r.Fixed = FixedBy::kHead;
+    r.FixedFt = net->Node[static_cast<int>(m.junctions.size() + i) + 1].NodeElev;
+  }
+  for (const InpTank& s : m.tanks) {
+    EquipRecord& r = addFixed(s.id, s.line, InpSection::kTanks, "tank");
+    r.Fixed = FixedBy::kLevel;
+    r.FixedFt = s.initialLevel * ft;
+    r.D1 = law::TankPressurePsig(r.FixedFt, 0, net->Liquid.Density);
+  }
   net->NumEquip = e;
   net->NumPipes = static_cast<int>(m.pipes.size());
   net->NumValves = static_cast<int>(std::count_if(m.valves.begin(), m.valves.end(), [](const InpValve& v) { return v.type == InpValveType::kTcv; }));

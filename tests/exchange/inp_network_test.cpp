@@ -43,7 +43,9 @@ TEST(InpNetwork, RecordsInUsUnits) {
   EXPECT_DOUBLE_EQ(net.Node[1].NodeElev, 10 / 0.3048);
   EXPECT_DOUBLE_EQ(net.Node[1].NetFlow, 2 * 1.5 * 2 * kInpGpmPerCfs / 28.317);
   EXPECT_DOUBLE_EQ(net.Node[2].NodeElev, 150 / 0.3048);
-  EXPECT_DOUBLE_EQ(net.Node[3].NodeElev, 54 / 0.3048);
+  // The tank's node at its bottom, its inlet/outlet at its level there;
+  // the reservoir's by its head.
+  EXPECT_DOUBLE_EQ(net.Node[3].NodeElev, 50 / 0.3048);
   ASSERT_EQ(net.NumEquip, 4);
   EXPECT_EQ(net.NumPipes, 1);
   EXPECT_EQ(net.NumValves, 1);
@@ -63,6 +65,12 @@ TEST(InpNetwork, RecordsInUsUnits) {
   EXPECT_EQ(net.Equip[3].EType, kInOut);
   EXPECT_EQ(net.Equip[3].DnNode, "R");
   EXPECT_EQ(net.Equip[4].DnNode, "T");
+  EXPECT_EQ(net.Equip[3].Fixed, FixedBy::kHead);
+  EXPECT_DOUBLE_EQ(net.Equip[3].FixedFt, 150 / 0.3048);
+  EXPECT_EQ(net.Equip[3].D1, 0);
+  EXPECT_EQ(net.Equip[4].Fixed, FixedBy::kLevel);
+  EXPECT_DOUBLE_EQ(net.Equip[4].FixedFt, 4 / 0.3048);
+  EXPECT_DOUBLE_EQ(net.Equip[4].D1, law::TankPressurePsig(4 / 0.3048, 0, net.Liquid.Density));
   EXPECT_DOUBLE_EQ(net.Liquid.Density, 0.8 * 144 * 0.4333);
   EXPECT_EQ(net.NotCompiled, 1);
   ASSERT_EQ(warnings.size(), 1u);
