@@ -157,14 +157,25 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   const double density = o.specificGravity * 144 * kInpPsiPerFt;
   std::vector<PumpData> pumpData(m.pumps.size());
   std::vector<char> pumpClosed(m.pumps.size(), 0);
+  // A point of 0 % (a curve's usual first point, at no flow) is taken as
+  // 1 %, the least efficiency the reference solver reckons energy with.
   auto efficiencyCurve = [&](const InpCurve& c, std::int32_t line, std::string_view pump) {
     Curve curve;
-    for (const auto& [q, pct] : c.points) {
+    bool raised = false;
+    for (auto [q, pct] : c.points) {
+      if (pct == 0) {
+        pct = 1;
+        raised = true;
+      }
       if (!(pct > 0 && pct <= 100) || (!curve.empty() && !(q * gpm > curve.back().flow)) || q < 0)
         Refuse(line, InpSection::kEnergy, pump,
                "efficiency curve " + c.id + " is not of rising flows from 0 and efficiencies above 0 and at most 100%");
       curve.push_back({q * gpm, pct / 100});
     }
+    if (raised)
+      warnings.push_back({line, InpSection::kEnergy,
+                          "efficiency curve " + c.id + "'s efficiencies of 0% are taken as 1%, as the reference "
+                          "solver takes them"});
     return curve;
   };
   for (std::size_t i = 0; i < m.pumps.size(); ++i) {
