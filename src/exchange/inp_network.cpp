@@ -297,12 +297,18 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   net->NumNodes = n;
   // The map: each node's position and each link's vertices, by name, in
   // the file's units as they stand.
+  // The nodes are sorted by name first (the reader has refused a node ID
+  // given twice), so that each goes in at the map's end without a search.
+  std::vector<const InpNode*> placed;
+  placed.reserve(m.NodeCount());
   auto place = [&](const InpNode& p) {
-    if (p.hasCoordinates) net->Positions.node[p.id] = {p.x, p.y};
+    if (p.hasCoordinates) placed.push_back(&p);
   };
   std::for_each(m.junctions.begin(), m.junctions.end(), place);
   std::for_each(m.reservoirs.begin(), m.reservoirs.end(), place);
   std::for_each(m.tanks.begin(), m.tanks.end(), place);
+  std::stable_sort(placed.begin(), placed.end(), [](const InpNode* a, const InpNode* b) { return a->id < b->id; });
+  for (const InpNode* p : placed) net->Positions.node.insert_or_assign(net->Positions.node.end(), p->id, MapPoint{p->x, p->y});
   for (const InpVertex& v : m.vertices) net->Positions.vertices[m.Link(v.link).id].push_back({v.x, v.y});
   net->Source = SourceOf(m, takenLines);
 
