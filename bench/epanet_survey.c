@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
   }
   if (argc > 2) EN_setoption(p, EN_ACCURACY, atof(argv[2]));
   if (argc > 3) EN_setoption(p, EN_TRIALS, atof(argv[3]));
+  /* Time 0 alone: EN_solveH runs every period of the file's duration and
+   * leaves the values of the last. */
+  EN_settimeparam(p, EN_DURATION, 0);
   /* The values the toolkit returns in US units; the hydraulics themselves
    * work in feet and cfs whatever the file's units. */
   EN_setflowunits(p, EN_GPM);

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Whole processes of one or more KALVO builds beside EPANET, in one run.
 
-For each network, each build's `solve -f json`, `solve -f csv --table nodes`
-and `check` run N times as processes pinned to one core, their output sent
-to /dev/null; EPANET (bench/epanet_run.c, built against a native library)
+For each network, each build's `solve -f json -o FILE`, `solve -f csv
+--table nodes` and `check` run N times as processes pinned to one core, the
+CSV and any messages read from a pipe and dropped; EPANET (bench/epanet_run.c, built against a native library)
 runs N times on the INP file of the same name. Printed per network: the
 median wall time and the median processor time (user + system, from the
 child's own accounting, which leaves out this script's fork) of each, the
@@ -118,12 +118,15 @@ def main():
     p.add_argument("networks", nargs="+")
     a = p.parse_args()
     builds = [b.split("=", 1) for b in a.build]
-    commands = [("json", ["solve", "{}", "-f", "json"]), ("csv nodes", ["solve", "{}", "-f", "csv", "--table", "nodes"]),
-                ("check", ["check", "{}"])]
+    folder = tempfile.TemporaryDirectory(prefix="kalvo-processes-")
+    # The JSON written to a file, as a user keeps it; the CSV to the pipe.
+    out = os.path.join(folder.name, "results.json")
+    commands = [("json", ["solve", "{}", "-f", "json", "-o", out]),
+                ("csv nodes", ["solve", "{}", "-f", "csv", "--table", "nodes"]), ("check", ["check", "{}"])]
     print("| network | build | " + " | ".join(f"{c} ms (cpu)" for c, _ in commands) + " | peak MB |")
     print("|---|---|" + "---|" * (len(commands) + 1))
     epanet_rows = []
-    folder = tempfile.TemporaryDirectory(prefix="kalvo-processes-")
+    targets = []  # (name, what KALVO reads, EPANET's INP file)
     for net in a.networks:
         stem = stem_of(os.path.basename(net))
         is_inp = net.lower().endswith((".inp", ".inp.gz"))
@@ -143,6 +146,7 @@ def main():
             print(f"| {stem} | {build} | " + " | ".join(cells) + (f" | {peak / 1024:.1f} |" if peak else " | - |"))
             sys.stdout.flush()
         inp = net if is_inp else os.path.join(a.inp_dir, stem + ".inp")
+        targets.append((stem, net, inp))
         if a.epanet_run and os.path.exists(inp) and stem not in a.no_epanet_for:
             runs = a.runs if os.path.getsize(inp) < 5e6 else 3
             analyses, totals = [], []
@@ -168,10 +172,7 @@ def main():
         print()
         print("| network | command | " + " | ".join(f"{b} / EPANET" for b, _ in builds) + " |")
         print("|---|---|" + "---|" * len(builds))
-        for net in a.networks:
-            name = os.path.basename(net)
-            stem = name[:-4] if name.upper().endswith(".NET") else name
-            inp = os.path.join(a.inp_dir, stem + ".inp")
+        for stem, net, inp in targets:
             if not a.epanet_run or not os.path.exists(inp) or stem in a.no_epanet_for:
                 continue
             for command, argv in commands:

@@ -260,6 +260,10 @@ inline double PumpHead(double p0, const PumpCubic& k, double q) {
 // constant power pump's below the flow at which it would lift this head.
 inline constexpr double kCurvePumpLowFlowFraction = 0.01;
 inline constexpr double kConstantPowerMostHeadFt = 1E5;
+// The least fall from its shutoff head, as a share of it, that a curve
+// pump's law is taken at: a millionth, some ten digits above the rounding of
+// the shutoff head.
+inline constexpr double kLeastPumpFall = 1E-6;
 inline double PumpConduct(double q, double drop) { return std::fabs(q * q / drop); }
 // The pressure the pump adds at flow Q: P0 less the resistance's drop at Q,
 // the drop taken in the direction of the flow (a pump running backwards

@@ -29,6 +29,16 @@ PumpStart PumpStartOf(const EquipRecord& e, double density) {
   } else {
     start.lowFlow = law::kCurvePumpLowFlowFraction * speed * curve.designFlow;
     start.rise = speed * speed * curve.shutoff * law::PsiPerFt(density);
+    // A steep power law (a large c) is so flat near no flow that its fall
+    // from the shutoff head at that low flow can round away, leaving the
+    // law no drop to divide by: its low flow is raised to where the fall is
+    // kLeastPumpFall of the shutoff head, s^2 a + b s^2 (q / s)^c.
+    if (curve.form == CurveForm::kPower && curve.b < 0 && curve.shutoff > 0 && speed > 0) {
+      const double least = law::kLeastPumpFall * curve.shutoff;
+      if (-curve.b * std::pow(start.lowFlow / speed, curve.c) < least)
+        // (least / -b)^(1/c), by logarithms: the ratio alone may overflow.
+        start.lowFlow = speed * std::exp((std::log(least) - std::log(-curve.b)) / curve.c);
+    }
   }
   return start;
 }

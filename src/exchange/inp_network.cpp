@@ -157,14 +157,25 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   const double density = o.specificGravity * 144 * kInpPsiPerFt;
   std::vector<PumpData> pumpData(m.pumps.size());
   std::vector<char> pumpClosed(m.pumps.size(), 0);
+  // A point of 0 % (a curve's usual first point, at no flow) is taken as
+  // 1 %, the least efficiency the reference solver reckons energy with.
   auto efficiencyCurve = [&](const InpCurve& c, std::int32_t line, std::string_view pump) {
     Curve curve;
-    for (const auto& [q, pct] : c.points) {
+    bool raised = false;
+    for (auto [q, pct] : c.points) {
+      if (pct == 0) {
+        pct = 1;
+        raised = true;
+      }
       if (!(pct > 0 && pct <= 100) || (!curve.empty() && !(q * gpm > curve.back().flow)) || q < 0)
         Refuse(line, InpSection::kEnergy, pump,
                "efficiency curve " + c.id + " is not of rising flows from 0 and efficiencies above 0 and at most 100%");
       curve.push_back({q * gpm, pct / 100});
     }
+    if (raised)
+      warnings.push_back({line, InpSection::kEnergy,
+                          "efficiency curve " + c.id + "'s efficiencies of 0% are taken as 1%, as the reference "
+                          "solver takes them"});
     return curve;
   };
   for (std::size_t i = 0; i < m.pumps.size(); ++i) {
@@ -286,12 +297,18 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   net->NumNodes = n;
   // The map: each node's position and each link's vertices, by name, in
   // the file's units as they stand.
+  // The nodes are sorted by name first (the reader has refused a node ID
+  // given twice), so that each goes in at the map's end without a search.
+  std::vector<const InpNode*> placed;
+  placed.reserve(m.NodeCount());
   auto place = [&](const InpNode& p) {
-    if (p.hasCoordinates) net->Positions.node[p.id] = {p.x, p.y};
+    if (p.hasCoordinates) placed.push_back(&p);
   };
   std::for_each(m.junctions.begin(), m.junctions.end(), place);
   std::for_each(m.reservoirs.begin(), m.reservoirs.end(), place);
   std::for_each(m.tanks.begin(), m.tanks.end(), place);
+  std::stable_sort(placed.begin(), placed.end(), [](const InpNode* a, const InpNode* b) { return a->id < b->id; });
+  for (const InpNode* p : placed) net->Positions.node.insert_or_assign(net->Positions.node.end(), p->id, MapPoint{p->x, p->y});
   for (const InpVertex& v : m.vertices) net->Positions.vertices[m.Link(v.link).id].push_back({v.x, v.y});
   net->Source = SourceOf(m, takenLines);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <span>
 
@@ -35,12 +36,44 @@ int FindMatch(std::string_view token, std::span<const std::string_view> words) {
 // on every machine and in every locale: an optional sign, digits, a point,
 // an exponent; the whole token. Infinities, NaN and hexadecimal are not
 // numbers here.
+//
+// Most numbers of a file are short decimals without an exponent: up to
+// 2^53 in their digits with at most 22 after the point, whose value is
+// exactly those digits over a power of ten, exact too, and so one
+// correctly rounded division gives the double from_chars gives.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool ShortDecimal(std::string_view s, double& out) {
+  const bool negative = s.starts_with('-');
+  std::uint64_t digits = 0;
+  int count = 0, after = 0;
+  bool point = false;
+  for (std::size_t i = negative ? 1 : 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 19) return false;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      after += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || digits > (std::uint64_t{1} << 53) || after > 22) return false;
+  const double v = static_cast<double>(digits) / kExactPowersOfTen[after];
+  out = negative ? -v : v;
+  return true;
+}
+
 bool ToNumber(std::string_view s, double& out) {
   if (s.starts_with('+')) {
     s.remove_prefix(1);
     if (s.starts_with('-')) return false;
   }
   if (s.empty() || s[0] == '+') return false;
+  if (ShortDecimal(s, out)) return true;
   const char* end = s.data() + s.size();
   auto [p, ec] = std::from_chars(s.data(), end, out, std::chars_format::general);
   return ec == std::errc() && p == end && std::isfinite(out);

@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
   if (e > 100) { printf("error %d\n", e); return 1; }
   EN_setoption(p, EN_ACCURACY, 1e-8);
   EN_setoption(p, EN_TRIALS, 1000);
+  /* Time 0 alone: EN_solveH runs every period and leaves the last's heads. */
+  EN_settimeparam(p, EN_DURATION, 0);
   e = EN_solveH(p);
   if (e > 100) { printf("error %d\n", e); return 1; }
   int n;

@@ -380,6 +380,22 @@ TEST(InpNetwork, PumpsOfEveryRow) {
                           [](const InpWarning& w) { return w.text.find("U4's power is read as the kW") != std::string::npos; }));
 }
 
+// An efficiency curve from 0 % at no flow, as published networks draw it,
+// is read with that point at 1 % and said; the other points stay.
+TEST(InpNetwork, EfficiencyCurveFromZeroPercent) {
+  std::vector<InpWarning> warnings;
+  const Network net = Convert(
+      "[JUNCTIONS]\nJ1 0\n[RESERVOIRS]\nR 10\n[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 600 190\n"
+      "E 0 0\nE 2000 50\nE 4000 65\n[ENERGY]\nPUMP U EFFIC E\n[OPTIONS]\nHEADLOSS D-W\n",
+      &warnings);
+  ASSERT_EQ(net.NumEquip, 2);
+  const EquipRecord& u = net.Equip[1].EName == "U" ? net.Equip[1] : net.Equip[2];
+  EXPECT_EQ(u.Pump->efficiencyCurve, (Curve{{0, 0.01}, {2000, 0.5}, {4000, 0.65}}));
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const InpWarning& w) {
+    return w.line == 13 && w.text == "efficiency curve E's efficiencies of 0% are taken as 1%, as the reference solver takes them";
+  }));
+}
+
 }  // namespace
 }  // namespace kalvo
 

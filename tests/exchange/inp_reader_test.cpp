@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
 
 #include <filesystem>
 #include <string>
@@ -567,6 +570,26 @@ TEST(InpReader, ReadsWhatTheReferenceSolverReads) {
   EXPECT_EQ(m.warnings[0].text,
             "a line of more than 40 fields, of which the reference solver reads the first 40; all are read");
   EXPECT_EQ(m.warnings[1].text, "a line longer than 1023 characters, which the reference solver refuses; read whole");
+}
+
+// Numbers read by the short decimals' own path and by the general one give
+// the bits strtod gives: at the limits of the short path (2^53 in digits,
+// 22 after the point, 19 digits) and beyond them, signs, a point at
+// either end, exponents.
+TEST(InpReader, NumbersAsStrtodReadsThem) {
+  const std::vector<std::string> texts = {
+      "0", "-0", "-0.", ".5", "5.", "+7", "1.25", "0.1", "0.3", "-12.75", "00012.5000", "130", "3.14159265358979",
+      "9007199254740992", "9007199254740993", "9007199254740993.5", "123456789012345678", "1234567890123456789",
+      "12345678901234567890", "0.0000000000000000000001", "0.00000000000000000000001", "1.7976931348623157", "4.9e-3",
+      "1E5", "2.5e+300", "0.000000000000000000000000000000123", "99999999999999999.9", "0.1000000000000000055511"};
+  std::string text = "[JUNCTIONS]\n";
+  for (std::size_t i = 0; i < texts.size(); ++i) text += "J" + std::to_string(i) + " " + texts[i] + "\n";
+  const InpModel m = ReadInp(text);
+  ASSERT_EQ(m.junctions.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const double want = std::strtod(texts[i].c_str(), nullptr);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(m.junctions[i].elevation), std::bit_cast<std::uint64_t>(want)) << texts[i];
+  }
 }
 
 // The fuzzer's seeds (generated files with every section in two units, a

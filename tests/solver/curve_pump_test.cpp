@@ -27,7 +27,8 @@ namespace {
 // withdraws demand gpm, so that the pump carries exactly that; pump holds
 // the pump's JSON fields after its nodes, liquid the liquid's extra fields.
 // Compiled as the command line compiles, at any count.
-std::unique_ptr<Network> Solved(const std::string& pump, double demand, const std::string& liquid = "") {
+std::unique_ptr<Network> Solved(const std::string& pump, double demand, const std::string& liquid = "",
+                                const RunTolerances& tolerances = RunTolerances{1E-7, 1E-9}) {
   const std::string text = R"({"liquid": {"name": "Water", "density_lb_ft3": 62.4, "viscosity_cp": 1)" + liquid +
                            R"(}, "nodes": [{"name": "S", "elevation_ft": 0, "net_flow_gpm": 0},
       {"name": "A", "elevation_ft": 0, "net_flow_gpm": )" + std::to_string(demand) + R"(}],
@@ -37,7 +38,7 @@ std::unique_ptr<Network> Solved(const std::string& pump, double demand, const st
   ReadNetworkJson(text, *net);
   testing::SilentReporter out;
   EXPECT_EQ(CompileModel(*net, out, kAnyCount), CompileOutcome::Compiled) << out.last;
-  EXPECT_EQ(SolveToTolerance(*net, RunTolerances{1E-7, 1E-9}, 200).outcome, RunOutcome::kConverged);
+  EXPECT_EQ(SolveToTolerance(*net, tolerances, 200).outcome, RunOutcome::kConverged);
   return net;
 }
 
@@ -187,6 +188,22 @@ TEST(CurvePump, ConstantPowerDeliversItsPower) {
       EXPECT_LT(run.iterations, 40) << demand;
     }
   }
+}
+
+// A three-point curve whose power law is steep (c = 8.84, a published
+// network's) is so flat near no flow that its fall at 1 % of the design
+// flow rounds away; at a flow that low the pump still solves (to the
+// default tolerance: a curve this flat leaves the flow loose against the
+// pressure), at its shutoff head, and as before at its design flow.
+TEST(CurvePump, SteepPowerCurveNearNoFlow) {
+  const std::string pump = R"("type": "curve_pump", "curve": [[0, 200], [4250, 147.6], [4750, 60]])";
+  for (const double demand : {0.5, 10.0, 40.0}) {
+    auto net = Solved(pump, demand, "", RunTolerances{});
+    EXPECT_NEAR(net->Item[Pump(*net)].Flow, demand, kDefaultFlowTolerance) << demand;
+    EXPECT_NEAR(Rise(*net), 200 * 62.4 / 144, 1E-4) << demand;
+  }
+  auto design = Solved(pump, 4250);
+  EXPECT_NEAR(Rise(*design), 147.6 * 62.4 / 144, 1E-6);
 }
 
 }  // namespace
