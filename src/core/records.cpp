@@ -7,6 +7,7 @@
 #include "core/records.h"
 
 #include "core/equipment_types.h"
+#include "core/flow_formulas.h"
 
 namespace kalvo {
 
@@ -94,6 +95,31 @@ void RemoveEquip(Network& net, int k) {
 int* TypeCounter(Network& net, Int16 type) {
   const EquipType* t = FindEquipType(type);
   return t && t->counter ? &(net.*(t->counter)) : nullptr;
+}
+
+double GivenFixedPressure(const EquipRecord& e, double density, double nodeElevFt) {
+  switch (e.Fixed) {
+    case FixedBy::kLevel: return law::TankPressurePsig(e.FixedFt, e.SurfacePsig, density);
+    case FixedBy::kHead: return law::ReservoirPressurePsig(e.FixedFt, nodeElevFt, density);
+    case FixedBy::kPressure: break;
+  }
+  return e.D1;
+}
+
+void SetGivenFixedPressure(Network& net, int j) {
+  EquipRecord& e = net.Equip[j];
+  if (e.EType != kInOut || e.Fixed == FixedBy::kPressure) return;
+  double elevation = 0;
+  if (e.Fixed == FixedBy::kHead) {
+    const int k = FindNode(net, e.DnNode);
+    if (k == 0) return;
+    elevation = net.Node[k].NodeElev;
+  }
+  e.D1 = GivenFixedPressure(e, net.Liquid.Density, elevation);
+}
+
+void SetGivenFixedPressures(Network& net) {
+  for (int j = 1; j <= EquipCount(net); ++j) SetGivenFixedPressure(net, j);
 }
 
 double HeldViscosity(double density, double centistokes) {

@@ -78,6 +78,21 @@ void RemoveEquip(Network& net, int k);
 // null for any other type.
 int* TypeCounter(Network& net, Int16 type);
 
+// ---- Inlet/outlets given by a tank's level or a reservoir's head
+//
+// Their D1 holds the gauge pressure (psig) that the level or the head gives
+// at their node, which depends on the liquid's density and, for a head, on
+// the node's elevation.
+
+// That pressure for record e at a node of elevation nodeElevFt, in a liquid
+// of density (lb/ft^3); D1 itself for one given by its pressure.
+double GivenFixedPressure(const EquipRecord& e, double density, double nodeElevFt);
+// Sets D1 of record j, if an inlet/outlet given by a level or a head, from
+// the liquid and its node as they are now (a head whose node is missing
+// keeps its D1); of every record, after the liquid or a node changes.
+void SetGivenFixedPressure(Network& net, int j);
+void SetGivenFixedPressures(Network& net);
+
 // ---- The liquid's viscosity
 //
 // The liquid screen takes the kinematic viscosity in centistokes; the record

@@ -340,7 +340,9 @@ Legend LegendOf(const Picture& p, const DrawUnits& du) {
       bool has = false;
       for (int j = 1; j <= EquipCount(p.net) && !has; ++j) has = p.net.Equip[j].EType == kind.code;
       if (!has || kind.symbol == DrawSymbol::kNone) continue;
-      const std::string letter = kind.letter != 0 ? "<text x=\"13\" y=\"-7\" font-size=\"9\" font-weight=\"bold\" "
+      // The kind's letter after the symbol, on its own row: above it, as on
+      // the map, it would stand in the gap between two rows.
+      const std::string letter = kind.letter != 0 ? "<text x=\"31\" y=\"3.2\" font-size=\"9\" font-weight=\"bold\" "
                                                     "text-anchor=\"middle\" fill=\"#222\">" + std::string(1, kind.letter) + "</text>"
                                                   : "";
       const std::string symbol =

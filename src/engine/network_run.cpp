@@ -288,18 +288,30 @@ SolveResult Outcome(Network& net, const RunDetails& details, const RunTolerances
     }
     case RunOutcome::kCutOff: {
       result.started = result.stoppedAtLimit = true;
-      std::string by;
-      bool control = false;
+      // The items closed against its flow, and apart from them the flow
+      // control valves held at their setting, each named by what it is.
+      std::string closed, held;
+      bool checkValves = true, valves = true;
       for (const int j : details.cutOffBy) {
-        by += (by.empty() ? "" : ", ") + net.Equip[j].EName;
-        control = control || IsControlValve(net.Equip[j].EType);
+        const Int16 type = net.Equip[j].EType;
+        if (ControlOf(type) == ControlKind::kFcv && net.Item[j].Valve == ValveState::kActive) {
+          held += (held.empty() ? "" : ", ") + net.Equip[j].EName;
+          continue;
+        }
+        closed += (closed.empty() ? "" : ", ") + net.Equip[j].EName;
+        checkValves = checkValves && net.Equip[j].CheckValve;
+        valves = valves && (net.Equip[j].CheckValve || IsControlValve(type));
       }
+      std::string by;
+      if (!closed.empty()) {
+        by = std::string(checkValves ? "the check valves " : valves ? "the valves " : "the items ") + closed +
+             ", closed against its flow";
+      }
+      if (!held.empty()) by += (by.empty() ? "" : ", and ") + std::string("the flow control valves ") + held + " at their setting";
       const double q = net.Node[details.cutOffNode].NetFlow;
       result.failure = "no solution: node " + CompNodeName(net, details.cutOffNode) + (q > 0 ? " withdraws" : " supplies") +
                        NumText(std::fabs(q)) + " GPM but is cut off from every fixed pressure" +
-                       (by.empty()  ? std::string()
-                        : control ? " by the valves " + by + ", closed against its flow or flow control valves at their setting"
-                                  : " by the check valves " + by + ", closed against its flow");
+                       (by.empty() ? std::string() : " by " + by);
       break;
     }
     case RunOutcome::kUnreachable: {

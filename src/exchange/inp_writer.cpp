@@ -239,6 +239,16 @@ void CheckData(const Network& net) {
               Refuse(KindWithArticle(t->code) + "'s setting is out of range" + at);
             }
             if (!(net.Equip[j].D3 >= 0) || !Finite(net.Equip[j].D3)) Refuse(KindWithArticle(t->code) + "'s open loss coefficient is negative" + at);
+            // EPANET refuses a PRV, PSV or FCV joined to a reservoir, which
+            // every fixed-pressure node becomes (its error 219).
+            if (t->control != ControlKind::kPbv) {
+              for (const int n : {net.Comp.UpNodeNo[j], net.Comp.DnNodeNo[j]}) {
+                if (n > net.Comp.NumUnknown && n <= net.Comp.NumCompNodes) {
+                  Refuse("EPANET joins no " + std::string(t->inpWord) + " to a reservoir, as the fixed-pressure node " +
+                         Escaped(net.Comp.NodeTab[n]) + " is written" + at);
+                }
+              }
+            }
             break;
           }
           if (t->inpThrottle) {

@@ -603,11 +603,11 @@ void ReadFixedBy(const Json& v, const std::string& at, EquipRecord& r, const Liq
   r.FixedFt = NumberAt(v.at(level ? kLevelKey : kHeadKey), at + "." + (level ? kLevelKey : kHeadKey));
   if (level) {
     if (const auto s = v.find(kSurfaceKey); s != v.end()) r.SurfacePsig = NumberAt(*s, at + "." + kSurfaceKey);
-    r.D1 = law::TankPressurePsig(r.FixedFt, r.SurfacePsig, liquid.Density);
+    r.D1 = GivenFixedPressure(r, liquid.Density, 0);
   } else {
     const double* elev = elevation(r.DnNode);
     if (elev == nullptr) throw NetworkJsonError(at + "." + kHeadKey + ": its node " + NameUtf8(r.DnNode) + " is not among the nodes");
-    r.D1 = law::ReservoirPressurePsig(r.FixedFt, *elev, liquid.Density);
+    r.D1 = GivenFixedPressure(r, liquid.Density, *elev);
   }
   if (!std::isfinite(r.D1)) throw NetworkJsonError(at + ": the pressure it gives is not a finite number");
 }

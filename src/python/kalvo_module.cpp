@@ -21,6 +21,7 @@
 #include "compile/compiler.h"
 #include "core/cp437.h"
 #include "core/datafile.h"
+#include "core/equipment_types.h"
 #include "core/numtext.h"
 #include "core/records.h"
 #include "draw/drawing.h"
@@ -121,11 +122,13 @@ Json ParseFields(const std::string& text) {
   }
 }
 
-// One node or item read by the JSON network reader, alone in a network.
-Network ReadRecord(const Json& record, const char* table, const std::string& what) {
+// One node or item read by the JSON network reader, alone in a network
+// (with the nodes given, which a reservoir's head needs: the reader checks
+// that its node is there).
+Network ReadRecord(const Json& record, const char* table, const std::string& what, Json nodes = Json::array()) {
   if (!record.is_object()) Raise(Errors().data, what + ": not a dictionary of fields");
   Json doc = {{"liquid", {{"name", ""}, {"density_lb_ft3", 1}, {"viscosity_cp", 1}}},
-              {"nodes", Json::array()},
+              {"nodes", std::move(nodes)},
               {"equipment", Json::array()}};
   doc[table].push_back(record);
   Network one;
@@ -646,7 +649,9 @@ class Model {
       Raise(Errors().data, m, {{"field", field}});
     }
     CheckRecord(one);
-    Writable().Liquid = one.Liquid;
+    Network& net = Writable();
+    net.Liquid = one.Liquid;
+    SetGivenFixedPressures(net);
   }
 
   // Adds a node (replacing: "" for a new one) or changes node replacing.
@@ -667,6 +672,7 @@ class Model {
     } else {
       const bool renamed = net.Node[old].NodeName != node.NodeName;
       ReplaceNode(net, old, node);
+      SetGivenFixedPressures(net);
       Changed(renamed);
     }
   }
@@ -674,7 +680,16 @@ class Model {
   void PutItem(const std::string& text, const std::string& replacing) {
     const Json record = ParseFields(text);
     const std::string name = record.contains("name") && record["name"].is_string() ? record["name"].get<std::string>() : "";
-    Network one = ReadRecord(record, "equipment", "item " + name);
+    // Its end node as it stands, if there is one: the record's pressure, if
+    // given by a level or a head, is set below from the network's own liquid
+    // and node.
+    Json ends = Json::array();
+    if (const auto down = record.find("down_node"); down != record.end() && down->is_string()) {
+      if (const int k = FindSlot(nodeIndex_, down->get<std::string>(), true); k != 0) {
+        ends.push_back(Json::parse(Node(down->get<std::string>())));
+      }
+    }
+    Network one = ReadRecord(record, "equipment", "item " + name, std::move(ends));
     one.Liquid.LiquidEntered = 0;
     const EquipRecord item = one.Equip[1];
     CheckRecord(one);
@@ -694,6 +709,7 @@ class Model {
       if (topology) ReplaceEquip(net, j, header);
     }
     net.Equip[j] = item;
+    SetGivenFixedPressure(net, j);
     Changed(topology);
   }
 
@@ -751,9 +767,10 @@ class Model {
       for (const CompileNote& note : compiled.messages) {
         if (ShownCompileWarning(note)) compileMessages_.push_back(note.text);
       }
+      compileWarnings_ = CompileWarningRecords(compiled.messages);
       compiled_ = true;
     }
-    RunSummary run{solved.converged, solved.started, tolerance, solved.failure, {}};
+    RunSummary run{solved.converged, solved.started, tolerance, solved.failure, {}, compileWarnings_};
     if (solved.converged) run.warnings = RunWarnings(net);
     if (const std::optional<std::string> bad = FindNonFiniteValue(net, run.hasResults, units)) {
       Raise(Errors().solve, run.converged || run.error.empty() ? *bad : run.error,
@@ -819,6 +836,9 @@ class Model {
       options.solved = solved->run().hasResults;
       options.converged = solved->converged();
       options.tolerance = solved->run().tolerance;
+      for (const RunWarning& w : solved->run().warnings) {
+        options.warnings.push_back({WarningText(copy, w), WarningName(copy, w), false});
+      }
     } else {
       const CompileResult compiled = CompileNetwork(copy);
       if (!compiled.compiled) {
@@ -910,6 +930,7 @@ class Model {
   bool busy_ = false;
   bool compiled_ = false;
   std::vector<std::string> compileMessages_;
+  std::vector<CompileWarningRecord> compileWarnings_;  // of the compiled form, for the results' JSON
   std::unordered_map<std::string, int> nodeIndex_, itemIndex_;
 };
 
@@ -921,6 +942,9 @@ PYBIND11_MODULE(_kalvo, m) {
   m.attr("DEFAULT_TOLERANCE") = kalvo::kDefaultTolerance;
   m.attr("DEFAULT_PRESSURE_TOLERANCE") = kalvo::kDefaultPressureTolerance;
   m.attr("DEFAULT_MAX_ITERATIONS") = kalvo::kDefaultMaxIterations;
+  py::list kinds;
+  for (const kalvo::EquipType& t : kalvo::EquipKinds()) kinds.append(py::str(std::string(t.word)));
+  m.attr("KINDS") = kinds;
   m.def(
       "set_error_classes",
       [](py::object data, py::object compile, py::object solve) { Errors() = {data, compile, solve}; },

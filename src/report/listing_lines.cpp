@@ -104,8 +104,16 @@ std::string_view ClipToListing(int col, std::string_view text) {
 
 std::string ListingLine(const ListingRow& row) {
   std::string line(kListingInnerWidth, ' ');
-  for (const ListingCell& cell : row) {
-    const std::string_view text = ClipToListing(cell.col, cell.text);
+  for (std::size_t k = 0; k < row.size(); ++k) {
+    const ListingCell& cell = row[k];
+    std::string_view text = ClipToListing(cell.col, cell.text);
+    if (k + 1 < row.size() && row[k + 1].col > cell.col) {
+      // Up to a blank before the next cell's first character: a number's
+      // sign place, blank when it is positive, is that blank.
+      const std::string& next = row[k + 1].text;
+      const std::size_t lead = std::min(next.find_first_not_of(' '), next.size());
+      text = text.substr(0, std::min(text.size(), static_cast<std::size_t>(row[k + 1].col - cell.col - 1) + lead));
+    }
     line.replace(static_cast<std::size_t>(cell.col - 1), text.size(), text);
   }
   line.erase(line.find_last_not_of(' ') + 1);

@@ -51,9 +51,10 @@ ResultsListing NodeResultsListing(const Network& net, const ListingScale& scale 
 // lies beyond it.
 std::string_view ClipToListing(int col, std::string_view text);
 
-// The row as the window shows it: cells placed in order on a blank line of
-// the interior width (a later cell overwrites an earlier one it reaches),
-// trailing blanks dropped.
+// The row as the text listings print it: cells placed in order on a blank
+// line of the interior width, each cut to end a blank before the next
+// cell's first character (a long name never runs into a number, nor leaves
+// its tail after one), trailing blanks dropped.
 std::string ListingLine(const ListingRow& row);
 
 }  // namespace kalvo

@@ -32,13 +32,23 @@ void AppendCutOffText(std::string& out, const Network& net, int first) {
   for (int n = 1; n <= RecordCount(net.Comp.NumUnknown, net.Comp.NodeTab); ++n) {
     if (parts.Root(n) == root) nodes.push_back(n);
   }
-  bool onlyCheckValves = true;
+  // What closed them, in this order: items closed by their status, check
+  // valves, control valves and pumps that the run closed.
+  enum { kClosedItems, kCheckValves, kControlValves, kShutPumps, kClosers };
+  static constexpr const char* kCloserWords[kClosers] = {
+      "closed items", "the check valves the run closed", "the control valves the run closed",
+      "the pumps the run shut at their shut-off head"};
+  bool closers[kClosers] = {};
   for (int j = 1; j <= RecordCount(net.Comp.NumFlowItems, net.Equip); ++j) {
     if (!ClosedInSolution(net, j)) continue;
     const bool up = parts.Root(net.Comp.UpNodeNo[j]) == root, down = parts.Root(net.Comp.DnNodeNo[j]) == root;
     if (up == down) continue;
     valves.push_back(j);
-    onlyCheckValves = onlyCheckValves && net.Item[j].Shut;
+    const EquipType* type = FindEquipType(net.Equip[j].EType);
+    if (!net.Item[j].Shut) closers[kClosedItems] = true;
+    else if (type != nullptr && type->shutsAtShutoff) closers[kShutPumps] = true;
+    else if (IsControlValve(net.Equip[j].EType)) closers[kControlValves] = true;
+    else closers[kCheckValves] = true;
   }
   auto list = [&out](const std::vector<int>& which, std::size_t named, auto name) {
     for (std::size_t i = 0; i < which.size() && i < named; ++i) {
@@ -50,8 +60,15 @@ void AppendCutOffText(std::string& out, const Network& net, int first) {
   out += nodes.size() > 1 ? "nodes " : "node ";
   list(nodes, kCutOffNodesNamed, [&](int n) -> const std::string& { return net.Comp.NodeTab[n]; });
   out += nodes.size() > 1 ? " are" : " is";
-  out += onlyCheckValves ? " cut off from every fixed pressure by the check valves the run closed, "
-                         : " cut off from every fixed pressure by closed items and the check valves the run closed, ";
+  out += " cut off from every fixed pressure by ";
+  bool named = false;
+  for (int c = 0; c < kClosers; ++c) {
+    if (!closers[c]) continue;
+    out += named ? " and " : "";
+    out += kCloserWords[c];
+    named = true;
+  }
+  out += ", ";
   list(valves, kCutOffNodesNamed, [&](int j) -> const std::string& { return net.Equip[j].EName; });
   out += ": no flow reaches ";
   out += nodes.size() > 1 ? "them" : "it";

@@ -690,3 +690,37 @@ TEST(Drawing, ScaleEnds) {
 
 }  // namespace
 }  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+// The legend marks each control valve kind's symbol with its letter on the
+// symbol's own row, so that no letter reads as the row above's.
+TEST(Drawing, TheLegendsControlValveLettersStandOnTheirOwnRows) {
+  auto net = Small();
+  for (int j = 1; j <= net->NumEquip; ++j) {
+    if (net->Equip[j].EType != kValve) continue;
+    net->Equip[j].EType = kPrv;
+    net->Equip[j].D1 = 4;
+    net->Equip[j].D2 = 30;
+  }
+  const std::string svg = DrawNetwork(*net, {});
+  const std::size_t entry = svg.find(">prv: Pressure Reducing Valve<");
+  ASSERT_NE(entry, std::string::npos);
+  const std::size_t row = svg.rfind("<g transform=\"translate(0,", entry);
+  const std::string group = svg.substr(row, entry - row);
+  const std::smatch letter = [&] {
+    std::smatch m;
+    std::regex_search(group, m, std::regex(R"re(<text x="([^"]*)" y="([^"]*)"[^>]*>R</text>)re"));
+    return m;
+  }();
+  ASSERT_FALSE(letter.empty()) << group;
+  // The symbol spans x 0..26 and y -5..5 of its row; a letter of 9 points
+  // whose baseline is within that band and right of the line stays on it.
+  EXPECT_GT(std::stod(letter[1]), 26);
+  EXPECT_GE(std::stod(letter[2]), 0);
+  EXPECT_LE(std::stod(letter[2]), 5);
+}
+
+}  // namespace
+}  // namespace kalvo

@@ -14,6 +14,7 @@
 #include "core/numtext.h"
 #include "exchange/inp_network.h"
 #include "exchange/inp_reader.h"
+#include "exchange/network_json.h"
 #include "solver/flow_laws.h"
 #include "solver/network_solver.h"
 #include "support/examples.h"
@@ -628,6 +629,55 @@ TEST(InpLaws, PipeLawsAsTheFileNamesThem) {
   } catch (const InpExportError& e) {
     EXPECT_EQ(std::string(e.what()),
               "EPANET takes one head loss formula for every pipe; P1 (hazen-williams) and P2 (kalvo) differ");
+  }
+}
+
+}  // namespace
+}  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+// EPANET takes no PRV, PSV or FCV joined to a reservoir (its error 219),
+// which is what a fixed-pressure node is written as: the export refuses
+// such a valve by name, and writes a PBV there as it is.
+TEST(InpExportRefusals, APressureOrFlowControlValveAtAFixedPressure) {
+  const struct {
+    std::string item, refusal;
+  } cases[] = {
+      {R"("name": "V", "type": "psv", "up_node": "A", "down_node": "OUT", "setting_psig": 20)",
+       "EPANET joins no PSV to a reservoir, as the fixed-pressure node OUT is written at V"},
+      {R"("name": "V", "type": "prv", "up_node": "IN", "down_node": "A", "setting_psig": 20)",
+       "EPANET joins no PRV to a reservoir, as the fixed-pressure node IN is written at V"},
+      {R"("name": "V", "type": "fcv", "up_node": "A", "down_node": "OUT", "setting_gpm": 20)",
+       "EPANET joins no FCV to a reservoir, as the fixed-pressure node OUT is written at V"},
+      {R"("name": "V", "type": "pbv", "up_node": "A", "down_node": "OUT", "setting_psi": 5)", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    Network net;
+    ReadNetworkJson(R"({"liquid": {"name": "Water", "density_lb_ft3": 62.37, "viscosity_cp": 1.12},
+      "nodes": [{"name": "IN", "elevation_ft": 0, "net_flow_gpm": 0}, {"name": "A", "elevation_ft": 0, "net_flow_gpm": 0},
+                {"name": "OUT", "elevation_ft": 0, "net_flow_gpm": 0}],
+      "equipment": [
+        {"name": "S", "type": "inlet/outlet", "up_node": "", "down_node": "IN", "pressure_psig": 80},
+        {"name": "E", "type": "inlet/outlet", "up_node": "", "down_node": "OUT", "pressure_psig": 0},
+        {"name": "P", "type": "pipe", "up_node": "IN", "down_node": "A", "diameter_in": 4, "length_ft": 100, "relative_roughness": 0.0003},
+        {"name": "Q", "type": "pipe", "up_node": "A", "down_node": "OUT", "diameter_in": 4, "length_ft": 100, "relative_roughness": 0.0003},
+        {"diameter_in": 4, )" + c.item + R"(}]})",
+                    net);
+    testing::SilentReporter out;
+    ASSERT_EQ(CompileModel(net, out), CompileOutcome::Compiled);
+    if (c.refusal.empty()) {
+      EXPECT_NE(WriteInp(net, false).find(" PBV 5 "), std::string::npos);
+      continue;
+    }
+    try {
+      WriteInp(net, false);
+      ADD_FAILURE() << "no refusal";
+    } catch (const InpExportError& e) {
+      EXPECT_EQ(e.what(), c.refusal);
+    }
   }
 }
 

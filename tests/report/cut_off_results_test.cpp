@@ -102,5 +102,75 @@ TEST(CutOffResults, ThePartIsWarnedOfAndGivenNoPressure) {
   }
 }
 
+// The warning says what closed: node B between a curve pump that the run
+// shuts at its shut-off head (B to A, against 100 psig) and a check valve
+// facing the outlet's lower pressure (C to B), or a pressure sustaining
+// valve, closed against reverse flow, in the pump's place.
+TEST(CutOffResults, TheWarningNamesWhatClosed) {
+  const std::string pipe = R"("diameter_in": 2, "length_ft": 10, "relative_roughness": 0.0003)";
+  const struct {
+    std::string item, words;
+  } cases[] = {
+      {R"("name": "PU", "type": "curve_pump", "curve": [[0, 50], [100, 40], [200, 10]])",
+       "the check valves the run closed and the pumps the run shut at their shut-off head, PU, CV"},
+      {R"("name": "SV", "type": "psv", "diameter_in": 2, "setting_psig": 10)",
+       "the check valves the run closed and the control valves the run closed, CV, SV"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    kalvo::Network net;
+    ReadNetworkJson(R"({"liquid": {"name": "Water", "density_lb_ft3": 62.37, "viscosity_cp": 1.12},
+      "nodes": [{"name": "A", "elevation_ft": 0, "net_flow_gpm": 0}, {"name": "B", "elevation_ft": 0, "net_flow_gpm": 0},
+                {"name": "C", "elevation_ft": 0, "net_flow_gpm": 0}],
+      "equipment": [
+        {"name": "RES", "type": "inlet/outlet", "up_node": "", "down_node": "A", "pressure_psig": 100},
+        {"name": "OUT", "type": "inlet/outlet", "up_node": "", "down_node": "C", "pressure_psig": 0},
+        {"up_node": "B", "down_node": "A", )" + c.item + R"(},
+        {"name": "CV", "type": "pipe", "up_node": "C", "down_node": "B", "check_valve": true, )" + pipe + R"(}]})",
+                    net);
+    ASSERT_TRUE(CompileNetwork(net).compiled);
+    const SolveResult r = SolveNetwork(net, RunTolerances{1E-6, 1E-6}, 200);
+    ASSERT_TRUE(r.converged) << r.failure;
+    int warned = 0;
+    for (const RunWarning& w : RunWarnings(net)) {
+      if (w.kind != WarningKind::kCutOff) continue;
+      ++warned;
+      EXPECT_EQ(WarningText(net, w), "node B is cut off from every fixed pressure by " + c.words +
+                                         ": no flow reaches it, and the network does not determine its pressure (none is given)");
+    }
+    EXPECT_EQ(warned, 1);
+  }
+}
+
+// A node that withdraws liquid behind what closed or holds its flow ends the
+// run naming what each of them is: check valves, other valves closed
+// against its flow, flow control valves at their setting.
+TEST(CutOffResults, TheFailureNamesWhatCutTheNodeOff) {
+  const struct {
+    std::string item, words;
+  } cases[] = {
+      {R"("name": "CV", "type": "pipe", "up_node": "B", "down_node": "A", "check_valve": true, "diameter_in": 2, "length_ft": 10, "relative_roughness": 0.0003)",
+       "the check valves CV, closed against its flow"},
+      {R"("name": "SV", "type": "psv", "up_node": "B", "down_node": "A", "diameter_in": 2, "setting_psig": 10)",
+       "the valves SV, closed against its flow"},
+      {R"("name": "F", "type": "fcv", "up_node": "A", "down_node": "B", "diameter_in": 2, "setting_gpm": 10)",
+       "the flow control valves F at their setting"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    kalvo::Network net;
+    ReadNetworkJson(R"({"liquid": {"name": "Water", "density_lb_ft3": 62.37, "viscosity_cp": 1.12},
+      "nodes": [{"name": "A", "elevation_ft": 0, "net_flow_gpm": 0}, {"name": "B", "elevation_ft": 0, "net_flow_gpm": 20}],
+      "equipment": [
+        {"name": "RES", "type": "inlet/outlet", "up_node": "", "down_node": "A", "pressure_psig": 50},
+        {)" + c.item + R"(}]})",
+                    net);
+    ASSERT_TRUE(CompileNetwork(net).compiled);
+    const SolveResult r = SolveNetwork(net, RunTolerances{1E-6, 1E-6}, 200);
+    EXPECT_FALSE(r.converged);
+    EXPECT_EQ(r.failure, "no solution: node B withdraws 20 GPM but is cut off from every fixed pressure by " + c.words);
+  }
+}
+
 }  // namespace
 }  // namespace kalvo

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/equipment_types.h"
+#include "report/listing_lines.h"
 #include "support/report_networks.h"
 
 namespace kalvo {
@@ -120,6 +121,33 @@ TEST(ResultsFormats, ControlValveStatusAndWhyInEveryFormat) {
   // Fixed closed: closed for its fixed status.
   net->Equip[j].Status = ItemStatus::kClosed;
   EXPECT_NE(ResultsCsv(*net, ResultsOptions{}).find(",closed,fixed status\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+// A text listing's cell ends a blank before the next cell's first
+// character: a long name neither runs into the number after it nor leaves
+// its tail behind that number.
+TEST(ListingLine, ALongNameStopsABlankBeforeTheNextCell) {
+  struct Case {
+    ListingRow row;
+    std::string line;
+  };
+  const std::string pad(19, ' ');
+  const Case cases[] = {
+      // The inlet/outlet listing: name at 20, flow at 31, node at 46, pressure at 53.
+      {{{20, "OUT"}, {31, " 905.7"}, {46, "B"}, {53, " 10"}}, pad + "OUT         905.7         B       10"},
+      {{{20, "9 reservoir"}, {31, "-1866.2"}, {46, "9"}, {53, " 0"}}, pad + "9 reservoi -1866.2        9       0"},
+      {{{20, "OUTLET12345"}, {31, " 905.7"}, {46, "B2345678901"}, {53, " 10"}},
+       pad + "OUTLET12345 905.7         B234567 10"},
+      // A short name and the last cell are left whole.
+      {{{5, "P1"}, {15, "-4.348480829128221E-002"}}, "    P1        -4.348480829128221E-002"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ListingLine(c.row), c.line) << c.row[0].text;
 }
 
 }  // namespace

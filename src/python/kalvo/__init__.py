@@ -32,7 +32,7 @@ from . import _kalvo
 
 __all__ = [
     "read", "Network", "Results", "scenarios", "Error", "DataError", "CompileError", "SolveError",
-    "SolveWarning", "Outcome", "apply",
+    "SolveWarning", "Outcome", "apply", "KINDS",
 ]
 
 
@@ -83,6 +83,8 @@ _kalvo.set_error_classes(DataError, CompileError, SolveError)
 DEFAULT_TOLERANCE = _kalvo.DEFAULT_TOLERANCE
 DEFAULT_PRESSURE_TOLERANCE = _kalvo.DEFAULT_PRESSURE_TOLERANCE
 DEFAULT_MAX_ITERATIONS = _kalvo.DEFAULT_MAX_ITERATIONS
+# The kinds of item, by the JSON network's type words.
+KINDS = tuple(_kalvo.KINDS)
 
 # The formats a network is written in, by the file's extension.
 _WRITE_FORMATS = {".net": "net", ".json": "json", ".inp": "inp"}
@@ -106,8 +108,10 @@ def read(path_or_text):
 class Record:
     """One node, item or the liquid of a network: its fields (the JSON
     network's keys) as attributes. Setting one changes the network at once,
-    checked as the compiler checks it (CompileError, DataError); a name
-    that is not a field of the record is AttributeError."""
+    checked as the compiler checks it (CompileError, DataError); a field
+    the record leaves out may be set where its kind takes it (a pump's
+    speed, a node's emitter_k); a name that is no field of its kind is
+    AttributeError."""
 
     __slots__ = ("_net", "_table", "_name")
 
@@ -130,11 +134,17 @@ class Record:
         return fields[key]
 
     def __setattr__(self, key, value):
+        # A field the record leaves out (a pump's speed, a node's emitter_k,
+        # a pipe's check_valve) may be given too, where its kind takes it.
         fields = self.as_dict()
-        if key not in fields:
-            raise AttributeError(f"{self._describe()} has no field {key!r}")
+        given = key in fields
         fields[key] = value
-        self._net._put(self._table, fields, self._name)
+        try:
+            self._net._put(self._table, fields, self._name)
+        except DataError as e:
+            if not given and e.field == key and ": not a field of " in e.message:
+                raise AttributeError(f"{self._describe()} has no field {key!r}") from None
+            raise
         if key == "name":
             object.__setattr__(self, "_name", value)
 
@@ -230,8 +240,9 @@ class Network:
 
     @property
     def items(self):
-        """The items (pipes, valves, pumps, inlet/outlets) by name (Records):
-        fields name, type, up_node, down_node and those of the type."""
+        """The items (pipes, valves, pumps, inlet/outlets and the other
+        KINDS) by name (Records): fields name, type, up_node, down_node and
+        those of the type."""
         return Records(self, "items")
 
     @property
@@ -259,11 +270,12 @@ class Network:
         self._put("nodes", {"name": name, "elevation_ft": elevation_ft, "net_flow_gpm": net_flow_gpm, **keys}, None)
 
     def add(self, kind, name, up=None, down=None, **keys):
-        """Adds an item of a kind ("pipe", "valve", "pump", "inlet/outlet":
-        the JSON network's type words) from up to down, its fields as the
-        JSON network's keys (up_node and down_node may be given as keys
-        too). A field missing raises DataError naming it; a value out of
-        range CompileError."""
+        """Adds an item of a kind (one of KINDS, the JSON network's type
+        words: "pipe", "valve", "pump", "inlet/outlet", "tcv", "prv", "psv",
+        "pbv", "fcv", "curve_pump") from up to down, its fields as the JSON
+        network's keys (up_node and down_node may be given as keys too). A
+        field missing raises DataError naming it; a value out of range
+        CompileError."""
         fields = {"name": name, "type": kind}
         if up is not None:
             fields["up_node"] = up
