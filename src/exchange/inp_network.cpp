@@ -268,12 +268,23 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
         0};
   // A tank at a limit: the reference solver closes, during its solution,
   // each link that would fill it beyond its top or drain it below its
-  // bottom, which a fixed head cannot.
-  for (const InpTank& t : m.tanks) {
-    if (t.initialLevel >= t.maximumLevel && !t.canOverflow)
-      Refuse(t.line, InpSection::kTanks, t.id, "a tank full at time 0 (its links closed against filling it) cannot be held yet");
-    if (t.initialLevel <= t.minimumLevel)
-      Refuse(t.line, InpSection::kTanks, t.id, "a tank empty at time 0 (its links closed against draining it) cannot be held yet");
+  // bottom; its inlet/outlet keeps the limit for the run's own way rules.
+  // A control valve there, whose own state would meet them, and a tank at
+  // both limits are refused.
+  std::vector<TankLimit> tankLimit(m.tanks.size(), TankLimit::kNone);
+  for (std::size_t i = 0; i < m.tanks.size(); ++i) {
+    const InpTank& t = m.tanks[i];
+    const bool full = t.initialLevel >= t.maximumLevel && !t.canOverflow, empty = t.initialLevel <= t.minimumLevel;
+    if (full && empty)
+      Refuse(t.line, InpSection::kTanks, t.id, "a tank both full and empty at time 0 (its levels all one) cannot be held");
+    if (!full && !empty) continue;
+    tankLimit[i] = full ? TankLimit::kFull : TankLimit::kEmpty;
+    for (const InpValve& v : m.valves) {
+      auto here = [&](InpNodeRef r) { return r.kind == InpNodeKind::kTank && r.index == static_cast<std::int32_t>(i); };
+      if (v.type != InpValveType::kTcv && (here(v.from) || here(v.to)))
+        Refuse(v.line, InpSection::kValves, v.id,
+               std::string("a control valve at a tank ") + (full ? "full" : "empty") + " at time 0 cannot be held yet");
+    }
   }
   bool tankWarned = false;
   for (const InpTank& t : m.tanks) {
@@ -390,7 +401,10 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
     add(name, line, section) = {name, kInOut, "", id, 0, 0, 0, 0, 0};
   };
   for (const InpReservoir& s : m.reservoirs) addFixed(s.id, s.line, InpSection::kReservoirs, "reservoir");
-  for (const InpTank& s : m.tanks) addFixed(s.id, s.line, InpSection::kTanks, "tank");
+  for (std::size_t i = 0; i < m.tanks.size(); ++i) {
+    addFixed(m.tanks[i].id, m.tanks[i].line, InpSection::kTanks, "tank");
+    net->Equip[e].Limit = tankLimit[i];
+  }
   net->NumEquip = e;
   net->NumPipes = static_cast<int>(m.pipes.size());
   net->NumValves = static_cast<int>(std::count_if(m.valves.begin(), m.valves.end(), [](const InpValve& v) { return v.type == InpValveType::kTcv; }));

@@ -633,14 +633,39 @@ void WriteNodes(const InpText& t, const Table<int>& record) {
     Line(t.o, {t.ex.nodeId[n], Num(t.u.Length(net.Node[m].NodeElev)), Num(t.u.Flow(net.Node[m].NetFlow))});
   }
   const double ftPerPsi = law::FtPerPsi(net.Liquid.Density);
-  t.o += t.u.Heading("\n[RESERVOIRS]\n;ID Head(ft)\n");
-  for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
+  // The inlet/outlet of fixed node n, or 0.
+  auto inOutAt = [&](int n) {
     for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
-      if (net.Equip[j].EType == kInOut && net.Equip[j].DnNode == net.Comp.NodeTab[n]) {
-        Line(t.o, {t.ex.nodeId[n], Num(Checked(t.u.Length(net.Node[record[n]].NodeElev + net.Equip[j].D1 * ftPerPsi),
-                                               "reservoir head", Escaped(net.Equip[j].EName)))});
-        break;
-      }
+      if (net.Equip[j].EType == kInOut && net.Equip[j].DnNode == net.Comp.NodeTab[n]) return j;
+    }
+    return 0;
+  };
+  auto head = [&](int n, int j) {
+    return Checked(t.u.Length(net.Node[record[n]].NodeElev + net.Equip[j].D1 * ftPerPsi), "reservoir head",
+                   Escaped(net.Equip[j].EName));
+  };
+  t.o += t.u.Heading("\n[RESERVOIRS]\n;ID Head(ft)\n");
+  bool limited = false;
+  for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
+    const int j = inOutAt(n);
+    if (j == 0) continue;
+    if (net.Equip[j].Limit != TankLimit::kNone) {
+      limited = true;
+      continue;
+    }
+    Line(t.o, {t.ex.nodeId[n], Num(head(n, j))});
+  }
+  // A tank full or empty: a tank whose level at time 0 is its top or its
+  // bottom, 10 ft of level below its head, as EPANET closes its links.
+  if (limited) {
+    t.o += t.u.Heading("\n[TANKS]\n;ID Elevation(ft) InitLevel(ft) MinLevel(ft) MaxLevel(ft) Diameter(ft) MinVol\n");
+    const double level = t.u.Length(10);
+    for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
+      const int j = inOutAt(n);
+      if (j == 0 || net.Equip[j].Limit == TankLimit::kNone) continue;
+      const bool full = net.Equip[j].Limit == TankLimit::kFull;
+      Line(t.o, {t.ex.nodeId[n], Num(head(n, j) - level), Num(level), Num(full ? 0 : level),
+                 Num(full ? level : 2 * level), Num(t.u.Length(50)), "0"});
     }
   }
   // Nozzles: EPANET's emitters, their exponent one for all ([OPTIONS]),

@@ -183,7 +183,10 @@ void WritePipeLaw(const EquipRecord& e, Json& item) {
 // pressure_psig.
 const std::string kLevelKey = "level_ft", kSurfaceKey = "surface_pressure_psig", kHeadKey = "head_ft";
 const std::string kPressureKey = "pressure_psig";
+// A tank full or empty: "tank_limit": "full" or "empty".
+const std::string kTankLimitKey = "tank_limit";
 void WriteFixedBy(const EquipRecord& e, Json& item) {
+  if (e.EType == kInOut && e.Limit != TankLimit::kNone) item[kTankLimitKey] = e.Limit == TankLimit::kFull ? "full" : "empty";
   if (e.EType != kInOut || e.Fixed == FixedBy::kPressure) return;
   item.erase(kPressureKey);
   if (e.Fixed == FixedBy::kLevel) {
@@ -449,7 +452,7 @@ std::vector<std::string> ItemKeys(Int16 type, const std::array<std::string, 5>& 
   if (HasLaw(type)) keys.emplace_back("status");
   if (TakesMinorLosses(type)) keys.insert(keys.end(), {kMinorLossKey, kFittingsKey});
   if (TakesCheckValve(type)) keys.push_back(kCheckValveKey);
-  if (type == kInOut) keys.insert(keys.end(), {kLevelKey, kSurfaceKey, kHeadKey});
+  if (type == kInOut) keys.insert(keys.end(), {kLevelKey, kSurfaceKey, kHeadKey, kTankLimitKey});
   if (type == kCurvePump) keys.insert(keys.end(), {kCurveKey, kPowerKey});
   if (PumpLaw(type)) keys.insert(keys.end(), {kSpeedKey, kEfficiencyKey, kNpshKey});
   keys.emplace_back("vertices");
@@ -724,6 +727,11 @@ void ReadItem(const Json& v, const std::string& at, EquipRecord& r, NetworkPosit
   r.Status = ReadStatus(v, at, r.EType);
   ReadMinorLosses(v, at, r);
   if (fixedOtherwise) ReadFixedBy(v, at, r, liquid, elevation);
+  if (const auto it = v.find(kTankLimitKey); r.EType == kInOut && it != v.end()) {
+    const std::string word = it->is_string() ? it->get<std::string>() : std::string();
+    if (word != "full" && word != "empty") throw NetworkJsonError(at + "." + kTankLimitKey + ": not \"full\" or \"empty\"");
+    r.Limit = word == "full" ? TankLimit::kFull : TankLimit::kEmpty;
+  }
   ReadPump(v, at, r);
 }
 

@@ -88,6 +88,30 @@ TEST(InpNetwork, PipesCheckValvesClosedAndMinorLosses) {
               0.02517 * 0.5 * (q / kInpGpmPerCfs) * (q / kInpGpmPerCfs) / (dFt * dFt * dFt * dFt), 1E-12);
 }
 
+// A tank at a limit of its level keeps it on its inlet/outlet (full only
+// where it may not overflow), for the run's way rules; between them it has
+// none.
+TEST(InpNetwork, TanksFullOrEmptyAtTimeZero) {
+  const std::string nodes = "[JUNCTIONS]\nJ1 0 1\n[RESERVOIRS]\nR 100\n[PIPES]\nP R J1\nQ T J1\n";
+  const struct {
+    const char* tank;
+    TankLimit limit;
+  } cases[] = {
+      {"T 0 9 1 9 10", TankLimit::kFull},
+      {"T 0 9 1 9 10 0 * YES", TankLimit::kNone},
+      {"T 0 1 1 9 10", TankLimit::kEmpty},
+      {"T 0 5 1 9 10", TankLimit::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tank);
+    const Network net = Convert(nodes + "[TANKS]\n" + c.tank + "\n");
+    int tank = 0;
+    for (int j = 1; j <= net.NumEquip; ++j) if (net.Equip[j].EName == "T") tank = j;
+    ASSERT_GT(tank, 0);
+    EXPECT_EQ(net.Equip[tank].Limit, c.limit);
+  }
+}
+
 // The map as the file gives it: positions by node ID in the file's own
 // units (not converted with the lengths), a link's vertices in file order
 // wherever its lines stand, nothing for a node the file places nowhere.
@@ -176,10 +200,12 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
       {nodes + "[VALVES]\nV J1 J2 6 FCV -5\n" + dw, "line 7, [VALVES] V: a negative setting cannot be held"},
       {nodes + "[VALVES]\nV J1 J2 6 TCV 0\n" + dw,
        "line 7, [VALVES] V: only a TCV throttling at a loss coefficient above 0 can be held"},
-      {nodes + "[TANKS]\nT 0 9 1 9 10\n[PIPES]\nP T J1\n", "line 7, [TANKS] T: a tank full at time 0 (its links "
-       "closed against filling it) cannot be held yet"},
-      {nodes + "[TANKS]\nT 0 1 1 9 10\n[PIPES]\nP T J1\n", "line 7, [TANKS] T: a tank empty at time 0 (its links "
-       "closed against draining it) cannot be held yet"},
+      {nodes + "[TANKS]\nT 0 5 5 5 10\n[PIPES]\nP T J1\n",
+       "line 7, [TANKS] T: a tank both full and empty at time 0 (its levels all one) cannot be held"},
+      {nodes + "[TANKS]\nT 0 9 1 9 10\n[VALVES]\nV J1 T 6 PBV 5\n",
+       "line 9, [VALVES] V: a control valve at a tank full at time 0 cannot be held yet"},
+      {nodes + "[TANKS]\nT 0 1 1 9 10\n[VALVES]\nV T J1 6 PBV 5\n",
+       "line 9, [VALVES] V: a control valve at a tank empty at time 0 cannot be held yet"},
       {nodes + "[PIPES]\nP R J1\n[CONTROLS]\nLINK P CLOSED IF NODE J2 BELOW 5\n" + dw,
        "line 9, [CONTROLS] P: a control on a junction's pressure cannot be held yet"},
   };

@@ -353,7 +353,7 @@ TEST(NetworkJsonTest, TanksByLevelAndReservoirsByHead) {
     "equipment": [
       {"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "level_ft": 12, "surface_pressure_psig": 5},
       {"name": "R", "type": "inlet/outlet", "up_node": "", "down_node": "B", "head_ft": 100},
-      {"name": "O", "type": "inlet/outlet", "up_node": "", "down_node": "B", "level_ft": 3}]})";
+      {"name": "O", "type": "inlet/outlet", "up_node": "", "down_node": "B", "level_ft": 3, "tank_limit": "full"}]})";
   Network net;
   ReadNetworkJson(text, net);
   EXPECT_EQ(net.Equip[1].Fixed, FixedBy::kLevel);
@@ -366,6 +366,9 @@ TEST(NetworkJsonTest, TanksByLevelAndReservoirsByHead) {
   EXPECT_EQ(doc["equipment"][0]["surface_pressure_psig"], 5);
   EXPECT_EQ(doc["equipment"][1]["head_ft"], 100);
   EXPECT_FALSE(doc["equipment"][2].contains("surface_pressure_psig"));
+  EXPECT_EQ(net.Equip[3].Limit, TankLimit::kFull);
+  EXPECT_EQ(doc["equipment"][2]["tank_limit"], "full");
+  EXPECT_FALSE(doc["equipment"][0].contains("tank_limit"));
   Network back;
   ReadNetworkJson(doc.dump(), back);
   for (int j = 1; j <= 3; ++j) EXPECT_EQ(back.Equip[j], net.Equip[j]) << j;
@@ -389,6 +392,10 @@ TEST(NetworkJsonTest, TanksByLevelAndReservoirsByHead) {
       {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "level_ft": "high"})",
        "equipment[0].level_ft: not a number"},
       {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A"})", "equipment[0].pressure_psig: missing"},
+      {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "level_ft": 1, "tank_limit": "half"})",
+       "equipment[0].tank_limit: not \"full\" or \"empty\""},
+      {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "level_ft": 1, "tank_limit": true})",
+       "equipment[0].tank_limit: not \"full\" or \"empty\""},
   };
   for (const Case& c : cases) {
     const std::string bad = R"({"liquid": {"name": "W", "density_lb_ft3": 62.4, "viscosity_cp": 1},
