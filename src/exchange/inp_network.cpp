@@ -111,7 +111,9 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
       warnings.push_back({c.line, InpSection::kControls, "controls that act at time 0 are applied to the links they set"});
     }
     if (at == InpAtStart::kDuringSolution)
-      Refuse(c.line, InpSection::kControls, m.Link(c.link).id, "a control on a junction's pressure cannot be held yet");
+      Refuse(c.line, InpSection::kControls, m.Link(c.link).id,
+             "a control on a junction's pressure, which the reference solver applies within its solution at time 0, "
+             "cannot be held yet");
   }
   for (const InpControl& c : m.controls) {
     if (ControlAtStart(m, c) == InpAtStart::kDoesNotApply) {

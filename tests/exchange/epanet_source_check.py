@@ -30,8 +30,10 @@ PSI_PER_FT = 0.4333
 EXPECTED_REFUSALS = {
     # The generated networks of tests/exchange/epanet_networks.sh with every
     # section (every-*): a control on a junction's pressure, which acts
-    # during EPANET's solution.
-    **{f"every-{u}.inp": "a control on a junction's pressure cannot be held yet"
+    # during EPANET's solution at time 0 (its pswitch, after each converged
+    # solution, until no control changes a link).
+    **{f"every-{u}.inp": "a control on a junction's pressure, which the reference solver applies within its "
+                         "solution at time 0, cannot be held yet"
        for u in ["CFS", "GPM", "MGD", "IMGD", "AFD", "LPS", "LPM", "MLD", "CMH", "CMD", "CMS"]},
 }
 

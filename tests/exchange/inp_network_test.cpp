@@ -207,7 +207,8 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
       {nodes + "[TANKS]\nT 0 1 1 9 10\n[VALVES]\nV T J1 6 PBV 5\n",
        "line 9, [VALVES] V: a control valve at a tank empty at time 0 cannot be held yet"},
       {nodes + "[PIPES]\nP R J1\n[CONTROLS]\nLINK P CLOSED IF NODE J2 BELOW 5\n" + dw,
-       "line 9, [CONTROLS] P: a control on a junction's pressure cannot be held yet"},
+       "line 9, [CONTROLS] P: a control on a junction's pressure, which the reference solver applies within its "
+       "solution at time 0, cannot be held yet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
