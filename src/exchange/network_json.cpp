@@ -858,6 +858,22 @@ void ReadNetworkJson(std::string_view text, Network& net) {
     if (int* counter = TypeCounter(n, n.Equip[k].EType)) ++*counter;
   }
   n.NumEquip = k;
+  // A control valve's own state would meet the way rules of a tank full or
+  // empty at its end: refused.
+  std::unordered_map<std::string, int> limited;
+  for (int j = 1; j <= n.NumEquip; ++j) {
+    if (n.Equip[j].EType == kInOut && n.Equip[j].Limit != TankLimit::kNone) limited.emplace(n.Equip[j].DnNode, j);
+  }
+  for (int j = 1; j <= n.NumEquip && !limited.empty(); ++j) {
+    if (!IsControlValve(n.Equip[j].EType)) continue;
+    for (const std::string* end : {&n.Equip[j].UpNode, &n.Equip[j].DnNode}) {
+      if (const auto at = limited.find(*end); at != limited.end()) {
+        throw NetworkJsonError("equipment[" + std::to_string(j - 1) + "]: " + KindWithArticle(n.Equip[j].EType) +
+                               " at the node of a tank full or empty (" + NameUtf8(n.Equip[at->second].EName) +
+                               ") cannot be held yet");
+      }
+    }
+  }
   if (const auto counts = doc.find("type_counts"); counts != doc.end()) ReadTypeCounts(*counts, n);
   if (const auto unit = doc.find("inp_flow_unit"); unit != doc.end()) n.Source = ReadFlowUnit(*unit);
   if (const auto kept = doc.find("inp_sections"); kept != doc.end()) n.Source.sections = ReadKeptSections(*kept);

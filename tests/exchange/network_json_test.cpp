@@ -396,6 +396,9 @@ TEST(NetworkJsonTest, TanksByLevelAndReservoirsByHead) {
        "equipment[0].tank_limit: not \"full\" or \"empty\""},
       {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "level_ft": 1, "tank_limit": true})",
        "equipment[0].tank_limit: not \"full\" or \"empty\""},
+      {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "level_ft": 1, "tank_limit": "empty"},
+          {"name": "V", "type": "prv", "up_node": "B", "down_node": "A", "diameter_in": 6, "setting_psig": 20})",
+       "equipment[1]: a prv at the node of a tank full or empty (T) cannot be held yet"},
   };
   for (const Case& c : cases) {
     const std::string bad = R"({"liquid": {"name": "W", "density_lb_ft3": 62.4, "viscosity_cp": 1},
