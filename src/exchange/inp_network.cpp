@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string_view>
 
@@ -391,6 +392,7 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   // ID with the kind after it, "9 reservoir", and a number where that too
   // is taken.
   bool renamed = false;
+  std::deque<std::string> renames;
   auto addFixed = [&](const std::string& id, std::int32_t line, InpSection section, const char* kind) {
     std::string name = id;
     for (int k = 1; names.Contains(name); ++k) {
@@ -400,7 +402,10 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
       renamed = true;
       warnings.push_back({line, section, "a link shares the ID " + id + "; its " + kind + "'s inlet/outlet is named " + name});
     }
-    add(name, line, section) = {name, kInOut, "", id, 0, 0, 0, 0, 0};
+    // The index keeps the characters of the name it is given, not a copy:
+    // the file's ID, or the new name kept for as long as the index.
+    const std::string& kept = name == id ? id : renames.emplace_back(std::move(name));
+    add(kept, line, section) = {kept, kInOut, "", id, 0, 0, 0, 0, 0};
   };
   for (const InpReservoir& s : m.reservoirs) addFixed(s.id, s.line, InpSection::kReservoirs, "reservoir");
   for (std::size_t i = 0; i < m.tanks.size(); ++i) {

@@ -344,6 +344,16 @@ TEST(InpNetwork, LinkAndFixedNodeSharingAnId) {
   EXPECT_EQ(n.Equip[2].DnNode, "R");
   ASSERT_FALSE(warnings.empty());
   EXPECT_EQ(warnings[0].text, "a link shares the ID R; its reservoir's inlet/outlet is named R reservoir");
+  // Renamed ones and those after them keep their own names: no later name
+  // takes an earlier one's place.
+  const Network more = Convert(
+      "[JUNCTIONS]\nJ1 0 1\n[RESERVOIRS]\nR 100\nS 90\n[TANKS]\nT 0 5 1 9 10\nU 0 5 1 9 10\n"
+      "[PIPES]\nR R J1\nS S J1\nP T J1\nQ U J1\n");
+  std::vector<std::string> fixed;
+  for (int j = 1; j <= more.NumEquip; ++j) {
+    if (more.Equip[j].EType == kInOut) fixed.push_back(more.Equip[j].EName);
+  }
+  EXPECT_EQ(fixed, (std::vector<std::string>{"R reservoir", "S reservoir", "T", "U"}));
 }
 
 }  // namespace
