@@ -154,6 +154,8 @@ struct EquipRecord {
   TankLimit Limit = TankLimit::kNone;
   // A pump's curves, speed, efficiency and NPSH required.
   Boxed<PumpData> Pump{};
+  // A general purpose valve's head loss curve (gpm, ft).
+  Boxed<Curve> LossCurve{};
   bool operator==(const EquipRecord&) const = default;
 };
 

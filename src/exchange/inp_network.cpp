@@ -132,9 +132,8 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
                         "the reference solver's ACCURACY, TRIALS, UNBALANCED and other iteration options do not apply; "
                         "KALVO solves to its own tolerance"});
   for (const InpValve& v : m.valves) {
-    if (v.type == InpValveType::kGpv || v.type == InpValveType::kPcv)
-      Refuse(v.line, InpSection::kValves, v.id,
-             std::string(kInpValveTypeWords[static_cast<int>(v.type)]) + " valves cannot be held yet; only PRV, PSV, PBV, FCV and TCV");
+    if (v.type == InpValveType::kPcv)
+      Refuse(v.line, InpSection::kValves, v.id, "PCV valves cannot be held yet; only PRV, PSV, PBV, FCV, TCV and GPV");
     if (v.type == InpValveType::kTcv && (v.status != InpStatus::kActive || !(v.setting > 0) || v.minorLoss != 0))
       Refuse(v.line, InpSection::kValves, v.id, "only a TCV throttling at a loss coefficient above 0 can be held");
     if ((v.type == InpValveType::kFcv || v.type == InpValveType::kPbv) && v.setting < 0)
@@ -368,6 +367,22 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
     return psiPerGpm2 / law::MinorLossCoefficient(1, d, net->Liquid.Density);
   };
   for (const InpValve& v : m.valves) {
+    if (v.type == InpValveType::kGpv) {
+      // A general purpose valve: its diameter and its head loss curve in
+      // gpm and ft of the liquid; open or closed, never active. The
+      // reference solver gives it no minor loss.
+      EquipRecord& r = add(v.id, v.line, InpSection::kValves);
+      r = {v.id, kGpv, nodeName(v.from), nodeName(v.to), v.diameter * in, 0, 0, 0, 0};
+      Curve loss;
+      for (const auto& [q, h] : m.curves[v.lossCurve].points) loss.push_back({q * gpm, h * ft});
+      if (const std::string fault = LossCurveFault(loss); !fault.empty())
+        Refuse(v.line, InpSection::kValves, v.id, "its head loss curve " + m.curves[v.lossCurve].id + " " + fault);
+      r.LossCurve = loss;
+      if (v.status == InpStatus::kClosed) r.Status = ItemStatus::kClosed;
+      if (v.minorLoss != 0)
+        warnings.push_back({v.line, InpSection::kValves, "GPV " + v.id + "'s minor loss is not applied, as the reference solver applies none"});
+      continue;
+    }
     if (v.type != InpValveType::kTcv) {
       // A control valve: its diameter, its setting in psi or gpm, its
       // minor loss as its open loss; free unless [STATUS] fixes it.

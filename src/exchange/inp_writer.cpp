@@ -233,6 +233,11 @@ void CheckData(const Network& net) {
         // A kind of the table that has no row here.
         if (const EquipType* t = FindEquipType(net.Equip[j].EType)) {
           if (t->law == EquipLaw::kPump) break;  // a curve pump, checked as it was read
+          if (t->law == EquipLaw::kLossCurve) {
+            if (!(net.Equip[j].D1 > 0) || !Finite(net.Equip[j].D1)) Refuse(KindWithArticle(t->code) + "'s diameter is not above 0" + at);
+            if (!LossCurveFault(*net.Equip[j].LossCurve).empty()) Refuse(KindWithArticle(t->code) + "'s head loss curve cannot be written" + at);
+            break;
+          }
           if (t->control != ControlKind::kNone) {
             if (!(net.Equip[j].D1 > 0) || !Finite(net.Equip[j].D1)) Refuse(KindWithArticle(t->code) + "'s diameter is not above 0" + at);
             if (!Finite(net.Equip[j].D2) || FaultOf(net.Equip[j].D2, t->fields[1].limit) != ValueFault::kNone) {
@@ -567,6 +572,13 @@ void ControlRow(const InpText& t, int j) {
              Num(Checked(k, "valve loss coefficient", Escaped(e.EName)))});
 }
 
+// A general purpose valve: EPANET's GPV of its diameter, its head loss
+// curve under its own ID.
+void GpvRow(const InpText& t, int j) {
+  const auto [up, dn] = t.EndIds(j);
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(t.u.Diameter(t.net.Equip[j].D1)), "GPV", t.ex.linkId[j], "0"});
+}
+
 struct InpLinkSection {
   EquipLaw law;
   const char* heading;
@@ -726,6 +738,7 @@ void WriteLinks(const InpText& t) {
           ThrottleRow(t, j);
         }
       }
+      if (section.law == EquipLaw::kValve && Follows(net, j, EquipLaw::kLossCurve)) GpvRow(t, j);
       if (section.law == EquipLaw::kPipe && Follows(net, j, EquipLaw::kValve) && net.Equip[j].CheckValve) {
         CheckValveValveRow(t, j);
       }
@@ -742,6 +755,9 @@ void WriteLinks(const InpText& t) {
   }
   t.o += t.u.Heading("\n[CURVES]\n;ID Flow(gpm) Head(ft)\n");
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (Follows(net, j, EquipLaw::kLossCurve)) {
+      for (const CurvePoint& p : *net.Equip[j].LossCurve) Line(t.o, {t.ex.linkId[j], Num(t.u.Flow(p.flow)), Num(t.u.Length(p.value))});
+    }
     if (!Follows(net, j, EquipLaw::kPump)) continue;
     // A curve pump's own points; a data-file pump's curve sampled.
     if (net.Equip[j].EType == kCurvePump) {

@@ -285,6 +285,7 @@ std::string NetworkJson(const Network& net) {
     WritePipeLaw(e, item);
     WriteFixedBy(e, item);
     WritePump(e, item);
+    if (e.EType == kGpv) item[kCurveKey] = CurveJson(*e.LossCurve);
     if (const auto at = net.Positions.vertices.find(e.EName); at != net.Positions.vertices.end()) {
       Json& points = item["vertices"] = Json::array();
       for (const MapPoint& p : at->second) points.push_back({Number(p.x), Number(p.y)});
@@ -454,6 +455,7 @@ std::vector<std::string> ItemKeys(Int16 type, const std::array<std::string, 5>& 
   if (TakesCheckValve(type)) keys.push_back(kCheckValveKey);
   if (type == kInOut) keys.insert(keys.end(), {kLevelKey, kSurfaceKey, kHeadKey, kTankLimitKey});
   if (type == kCurvePump) keys.insert(keys.end(), {kCurveKey, kPowerKey});
+  if (type == kGpv) keys.push_back(kCurveKey);
   if (PumpLaw(type)) keys.insert(keys.end(), {kSpeedKey, kEfficiencyKey, kNpshKey});
   keys.emplace_back("vertices");
   return keys;
@@ -733,6 +735,13 @@ void ReadItem(const Json& v, const std::string& at, EquipRecord& r, NetworkPosit
     r.Limit = word == "full" ? TankLimit::kFull : TankLimit::kEmpty;
   }
   ReadPump(v, at, r);
+  if (r.EType == kGpv) {
+    // A general purpose valve's head loss curve, [gpm, ft] points.
+    r.LossCurve = ReadCurve(Member(v, kCurveKey.c_str(), at), at + "." + kCurveKey, AnyHead, "");
+    if (const std::string fault = LossCurveFault(*r.LossCurve); !fault.empty()) {
+      throw NetworkJsonError(at + "." + kCurveKey + ": " + fault);
+    }
+  }
 }
 
 void ReadTypeCounts(const Json& counts, Network& n) {

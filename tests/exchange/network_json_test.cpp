@@ -413,6 +413,47 @@ TEST(NetworkJsonTest, TanksByLevelAndReservoirsByHead) {
   }
 }
 
+// A general purpose valve: its diameter and its head loss curve, read back
+// as given; a curve it cannot follow is refused by path, and a data file
+// refuses the kind by name.
+TEST(NetworkJsonTest, GeneralPurposeValves) {
+  const std::string head = R"({"liquid": {"name": "W", "density_lb_ft3": 62.4, "viscosity_cp": 1},
+      "nodes": [{"name": "A", "elevation_ft": 0, "net_flow_gpm": 0}, {"name": "B", "elevation_ft": 0, "net_flow_gpm": 0}],
+      "equipment": [{"name": "G", "type": "gpv", "up_node": "A", "down_node": "B", "diameter_in": 6)";
+  Network net;
+  ReadNetworkJson(head + R"(, "curve": [[0, 1], [100, 4.5], [300, 20]]}]})", net);
+  EXPECT_EQ(net.Equip[1].EType, kGpv);
+  EXPECT_EQ(*net.Equip[1].LossCurve, (Curve{{0, 1}, {100, 4.5}, {300, 20}}));
+  Network back;
+  ReadNetworkJson(NetworkJson(net), back);
+  EXPECT_EQ(back.Equip[1], net.Equip[1]);
+  const auto misfit = WhatDataFileCannotHold(net);
+  ASSERT_TRUE(misfit);
+  EXPECT_EQ(misfit->what, "is a gpv");
+  struct Case {
+    const char* rest;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"}]}", "equipment[0].curve: missing"},
+      {R"(, "curve": [[0, 1]]}]})", "equipment[0].curve: has too few points (two at least)"},
+      {R"(, "curve": [[0, 1], [10, 1]]}]})", "equipment[0].curve: has losses that do not rise"},
+      {R"(, "curve": [[0, -1], [10, 1]]}]})", "equipment[0].curve: has a negative loss"},
+      {R"(, "curve": [[10, 1], [20, 5]]}]})", "equipment[0].curve: gives a loss below 0 at flows below its first"},
+      {R"(, "curve": [[10, 1], [5, 5]]}]})", "equipment[0].curve[1][0]: the flows do not rise"},
+      {R"(, "curve": 5}]})", "equipment[0].curve: not an array of [gpm, value] points"},
+  };
+  for (const Case& c : cases) {
+    Network into;
+    try {
+      ReadNetworkJson(head + c.rest, into);
+      ADD_FAILURE() << c.message << ": read";
+    } catch (const NetworkJsonError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
 // A node's nozzle: emitter_k with emitter_exponent (0.5 unless given), read
 // back as given, refused by path when wrong and by the data file.
 TEST(NetworkJsonTest, EmittersOnNodes) {
