@@ -568,7 +568,10 @@ void ControlRow(const InpText& t, int j) {
   const double dFt = e.D1 / units::kInchesPerFoot;
   const double k = law::FtPerPsi(t.net.Liquid.Density) * kGpmPerCfs * kGpmPerCfs / conduct * dFt * dFt * dFt * dFt / kTcvConstant;
   const auto [up, dn] = t.EndIds(j);
-  Line(t.o, {t.ex.linkId[j], up, dn, Num(e.D1), std::string(kind->inpWord), Num(e.D2),
+  // In the file's units: its diameter, and its setting a flow (an fcv's)
+  // or a pressure.
+  const double setting = kind->control == ControlKind::kFcv ? t.u.Flow(e.D2) : t.u.Pressure(e.D2, t.net.Liquid.Density);
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(t.u.Diameter(e.D1)), std::string(kind->inpWord), Num(setting),
              Num(Checked(k, "valve loss coefficient", Escaped(e.EName)))});
 }
 

@@ -131,21 +131,25 @@ def limits(units):
 def gpvs(units):
     """General purpose valves, each by its head loss curve: G1 forward on a
     curve from no flow at no loss, G2 on a curve with a loss at no flow and
-    beyond its last point, G3 carrying flow backward, G4 closed."""
+    beyond its last point, G3 carrying flow backward, G4 closed; and a PRV
+    and an FCV, whose settings are in the file's units."""
     si = units in SI
     length = (lambda ft: ft * 0.3048) if si else (lambda ft: ft)
     diam = (lambda inch: inch * 25.4) if si else (lambda inch: inch)
     flow = FLOW_PER_CFS[units] / 448.831
     lines = ["[TITLE]", f"general purpose valves in {units}", "", "[JUNCTIONS]"]
     for node, elev, q in (("J1", 50, 0), ("J2", 40, 600), ("J3", 45, 0), ("J4", 30, 400), ("J5", 20, 300),
-                          ("J6", 35, 0)):
+                          ("J6", 35, 0), ("J7", 10, 150), ("J8", 30, 120)):
         lines.append(f"{node} {length(elev)} {q * flow}")
     lines += ["", "[RESERVOIRS]", f"R1 {length(220)}", f"R2 {length(160)}", "", "[PIPES]"]
     for pid, a, b, ft, inch in (("P1", "R1", "J1", 1000, 12), ("P2", "J3", "J4", 800, 8), ("P3", "J2", "J5", 600, 8),
-                                ("P4", "R2", "J6", 500, 10), ("P5", "J4", "J5", 900, 6), ("P6", "J1", "J3", 700, 10)):
+                                ("P4", "R2", "J6", 500, 10), ("P5", "J4", "J5", 900, 6), ("P6", "J1", "J3", 700, 10),
+                                ("P7", "J8", "J4", 600, 6)):
         lines.append(f"{pid} {a} {b} {length(ft)} {diam(inch)} 120 0 Open")
     lines += ["", "[VALVES]", f"G1 J1 J2 {diam(8)} GPV L1 0", f"G2 J3 J2 {diam(6)} GPV L2 0",
-              f"G3 J5 J6 {diam(8)} GPV L1 0", f"G4 J6 J4 {diam(6)} GPV L2 0", "", "[STATUS]", "G4 Closed", "",
+              f"G3 J5 J6 {diam(8)} GPV L1 0", f"G4 J6 J4 {diam(6)} GPV L2 0",
+              f"V1 J6 J7 {diam(6)} PRV {length(40 / 0.4333) if si else 40}", f"V2 J1 J8 {diam(4)} FCV {120 * flow}",
+              "", "[STATUS]", "G4 Closed", "",
               "[CURVES]"]
     for cid, points in (("L1", ((0, 0), (300, 4), (800, 20), (1500, 60))), ("L2", ((0, 5), (400, 12), (900, 30)))):
         lines += [f"{cid} {q * flow} {length(h)}" for q, h in points]
@@ -325,7 +329,7 @@ def main():
         with open(path, "w") as f:
             f.write(generated("H-W", units, pda=True))
         paths.append(path)
-    for units in ("GPM", "LPS"):
+    for units in ("GPM", "CFS", "LPS", "CMH"):
         path = os.path.join(work, f"gpv-{units}.inp")
         with open(path, "w") as f:
             f.write(gpvs(units))
