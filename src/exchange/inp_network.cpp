@@ -373,6 +373,10 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
       // reference solver gives it no minor loss.
       EquipRecord& r = add(v.id, v.line, InpSection::kValves);
       r = {v.id, kGpv, nodeName(v.from), nodeName(v.to), v.diameter * in, 0, 0, 0, 0};
+      // The reference solver reads a GPV row without a curve and has no
+      // loss for it: refused.
+      if (v.lossCurve < 0 || static_cast<std::size_t>(v.lossCurve) >= m.curves.size())
+        Refuse(v.line, InpSection::kValves, v.id, "a GPV without a head loss curve cannot be held");
       Curve loss;
       for (const auto& [q, h] : m.curves[v.lossCurve].points) loss.push_back({q * gpm, h * ft});
       if (const std::string fault = LossCurveFault(loss); !fault.empty())

@@ -231,6 +231,7 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
        "line 7, [VALVES] V: its head loss curve C gives a loss below 0 at flows below its first"},
       {nodes + "[VALVES]\nV J1 J2 6 GPV C\n[CURVES]\nC 10 1\n" + dw,
        "line 7, [VALVES] V: its head loss curve C has too few points (two at least)"},
+      {nodes + "[VALVES]\nV J1 J2 6 GPV\n" + dw, "line 7, [VALVES] V: a GPV without a head loss curve cannot be held"},
       {nodes + "[VALVES]\nV J1 J2 6 FCV -5\n" + dw, "line 7, [VALVES] V: a negative setting cannot be held"},
       {nodes + "[VALVES]\nV J1 J2 6 TCV 0\n" + dw,
        "line 7, [VALVES] V: only a TCV throttling at a loss coefficient above 0 can be held"},
