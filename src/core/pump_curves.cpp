@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/units.h"
 
@@ -96,6 +97,8 @@ std::string LossCurveFault(const Curve& loss) {
 }
 
 CurveLine LossLineAt(const Curve& loss, double q) {
+  // No line: a law of it fails, naming the curve.
+  if (loss.size() < 2) return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
   std::size_t k2 = 0;
   while (k2 < loss.size() && loss[k2].flow < q) ++k2;
   if (k2 == 0) k2 = 1;

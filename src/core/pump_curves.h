@@ -116,7 +116,8 @@ double CurveValueAt(const Curve& curve, double q);
 std::string LossCurveFault(const Curve& loss);
 // The line of the curve's segment that brackets flow q >= 0, the first or
 // the last beyond its ends, as the reference solver takes it: the loss at
-// no flow on that line (ft) and its slope (ft/gpm).
+// no flow on that line (ft) and its slope (ft/gpm); NaN for a curve of
+// fewer than two points.
 struct CurveLine {
   double h0, slope;
 };
