@@ -375,6 +375,12 @@ TEST(NetworkJsonTest, TanksByLevelAndReservoirsByHead) {
   const auto misfit = WhatDataFileCannotHold(net);
   ASSERT_TRUE(misfit);
   EXPECT_EQ(misfit->what, "is a tank given by its level");
+  // By its pressure, a tank full is still more than a data file holds.
+  Network limited = net;
+  for (int j = 1; j <= 3; ++j) limited.Equip[j].Fixed = FixedBy::kPressure;
+  const auto full = WhatDataFileCannotHold(limited);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->what, "is a tank full");
 
   struct Case {
     const char* item;
