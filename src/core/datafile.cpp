@@ -420,6 +420,9 @@ std::optional<DataFileMisfit> WhatDataFileCannotHold(const Network& net) {
     }
     if (net.Equip[j].Fixed == FixedBy::kLevel) return DataFileMisfit{j, "is a tank given by its level"};
     if (net.Equip[j].Fixed == FixedBy::kHead) return DataFileMisfit{j, "is a reservoir given by its head"};
+    if (net.Equip[j].Limit != TankLimit::kNone) {
+      return DataFileMisfit{j, std::string("is a tank ") + (net.Equip[j].Limit == TankLimit::kFull ? "full" : "empty")};
+    }
     // A pump's data beyond its D1..D5.
     const PumpData& p = *net.Equip[j].Pump;
     if (p.speed != 1) return DataFileMisfit{j, "has a speed"};

@@ -47,8 +47,8 @@ std::deque<EquipType>& Kinds() { return TheRegistry().kinds; }
 
 }  // namespace
 
-const std::array<EquipType, 6>& JsonOnlyKinds() {
-  static const std::array<EquipType, 6> kinds = [] {
+const std::array<EquipType, 7>& JsonOnlyKinds() {
+  static const std::array<EquipType, 7> kinds = [] {
     using units::Quantity;
     EquipType tcv{kTcv, "tcv", "TCV", "Throttle Control Valve",
                   {{{"DIAMETER", "Diameter [in]", Quantity::kDiameter, "diameter", true, FieldLimit::kPositive},
@@ -90,8 +90,21 @@ const std::array<EquipType, 6>& JsonOnlyKinds() {
       t.letter = letter;
       return t;
     };
+    EquipType gpv{kGpv, "gpv", "GPV", "General Purpose Valve",
+                  {{{"DIAMETER", "Diameter [in]", Quantity::kDiameter, "diameter", true, FieldLimit::kPositive},
+                    {},
+                    {},
+                    {},
+                    {}}},
+                  EquipLaw::kLossCurve};
+    gpv.inDataFile = false;
+    gpv.symbol = DrawSymbol::kValve;
+    gpv.group = 4;
+    gpv.listingTitle = " [ GENERAL PURPOSE VALVE RESULTS ] ";
+    gpv.inpWord = "GPV";
+    gpv.letter = 'G';
     const EquipField pressure{"PRESSURE SETTING", "Setting [psig]", Quantity::kGaugePressure, "setting", true, FieldLimit::kFinite};
-    return std::array<EquipType, 6>{
+    return std::array<EquipType, 7>{
         tcv,
         control(kPrv, "prv", "PRV", "Pressure Reducing Valve", ControlKind::kPrv, pressure,
                 " [ PRESSURE REDUCING VALVE RESULTS ] ", 'R'),
@@ -103,7 +116,7 @@ const std::array<EquipType, 6>& JsonOnlyKinds() {
         control(kFcv, "fcv", "FCV", "Flow Control Valve", ControlKind::kFcv,
                 {"FLOW SETTING", "Setting [gpm]", Quantity::kFlow, "setting", true, FieldLimit::kNotNegative},
                 " [ FLOW CONTROL VALVE RESULTS ] ", 'F'),
-        curvePump};
+        gpv, curvePump};
   }();
   return kinds;
 }

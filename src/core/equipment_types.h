@@ -56,8 +56,10 @@ struct EquipField {
 // Which law an item follows; kNone for a kind that fixes the pressure of
 // its node instead. The solver gives each its functions. kFixedConduct is
 // the law of a kind that brings its own Conduct, fixed for a run
-// (Q^2 = Conduct x dP, as a valve's), through its FixedConductLaw.
-enum class EquipLaw : std::uint8_t { kNone, kPipe, kValve, kPump, kFixedConduct };
+// (Q^2 = Conduct x dP, as a valve's), through its FixedConductLaw;
+// kLossCurve, a drop by its head loss curve (EquipRecord::LossCurve) either
+// way, linear between its points.
+enum class EquipLaw : std::uint8_t { kNone, kPipe, kValve, kPump, kFixedConduct, kLossCurve };
 
 // The law of a kind of kFixedConduct: its Conduct (gpm^2/psi) from the
 // record and the liquid, and the flow it starts from, which is also the
@@ -162,6 +164,8 @@ inline constexpr std::array<EquipType, 4> kEquipTypes = [] {
 inline constexpr Int16 kTcv = 10;
 // The control valves, each holding its setting when it can.
 inline constexpr Int16 kPrv = 11, kPsv = 12, kPbv = 13, kFcv = 14;
+// A general purpose valve: its D1 diameter (in), its loss by its curve.
+inline constexpr Int16 kGpv = 15;
 
 
 // The control kind of type code (kNone for any other kind).
@@ -176,7 +180,7 @@ inline constexpr double kLeastOpenK = 0.01;
 // A pump by its head curve (or its constant power), its data all beyond
 // D1..D5 (EquipRecord::Pump); a pump's law, at shut-off closed for the run.
 inline constexpr Int16 kCurvePump = 20;
-const std::array<EquipType, 6>& JsonOnlyKinds();
+const std::array<EquipType, 7>& JsonOnlyKinds();
 
 // Whether items of type code follow a pump's law (a rise at no flow in
 // series with a resistance).

@@ -119,6 +119,10 @@ inline constexpr int kFittingKinds = 13;
 // How an inlet/outlet's fixed pressure is given (EquipRecord::Fixed).
 enum class FixedBy : std::uint8_t { kPressure, kLevel, kHead };
 
+// A tank at a limit of its level (EquipRecord::Limit): full, no item may
+// carry flow into its node; empty, none out of it.
+enum class TankLimit : std::uint8_t { kNone, kFull, kEmpty };
+
 // An equipment record: the nine fields a data file stores per item, then
 // what only a JSON network holds. D1..D5 mean what the type makes of them,
 // as entered: a run keeps a pipe's working D4 and D5 in its item state, and
@@ -145,8 +149,13 @@ struct EquipRecord {
   // pressure either gives (FixedPressurePsig); these keep what was given.
   FixedBy Fixed = FixedBy::kPressure;
   double FixedFt = 0, SurfacePsig = 0;
+  // An inlet/outlet that is a tank full or empty: the items at its node
+  // take flow only out of it (full) or only into it (empty).
+  TankLimit Limit = TankLimit::kNone;
   // A pump's curves, speed, efficiency and NPSH required.
   Boxed<PumpData> Pump{};
+  // A general purpose valve's head loss curve (gpm, ft).
+  Boxed<Curve> LossCurve{};
   bool operator==(const EquipRecord&) const = default;
 };
 
@@ -178,6 +187,13 @@ struct ItemState {
   // out; it carries none and holds its two ends apart. A curve pump that
   // cannot deliver the head across it is shut the same way.
   bool Shut = false;
+  // The way a check valve's rules let the item carry flow (set at the start
+  // of a run): 0 none of them, 1 forward only (a check valve, a curve pump),
+  // -1 backward only, 2 neither (shut for the run). A tank at a limit at
+  // either end gives an item the way out of a full tank or into an empty
+  // one, with any way of its own.
+  std::int8_t Way = 0;
+  bool ByTank = false;  // the way is a tank's
   // A control valve's state in the run and why (Shut when closed); the
   // others stay open.
   ValveState Valve = ValveState::kOpen;

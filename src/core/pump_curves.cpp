@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/units.h"
 
@@ -80,6 +81,32 @@ std::string CurveFault(const Curve& head) {
     return "has too few points";
   }
   return "";
+}
+
+std::string LossCurveFault(const Curve& loss) {
+  if (loss.size() < 2) return "has too few points (two at least)";
+  for (std::size_t i = 0; i < loss.size(); ++i) {
+    if (!std::isfinite(loss[i].flow) || !std::isfinite(loss[i].value)) return "has a point that is not finite";
+    if (loss[i].flow < 0) return "has a negative flow";
+    if (loss[i].value < 0) return "has a negative loss";
+    if (i > 0 && !(loss[i].flow > loss[i - 1].flow)) return "has flows that do not rise";
+    if (i > 0 && !(loss[i].value > loss[i - 1].value)) return "has losses that do not rise";
+  }
+  if (LossLineAt(loss, 0).h0 < 0) return "gives a loss below 0 at flows below its first";
+  return "";
+}
+
+CurveLine LossLineAt(const Curve& loss, double q) {
+  // No line: a law of it fails, naming the curve.
+  if (loss.size() < 2) return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+  std::size_t k2 = 0;
+  while (k2 < loss.size() && loss[k2].flow < q) ++k2;
+  if (k2 == 0) k2 = 1;
+  else if (k2 == loss.size()) --k2;
+  const CurvePoint& a = loss[k2 - 1];
+  const CurvePoint& b = loss[k2];
+  const double slope = (b.value - a.value) / (b.flow - a.flow);
+  return {a.value - slope * a.flow, slope};
 }
 
 CurveLaw CurveLawOf(const Curve& head, double powerHp, double density) {

@@ -110,6 +110,19 @@ CurveHead CurveHeadAt(const CurveLaw& law, const Curve& head, double s, double q
 // its end values beyond them.
 double CurveValueAt(const Curve& curve, double q);
 
+// A head loss curve (a gpv's): (gpm, ft) points, flows rising from 0 or
+// above, losses rising, none below 0 at any flow (the first segment's
+// line meets no flow at 0 ft or above). Why one is not, or "" when it is.
+std::string LossCurveFault(const Curve& loss);
+// The line of the curve's segment that brackets flow q >= 0, the first or
+// the last beyond its ends, as the reference solver takes it: the loss at
+// no flow on that line (ft) and its slope (ft/gpm); NaN for a curve of
+// fewer than two points.
+struct CurveLine {
+  double h0, slope;
+};
+CurveLine LossLineAt(const Curve& loss, double q);
+
 // The pump's efficiency at flow q (a fraction), or 0 where none is given.
 double EfficiencyAt(const PumpData& p, double q);
 // The pump's NPSH required at flow q (ft), or 0 where none is given.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string_view>
 
@@ -111,7 +112,9 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
       warnings.push_back({c.line, InpSection::kControls, "controls that act at time 0 are applied to the links they set"});
     }
     if (at == InpAtStart::kDuringSolution)
-      Refuse(c.line, InpSection::kControls, m.Link(c.link).id, "a control on a junction's pressure cannot be held yet");
+      Refuse(c.line, InpSection::kControls, m.Link(c.link).id,
+             "a control on a junction's pressure, which the reference solver applies within its solution at time 0, "
+             "cannot be held yet");
   }
   for (const InpControl& c : m.controls) {
     if (ControlAtStart(m, c) == InpAtStart::kDoesNotApply) {
@@ -129,9 +132,8 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
                         "the reference solver's ACCURACY, TRIALS, UNBALANCED and other iteration options do not apply; "
                         "KALVO solves to its own tolerance"});
   for (const InpValve& v : m.valves) {
-    if (v.type == InpValveType::kGpv || v.type == InpValveType::kPcv)
-      Refuse(v.line, InpSection::kValves, v.id,
-             std::string(kInpValveTypeWords[static_cast<int>(v.type)]) + " valves cannot be held yet; only PRV, PSV, PBV, FCV and TCV");
+    if (v.type == InpValveType::kPcv)
+      Refuse(v.line, InpSection::kValves, v.id, "PCV valves cannot be held yet; only PRV, PSV, PBV, FCV, TCV and GPV");
     if (v.type == InpValveType::kTcv && (v.status != InpStatus::kActive || !(v.setting > 0) || v.minorLoss != 0))
       Refuse(v.line, InpSection::kValves, v.id, "only a TCV throttling at a loss coefficient above 0 can be held");
     if ((v.type == InpValveType::kFcv || v.type == InpValveType::kPbv) && v.setting < 0)
@@ -279,12 +281,23 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
         0};
   // A tank at a limit: the reference solver closes, during its solution,
   // each link that would fill it beyond its top or drain it below its
-  // bottom, which a fixed head cannot.
-  for (const InpTank& t : m.tanks) {
-    if (t.initialLevel >= t.maximumLevel && !t.canOverflow)
-      Refuse(t.line, InpSection::kTanks, t.id, "a tank full at time 0 (its links closed against filling it) cannot be held yet");
-    if (t.initialLevel <= t.minimumLevel)
-      Refuse(t.line, InpSection::kTanks, t.id, "a tank empty at time 0 (its links closed against draining it) cannot be held yet");
+  // bottom; its inlet/outlet keeps the limit for the run's own way rules.
+  // A control valve there, whose own state would meet them, and a tank at
+  // both limits are refused.
+  std::vector<TankLimit> tankLimit(m.tanks.size(), TankLimit::kNone);
+  for (std::size_t i = 0; i < m.tanks.size(); ++i) {
+    const InpTank& t = m.tanks[i];
+    const bool full = t.initialLevel >= t.maximumLevel && !t.canOverflow, empty = t.initialLevel <= t.minimumLevel;
+    if (full && empty)
+      Refuse(t.line, InpSection::kTanks, t.id, "a tank both full and empty at time 0 (its levels all one) cannot be held");
+    if (!full && !empty) continue;
+    tankLimit[i] = full ? TankLimit::kFull : TankLimit::kEmpty;
+    for (const InpValve& v : m.valves) {
+      auto here = [&](InpNodeRef r) { return r.kind == InpNodeKind::kTank && r.index == static_cast<std::int32_t>(i); };
+      if (v.type != InpValveType::kTcv && (here(v.from) || here(v.to)))
+        Refuse(v.line, InpSection::kValves, v.id,
+               std::string("a control valve at a tank ") + (full ? "full" : "empty") + " at time 0 cannot be held yet");
+    }
   }
   bool tankWarned = false;
   for (const InpTank& t : m.tanks) {
@@ -371,6 +384,26 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
     return psiPerGpm2 / law::MinorLossCoefficient(1, d, net->Liquid.Density);
   };
   for (const InpValve& v : m.valves) {
+    if (v.type == InpValveType::kGpv) {
+      // A general purpose valve: its diameter and its head loss curve in
+      // gpm and ft of the liquid; open or closed, never active. The
+      // reference solver gives it no minor loss.
+      EquipRecord& r = add(v.id, v.line, InpSection::kValves);
+      r = {v.id, kGpv, nodeName(v.from), nodeName(v.to), v.diameter * in, 0, 0, 0, 0};
+      // The reference solver reads a GPV row without a curve and has no
+      // loss for it: refused.
+      if (v.lossCurve < 0 || static_cast<std::size_t>(v.lossCurve) >= m.curves.size())
+        Refuse(v.line, InpSection::kValves, v.id, "a GPV without a head loss curve cannot be held");
+      Curve loss;
+      for (const auto& [q, h] : m.curves[v.lossCurve].points) loss.push_back({q * gpm, h * ft});
+      if (const std::string fault = LossCurveFault(loss); !fault.empty())
+        Refuse(v.line, InpSection::kValves, v.id, "its head loss curve " + m.curves[v.lossCurve].id + " " + fault);
+      r.LossCurve = loss;
+      if (v.status == InpStatus::kClosed) r.Status = ItemStatus::kClosed;
+      if (v.minorLoss != 0)
+        warnings.push_back({v.line, InpSection::kValves, "GPV " + v.id + "'s minor loss is not applied, as the reference solver applies none"});
+      continue;
+    }
     if (v.type != InpValveType::kTcv) {
       // A control valve: its diameter, its setting in psi or gpm, its
       // minor loss as its open loss; free unless [STATUS] fixes it.
@@ -395,6 +428,7 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   // ID with the kind after it, "9 reservoir", and a number where that too
   // is taken.
   bool renamed = false;
+  std::deque<std::string> renames;
   auto addFixed = [&](const std::string& id, std::int32_t line, InpSection section, const char* kind) -> EquipRecord& {
     std::string name = id;
     for (int k = 1; names.Contains(name); ++k) {
@@ -404,8 +438,11 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
       renamed = true;
       warnings.push_back({line, section, "a link shares the ID " + id + "; its " + kind + "'s inlet/outlet is named " + name});
     }
-    EquipRecord& r = add(name, line, section);
-    r = {name, kInOut, "", id, 0, 0, 0, 0, 0};
+    // The index keeps the characters of the name it is given, not a copy:
+    // the file's ID, or the new name kept for as long as the index.
+    const std::string& kept = name == id ? id : renames.emplace_back(std::move(name));
+    EquipRecord& r = add(kept, line, section);
+    r = {kept, kInOut, "", id, 0, 0, 0, 0, 0};
     return r;
   };
   // A reservoir by its head (its node's elevation, at no gauge pressure); a
@@ -415,11 +452,12 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
     r.Fixed = FixedBy::kHead;
     r.FixedFt = net->Node[static_cast<int>(m.junctions.size() + i) + 1].NodeElev;
   }
-  for (const InpTank& s : m.tanks) {
-    EquipRecord& r = addFixed(s.id, s.line, InpSection::kTanks, "tank");
+  for (std::size_t i = 0; i < m.tanks.size(); ++i) {
+    EquipRecord& r = addFixed(m.tanks[i].id, m.tanks[i].line, InpSection::kTanks, "tank");
     r.Fixed = FixedBy::kLevel;
-    r.FixedFt = s.initialLevel * ft;
+    r.FixedFt = m.tanks[i].initialLevel * ft;
     r.D1 = law::TankPressurePsig(r.FixedFt, 0, net->Liquid.Density);
+    r.Limit = tankLimit[i];
   }
   net->NumEquip = e;
   net->NumPipes = static_cast<int>(m.pipes.size());

@@ -233,6 +233,11 @@ void CheckData(const Network& net) {
         // A kind of the table that has no row here.
         if (const EquipType* t = FindEquipType(net.Equip[j].EType)) {
           if (t->law == EquipLaw::kPump) break;  // a curve pump, checked as it was read
+          if (t->law == EquipLaw::kLossCurve) {
+            if (!(net.Equip[j].D1 > 0) || !Finite(net.Equip[j].D1)) Refuse(KindWithArticle(t->code) + "'s diameter is not above 0" + at);
+            if (!LossCurveFault(*net.Equip[j].LossCurve).empty()) Refuse(KindWithArticle(t->code) + "'s head loss curve cannot be written" + at);
+            break;
+          }
           if (t->control != ControlKind::kNone) {
             if (!(net.Equip[j].D1 > 0) || !Finite(net.Equip[j].D1)) Refuse(KindWithArticle(t->code) + "'s diameter is not above 0" + at);
             if (!Finite(net.Equip[j].D2) || FaultOf(net.Equip[j].D2, t->fields[1].limit) != ValueFault::kNone) {
@@ -573,8 +578,18 @@ void ControlRow(const InpText& t, int j) {
   const double dFt = e.D1 / units::kInchesPerFoot;
   const double k = law::FtPerPsi(t.net.Liquid.Density) * kGpmPerCfs * kGpmPerCfs / conduct * dFt * dFt * dFt * dFt / kTcvConstant;
   const auto [up, dn] = t.EndIds(j);
-  Line(t.o, {t.ex.linkId[j], up, dn, Num(e.D1), std::string(kind->inpWord), Num(e.D2),
+  // In the file's units: its diameter, and its setting a flow (an fcv's)
+  // or a pressure.
+  const double setting = kind->control == ControlKind::kFcv ? t.u.Flow(e.D2) : t.u.Pressure(e.D2, t.net.Liquid.Density);
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(t.u.Diameter(e.D1)), std::string(kind->inpWord), Num(setting),
              Num(Checked(k, "valve loss coefficient", Escaped(e.EName)))});
+}
+
+// A general purpose valve: EPANET's GPV of its diameter, its head loss
+// curve under its own ID.
+void GpvRow(const InpText& t, int j) {
+  const auto [up, dn] = t.EndIds(j);
+  Line(t.o, {t.ex.linkId[j], up, dn, Num(t.u.Diameter(t.net.Equip[j].D1)), "GPV", t.ex.linkId[j], "0"});
 }
 
 struct InpLinkSection {
@@ -643,14 +658,39 @@ void WriteNodes(const InpText& t, const Table<int>& record) {
     Line(t.o, {t.ex.nodeId[n], Num(t.u.Length(net.Node[m].NodeElev)), Num(t.u.Flow(net.Node[m].NetFlow))});
   }
   const double ftPerPsi = law::FtPerPsi(net.Liquid.Density);
-  t.o += t.u.Heading("\n[RESERVOIRS]\n;ID Head(ft)\n");
-  for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
+  // The inlet/outlet of fixed node n, or 0.
+  auto inOutAt = [&](int n) {
     for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) {
-      if (net.Equip[j].EType == kInOut && net.Equip[j].DnNode == net.Comp.NodeTab[n]) {
-        Line(t.o, {t.ex.nodeId[n], Num(Checked(t.u.Length(net.Node[record[n]].NodeElev + net.Equip[j].D1 * ftPerPsi),
-                                               "reservoir head", Escaped(net.Equip[j].EName)))});
-        break;
-      }
+      if (net.Equip[j].EType == kInOut && net.Equip[j].DnNode == net.Comp.NodeTab[n]) return j;
+    }
+    return 0;
+  };
+  auto head = [&](int n, int j) {
+    return Checked(t.u.Length(net.Node[record[n]].NodeElev + net.Equip[j].D1 * ftPerPsi), "reservoir head",
+                   Escaped(net.Equip[j].EName));
+  };
+  t.o += t.u.Heading("\n[RESERVOIRS]\n;ID Head(ft)\n");
+  bool limited = false;
+  for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
+    const int j = inOutAt(n);
+    if (j == 0) continue;
+    if (net.Equip[j].Limit != TankLimit::kNone) {
+      limited = true;
+      continue;
+    }
+    Line(t.o, {t.ex.nodeId[n], Num(head(n, j))});
+  }
+  // A tank full or empty: a tank whose level at time 0 is its top or its
+  // bottom, 10 ft of level below its head, as EPANET closes its links.
+  if (limited) {
+    t.o += t.u.Heading("\n[TANKS]\n;ID Elevation(ft) InitLevel(ft) MinLevel(ft) MaxLevel(ft) Diameter(ft) MinVol\n");
+    const double level = t.u.Length(10);
+    for (int n = net.Comp.NumUnknown + 1; n <= net.Comp.NumCompNodes; ++n) {
+      const int j = inOutAt(n);
+      if (j == 0 || net.Equip[j].Limit == TankLimit::kNone) continue;
+      const bool full = net.Equip[j].Limit == TankLimit::kFull;
+      Line(t.o, {t.ex.nodeId[n], Num(head(n, j) - level), Num(level), Num(full ? 0 : level),
+                 Num(full ? level : 2 * level), Num(t.u.Length(50)), "0"});
     }
   }
   // Nozzles: EPANET's emitters, their exponent one for all ([OPTIONS]),
@@ -711,6 +751,7 @@ void WriteLinks(const InpText& t) {
           ThrottleRow(t, j);
         }
       }
+      if (section.law == EquipLaw::kValve && Follows(net, j, EquipLaw::kLossCurve)) GpvRow(t, j);
       if (section.law == EquipLaw::kPipe && Follows(net, j, EquipLaw::kValve) && net.Equip[j].CheckValve) {
         CheckValveValveRow(t, j);
       }
@@ -727,6 +768,9 @@ void WriteLinks(const InpText& t) {
   }
   t.o += t.u.Heading("\n[CURVES]\n;ID Flow(gpm) Head(ft)\n");
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
+    if (Follows(net, j, EquipLaw::kLossCurve)) {
+      for (const CurvePoint& p : *net.Equip[j].LossCurve) Line(t.o, {t.ex.linkId[j], Num(t.u.Flow(p.flow)), Num(t.u.Length(p.value))});
+    }
     if (!Follows(net, j, EquipLaw::kPump)) continue;
     // A curve pump's own points; a data-file pump's curve sampled.
     if (net.Equip[j].EType == kCurvePump) {

@@ -183,7 +183,10 @@ void WritePipeLaw(const EquipRecord& e, Json& item) {
 // pressure_psig.
 const std::string kLevelKey = "level_ft", kSurfaceKey = "surface_pressure_psig", kHeadKey = "head_ft";
 const std::string kPressureKey = "pressure_psig";
+// A tank full or empty: "tank_limit": "full" or "empty".
+const std::string kTankLimitKey = "tank_limit";
 void WriteFixedBy(const EquipRecord& e, Json& item) {
+  if (e.EType == kInOut && e.Limit != TankLimit::kNone) item[kTankLimitKey] = e.Limit == TankLimit::kFull ? "full" : "empty";
   if (e.EType != kInOut || e.Fixed == FixedBy::kPressure) return;
   item.erase(kPressureKey);
   if (e.Fixed == FixedBy::kLevel) {
@@ -282,6 +285,7 @@ std::string NetworkJson(const Network& net) {
     WritePipeLaw(e, item);
     WriteFixedBy(e, item);
     WritePump(e, item);
+    if (e.EType == kGpv) item[kCurveKey] = CurveJson(*e.LossCurve);
     if (const auto at = net.Positions.vertices.find(e.EName); at != net.Positions.vertices.end()) {
       Json& points = item["vertices"] = Json::array();
       for (const MapPoint& p : at->second) points.push_back({Number(p.x), Number(p.y)});
@@ -449,8 +453,9 @@ std::vector<std::string> ItemKeys(Int16 type, const std::array<std::string, 5>& 
   if (HasLaw(type)) keys.emplace_back("status");
   if (TakesMinorLosses(type)) keys.insert(keys.end(), {kMinorLossKey, kFittingsKey});
   if (TakesCheckValve(type)) keys.push_back(kCheckValveKey);
-  if (type == kInOut) keys.insert(keys.end(), {kLevelKey, kSurfaceKey, kHeadKey});
+  if (type == kInOut) keys.insert(keys.end(), {kLevelKey, kSurfaceKey, kHeadKey, kTankLimitKey});
   if (type == kCurvePump) keys.insert(keys.end(), {kCurveKey, kPowerKey});
+  if (type == kGpv) keys.push_back(kCurveKey);
   if (PumpLaw(type)) keys.insert(keys.end(), {kSpeedKey, kEfficiencyKey, kNpshKey});
   keys.emplace_back("vertices");
   return keys;
@@ -724,7 +729,19 @@ void ReadItem(const Json& v, const std::string& at, EquipRecord& r, NetworkPosit
   r.Status = ReadStatus(v, at, r.EType);
   ReadMinorLosses(v, at, r);
   if (fixedOtherwise) ReadFixedBy(v, at, r, liquid, elevation);
+  if (const auto it = v.find(kTankLimitKey); r.EType == kInOut && it != v.end()) {
+    const std::string word = it->is_string() ? it->get<std::string>() : std::string();
+    if (word != "full" && word != "empty") throw NetworkJsonError(at + "." + kTankLimitKey + ": not \"full\" or \"empty\"");
+    r.Limit = word == "full" ? TankLimit::kFull : TankLimit::kEmpty;
+  }
   ReadPump(v, at, r);
+  if (r.EType == kGpv) {
+    // A general purpose valve's head loss curve, [gpm, ft] points.
+    r.LossCurve = ReadCurve(Member(v, kCurveKey.c_str(), at), at + "." + kCurveKey, AnyHead, "");
+    if (const std::string fault = LossCurveFault(*r.LossCurve); !fault.empty()) {
+      throw NetworkJsonError(at + "." + kCurveKey + ": " + fault);
+    }
+  }
 }
 
 void ReadTypeCounts(const Json& counts, Network& n) {
@@ -850,6 +867,22 @@ void ReadNetworkJson(std::string_view text, Network& net) {
     if (int* counter = TypeCounter(n, n.Equip[k].EType)) ++*counter;
   }
   n.NumEquip = k;
+  // A control valve's own state would meet the way rules of a tank full or
+  // empty at its end: refused.
+  std::unordered_map<std::string, int> limited;
+  for (int j = 1; j <= n.NumEquip; ++j) {
+    if (n.Equip[j].EType == kInOut && n.Equip[j].Limit != TankLimit::kNone) limited.emplace(n.Equip[j].DnNode, j);
+  }
+  for (int j = 1; j <= n.NumEquip && !limited.empty(); ++j) {
+    if (!IsControlValve(n.Equip[j].EType)) continue;
+    for (const std::string* end : {&n.Equip[j].UpNode, &n.Equip[j].DnNode}) {
+      if (const auto at = limited.find(*end); at != limited.end()) {
+        throw NetworkJsonError("equipment[" + std::to_string(j - 1) + "]: " + KindWithArticle(n.Equip[j].EType) +
+                               " at the node of a tank full or empty (" + NameUtf8(n.Equip[at->second].EName) +
+                               ") cannot be held yet");
+      }
+    }
+  }
   if (const auto counts = doc.find("type_counts"); counts != doc.end()) ReadTypeCounts(*counts, n);
   if (const auto unit = doc.find("inp_flow_unit"); unit != doc.end()) n.Source = ReadFlowUnit(*unit);
   if (const auto kept = doc.find("inp_sections"); kept != doc.end()) n.Source.sections = ReadKeptSections(*kept);

@@ -204,6 +204,7 @@ bool HasControlValves(const Network& net) {
 std::string_view ClosedReason(const Network& net, int j) {
   if (net.Equip[j].Status == ItemStatus::kClosed) return "by its status";
   if (!net.Item[j].Shut) return "";
+  if (net.Item[j].ByTank) return "it would fill a full tank or drain an empty one";
   return PumpLaw(net.Equip[j].EType) ? "head above its shut-off head" : "reverse flow";
 }
 

@@ -121,6 +121,11 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
   FigureTable checks{"CHECK VALVES",
                      {{"EName", ""}, {"Status", ""}, {"Held back", LabelOf(Quantity::kPressureDiff, s)}},
                      {}};
+  // The items at a tank full or empty: whether the tank's way closed them,
+  // and what they hold back.
+  FigureTable atLimits{"ITEMS AT TANKS FULL OR EMPTY",
+                       {{"EName", ""}, {"Status", ""}, {"Held back", LabelOf(Quantity::kPressureDiff, s)}, {"Why", ""}},
+                       {}};
   // The pumps with a speed, an efficiency or an NPSH required, and the curve
   // pumps: their running figures and their status.
   FigureTable running{"PUMP RUNNING FIGURES",
@@ -145,6 +150,15 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
       const double held = node(up) && node(down) ? net.Sol.NodePress[down] - net.Sol.NodePress[up] : kNone;
       checks.rows.push_back({name, StatusWord(ClosedInSolution(net, j) ? ItemStatus::kClosed : ItemStatus::kOpen),
                              net.Item[j].Shut ? FigureText(units::Convert(held, Quantity::kPressureDiff, s)) : ""});
+    }
+    if (j <= net.Comp.NumFlowItems && net.Item[j].ByTank) {
+      const int up = net.Comp.UpNodeNo[j], down = net.Comp.DnNodeNo[j];
+      // Held back against the way the item may not carry flow.
+      const double across = node(up) && node(down) ? net.Sol.NodePress[down] - net.Sol.NodePress[up] : kNone;
+      const double held = net.Item[j].Way == -1 ? -across : net.Item[j].Way == 2 ? std::fabs(across) : across;
+      atLimits.rows.push_back({name, StatusWord(ClosedInSolution(net, j) ? ItemStatus::kClosed : ItemStatus::kOpen),
+                               net.Item[j].Shut ? FigureText(units::Convert(held, Quantity::kPressureDiff, s)) : "",
+                               std::string(ClosedReason(net, j))});
     }
     switch (net.Equip[j].EType) {
       case kPipe: {
@@ -200,7 +214,7 @@ void AppendDesignFigures(std::string& out, const Network& net, System s) {
                           FigureText(units::Convert(f.pressurePsia, Quantity::kAbsPressure, s))});
   }
   for (const FigureTable* t : {&pipes, &valves, &pumps, &nodes}) AppendFigureTable(out, *t);
-  for (const FigureTable* t : {&minor, &checks, &running}) {
+  for (const FigureTable* t : {&minor, &checks, &atLimits, &running}) {
     if (!t->rows.empty()) AppendFigureTable(out, *t);
   }
 }

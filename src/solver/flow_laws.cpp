@@ -88,6 +88,9 @@ Diagnosis Diagnose(const Network& net, int j, Step step) {
         return {"PUMP CURVE IS FLAT", true};
       }
       return {"CHECK THE PUMP DATA"};
+    case kGpv:
+      if (!(rho > 0)) return {"DENSITY IS NOT ABOVE 0", true};
+      return {"CHECK THE HEAD LOSS CURVE"};
     case kCurvePump:
       if (!(net.Equip[j].Pump->speed > 0)) return {"SPEED IS NOT ABOVE 0", true};
       if (rho <= 0) return {"DENSITY IS NOT ABOVE 0", true};
@@ -187,6 +190,24 @@ class PipePowers {
   int count_ = 0, next_ = 0;
 };
 
+// A general purpose valve's law at flow (gpm), either way: Conduct, q^2
+// over the drop (psi) of its curve's line through the segment bracketing
+// q = |flow| (1E-6 gpm at least), LinCoef at the flow itself (near zero on
+// its chord), and d ln Conduct / d ln q. Returns whether a divisor was 0.
+constexpr double kGpvLeastFlow = 1E-6;
+double LinearisationFlow(const Network& net, double flow, double conduct);
+bool GpvCoefficients(const Network& net, int j, double flow, double& conduct, double& linCoef, double& slope) {
+  const double q = std::max(std::fabs(flow), kGpvLeastFlow);
+  const CurveLine line = LossLineAt(*net.Equip[j].LossCurve, q);
+  const double dropFt = line.h0 + line.slope * q;
+  const double drop = dropFt / law::FtPerPsi(net.Liquid.Density);
+  conduct = q * q / drop;
+  slope = 2 - line.slope * q / dropFt;
+  const double linFlow = LinearisationFlow(net, std::fabs(flow), conduct);
+  linCoef = conduct / linFlow;
+  return !(drop > 0) || linFlow == 0;
+}
+
 // The values InitFlowLaw writes for record j, into s, which starts as the
 // record's present values. Neither the network nor the exception flags are
 // touched; returns whether a divisor was zero. Not inlined, so that its
@@ -247,6 +268,11 @@ class PipePowers {
       s.rise = start.rise;
       s.lowFlow = start.lowFlow;
       return r == 0 || speed == 0;
+    }
+    case kGpv: {
+      s.flow = law::PipeStartFlow(net.Equip[j].D1);
+      double linCoef, slope;
+      return GpvCoefficients(net, j, s.flow, s.conduct, linCoef, slope) || !(rho > 0);
     }
     case kCurvePump: {
       const PumpStart start = PumpStartOf(net.Equip[j], rho);
@@ -394,6 +420,11 @@ void UpdateFlowLaw(Network& net, int j) {
       zeroDivisor = linFlow == 0;
       break;
     }
+    case kGpv: {
+      double slope;
+      zeroDivisor = GpvCoefficients(net, j, q, conduct, linCoef, slope);
+      break;
+    }
     case kPump:
     case kCurvePump: {
       const double flow = q;
@@ -473,6 +504,11 @@ void UpdateFlowLawPass(Network& net, int count, double* frictionSlope) {
       } else if (net.Equip[j].EType == kPipe) {
         double conduct, linCoef, slope;
         const bool zeroDivisor = RefPipeCoefficients(net, j, std::fabs(net.Item[j].Flow), conduct, linCoef, slope);
+        StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
+        if (frictionSlope != nullptr) frictionSlope[j] = slope;
+      } else if (net.Equip[j].EType == kGpv) {
+        double conduct, linCoef, slope;
+        const bool zeroDivisor = GpvCoefficients(net, j, std::fabs(net.Item[j].Flow), conduct, linCoef, slope);
         StoreUpdate(net, j, conduct, linCoef, zeroDivisor);
         if (frictionSlope != nullptr) frictionSlope[j] = slope;
       } else {

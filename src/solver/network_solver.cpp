@@ -140,6 +140,52 @@ void StoreWorkingValues(Network& net) {
   }
 }
 
+namespace {
+
+// Each open item's way (ItemState::Way): forward for a check valve and a
+// pump that shuts at shut-off; at a tank at a limit, the way out of a full
+// tank or into an empty one as well, neither where the two disagree. An item
+// of no way starts shut.
+void SetWays(Network& net) {
+  const int items = std::min(net.Comp.NumFlowItems, RecordCount(net.NumEquip, net.Item));
+  for (int j = 1; j <= items; ++j) {
+    if (net.Equip[j].Status != ItemStatus::kOpen || IsControlValve(net.Equip[j].EType)) continue;
+    const EquipType* kind = FindEquipType(net.Equip[j].EType);
+    if (net.Equip[j].CheckValve || (kind != nullptr && kind->shutsAtShutoff)) net.Item[j].Way = 1;
+  }
+  // By compiled node, the limit of a tank there.
+  std::vector<TankLimit> limit;
+  for (int t = net.Comp.NumFlowItems + 1; t <= EquipCount(net); ++t) {
+    const EquipRecord& tank = net.Equip[t];
+    if (tank.EType != kInOut || tank.Limit == TankLimit::kNone) continue;
+    if (limit.empty()) limit.assign(static_cast<std::size_t>(net.Comp.NumCompNodes) + 1, TankLimit::kNone);
+    const int node = net.Comp.DnNodeNo[t];
+    if (node >= 0 && static_cast<std::size_t>(node) < limit.size()) limit[static_cast<std::size_t>(node)] = tank.Limit;
+  }
+  for (int j = 1; j <= items && !limit.empty(); ++j) {
+    ItemState& s = net.Item[j];
+    if (net.Equip[j].Status != ItemStatus::kOpen || IsControlValve(net.Equip[j].EType)) continue;
+    const int ends[2] = {net.Comp.UpNodeNo[j], net.Comp.DnNodeNo[j]};
+    if (ends[0] == ends[1]) continue;
+    for (int end = 0; end < 2; ++end) {
+      const TankLimit at = limit[static_cast<std::size_t>(ends[end])];
+      if (at == TankLimit::kNone) continue;
+      // Out of a full tank at its up end is forward, into an empty one
+      // there backward; at its down end the other way round.
+      const std::int8_t way = (end == 0) == (at == TankLimit::kFull) ? 1 : -1;
+      s.Way = s.Way == 0 || s.Way == way ? way : 2;
+      s.ByTank = true;
+    }
+  }
+  for (int j = 1; j <= items; ++j) {
+    if (net.Item[j].Way != 2) continue;
+    net.Item[j].Shut = true;
+    net.Item[j].Flow = 0;
+  }
+}
+
+}  // namespace
+
 void InitFlowLaws(Network& net) {
   // A failure part-way leaves every record as the run found it, not only the
   // one that failed.
@@ -164,6 +210,8 @@ void InitFlowLaws(Network& net) {
   for (int j = 0; j < static_cast<int>(net.Item.size()); ++j) {
     ItemState& s = net.Item[j];
     s.Shut = false;
+    s.Way = 0;
+    s.ByTank = false;
     s.Valve = ValveState::kOpen;
     s.Why = ValveWhy::kFixed;
     if (j < 1 || j > net.Comp.NumFlowItems || net.Equip[j].EType <= kInOut || !IsControlValve(net.Equip[j].EType)) continue;
@@ -173,6 +221,7 @@ void InitFlowLaws(Network& net) {
       s.Why = ValveWhy::kSetting;
     }
   }
+  SetWays(net);
 }
 
 void UpdateFlowLaws(Network& net) {
@@ -184,6 +233,7 @@ std::string StatusChangeText(const StatusChange& change) {
   switch (change.cause) {
     case StatusCause::kReverseFlow: return "closed: reverse flow";
     case StatusCause::kAboveShutoff: return "closed: the head across it is above its shut-off head";
+    case StatusCause::kTankLimit: return "closed: its flow would fill a full tank or drain an empty one";
     case StatusCause::kForwardPressure: break;
   }
   return "open: forward pressure difference";
@@ -206,18 +256,25 @@ double ForwardDrive(const Network& net, int j) {
 // The change check valve j's state calls for, if any: an open one whose flow
 // is reversed by more than slack (gpm) closes; a shut one whose forward
 // pressure difference would drive more than slack through it opens.
+// An item a tank's way rules takes them backward where its way is
+// backward, and never opens where it has none.
 std::optional<StatusChange> StatusChangeOf(const Network& net, int j, double slack) {
   const ItemState& s = net.Item[j];
   const bool pump = PumpLaw(net.Equip[j].EType);
+  const double way = s.Way == -1 ? -1.0 : 1.0;
   if (!s.Shut) {
     // A pump's flow reverses where the head across it is above its
     // shut-off head.
-    if (s.Flow < -slack) {
-      return StatusChange{j, true, pump ? StatusCause::kAboveShutoff : StatusCause::kReverseFlow};
+    if (s.Way == 2 || way * s.Flow < -slack) {
+      const StatusCause cause = s.ByTank ? StatusCause::kTankLimit
+                                : pump   ? StatusCause::kAboveShutoff
+                                         : StatusCause::kReverseFlow;
+      return StatusChange{j, true, cause};
     }
     return std::nullopt;
   }
-  const double drive = ForwardDrive(net, j);
+  if (s.Way == 2) return std::nullopt;
+  const double drive = way * ForwardDrive(net, j);
   if (drive > 0 && std::sqrt(s.Conduct * drive) > slack) return StatusChange{j, false, StatusCause::kForwardPressure};
   return std::nullopt;
 }
@@ -611,7 +668,11 @@ void StartIterations(const Network& net, SolverRun& run) {
   for (int j = 1; j <= net.Comp.NumFlowItems; ++j) {
     if (net.Equip[j].Status != ItemStatus::kOpen) continue;
     const EquipType* kind = FindEquipType(net.Equip[j].EType);
-    if (net.Equip[j].CheckValve || (kind != nullptr && kind->shutsAtShutoff)) run.checkValves.push_back(j);
+    if (net.Equip[j].CheckValve || (kind != nullptr && kind->shutsAtShutoff) || net.Item[j].Way != 0) {
+      run.checkValves.push_back(j);
+      // An item of no way (a tank's) is shut for the run.
+      if (net.Item[j].Shut) run.equations.SetShut(j, true, PumpLaw(net.Equip[j].EType) ? Int16{kPump} : net.Equip[j].EType);
+    }
     if (net.Equip[j].EType > kInOut && IsControlValve(net.Equip[j].EType)) run.controlValves.push_back(j);
   }
   run.statusChanges.assign(net.Item.size(), 0);
@@ -856,7 +917,8 @@ std::optional<StatusChange> SettledStatusChange(const Network& net, const Solver
   for (const int j : run.checkValves) {
     const std::optional<StatusChange> c = StatusChangeOf(net, j, tolerance);
     if (!c) continue;
-    const double by = c->shut ? -net.Item[j].Flow : std::sqrt(net.Item[j].Conduct * ForwardDrive(net, j));
+    const double way = net.Item[j].Way == -1 ? -1.0 : 1.0;
+    const double by = c->shut ? -way * net.Item[j].Flow : std::sqrt(net.Item[j].Conduct * way * ForwardDrive(net, j));
     if (!worst || by > worstBy) {
       worst = c;
       worstBy = by;
@@ -911,7 +973,9 @@ int CutOffNode(const Network& net, SolverRun& run, std::vector<int>& by, bool st
         }
         if (!net.Item[j].Shut) continue;
         by.push_back(j);
-        feeds = feeds || ((sum > 0 ? downIn : upIn) && CanFeed(net, j));
+        // A tank's way may run backward, or not at all.
+        const bool backward = net.Item[j].Way == -1;
+        feeds = feeds || (net.Item[j].Way != 2 && (sum > 0 ? downIn != backward : upIn != backward) && CanFeed(net, j));
       }
     }
     if (feeds) continue;

@@ -84,6 +84,7 @@ enum class StatusCause : std::uint8_t {
   kReverseFlow,     // open with its flow reversed: closed
   kForwardPressure, // closed with its up end's pressure above its down end's: opened
   kAboveShutoff,    // a pump whose flow reversed: the head across it is above its shut-off head
+  kTankLimit,       // its flow would fill a full tank or drain an empty one: closed
 };
 struct StatusChange {
   int item;  // the record

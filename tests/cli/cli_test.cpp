@@ -1200,8 +1200,8 @@ TEST_F(CliTest, InpFilesAreReadByTheirContent) {
   };
   const std::vector<Case> cases = {
       {"[JUNCTIONS]\nN 0\n[PIPES]\nP12 N N2 100 1O 100\n", "line 4, [PIPES] P12, diameter: \"1O\" is not a number"},
-      {"[JUNCTIONS]\nN 0\n[TANKS]\nA 10 9 1 9 10\n[PIPES]\nP A N\n",
-       "line 4, [TANKS] A: a tank full at time 0 (its links closed against filling it) cannot be held yet"},
+      {"[JUNCTIONS]\nN 0\n[TANKS]\nA 10 5 5 5 10\n[PIPES]\nP A N\n",
+       "line 4, [TANKS] A: a tank both full and empty at time 0 (its levels all one) cannot be held"},
   };
   for (const Case& c : cases) {
     Write("X.inp", c.bytes);

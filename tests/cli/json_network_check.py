@@ -68,7 +68,7 @@ with tempfile.TemporaryDirectory() as tmp:
         ('diameter not a number', changed(set_at(['equipment', 2, 'diameter_in'], 'six')),
          'equipment[2].diameter_in: not a number'),
         ('unknown type word', changed(set_at(['equipment', 0, 'type'], 'tank')),
-         'equipment[0].type: not pipe, valve, pump, inlet/outlet, tcv, prv, psv, pbv, fcv, curve_pump or none'),
+         'equipment[0].type: not pipe, valve, pump, inlet/outlet, tcv, prv, psv, pbv, fcv, gpv, curve_pump or none'),
         ('name a number', changed(set_at(['equipment', 1, 'name'], 7)), 'equipment[1].name: not a string'),
         ('name beyond the code page', changed(set_at(['equipment', 1, 'name'], 'P\u4e00')),
          'equipment[1].name: a character code page 437 does not have'),

@@ -9,6 +9,8 @@ that is refused no longer fails until it is taken off the list.
 
     epanet_source_check.py KALVO BUILD_DIR
 
+KALVO_EPANET_ONLY=PART checks only the networks whose file name holds PART.
+
 EPANET's solver comes from tests/exchange/epanet_networks.sh (exit status 77
 when it has not been built there)."""
 import json
@@ -28,8 +30,10 @@ PSI_PER_FT = 0.4333
 EXPECTED_REFUSALS = {
     # The generated networks of tests/exchange/epanet_networks.sh with every
     # section (every-*): a control on a junction's pressure, which acts
-    # during EPANET's solution.
-    **{f"every-{u}.inp": "a control on a junction's pressure cannot be held yet"
+    # during EPANET's solution at time 0 (its pswitch, after each converged
+    # solution, until no control changes a link).
+    **{f"every-{u}.inp": "a control on a junction's pressure, which the reference solver applies within its "
+                         "solution at time 0, cannot be held yet"
        for u in ["CFS", "GPM", "MGD", "IMGD", "AFD", "LPS", "LPM", "MLD", "CMH", "CMD", "CMS"]},
 }
 
@@ -89,6 +93,67 @@ def generated(law, units, pda=False):
         lines += ["DEMAND MODEL PDA", f"MINIMUM PRESSURE {40 * psi}", f"REQUIRED PRESSURE {90 * psi}",
                   "PRESSURE EXPONENT 0.6"]
     lines += ["", "[TIMES]", "DURATION 0", "", "[END]", ""]
+    return "\n".join(lines)
+
+
+def limits(units):
+    """Tanks full and empty at time 0, in each of their links' ways: EPANET
+    closes each link that would fill the full tank T1 or drain the empty
+    T2. P2 would fill T1 (closed), P3 feeds J2 out of it (open), P10 a check
+    valve into it (closed), P5 and P8 fill T2 (open), P12 would drain it
+    towards a junction that P13 holds below its head (closed), V1 a throttle
+    valve into T1 (closed)."""
+    si = units in SI
+    length = (lambda ft: ft * 0.3048) if si else (lambda ft: ft)
+    diam = (lambda inch: inch * 25.4) if si else (lambda inch: inch)
+    flow = FLOW_PER_CFS[units] / 448.831
+    lines = ["[TITLE]", f"tanks at their limits in {units}", "", "[JUNCTIONS]"]
+    for node, elev, q in (("J1", 120, 100), ("J2", 110, 400), ("J3", 90, 50), ("J4", 80, 80), ("J5", 50, 300),
+                          ("J6", 100, 10), ("J7", 40, 100)):
+        lines.append(f"{node} {length(elev)} {q * flow}")
+    lines += ["", "[RESERVOIRS]", f"R1 {length(250)}", "", "[TANKS]",
+              f"T1 {length(180)} {length(30)} {length(0)} {length(30)} {length(40)} 0",
+              f"T2 {length(100)} {length(0)} {length(0)} {length(20)} {length(40)} 0", "", "[PIPES]"]
+    pipes = [("P1", "R1", "J1", 1000, 12, "Open"), ("P2", "J1", "T1", 800, 8, "Open"),
+             ("P3", "T1", "J2", 1200, 8, "Open"), ("P4", "J1", "J2", 1500, 4, "Open"),
+             ("P5", "J3", "T2", 600, 6, "Open"), ("P6", "J1", "J3", 900, 8, "Open"),
+             ("P7", "J3", "J4", 700, 6, "Open"), ("P8", "T2", "J5", 500, 8, "Open"),
+             ("P9", "J4", "J5", 2500, 6, "Open"), ("P10", "J2", "T1", 900, 4, "CV"),
+             ("P11", "J1", "J6", 300, 6, "Open"), ("P12", "T2", "J7", 500, 8, "Open"),
+             ("P13", "J5", "J7", 1500, 4, "Open")]
+    for pid, a, b, ft, inch, status in pipes:
+        lines.append(f"{pid} {a} {b} {length(ft)} {diam(inch)} 120 0 {status}")
+    lines += ["", "[VALVES]", f"V1 J6 T1 {diam(6)} TCV 5", "", "[OPTIONS]", f"UNITS {units}", "HEADLOSS H-W",
+              "", "[TIMES]", "DURATION 0", "", "[END]", ""]
+    return "\n".join(lines)
+
+
+def gpvs(units):
+    """General purpose valves, each by its head loss curve: G1 forward on a
+    curve from no flow at no loss, G2 on a curve with a loss at no flow and
+    beyond its last point, G3 carrying flow backward, G4 closed; and a PRV
+    and an FCV, whose settings are in the file's units."""
+    si = units in SI
+    length = (lambda ft: ft * 0.3048) if si else (lambda ft: ft)
+    diam = (lambda inch: inch * 25.4) if si else (lambda inch: inch)
+    flow = FLOW_PER_CFS[units] / 448.831
+    lines = ["[TITLE]", f"general purpose valves in {units}", "", "[JUNCTIONS]"]
+    for node, elev, q in (("J1", 50, 0), ("J2", 40, 600), ("J3", 45, 0), ("J4", 30, 400), ("J5", 20, 300),
+                          ("J6", 35, 0), ("J7", 10, 150), ("J8", 30, 120)):
+        lines.append(f"{node} {length(elev)} {q * flow}")
+    lines += ["", "[RESERVOIRS]", f"R1 {length(220)}", f"R2 {length(160)}", "", "[PIPES]"]
+    for pid, a, b, ft, inch in (("P1", "R1", "J1", 1000, 12), ("P2", "J3", "J4", 800, 8), ("P3", "J2", "J5", 600, 8),
+                                ("P4", "R2", "J6", 500, 10), ("P5", "J4", "J5", 900, 6), ("P6", "J1", "J3", 700, 10),
+                                ("P7", "J8", "J4", 600, 6)):
+        lines.append(f"{pid} {a} {b} {length(ft)} {diam(inch)} 120 0 Open")
+    lines += ["", "[VALVES]", f"G1 J1 J2 {diam(8)} GPV L1 0", f"G2 J3 J2 {diam(6)} GPV L2 0",
+              f"G3 J5 J6 {diam(8)} GPV L1 0", f"G4 J6 J4 {diam(6)} GPV L2 0",
+              f"V1 J6 J7 {diam(6)} PRV {length(40 / 0.4333) if si else 40}", f"V2 J1 J8 {diam(4)} FCV {120 * flow}",
+              "", "[STATUS]", "G4 Closed", "",
+              "[CURVES]"]
+    for cid, points in (("L1", ((0, 0), (300, 4), (800, 20), (1500, 60))), ("L2", ((0, 5), (400, 12), (900, 30)))):
+        lines += [f"{cid} {q * flow} {length(h)}" for q, h in points]
+    lines += ["", "[OPTIONS]", f"UNITS {units}", "HEADLOSS H-W", "", "[TIMES]", "DURATION 0", "", "[END]", ""]
     return "\n".join(lines)
 
 
@@ -264,6 +329,18 @@ def main():
         with open(path, "w") as f:
             f.write(generated("H-W", units, pda=True))
         paths.append(path)
+    for units in ("GPM", "CFS", "LPS", "CMH"):
+        path = os.path.join(work, f"gpv-{units}.inp")
+        with open(path, "w") as f:
+            f.write(gpvs(units))
+        paths.append(path)
+        path = os.path.join(work, f"limits-{units}.inp")
+        with open(path, "w") as f:
+            f.write(limits(units))
+        paths.append(path)
+    only = os.environ.get("KALVO_EPANET_ONLY")
+    if only:
+        paths = [p for p in paths if only in os.path.basename(p)]
     failures = sum(not compare(kalvo, tool, p, work) for p in paths)
     return 1 if failures else 0
 

@@ -96,6 +96,58 @@ TEST(InpNetwork, PipesCheckValvesClosedAndMinorLosses) {
               0.02517 * 0.5 * (q / kInpGpmPerCfs) * (q / kInpGpmPerCfs) / (dFt * dFt * dFt * dFt), 1E-12);
 }
 
+// A GPV: its diameter and its head loss curve in gpm and ft (here of an SI
+// file), closed by [STATUS]; its minor loss, which the reference solver
+// does not apply, is said and dropped.
+TEST(InpNetwork, GeneralPurposeValves) {
+  std::vector<InpWarning> warnings;
+  const Network net = Convert(
+      "[JUNCTIONS]\nJ1 0 1\nJ2 0\n[RESERVOIRS]\nR 100\n[PIPES]\nP R J1\n[VALVES]\nV J1 J2 150 GPV C 2\n"
+      "W J2 J1 100 GPV C\n[STATUS]\nW CLOSED\n[CURVES]\nC 0 0\nC 10 2\n[OPTIONS]\nUNITS LPS\n",
+      &warnings);
+  int v = 0, w = 0;
+  for (int j = 1; j <= net.NumEquip; ++j) {
+    if (net.Equip[j].EName == "V") v = j;
+    if (net.Equip[j].EName == "W") w = j;
+  }
+  ASSERT_GT(v, 0);
+  ASSERT_GT(w, 0);
+  EXPECT_EQ(net.Equip[v].EType, kGpv);
+  EXPECT_NEAR(net.Equip[v].D1, 150 * kInpInPerMm, 1E-12);
+  ASSERT_EQ(net.Equip[v].LossCurve->size(), 2u);
+  EXPECT_NEAR((*net.Equip[v].LossCurve)[1].flow, 10 * GpmPerInpFlow(InpFlowUnits::kLps), 1E-9);
+  EXPECT_NEAR((*net.Equip[v].LossCurve)[1].value, 2 * kInpFtPerM, 1E-12);
+  EXPECT_EQ(net.Equip[v].Status, ItemStatus::kOpen);
+  EXPECT_EQ(net.Equip[w].Status, ItemStatus::kClosed);
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const InpWarning& x) {
+    return x.text == "GPV V's minor loss is not applied, as the reference solver applies none";
+  }));
+}
+
+// A tank at a limit of its level keeps it on its inlet/outlet (full only
+// where it may not overflow), for the run's way rules; between them it has
+// none.
+TEST(InpNetwork, TanksFullOrEmptyAtTimeZero) {
+  const std::string nodes = "[JUNCTIONS]\nJ1 0 1\n[RESERVOIRS]\nR 100\n[PIPES]\nP R J1\nQ T J1\n";
+  const struct {
+    const char* tank;
+    TankLimit limit;
+  } cases[] = {
+      {"T 0 9 1 9 10", TankLimit::kFull},
+      {"T 0 9 1 9 10 0 * YES", TankLimit::kNone},
+      {"T 0 1 1 9 10", TankLimit::kEmpty},
+      {"T 0 5 1 9 10", TankLimit::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tank);
+    const Network net = Convert(nodes + "[TANKS]\n" + c.tank + "\n");
+    int tank = 0;
+    for (int j = 1; j <= net.NumEquip; ++j) if (net.Equip[j].EName == "T") tank = j;
+    ASSERT_GT(tank, 0);
+    EXPECT_EQ(net.Equip[tank].Limit, c.limit);
+  }
+}
+
 // The map as the file gives it: positions by node ID in the file's own
 // units (not converted with the lengths), a link's vertices in file order
 // wherever its lines stand, nothing for a node the file places nowhere.
@@ -179,17 +231,27 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
        "line 7, [PUMPS] U: its head curve C has one point whose flow and head are not both above 1E-6"},
       {nodes + "[PUMPS]\nU R J1 HEAD C\n[CURVES]\nC 10 90\n[ENERGY]\nPUMP U EFFIC E\n[CURVES]\nE 10 120\n" + dw,
        "line 11, [ENERGY] U: efficiency curve E is not of rising flows from 0 and efficiencies above 0 and at most 100%"},
-      {nodes + "[VALVES]\nV J1 J2 6 GPV C\n[CURVES]\nC 0 0\nC 10 5\n" + dw,
-       "line 7, [VALVES] V: GPV valves cannot be held yet; only PRV, PSV, PBV, FCV and TCV"},
+      {nodes + "[VALVES]\nV J1 J2 6 PCV 50 0 C\n[CURVES]\nC 0 0\nC 100 100\n" + dw,
+       "line 7, [VALVES] V: PCV valves cannot be held yet; only PRV, PSV, PBV, FCV, TCV and GPV"},
+      {nodes + "[VALVES]\nV J1 J2 6 GPV C\n[CURVES]\nC 0 5\nC 10 5\n" + dw,
+       "line 7, [VALVES] V: its head loss curve C has losses that do not rise"},
+      {nodes + "[VALVES]\nV J1 J2 6 GPV C\n[CURVES]\nC 10 1\nC 20 5\n" + dw,
+       "line 7, [VALVES] V: its head loss curve C gives a loss below 0 at flows below its first"},
+      {nodes + "[VALVES]\nV J1 J2 6 GPV C\n[CURVES]\nC 10 1\n" + dw,
+       "line 7, [VALVES] V: its head loss curve C has too few points (two at least)"},
+      {nodes + "[VALVES]\nV J1 J2 6 GPV\n" + dw, "line 7, [VALVES] V: a GPV without a head loss curve cannot be held"},
       {nodes + "[VALVES]\nV J1 J2 6 FCV -5\n" + dw, "line 7, [VALVES] V: a negative setting cannot be held"},
       {nodes + "[VALVES]\nV J1 J2 6 TCV 0\n" + dw,
        "line 7, [VALVES] V: only a TCV throttling at a loss coefficient above 0 can be held"},
-      {nodes + "[TANKS]\nT 0 9 1 9 10\n[PIPES]\nP T J1\n", "line 7, [TANKS] T: a tank full at time 0 (its links "
-       "closed against filling it) cannot be held yet"},
-      {nodes + "[TANKS]\nT 0 1 1 9 10\n[PIPES]\nP T J1\n", "line 7, [TANKS] T: a tank empty at time 0 (its links "
-       "closed against draining it) cannot be held yet"},
+      {nodes + "[TANKS]\nT 0 5 5 5 10\n[PIPES]\nP T J1\n",
+       "line 7, [TANKS] T: a tank both full and empty at time 0 (its levels all one) cannot be held"},
+      {nodes + "[TANKS]\nT 0 9 1 9 10\n[VALVES]\nV J1 T 6 PBV 5\n",
+       "line 9, [VALVES] V: a control valve at a tank full at time 0 cannot be held yet"},
+      {nodes + "[TANKS]\nT 0 1 1 9 10\n[VALVES]\nV T J1 6 PBV 5\n",
+       "line 9, [VALVES] V: a control valve at a tank empty at time 0 cannot be held yet"},
       {nodes + "[PIPES]\nP R J1\n[CONTROLS]\nLINK P CLOSED IF NODE J2 BELOW 5\n" + dw,
-       "line 9, [CONTROLS] P: a control on a junction's pressure cannot be held yet"},
+       "line 9, [CONTROLS] P: a control on a junction's pressure, which the reference solver applies within its "
+       "solution at time 0, cannot be held yet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -325,6 +387,16 @@ TEST(InpNetwork, LinkAndFixedNodeSharingAnId) {
   EXPECT_EQ(n.Equip[2].DnNode, "R");
   ASSERT_FALSE(warnings.empty());
   EXPECT_EQ(warnings[0].text, "a link shares the ID R; its reservoir's inlet/outlet is named R reservoir");
+  // Renamed ones and those after them keep their own names: no later name
+  // takes an earlier one's place.
+  const Network more = Convert(
+      "[JUNCTIONS]\nJ1 0 1\n[RESERVOIRS]\nR 100\nS 90\n[TANKS]\nT 0 5 1 9 10\nU 0 5 1 9 10\n"
+      "[PIPES]\nR R J1\nS S J1\nP T J1\nQ U J1\n");
+  std::vector<std::string> fixed;
+  for (int j = 1; j <= more.NumEquip; ++j) {
+    if (more.Equip[j].EType == kInOut) fixed.push_back(more.Equip[j].EName);
+  }
+  EXPECT_EQ(fixed, (std::vector<std::string>{"R reservoir", "S reservoir", "T", "U"}));
 }
 
 }  // namespace

@@ -594,7 +594,9 @@ TEST(InpReader, NumbersAsStrtodReadsThem) {
 
 // The fuzzer's seeds (generated files with every section in two units, a
 // plain one, one of what KALVO's kinds hold, one with controls and rules
-// at time 0, three small public networks) read with what they hold.
+// at time 0, one with tanks full and empty, one with general purpose valves,
+// three small public networks)
+// read with what they hold.
 TEST(InpReader, ReadsTheFuzzSeeds) {
   const std::filesystem::path dir = std::filesystem::path(KALVO_SOURCE_DIR) / "tests/fuzz/inp_seeds";
   int files = 0;
@@ -606,7 +608,7 @@ TEST(InpReader, ReadsTheFuzzSeeds) {
     EXPECT_FALSE(m.pipes.empty());
     ++files;
   }
-  EXPECT_EQ(files, 9);
+  EXPECT_EQ(files, 11);
 }
 
 }  // namespace

@@ -353,7 +353,7 @@ TEST(NetworkJsonTest, TanksByLevelAndReservoirsByHead) {
     "equipment": [
       {"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "level_ft": 12, "surface_pressure_psig": 5},
       {"name": "R", "type": "inlet/outlet", "up_node": "", "down_node": "B", "head_ft": 100},
-      {"name": "O", "type": "inlet/outlet", "up_node": "", "down_node": "B", "level_ft": 3}]})";
+      {"name": "O", "type": "inlet/outlet", "up_node": "", "down_node": "B", "level_ft": 3, "tank_limit": "full"}]})";
   Network net;
   ReadNetworkJson(text, net);
   EXPECT_EQ(net.Equip[1].Fixed, FixedBy::kLevel);
@@ -366,12 +366,21 @@ TEST(NetworkJsonTest, TanksByLevelAndReservoirsByHead) {
   EXPECT_EQ(doc["equipment"][0]["surface_pressure_psig"], 5);
   EXPECT_EQ(doc["equipment"][1]["head_ft"], 100);
   EXPECT_FALSE(doc["equipment"][2].contains("surface_pressure_psig"));
+  EXPECT_EQ(net.Equip[3].Limit, TankLimit::kFull);
+  EXPECT_EQ(doc["equipment"][2]["tank_limit"], "full");
+  EXPECT_FALSE(doc["equipment"][0].contains("tank_limit"));
   Network back;
   ReadNetworkJson(doc.dump(), back);
   for (int j = 1; j <= 3; ++j) EXPECT_EQ(back.Equip[j], net.Equip[j]) << j;
   const auto misfit = WhatDataFileCannotHold(net);
   ASSERT_TRUE(misfit);
   EXPECT_EQ(misfit->what, "is a tank given by its level");
+  // By its pressure, a tank full is still more than a data file holds.
+  Network limited = net;
+  for (int j = 1; j <= 3; ++j) limited.Equip[j].Fixed = FixedBy::kPressure;
+  const auto full = WhatDataFileCannotHold(limited);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->what, "is a tank full");
 
   struct Case {
     const char* item;
@@ -389,6 +398,13 @@ TEST(NetworkJsonTest, TanksByLevelAndReservoirsByHead) {
       {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "level_ft": "high"})",
        "equipment[0].level_ft: not a number"},
       {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A"})", "equipment[0].pressure_psig: missing"},
+      {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "level_ft": 1, "tank_limit": "half"})",
+       "equipment[0].tank_limit: not \"full\" or \"empty\""},
+      {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "level_ft": 1, "tank_limit": true})",
+       "equipment[0].tank_limit: not \"full\" or \"empty\""},
+      {R"({"name": "T", "type": "inlet/outlet", "up_node": "", "down_node": "A", "level_ft": 1, "tank_limit": "empty"},
+          {"name": "V", "type": "prv", "up_node": "B", "down_node": "A", "diameter_in": 6, "setting_psig": 20})",
+       "equipment[1]: a prv at the node of a tank full or empty (T) cannot be held yet"},
   };
   for (const Case& c : cases) {
     const std::string bad = R"({"liquid": {"name": "W", "density_lb_ft3": 62.4, "viscosity_cp": 1},
@@ -396,6 +412,47 @@ TEST(NetworkJsonTest, TanksByLevelAndReservoirsByHead) {
     Network into;
     try {
       ReadNetworkJson(bad, into);
+      ADD_FAILURE() << c.message << ": read";
+    } catch (const NetworkJsonError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+// A general purpose valve: its diameter and its head loss curve, read back
+// as given; a curve it cannot follow is refused by path, and a data file
+// refuses the kind by name.
+TEST(NetworkJsonTest, GeneralPurposeValves) {
+  const std::string head = R"({"liquid": {"name": "W", "density_lb_ft3": 62.4, "viscosity_cp": 1},
+      "nodes": [{"name": "A", "elevation_ft": 0, "net_flow_gpm": 0}, {"name": "B", "elevation_ft": 0, "net_flow_gpm": 0}],
+      "equipment": [{"name": "G", "type": "gpv", "up_node": "A", "down_node": "B", "diameter_in": 6)";
+  Network net;
+  ReadNetworkJson(head + R"(, "curve": [[0, 1], [100, 4.5], [300, 20]]}]})", net);
+  EXPECT_EQ(net.Equip[1].EType, kGpv);
+  EXPECT_EQ(*net.Equip[1].LossCurve, (Curve{{0, 1}, {100, 4.5}, {300, 20}}));
+  Network back;
+  ReadNetworkJson(NetworkJson(net), back);
+  EXPECT_EQ(back.Equip[1], net.Equip[1]);
+  const auto misfit = WhatDataFileCannotHold(net);
+  ASSERT_TRUE(misfit);
+  EXPECT_EQ(misfit->what, "is a gpv");
+  struct Case {
+    const char* rest;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"}]}", "equipment[0].curve: missing"},
+      {R"(, "curve": [[0, 1]]}]})", "equipment[0].curve: has too few points (two at least)"},
+      {R"(, "curve": [[0, 1], [10, 1]]}]})", "equipment[0].curve: has losses that do not rise"},
+      {R"(, "curve": [[0, -1], [10, 1]]}]})", "equipment[0].curve: has a negative loss"},
+      {R"(, "curve": [[10, 1], [20, 5]]}]})", "equipment[0].curve: gives a loss below 0 at flows below its first"},
+      {R"(, "curve": [[10, 1], [5, 5]]}]})", "equipment[0].curve[1][0]: the flows do not rise"},
+      {R"(, "curve": 5}]})", "equipment[0].curve: not an array of [gpm, value] points"},
+  };
+  for (const Case& c : cases) {
+    Network into;
+    try {
+      ReadNetworkJson(head + c.rest, into);
       ADD_FAILURE() << c.message << ": read";
     } catch (const NetworkJsonError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);

@@ -19,4 +19,5 @@ if [[ $sanitized == 1 ]]; then
   export LD_PRELOAD ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 fi
 cd "$source/tests/python"
-exec /usr/bin/python3 -m pytest -q -p no:cacheprovider "$@" .
+# Not exec: the trap removes the prefix once pytest is done.
+/usr/bin/python3 -m pytest -q -p no:cacheprovider "$@" .

@@ -38,6 +38,7 @@ def build_every_kind(liquid_last=False):
     net.add("pbv", "B1", "D", "E", diameter_in=4, setting_psi=3)
     net.add("fcv", "F1", "E", "G", diameter_in=4, setting_gpm=50)
     net.add("psv", "S1", "A", "H", diameter_in=4, setting_psig=20)
+    net.add("gpv", "GP1", "B", "H", diameter_in=3, curve=[[0, 0], [200, 8], [600, 40]])
     if liquid_last:
         net.set_liquid("Water", 62.37, 1.12)
     return net

@@ -136,6 +136,35 @@ TEST(TankAndNozzleResults, CsvAndTextCarryThemToo) {
   }
 }
 
+// The tank full or empty: out of it full, P1 carries the flow to the
+// reservoir, open; empty, it may not, closed, and says so in the JSON and
+// in the text's design figures.
+TEST(TankAndNozzleResults, ItemsAtATankFullOrEmpty) {
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "full" : "empty");
+    Solved s;
+    ReadNetworkJson(kTankNetwork, s.net);
+    s.net.Equip[1].Limit = full ? TankLimit::kFull : TankLimit::kEmpty;
+    ASSERT_TRUE(CompileNetwork(s.net).compiled);
+    const SolveResult r = SolveNetwork(s.net, RunTolerances{1E-9, 1E-9}, 200);
+    ASSERT_TRUE(r.converged) << r.failure;
+    s.run = RunSummary{r.converged, r.started, 1E-9, r.failure, RunWarnings(s.net)};
+    const auto doc = nlohmann::json::parse(ResultsJson(s.net, s.run));
+    const nlohmann::json& p1 = Named(doc["equipment"], "P1");
+    EXPECT_EQ(p1["status"], full ? "open" : "closed");
+    EXPECT_EQ(p1.value("status_reason", ""), full ? "" : "it would fill a full tank or drain an empty one");
+    if (full) EXPECT_GT(p1["flow_gpm"].get<double>(), 1);
+    else EXPECT_EQ(p1["flow_gpm"].get<double>(), 0);
+    ResultsOptions details;
+    details.details = true;
+    const std::string text = ResultsText(s.net, details);
+    const std::size_t table = text.find("ITEMS AT TANKS FULL OR EMPTY\n");
+    ASSERT_NE(table, std::string::npos) << text;
+    EXPECT_NE(text.find(full ? "\nP1        open" : "\nP1        closed", table), std::string::npos) << text.substr(table);
+    EXPECT_EQ(text.find("\nP2  ", table), std::string::npos);
+  }
+}
+
 // A network without tanks or nozzles shows neither table.
 TEST(TankAndNozzleResults, NeitherTableWithoutThem) {
   Solved s = SolveTankNetwork();

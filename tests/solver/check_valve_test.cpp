@@ -223,5 +223,54 @@ TEST(CheckValve, StatusChangesAreTold) {
   EXPECT_EQ(told, (std::vector<std::string>{"X closed: reverse flow"}));
 }
 
+// A tank full or empty at one end of an item, the other end a fixed
+// pressure above or below it: the item carries flow only out of a full
+// tank and only into an empty one, a check valve's way with its own, and
+// none where the two disagree (shut for the run, at no forward pressure).
+TEST(CheckValve, TanksAtTheirLimitsLetFlowOnlyOneWay) {
+  struct Case {
+    const char* what;
+    TankLimit limit;
+    bool tankUp;  // the tank at the item's up end
+    double other;  // the other end's pressure; the tank's is 50 psig
+    bool check;
+    bool shut;
+  };
+  const Case cases[] = {
+      {"full, out of it forward", TankLimit::kFull, true, 40, false, false},
+      {"full, into it backward", TankLimit::kFull, true, 60, false, true},
+      {"full, into it forward", TankLimit::kFull, false, 60, false, true},
+      {"full, out of it backward", TankLimit::kFull, false, 40, false, false},
+      {"empty, out of it forward", TankLimit::kEmpty, true, 40, false, true},
+      {"empty, into it backward", TankLimit::kEmpty, true, 60, false, false},
+      {"empty, into it forward", TankLimit::kEmpty, false, 60, false, false},
+      {"empty, out of it backward", TankLimit::kEmpty, false, 40, false, true},
+      {"full, a check valve out of it", TankLimit::kFull, true, 40, true, false},
+      {"full, a check valve into it", TankLimit::kFull, false, 60, true, true},
+      {"full, a check valve into it with none to carry", TankLimit::kFull, false, 40, true, true},
+      {"no limit, into it", TankLimit::kNone, false, 60, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetBuilder b;
+    b.InOut("T", "A", 50).InOut("O", "B", c.other).Node("A").Node("B").Node("M");
+    if (c.tankUp) b.Pipe("X", "A", "M", 3, 200).Pipe("P", "M", "B", 4, 100);
+    else b.Pipe("P", "B", "M", 4, 100).Pipe("X", "M", "A", 3, 200);
+    auto net = b.Uncompiled();
+    Set(*net, "X", c.check);
+    net->Equip[testing::Equip(*net, "T")].Limit = c.limit;
+    net = Compiled(std::move(net));
+    ASSERT_EQ(Solve(*net).outcome, RunOutcome::kConverged);
+    EXPECT_EQ(Shut(*net, "X"), c.shut);
+    const double q = testing::FlowOf(*net, "X");
+    if (c.shut) {
+      EXPECT_EQ(q, 0);
+      EXPECT_NEAR(testing::GaugeOf(*net, "M"), c.other, 1E-6);
+    } else {
+      EXPECT_GT(std::fabs(q), 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kalvo

@@ -206,5 +206,49 @@ TEST(CurvePump, SteepPowerCurveNearNoFlow) {
   EXPECT_NEAR(Rise(*design), 147.6 * 62.4 / 144, 1E-6);
 }
 
+// A general purpose valve between two fixed pressures, either way round:
+// its drop is its curve's at its flow, on the piece that brackets it or
+// along the last one beyond; a curve with a loss at no flow is followed
+// from there. Without a curve the run fails naming it, nothing crashes.
+TEST(GeneralPurposeValve, DropsItsCurvesLossEitherWay) {
+  const Curve throughOrigin{{0, 0}, {300, 4}, {800, 20}};
+  const Curve offset{{0, 5}, {400, 12}, {900, 30}};
+  struct Case {
+    const char* what;
+    const Curve* curve;
+    double up, down;  // psig
+  };
+  const Case cases[] = {
+      {"first piece", &throughOrigin, 51, 50},
+      {"second piece", &throughOrigin, 57, 50},
+      {"beyond the last point", &throughOrigin, 70, 50},
+      {"backward", &throughOrigin, 50, 57},
+      {"a loss at no flow", &offset, 58, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto net = testing::NetBuilder()
+                   .InOut("IN", "A", c.up)
+                   .InOut("OUT", "B", c.down)
+                   .Node("A")
+                   .Node("M")
+                   .Node("B")
+                   .Pipe("P", "A", "M", 12, 10)
+                   .Gpv("G", "M", "B", 8, *c.curve)
+                   .Compiled();
+    ASSERT_EQ(SolveToTolerance(*net, RunTolerances{1E-6, 1E-9}, 200).outcome, RunOutcome::kConverged);
+    const double q = testing::FlowOf(*net, "G");
+    const double dropFt = (testing::GaugeOf(*net, "M") - c.down) * 144 / testing::kWaterDensity;
+    const CurveLine line = LossLineAt(*c.curve, std::fabs(q));
+    EXPECT_NEAR(std::copysign(line.h0 + line.slope * std::fabs(q), q), dropFt, 1E-6) << q;
+    EXPECT_EQ(q > 0, c.up > c.down);
+  }
+  auto bare =
+      testing::NetBuilder().InOut("IN", "A", 60).InOut("OUT", "B", 50).Node("A").Node("M").Node("B")
+          .Pipe("P", "A", "M", 12, 10).Gpv("G", "M", "B", 8, {}).Compiled();
+  const RunDetails run = SolveToTolerance(*bare, RunTolerances{1E-6, 1E-9}, 200);
+  EXPECT_NE(run.outcome, RunOutcome::kConverged);
+}
+
 }  // namespace
 }  // namespace kalvo

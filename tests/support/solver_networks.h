@@ -72,6 +72,13 @@ class NetBuilder {
     net_->Equip[j].Pump.Edit().speed = speed;
     return *this;
   }
+  // A general purpose valve of diameter d (in) by its head loss curve (gpm, ft).
+  NetBuilder& Gpv(std::string name, std::string up, std::string dn, double d, Curve loss) {
+    const int j = Add(std::move(name), kGpv, std::move(up), std::move(dn));
+    net_->Equip[j].D1 = d;
+    net_->Equip[j].LossCurve = std::move(loss);
+    return *this;
+  }
   NetBuilder& InOut(std::string name, std::string dn, double psig) {
     const int j = Add(std::move(name), kInOut, "", std::move(dn));
     net_->Equip[j].D1 = psig;
