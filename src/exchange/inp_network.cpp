@@ -113,7 +113,7 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
     }
     if (at == InpAtStart::kDuringSolution)
       Refuse(c.line, InpSection::kControls, m.Link(c.link).id,
-             "a control on a junction's pressure, which the reference solver applies within its solution at time 0, "
+             "a control on a junction's pressure, which EPANET applies within its solution at time 0, "
              "cannot be held yet");
   }
   for (const InpControl& c : m.controls) {
@@ -129,7 +129,7 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
       o.flowChange != defaults.flowChange || o.checkFrequency != defaults.checkFrequency ||
       o.maxCheck != defaults.maxCheck || o.dampLimit != defaults.dampLimit)
     warnings.push_back({0, InpSection::kOptions,
-                        "the reference solver's ACCURACY, TRIALS, UNBALANCED and other iteration options do not apply; "
+                        "EPANET's ACCURACY, TRIALS, UNBALANCED and other iteration options do not apply; "
                         "KALVO solves to its own tolerance"});
   for (const InpValve& v : m.valves) {
     if (v.type == InpValveType::kPcv)
@@ -176,8 +176,7 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
     }
     if (raised)
       warnings.push_back({line, InpSection::kEnergy,
-                          "efficiency curve " + c.id + "'s efficiencies of 0% are taken as 1%, as the reference "
-                          "solver takes them"});
+                          "efficiency curve " + c.id + "'s efficiencies of 0% are taken as 1%, as EPANET takes them"});
     return curve;
   };
   for (std::size_t i = 0; i < m.pumps.size(); ++i) {
@@ -191,7 +190,7 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
       const double hp = si ? u.power / kInpKwPerHp : u.power;
       if (si)
         warnings.push_back({u.line, InpSection::kPumps,
-                            "pump " + u.id + "'s power is read as the kW it gives; the reference solver converts "
+                            "pump " + u.id + "'s power is read as the kW it gives; EPANET converts "
                             "kW to hp twice and runs it at 1/0.7457 of that"});
       // The reference solver's head of a power, 8.814 P / q ft, takes no
       // account of the specific gravity: the power that gives its head in
@@ -265,7 +264,7 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
   }
   if (emitters && o.emitterBackflow) {
     warnings.push_back({0, InpSection::kOptions,
-                        "emitters take no flow in below 0 psig in KALVO; the reference solver's EMITTER BACKFLOW lets "
+                        "emitters take no flow in below 0 psig in KALVO; EPANET's EMITTER BACKFLOW lets "
                         "them, which differs only where a node with an emitter has a negative pressure"});
   }
   for (const InpDemand& d : m.demands)
@@ -401,7 +400,7 @@ void InpToNetwork(const InpModel& file, Network& out, std::vector<InpWarning>& w
       r.LossCurve = loss;
       if (v.status == InpStatus::kClosed) r.Status = ItemStatus::kClosed;
       if (v.minorLoss != 0)
-        warnings.push_back({v.line, InpSection::kValves, "GPV " + v.id + "'s minor loss is not applied, as the reference solver applies none"});
+        warnings.push_back({v.line, InpSection::kValves, "GPV " + v.id + "'s minor loss is not applied, as EPANET applies none"});
       continue;
     }
     if (v.type != InpValveType::kTcv) {

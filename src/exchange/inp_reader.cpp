@@ -338,11 +338,11 @@ class Reader {
     lineComment_ = {};
     if (tok_.size() > kMaxTokens && !warnedManyFields_) {
       warnedManyFields_ = true;
-      Warn("a line of more than 40 fields, of which the reference solver reads the first 40; all are read");
+      Warn("a line of more than 40 fields, of which EPANET reads the first 40; all are read");
     }
     if (text.size() > kMaxLine && !warnedLongLine_) {
       warnedLongLine_ = true;
-      Warn("a line longer than 1023 characters, which the reference solver refuses; read whole");
+      Warn("a line longer than 1023 characters, which EPANET refuses; read whole");
     }
     if (tok_[0].starts_with('[')) {
       int s = FindMatch(tok_[0], kInpSectionNames);
@@ -445,7 +445,7 @@ class Reader {
         Keep(text);
         break;
       case InpSection::kReport:
-        WarnSectionOnce("the reference solver's report options do not apply; the section is kept");
+        WarnSectionOnce("EPANET's report options do not apply; the section is kept");
         Keep(text);
         break;
       case InpSection::kLeakage:
@@ -559,7 +559,7 @@ class Reader {
       // The reference solver takes a tank of no diameter for a reservoir
       // at its elevation.
       Warn("tank " + std::string(tok_[0]) +
-           " has diameter 0: a reservoir at its elevation, as the reference solver takes it");
+           " has diameter 0: a reservoir at its elevation, as EPANET takes it");
       Reservoir();
       return;
     }
@@ -839,7 +839,7 @@ class Reader {
   void Rule() {
     if (!warnedRules_) {
       warnedRules_ = true;
-      Warn("the reference solver checks rules only after the solution at time 0; they are kept and do not change it");
+      Warn("EPANET checks rules only after the solution at time 0; they are kept and do not change it");
     }
     int key = FindMatch(tok_[0], kRuleWords);
     auto misplaced = [&] { Fail(tok_[0], "", "this clause is out of place in the rule"); };
@@ -1165,7 +1165,7 @@ class Reader {
       if (y < 0)
         Fail(key, "",
              Quoted(std::string(tok_[n - 1]) + " " + std::string(tok_[n])) +
-                 " is not a time the reference solver reads");
+                 " is not a time EPANET reads");
     }
     if (!(std::fabs(y) < 1E9)) Fail(key, "", Quoted(tok_[n]) + " is out of range");
     long t = static_cast<long>(3600.0 * y + 0.5);
@@ -1203,7 +1203,7 @@ class Reader {
       warnedForward_ = true;
       WarnAt(line, section,
              "node " + std::string(name) +
-                 " is defined further on, which the reference solver refuses; read as if before");
+                 " is defined further on, which EPANET refuses; read as if before");
     }
     return nodes_[at];
   }
@@ -1299,7 +1299,7 @@ class Reader {
       if (r.kind != InpNodeKind::kJunction) {
         WarnAt(
             l.line, InpSection::kDemands,
-            "a demand at reservoir or tank " + std::string(l.node) + " is ignored, as the reference solver ignores it");
+            "a demand at reservoir or tank " + std::string(l.node) + " is ignored, as EPANET ignores it");
         continue;
       }
       // The first [DEMANDS] line of a junction replaces its [JUNCTIONS]
@@ -1329,7 +1329,7 @@ class Reader {
       if (r.kind != InpNodeKind::kJunction) {
         WarnAt(e.line, InpSection::kEmitters,
                "an emitter at reservoir or tank " + std::string(e.node) +
-                   " is ignored, as the reference solver ignores it");
+                   " is ignored, as EPANET ignores it");
         continue;
       }
       m_.junctions[r.index].emitterCoefficient = e.k;

@@ -32,7 +32,7 @@ EXPECTED_REFUSALS = {
     # section (every-*): a control on a junction's pressure, which acts
     # during EPANET's solution at time 0 (its pswitch, after each converged
     # solution, until no control changes a link).
-    **{f"every-{u}.inp": "a control on a junction's pressure, which the reference solver applies within its "
+    **{f"every-{u}.inp": "a control on a junction's pressure, which EPANET applies within its "
                          "solution at time 0, cannot be held yet"
        for u in ["CFS", "GPM", "MGD", "IMGD", "AFD", "LPS", "LPM", "MLD", "CMH", "CMD", "CMS"]},
 }

@@ -120,7 +120,7 @@ TEST(InpNetwork, GeneralPurposeValves) {
   EXPECT_EQ(net.Equip[v].Status, ItemStatus::kOpen);
   EXPECT_EQ(net.Equip[w].Status, ItemStatus::kClosed);
   EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const InpWarning& x) {
-    return x.text == "GPV V's minor loss is not applied, as the reference solver applies none";
+    return x.text == "GPV V's minor loss is not applied, as EPANET applies none";
   }));
 }
 
@@ -250,7 +250,7 @@ TEST(InpNetwork, RefusesWhatTheKindsCannotHoldYet) {
       {nodes + "[TANKS]\nT 0 1 1 9 10\n[VALVES]\nV T J1 6 PBV 5\n",
        "line 9, [VALVES] V: a control valve at a tank empty at time 0 cannot be held yet"},
       {nodes + "[PIPES]\nP R J1\n[CONTROLS]\nLINK P CLOSED IF NODE J2 BELOW 5\n" + dw,
-       "line 9, [CONTROLS] P: a control on a junction's pressure, which the reference solver applies within its "
+       "line 9, [CONTROLS] P: a control on a junction's pressure, which EPANET applies within its "
        "solution at time 0, cannot be held yet"},
   };
   for (const Case& c : cases) {
@@ -464,7 +464,7 @@ TEST(InpNetwork, EfficiencyCurveFromZeroPercent) {
   const EquipRecord& u = net.Equip[1].EName == "U" ? net.Equip[1] : net.Equip[2];
   EXPECT_EQ(u.Pump->efficiencyCurve, (Curve{{0, 0.01}, {2000, 0.5}, {4000, 0.65}}));
   EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const InpWarning& w) {
-    return w.line == 13 && w.text == "efficiency curve E's efficiencies of 0% are taken as 1%, as the reference solver takes them";
+    return w.line == 13 && w.text == "efficiency curve E's efficiencies of 0% are taken as 1%, as EPANET takes them";
   }));
 }
 

@@ -273,9 +273,9 @@ TEST(InpReader, ReadsEverySectionOfASmallFile) {
     warnings.push_back(std::to_string(w.line) + " " + std::string(InpSectionName(w.section)) + " " + w.text);
   std::vector<std::string> expected = {
       "0 [TIMES] only time 0 is solved; the later times the file asks for are kept",
-      "18 [TANKS] tank T0 has diameter 0: a reservoir at its elevation, as the reference solver takes it",
-      "39 [DEMANDS] a demand at reservoir or tank R1 is ignored, as the reference solver ignores it",
-      "70 [RULES] the reference solver checks rules only after the solution at time 0; they are kept and do not "
+      "18 [TANKS] tank T0 has diameter 0: a reservoir at its elevation, as EPANET takes it",
+      "39 [DEMANDS] a demand at reservoir or tank R1 is ignored, as EPANET ignores it",
+      "70 [RULES] EPANET checks rules only after the solution at time 0; they are kept and do not "
       "change it",
       "77 [QUALITY] water quality is not analysed; the section is kept",
       "80 [ENERGY] energy use and cost are not reckoned; the section is kept",
@@ -481,7 +481,7 @@ TEST(InpReader, RefusesDamagedFilesNamingWhere) {
       {nodes + "[OPTIONS]\nREQUIRED PRESSURE 20\nMINIMUM PRESSURE 19.95\n",
        "line 8, [OPTIONS] MINIMUM: the minimum pressure is not 0.1 below the required pressure"},
       {nodes + "[TIMES]\nSTART CLOCKTIME 13:00 PM\n",
-       "line 7, [TIMES] START: \"13:00 PM\" is not a time the reference solver reads"},
+       "line 7, [TIMES] START: \"13:00 PM\" is not a time EPANET reads"},
       {nodes + "[TIMES]\nPATTERN EVERY 2\n", "line 7, [TIMES] PATTERN: \"EVERY\" is neither TIMESTEP nor START"},
       {nodes + "[JUNK]\nx\n", "line 6: \"[JUNK]\" is not a section of an INP file"},
       {"just some text\n", "no section heading such as [JUNCTIONS]: not an INP file"},
@@ -549,7 +549,7 @@ TEST(InpReader, ReadsWhatTheReferenceSolverReads) {
   EXPECT_EQ(m.demands[0].base, 3);
   ASSERT_EQ(m.warnings.size(), 1u);
   EXPECT_EQ(m.warnings[0].line, 2);
-  EXPECT_EQ(m.warnings[0].text, "node A is defined further on, which the reference solver refuses; read as if before");
+  EXPECT_EQ(m.warnings[0].text, "node A is defined further on, which EPANET refuses; read as if before");
   // Positions and vertices on both sides of what they name keep the file's
   // order: a node's last position stands, a link's vertices run as listed.
   m = ReadInp("[COORDINATES]\nA 4 4\n[JUNCTIONS]\nA\n[PIPES]\nP A B\nQ B A\n[VERTICES]\nP 1 1\nR 9 9\nP 2 2\n[COORDINATES]\nB 1 1\n"
@@ -568,8 +568,8 @@ TEST(InpReader, ReadsWhatTheReferenceSolverReads) {
   EXPECT_EQ(m.patterns[0].multipliers.size(), 600u);
   ASSERT_EQ(m.warnings.size(), 2u);
   EXPECT_EQ(m.warnings[0].text,
-            "a line of more than 40 fields, of which the reference solver reads the first 40; all are read");
-  EXPECT_EQ(m.warnings[1].text, "a line longer than 1023 characters, which the reference solver refuses; read whole");
+            "a line of more than 40 fields, of which EPANET reads the first 40; all are read");
+  EXPECT_EQ(m.warnings[1].text, "a line longer than 1023 characters, which EPANET refuses; read whole");
 }
 
 // Numbers read by the short decimals' own path and by the general one give
