@@ -204,15 +204,21 @@ double ForwardDrive(const Network& net, int j) {
 }
 
 // The change check valve j's state calls for, if any: an open one whose flow
-// is reversed by more than slack (gpm) closes; a shut one whose forward
-// pressure difference would drive more than slack through it opens.
-std::optional<StatusChange> StatusChangeOf(const Network& net, int j, double slack) {
+// is reversed by more than slack (gpm) closes, a pump only where the head
+// across it is also above its shut-off head by more than pressureSlack
+// (psi); a shut one whose forward pressure difference would drive more than
+// slack through it opens.
+std::optional<StatusChange> StatusChangeOf(const Network& net, int j, double slack, double pressureSlack) {
   const ItemState& s = net.Item[j];
   const bool pump = PumpLaw(net.Equip[j].EType);
   if (!s.Shut) {
     // A pump's flow reverses where the head across it is above its
-    // shut-off head.
-    if (s.Flow < -slack) {
+    // shut-off head. Without flow to carry it stands at that head, and its
+    // law's slope at no flow is unbounded: the rounding of the pressures
+    // about it (an active pbv's stiff coefficient beside its small one
+    // leaves many rounding units) is a reverse flow of its own, which must
+    // not close it.
+    if (s.Flow < -slack && (!pump || ForwardDrive(net, j) < -pressureSlack)) {
       return StatusChange{j, true, pump ? StatusCause::kAboveShutoff : StatusCause::kReverseFlow};
     }
     return std::nullopt;
@@ -378,7 +384,7 @@ void UpdateStatuses(Network& net, SolverRun& run) {
   run.changedNow.clear();
   for (const int j : run.checkValves) {
     if (run.statusChanges[static_cast<std::size_t>(j)] >= kFreeStatusChanges) continue;
-    if (const std::optional<StatusChange> c = StatusChangeOf(net, j, 0)) ApplyStatusChange(net, run, *c);
+    if (const std::optional<StatusChange> c = StatusChangeOf(net, j, 0, run.pressureSlack)) ApplyStatusChange(net, run, *c);
   }
   for (const int j : run.controlValves) {
     if (run.statusChanges[static_cast<std::size_t>(j)] >= kFreeStatusChanges) continue;
@@ -854,7 +860,7 @@ std::optional<StatusChange> SettledStatusChange(const Network& net, const Solver
   std::optional<StatusChange> worst;
   double worstBy = 0;
   for (const int j : run.checkValves) {
-    const std::optional<StatusChange> c = StatusChangeOf(net, j, tolerance);
+    const std::optional<StatusChange> c = StatusChangeOf(net, j, tolerance, run.pressureSlack);
     if (!c) continue;
     const double by = c->shut ? -net.Item[j].Flow : std::sqrt(net.Item[j].Conduct * ForwardDrive(net, j));
     if (!worst || by > worstBy) {
@@ -951,7 +957,9 @@ std::optional<StatusChange> FeedingValve(const Network& net, SolverRun& run) {
 void ApplyBatchChanges(Network& net, SolverRun& run, const RunTolerances& tolerances, int worst) {
   for (const int j : run.checkValves) {
     if (j == worst || run.statusChanges[static_cast<std::size_t>(j)] >= kBatchStatusChanges) continue;
-    if (const std::optional<StatusChange> c = StatusChangeOf(net, j, tolerances.flow)) ApplyStatusChange(net, run, *c);
+    if (const std::optional<StatusChange> c = StatusChangeOf(net, j, tolerances.flow, run.pressureSlack)) {
+      ApplyStatusChange(net, run, *c);
+    }
   }
   for (const int j : run.controlValves) {
     if (j == worst || run.statusChanges[static_cast<std::size_t>(j)] >= kBatchStatusChanges) continue;
