@@ -269,8 +269,12 @@ double OpenDrop(const Network& net, int j, double q) {
 }
 
 // The state control valve j's flow and end pressures call for, if other
-// than its own: EPANET's rules, each test beyond the slacks (gpm, psi).
-std::optional<StatusChange> ValveChangeOf(const Network& net, int j, double flowSlack, double pressureSlack) {
+// than its own: EPANET's rules, each test beyond the slacks (gpm, psi). An
+// active pbv closes on a reverse flow only where its drop is also below its
+// setting by more than reverseSlack (psi): at no flow the rounding of the
+// pressures about its stiff law is a reverse flow of its own.
+std::optional<StatusChange> ValveChangeOf(const Network& net, int j, double flowSlack, double pressureSlack,
+                                          double reverseSlack) {
   const ItemState& s = net.Item[j];
   const int up = net.Comp.UpNodeNo[j], down = net.Comp.DnNodeNo[j];
   const double h1 = net.Sol.NodePress[up], h2 = net.Sol.NodePress[down], q = s.Flow;
@@ -278,16 +282,18 @@ std::optional<StatusChange> ValveChangeOf(const Network& net, int j, double flow
   auto to = [j](ValveState state, ValveWhy why) {
     return std::optional<StatusChange>{StatusChange{j, state == ValveState::kClosed, StatusCause::kReverseFlow, true, state, why}};
   };
+  const bool stiff = s.Valve == ValveState::kActive && ControlOf(net.Equip[j].EType) == ControlKind::kPbv;
+  const bool reversed = q < -flowSlack && (!stiff || (h1 - h2) - net.Equip[j].D2 < -reverseSlack);
   switch (ControlOf(net.Equip[j].EType)) {
     case ControlKind::kPrv: {
       const double hset = HeldPressure(net, j, down);
       switch (s.Valve) {
         case ValveState::kActive:
-          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (reversed) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
           if (h1 - OpenDrop(net, j, q) < hset - tol) return to(ValveState::kOpen, ValveWhy::kUpstreamBelowSetting);
           break;
         case ValveState::kOpen:
-          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (reversed) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
           if (h2 > hset + tol) return to(ValveState::kActive, ValveWhy::kSetting);
           break;
         case ValveState::kClosed:
@@ -301,11 +307,11 @@ std::optional<StatusChange> ValveChangeOf(const Network& net, int j, double flow
       const double hset = HeldPressure(net, j, up);
       switch (s.Valve) {
         case ValveState::kActive:
-          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (reversed) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
           if (h2 + OpenDrop(net, j, q) > hset + tol) return to(ValveState::kOpen, ValveWhy::kDownstreamAboveSetting);
           break;
         case ValveState::kOpen:
-          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (reversed) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
           if (h1 < hset - tol) return to(ValveState::kActive, ValveWhy::kSetting);
           break;
         case ValveState::kClosed:
@@ -324,11 +330,11 @@ std::optional<StatusChange> ValveChangeOf(const Network& net, int j, double flow
       const double setting = net.Equip[j].D2;
       switch (s.Valve) {
         case ValveState::kActive:
-          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (reversed) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
           if (OpenDrop(net, j, q) > setting + tol) return to(ValveState::kOpen, ValveWhy::kOpenLossAboveSetting);
           break;
         case ValveState::kOpen:
-          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (reversed) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
           if (h1 - h2 < setting - tol) return to(ValveState::kActive, ValveWhy::kSetting);
           break;
         case ValveState::kClosed:
@@ -388,7 +394,7 @@ void UpdateStatuses(Network& net, SolverRun& run) {
   }
   for (const int j : run.controlValves) {
     if (run.statusChanges[static_cast<std::size_t>(j)] >= kFreeStatusChanges) continue;
-    if (const std::optional<StatusChange> c = ValveChangeOf(net, j, 0, 0)) ApplyValveChange(net, run, *c);
+    if (const std::optional<StatusChange> c = ValveChangeOf(net, j, 0, 0, run.pressureSlack)) ApplyValveChange(net, run, *c);
   }
   if (run.pinning && !run.changedNow.empty()) PinCutOffParts(net, run);
 }
@@ -869,7 +875,7 @@ std::optional<StatusChange> SettledStatusChange(const Network& net, const Solver
     }
   }
   for (const int j : run.controlValves) {
-    const std::optional<StatusChange> c = ValveChangeOf(net, j, tolerance, run.pressureSlack);
+    const std::optional<StatusChange> c = ValveChangeOf(net, j, tolerance, run.pressureSlack, run.pressureSlack);
     if (!c) continue;
     const double by = ValveWrongBy(net, *c);
     if (!worst || by > worstBy) {
@@ -963,7 +969,7 @@ void ApplyBatchChanges(Network& net, SolverRun& run, const RunTolerances& tolera
   }
   for (const int j : run.controlValves) {
     if (j == worst || run.statusChanges[static_cast<std::size_t>(j)] >= kBatchStatusChanges) continue;
-    if (const std::optional<StatusChange> c = ValveChangeOf(net, j, tolerances.flow, run.pressureSlack)) {
+    if (const std::optional<StatusChange> c = ValveChangeOf(net, j, tolerances.flow, run.pressureSlack, run.pressureSlack)) {
       ApplyValveChange(net, run, *c);
     }
   }
