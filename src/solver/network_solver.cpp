@@ -254,18 +254,23 @@ double ForwardDrive(const Network& net, int j) {
 }
 
 // The change check valve j's state calls for, if any: an open one whose flow
-// is reversed by more than slack (gpm) closes; a shut one whose forward
-// pressure difference would drive more than slack through it opens.
-// An item a tank's way rules takes them backward where its way is
-// backward, and never opens where it has none.
-std::optional<StatusChange> StatusChangeOf(const Network& net, int j, double slack) {
+// is reversed by more than slack (gpm) closes, a pump only where the head
+// across it is also above its shut-off head by more than pressureSlack
+// (psi); a shut one whose forward pressure difference would drive more than
+// slack through it opens. An item a tank's way rules takes them backward
+// where its way is backward, and never opens where it has none.
+std::optional<StatusChange> StatusChangeOf(const Network& net, int j, double slack, double pressureSlack) {
   const ItemState& s = net.Item[j];
   const bool pump = PumpLaw(net.Equip[j].EType);
   const double way = s.Way == -1 ? -1.0 : 1.0;
   if (!s.Shut) {
     // A pump's flow reverses where the head across it is above its
-    // shut-off head.
-    if (s.Way == 2 || way * s.Flow < -slack) {
+    // shut-off head. Without flow to carry it stands at that head, and its
+    // law's slope at no flow is unbounded: the rounding of the pressures
+    // about it (an active pbv's stiff coefficient beside its small one
+    // leaves many rounding units) is a reverse flow of its own, which must
+    // not close it.
+    if (s.Way == 2 || (way * s.Flow < -slack && (!pump || s.ByTank || ForwardDrive(net, j) < -pressureSlack))) {
       const StatusCause cause = s.ByTank ? StatusCause::kTankLimit
                                 : pump   ? StatusCause::kAboveShutoff
                                          : StatusCause::kReverseFlow;
@@ -320,8 +325,12 @@ double OpenDrop(const Network& net, int j, double q) {
 }
 
 // The state control valve j's flow and end pressures call for, if other
-// than its own: EPANET's rules, each test beyond the slacks (gpm, psi).
-std::optional<StatusChange> ValveChangeOf(const Network& net, int j, double flowSlack, double pressureSlack) {
+// than its own: EPANET's rules, each test beyond the slacks (gpm, psi). An
+// active pbv closes on a reverse flow only where its drop is also below its
+// setting by more than reverseSlack (psi): at no flow the rounding of the
+// pressures about its stiff law is a reverse flow of its own.
+std::optional<StatusChange> ValveChangeOf(const Network& net, int j, double flowSlack, double pressureSlack,
+                                          double reverseSlack) {
   const ItemState& s = net.Item[j];
   const int up = net.Comp.UpNodeNo[j], down = net.Comp.DnNodeNo[j];
   const double h1 = net.Sol.NodePress[up], h2 = net.Sol.NodePress[down], q = s.Flow;
@@ -329,16 +338,18 @@ std::optional<StatusChange> ValveChangeOf(const Network& net, int j, double flow
   auto to = [j](ValveState state, ValveWhy why) {
     return std::optional<StatusChange>{StatusChange{j, state == ValveState::kClosed, StatusCause::kReverseFlow, true, state, why}};
   };
+  const bool stiff = s.Valve == ValveState::kActive && ControlOf(net.Equip[j].EType) == ControlKind::kPbv;
+  const bool reversed = q < -flowSlack && (!stiff || (h1 - h2) - net.Equip[j].D2 < -reverseSlack);
   switch (ControlOf(net.Equip[j].EType)) {
     case ControlKind::kPrv: {
       const double hset = HeldPressure(net, j, down);
       switch (s.Valve) {
         case ValveState::kActive:
-          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (reversed) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
           if (h1 - OpenDrop(net, j, q) < hset - tol) return to(ValveState::kOpen, ValveWhy::kUpstreamBelowSetting);
           break;
         case ValveState::kOpen:
-          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (reversed) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
           if (h2 > hset + tol) return to(ValveState::kActive, ValveWhy::kSetting);
           break;
         case ValveState::kClosed:
@@ -352,11 +363,11 @@ std::optional<StatusChange> ValveChangeOf(const Network& net, int j, double flow
       const double hset = HeldPressure(net, j, up);
       switch (s.Valve) {
         case ValveState::kActive:
-          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (reversed) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
           if (h2 + OpenDrop(net, j, q) > hset + tol) return to(ValveState::kOpen, ValveWhy::kDownstreamAboveSetting);
           break;
         case ValveState::kOpen:
-          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (reversed) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
           if (h1 < hset - tol) return to(ValveState::kActive, ValveWhy::kSetting);
           break;
         case ValveState::kClosed:
@@ -375,11 +386,11 @@ std::optional<StatusChange> ValveChangeOf(const Network& net, int j, double flow
       const double setting = net.Equip[j].D2;
       switch (s.Valve) {
         case ValveState::kActive:
-          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (reversed) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
           if (OpenDrop(net, j, q) > setting + tol) return to(ValveState::kOpen, ValveWhy::kOpenLossAboveSetting);
           break;
         case ValveState::kOpen:
-          if (q < -flowSlack) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
+          if (reversed) return to(ValveState::kClosed, ValveWhy::kReverseFlow);
           if (h1 - h2 < setting - tol) return to(ValveState::kActive, ValveWhy::kSetting);
           break;
         case ValveState::kClosed:
@@ -435,11 +446,11 @@ void UpdateStatuses(Network& net, SolverRun& run) {
   run.changedNow.clear();
   for (const int j : run.checkValves) {
     if (run.statusChanges[static_cast<std::size_t>(j)] >= kFreeStatusChanges) continue;
-    if (const std::optional<StatusChange> c = StatusChangeOf(net, j, 0)) ApplyStatusChange(net, run, *c);
+    if (const std::optional<StatusChange> c = StatusChangeOf(net, j, 0, run.pressureSlack)) ApplyStatusChange(net, run, *c);
   }
   for (const int j : run.controlValves) {
     if (run.statusChanges[static_cast<std::size_t>(j)] >= kFreeStatusChanges) continue;
-    if (const std::optional<StatusChange> c = ValveChangeOf(net, j, 0, 0)) ApplyValveChange(net, run, *c);
+    if (const std::optional<StatusChange> c = ValveChangeOf(net, j, 0, 0, run.pressureSlack)) ApplyValveChange(net, run, *c);
   }
   if (run.pinning && !run.changedNow.empty()) PinCutOffParts(net, run);
 }
@@ -915,7 +926,7 @@ std::optional<StatusChange> SettledStatusChange(const Network& net, const Solver
   std::optional<StatusChange> worst;
   double worstBy = 0;
   for (const int j : run.checkValves) {
-    const std::optional<StatusChange> c = StatusChangeOf(net, j, tolerance);
+    const std::optional<StatusChange> c = StatusChangeOf(net, j, tolerance, run.pressureSlack);
     if (!c) continue;
     const double way = net.Item[j].Way == -1 ? -1.0 : 1.0;
     const double by = c->shut ? -way * net.Item[j].Flow : std::sqrt(net.Item[j].Conduct * way * ForwardDrive(net, j));
@@ -925,7 +936,7 @@ std::optional<StatusChange> SettledStatusChange(const Network& net, const Solver
     }
   }
   for (const int j : run.controlValves) {
-    const std::optional<StatusChange> c = ValveChangeOf(net, j, tolerance, run.pressureSlack);
+    const std::optional<StatusChange> c = ValveChangeOf(net, j, tolerance, run.pressureSlack, run.pressureSlack);
     if (!c) continue;
     const double by = ValveWrongBy(net, *c);
     if (!worst || by > worstBy) {
@@ -1015,11 +1026,13 @@ std::optional<StatusChange> FeedingValve(const Network& net, SolverRun& run) {
 void ApplyBatchChanges(Network& net, SolverRun& run, const RunTolerances& tolerances, int worst) {
   for (const int j : run.checkValves) {
     if (j == worst || run.statusChanges[static_cast<std::size_t>(j)] >= kBatchStatusChanges) continue;
-    if (const std::optional<StatusChange> c = StatusChangeOf(net, j, tolerances.flow)) ApplyStatusChange(net, run, *c);
+    if (const std::optional<StatusChange> c = StatusChangeOf(net, j, tolerances.flow, run.pressureSlack)) {
+      ApplyStatusChange(net, run, *c);
+    }
   }
   for (const int j : run.controlValves) {
     if (j == worst || run.statusChanges[static_cast<std::size_t>(j)] >= kBatchStatusChanges) continue;
-    if (const std::optional<StatusChange> c = ValveChangeOf(net, j, tolerances.flow, run.pressureSlack)) {
+    if (const std::optional<StatusChange> c = ValveChangeOf(net, j, tolerances.flow, run.pressureSlack, run.pressureSlack)) {
       ApplyValveChange(net, run, *c);
     }
   }

@@ -96,7 +96,6 @@ constexpr double kPinCoefficient = 1;
 template <bool kNewton, bool kSparse, typename OffDiagonal>
 double ControlledNodeEquation(Network& net, int i, const NodeItemSpan& items, const ItemTerms& terms,
                               OffDiagonal offDiagonal) {
-  const EquipRecord* const equip = net.Equip.data();
   const double* const press = net.Sol.NodePress.data();
   const int* const up = net.Comp.UpNodeNo.data();
   net.Sol.FlowErr[i] = -net.Node[i].NetFlow;
@@ -118,7 +117,7 @@ double ControlledNodeEquation(Network& net, int i, const NodeItemSpan& items, co
       other = terms.held[item.other];
     }
     if (!OtherEndFixed(kind)) offDiagonal(item.other, g, it.Entry());
-    const double p0 = !kSparse || PumpEnd(kind) ? equip[e].D1 : 0.0;
+    const double p0 = !kSparse || PumpEnd(kind) ? terms.state[e].Rise : 0.0;
     b = AddKnownFlow(b, kind, g, p0, other);
     if constexpr (kNewton) {
       if (terms.lawType[e] != 0) {

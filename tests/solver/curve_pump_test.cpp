@@ -13,6 +13,7 @@
 #include "core/design_figures.h"
 #include "core/equipment_types.h"
 #include "core/flow_formulas.h"
+#include "core/pump_law.h"
 #include "core/units.h"
 #include "exchange/network_json.h"
 #include "report/results_rows.h"
@@ -248,6 +249,88 @@ TEST(GeneralPurposeValve, DropsItsCurvesLossEitherWay) {
           .Pipe("P", "A", "M", 12, 10).Gpv("G", "M", "B", 8, {}).Compiled();
   const RunDetails run = SolveToTolerance(*bare, RunTolerances{1E-6, 1E-9}, 200);
   EXPECT_NE(run.outcome, RunOutcome::kConverged);
+}
+
+// A pump feeding only an idle dead end through a control valve: no flow
+// anywhere, the discharge A at the pump's rise at no flow above the 10 psig
+// supply, and the far end H where the valve's state puts it (an active pbv
+// its setting below A, an active prv at its setting, an open psv or fcv at
+// A), by either iteration, to 1E-6 gpm. Every curve form, a constant power
+// pump (its stand-in rise) and a data-file pump off its rated speed; none
+// may close at its shut-off head by the rounding about it.
+TEST(CurvePump, IdleBehindAControlValveAtADeadEnd) {
+  // hand: A's pressure worked by hand, where given (200 ft of water at
+  // 62.37 lb/ft^3 is 86.625 psi; 0.8^2 x 80 psi is 51.2).
+  struct Pumped {
+    const char* fields;
+    double hand = 0;
+  };
+  // newton: whether Newton's iteration is run too. Its first steps
+  // overshoot an fcv or a psv feeding the dead end far enough to close the
+  // pump or the valve for good, the far end then cut off.
+  struct Valved {
+    const char* fields;
+    ValveState state;
+    bool newton = true;
+  };
+  const Pumped pumps[] = {
+      {R"("type": "curve_pump", "curve": [[0, 200], [400, 160], [800, 60]])", 96.625},
+      {R"("type": "curve_pump", "curve": [[500, 150]])"},
+      {R"("type": "curve_pump", "curve": [[0, 200], [300, 180], [600, 120], [900, 20]])"},
+      {R"("type": "curve_pump", "curve": [[0, 200], [400, 160], [800, 60]], "speed": 0.9)"},
+      {R"("type": "curve_pump", "power_hp": 20)"},
+      {R"("type": "pump", "shutoff_rise_psi": 80, "rise_50_psi": 76, "rise_100_psi": 64, "rise_150_psi": 40,
+          "rated_flow_gpm": 400, "speed": 0.8)", 61.2},
+  };
+  using enum ValveState;
+  const Valved valves[] = {
+      {R"("type": "pbv", "setting_psi": 5)", kActive},
+      {R"("type": "pbv", "setting_psi": 40)", kActive},
+      {R"("type": "prv", "setting_psig": 40)", kActive},
+      {R"("type": "psv", "setting_psig": 40)", kOpen, false},
+      {R"("type": "fcv", "setting_gpm": 50)", kOpen, false},
+  };
+  for (const Pumped& pump : pumps) {
+    for (const Valved& valve : valves) {
+      for (const Method method : {Method::kSecant, Method::kNewton}) {
+        if (method == Method::kNewton && !valve.newton) continue;
+        SCOPED_TRACE(std::string(pump.fields) + ", " + valve.fields + (method == Method::kNewton ? ", newton" : ", secant"));
+        const std::string text =
+            R"({"liquid": {"name": "W", "density_lb_ft3": 62.37, "viscosity_cp": 1.12}, "nodes": [
+              {"name": "S", "elevation_ft": 0, "net_flow_gpm": 0}, {"name": "A", "elevation_ft": 0, "net_flow_gpm": 0},
+              {"name": "H", "elevation_ft": 0, "net_flow_gpm": 0}], "equipment": [
+              {"name": "RES", "type": "inlet/outlet", "up_node": "", "down_node": "S", "pressure_psig": 10},
+              {"name": "P", "up_node": "S", "down_node": "A", )" +
+            std::string(pump.fields) + R"(}, {"name": "V", "up_node": "A", "down_node": "H", "diameter_in": 3, )" +
+            valve.fields + "}]}";
+        Network net;
+        ReadNetworkJson(text, net);
+        testing::SilentReporter out;
+        ASSERT_EQ(CompileModel(net, out, kAnyCount), CompileOutcome::Compiled) << out.last;
+        const RunDetails run = SolveToTolerance(net, RunTolerances{1E-6, 1E-7}, 200, {}, method);
+        ASSERT_EQ(run.outcome, RunOutcome::kConverged) << net.Sol.MaxErr << " at " << net.Sol.MaxErrNode;
+        EXPECT_LE(net.Sol.MaxErr, 1E-6);
+        const int p = Pump(net), v = testing::Equip(net, "V");
+        EXPECT_FALSE(net.Item[p].Shut);
+        EXPECT_LE(std::fabs(net.Item[p].Flow), 1E-6);
+        EXPECT_LE(std::fabs(net.Item[v].Flow), 1E-6);
+        EXPECT_EQ(net.Item[v].Valve, valve.state) << ValveStateWord(net.Item[v].Valve);
+        // A and H are solved nodes 1 and 2.
+        const double a = NodeGaugePressure(net, 1), h = NodeGaugePressure(net, 2);
+        ASSERT_EQ(net.Comp.NodeTab[2], "H");
+        EXPECT_NEAR(a, 10 + PumpStartOf(net.Equip[p], net.Liquid.Density).rise, 1E-6);
+        if (pump.hand != 0) {
+          EXPECT_NEAR(a, pump.hand, 1E-9);
+        }
+        const double setting = net.Equip[v].D2;
+        switch (net.Equip[v].EType) {
+          case kPbv: EXPECT_NEAR(h, a - setting, 1E-6); break;
+          case kPrv: EXPECT_NEAR(h, setting, 1E-6); break;
+          default: EXPECT_NEAR(h, a, 1E-6); break;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
