@@ -1,5 +1,6 @@
 // The results as text: the five results listings as the screens show them
 // without their frames, then with details the design figures of each type.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -82,7 +83,9 @@ void AppendFigureTable(std::string& out, const FigureTable& t) {
   };
   out += '\n' + t.title + '\n';
   line([&](std::size_t i) { return t.headings[i].first; });
-  line([&](std::size_t i) { return t.headings[i].second; });
+  // The units line where any column has a unit.
+  if (std::any_of(t.headings.begin(), t.headings.end(), [](const auto& h) { return !h.second.empty(); }))
+    line([&](std::size_t i) { return t.headings[i].second; });
   out += std::string(rule, '-') + '\n';
   for (const auto& row : t.rows) line([&](std::size_t i) { return row[i]; });
 }
