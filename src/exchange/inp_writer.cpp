@@ -554,15 +554,20 @@ void ValveRow(const InpText& t, int j) {
              Num(Checked(k, "valve loss coefficient", Escaped(t.net.Equip[j].EName))), "0"});
 }
 
+// The loss coefficient that gives a kind of fixed Conduct (gpm^2/psi) its
+// law as an EPANET valve of its own diameter: EPANET's loss is
+// kTcvConstant K / d_ft^4 ft per cfs^2.
+double InpThrottleK(const InpText& t, const EquipRecord& e) {
+  const double conduct = FindEquipType(e.EType)->fixedConduct->conduct(e, t.net.Liquid);
+  const double dFt = e.D1 / units::kInchesPerFoot;
+  return law::FtPerPsi(t.net.Liquid.Density) * kGpmPerCfs * kGpmPerCfs / conduct * dFt * dFt * dFt * dFt / kTcvConstant;
+}
+
 // A kind the export writes as a throttle control valve: a TCV of its own
-// diameter whose loss coefficient gives its fixed Conduct (gpm^2/psi):
-// EPANET's loss is kTcvConstant K / d_ft^4 ft per cfs^2.
+// diameter whose loss coefficient gives its fixed Conduct.
 void ThrottleRow(const InpText& t, int j) {
   const EquipRecord& e = t.net.Equip[j];
-  const EquipType* kind = FindEquipType(e.EType);
-  const double conduct = kind->fixedConduct->conduct(e, t.net.Liquid);
-  const double dFt = e.D1 / units::kInchesPerFoot;
-  const double k = law::FtPerPsi(t.net.Liquid.Density) * kGpmPerCfs * kGpmPerCfs / conduct * dFt * dFt * dFt * dFt / kTcvConstant;
+  const double k = InpThrottleK(t, e);
   const auto [up, dn] = t.EndIds(j);
   Line(t.o, {t.ex.linkId[j], up, dn, Num(t.u.Diameter(e.D1)), "TCV",
              Num(Checked(k, "valve loss coefficient", Escaped(e.EName))), "0"});
@@ -574,9 +579,7 @@ void ThrottleRow(const InpText& t, int j) {
 void ControlRow(const InpText& t, int j) {
   const EquipRecord& e = t.net.Equip[j];
   const EquipType* kind = FindEquipType(e.EType);
-  const double conduct = kind->fixedConduct->conduct(e, t.net.Liquid);
-  const double dFt = e.D1 / units::kInchesPerFoot;
-  const double k = law::FtPerPsi(t.net.Liquid.Density) * kGpmPerCfs * kGpmPerCfs / conduct * dFt * dFt * dFt * dFt / kTcvConstant;
+  const double k = InpThrottleK(t, e);
   const auto [up, dn] = t.EndIds(j);
   // In the file's units: its diameter, and its setting a flow (an fcv's)
   // or a pressure.

@@ -502,6 +502,23 @@ void PrepareControlValves(Network& net, SolverRun& run) {
   if (run.pinning) PinCutOffParts(net, run);
 }
 
+// The largest node error of the solved nodes and its node, into the
+// solution (the node kept where no error is above 0).
+void KeepLargestNodeError(Network& net) {
+  const double* const err = net.Sol.FlowErr.data();
+  double maxErr = 0;
+  int maxErrNode = net.Sol.MaxErrNode;
+  for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
+    const double e = std::fabs(err[i]);
+    if (e > maxErr) {
+      maxErr = e;
+      maxErrNode = i;
+    }
+  }
+  net.Sol.MaxErr = maxErr;
+  net.Sol.MaxErrNode = maxErrNode;
+}
+
 // After the solution: the active control valves' flows. A fcv carries its
 // setting; a prv what its held down end lets out beyond its other items, a
 // psv what its held up end takes in beyond them; the balances are taken
@@ -544,17 +561,7 @@ void ControlValveFlows(Network& net, const SolverRun& run) {
     if (!changed) break;
   }
   for (int j = net.Comp.NumFlowItems + 1; j <= net.NumEquip; ++j) net.Item[j].Flow = err[down[j]];
-  double maxErr = 0;
-  int maxErrNode = net.Sol.MaxErrNode;
-  for (int i = 1; i <= net.Comp.NumUnknown; ++i) {
-    const double e = std::fabs(err[i]);
-    if (e > maxErr) {
-      maxErr = e;
-      maxErrNode = i;
-    }
-  }
-  net.Sol.MaxErr = maxErr;
-  net.Sol.MaxErrNode = maxErrNode;
+  KeepLargestNodeError(net);
 }
 
 }  // namespace
@@ -601,23 +608,13 @@ void ApplySolution(Network& net, const std::vector<unsigned char>& lawTypes, boo
   }
   FixedNodeEmitters(net, err);
   for (int j = flowItems + 1; j <= records; ++j) state[j].Flow = err[down[j]];
-  double maxErr = 0;
-  int maxErrNode = net.Sol.MaxErrNode;
   for (int n = 1; n <= nodes; ++n) {
     if (!std::isfinite(err[n])) {
       throw ArithmeticFailure(kErrOverflow, kPlaceFlowErr, 0, "IN THE NODE FLOW BALANCE",
                               "CHECK THE NETWORK DATA");
     }
   }
-  for (int i = 1; i <= unknown; ++i) {
-    const double e = std::fabs(err[i]);
-    if (e > maxErr) {
-      maxErr = e;
-      maxErrNode = i;
-    }
-  }
-  net.Sol.MaxErr = maxErr;
-  net.Sol.MaxErrNode = maxErrNode;
+  KeepLargestNodeError(net);
 }
 
 namespace {
