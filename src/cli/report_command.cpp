@@ -44,6 +44,18 @@ CommandRun DefineReport(CLI::App& sub) {
                                                KindWithArticle(net->Equip[j].EType) +
                                                ", which a printed report cannot show; use solve"};
     }
+    // Nor a column for what a node lets out beside its net flow: its
+    // balance would not add up on paper.
+    for (int n = 1; n <= NodeCount(*net); ++n) {
+      const NodeRecord& node = net->Node[n];
+      const char* what = node.EmitterK != 0                            ? "has a nozzle"
+                         : net->Demand.PressureDriven && node.NetFlow > 0 ? "has a pressure-driven demand"
+                                                                        : nullptr;
+      if (what != nullptr) {
+        throw CommandFailure{kExitNotSolved, name + ": node " + NameUtf8(node.NodeName) + " " + what +
+                                                 ", which a printed report cannot show; use solve"};
+      }
+    }
     MemoryPrinter printer;
     PrintOutput out(printer);
     // The data listing of the network as loaded, as "Print Data" prints it

@@ -1133,6 +1133,38 @@ TEST_F(CliTest, ReportIsWhatPrintDataAndResultsPrintAppend) {
   }
 }
 
+// A node whose outflow the printed listings have no column for (a nozzle,
+// a pressure-driven demand) is refused by name, as a kind they have no
+// section for is, and nothing is printed.
+TEST_F(CliTest, ReportRefusesWhatItsListingsCannotShow) {
+  ASSERT_EQ(RunKalvo({"export", Example("LOOP.NET"), "--to", "json", "-o", "LOOP.json"}).status, 0);
+  const Json loop = Json::parse(ReadFile("LOOP.json"));
+  const std::string node = loop["nodes"][0]["name"];
+  struct Case {
+    const char* what;
+    void (*change)(Json&);
+  };
+  const Case cases[] = {
+      {"has a nozzle", [](Json& j) { j["nodes"][0]["emitter_k"] = 2.0; }},
+      {"has a pressure-driven demand",
+       [](Json& j) {
+         j["nodes"][0]["net_flow_gpm"] = 5.0;
+         j["demand_model"] = {{"pressure_driven", true}, {"minimum_psig", 0}, {"required_psig", 20}, {"exponent", 0.5}};
+       }},
+  };
+  for (const Case& c : cases) {
+    Json changed = loop;
+    c.change(changed);
+    Write("N.json", changed.dump());
+    const RunResult r = RunKalvo({"report", "N.json"});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_NE(r.err.find("node " + node + " " + c.what + ", which a printed report cannot show; use solve"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
 // ---- the interactive program with a network named ------------------------------
 
 // Loading a named network at the start is shown by the report test above.
