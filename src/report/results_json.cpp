@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/cp437.h"
-#include "core/flow_formulas.h"
 #include "core/open_parts.h"
 #include "report/json_text.h"
 #include "report/results_formats.h"
@@ -153,11 +152,7 @@ void WriteResultsJson(TextSink& sink, const Network& net, const RunSummary& run,
     // A nozzle's outflow at the node's pressure, beside its net flow.
     if (r.emitterFlow) number(emitterFlow, *r.emitterFlow);
     // A pressure-driven demand as the node's pressure delivers it.
-    if (r.determined && n <= net.Comp.NumUnknown && net.Demand.PressureDriven && net.Node[n].NetFlow > 0) {
-      const DemandModel& d = net.Demand;
-      number(delivered, law::PressureDrivenDemand(net.Node[n].NetFlow, r.pressure - d.MinimumPsig,
-                                                  d.RequiredPsig - d.MinimumPsig, d.Exponent));
-    }
+    if (r.deliveredDemand) number(delivered, *r.deliveredDemand);
   });
 
   const Keyed flow = keyed(kFlow), upPressure = keyed(kUpPressure), downPressure = keyed(kDownPressure),

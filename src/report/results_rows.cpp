@@ -191,6 +191,10 @@ NodeRow NodeAt(const Network& net, int n, const std::vector<bool>& cutOff) {
               NodeFiguresOf(net, n)};
   if (node.EmitterK != 0) row.emitterFlow = law::EmitterFlow(node.EmitterK, node.EmitterExp, pressure);
   row.determined = !(static_cast<std::size_t>(n) < cutOff.size() && cutOff[static_cast<std::size_t>(n)]);
+  if (const DemandModel& d = net.Demand; row.determined && !fixed && d.PressureDriven && node.NetFlow > 0) {
+    row.deliveredDemand = law::PressureDrivenDemand(node.NetFlow, pressure - d.MinimumPsig,
+                                                    d.RequiredPsig - d.MinimumPsig, d.Exponent);
+  }
   return row;
 }
 

@@ -68,6 +68,9 @@ struct NodeRow {
   NodeFigures figures;
   // A nozzle's outflow at the node's pressure, where the node has one.
   std::optional<double> emitterFlow{};
+  // A pressure-driven demand as the node's pressure delivers it, where the
+  // network's demands follow pressure and the node's pressure is determined.
+  std::optional<double> deliveredDemand{};
   // False for a node the check valves the run closed cut off from every
   // fixed pressure: its pressure (and head) is none the network determines,
   // and the results give none.
