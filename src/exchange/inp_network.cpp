@@ -1,7 +1,5 @@
 #include "exchange/inp_network.h"
 
-#include "core/equipment_types.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>

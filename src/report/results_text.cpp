@@ -17,7 +17,6 @@
 #include "report/results_rows.h"
 #include "report/listing_lines.h"
 #include "report/results_formats.h"
-#include "report/results_rows.h"
 
 namespace kalvo {
 
